@@ -1,0 +1,65 @@
+// The program's shared state: one context object holding what the original
+// kept in globals. Code reaches it through ctx(); a test builds a fresh one
+// with ScopedContext.
+#pragma once
+
+#include "core/appstate.h"
+#include "core/clock.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
+#include "core/usage_stats.h"
+
+#include <QString>
+#include <memory>
+
+namespace platform { class Registry; }
+
+namespace core {
+
+class FormRegistry;   // interfaces.h
+class SettingsEffects; // interfaces.h
+
+class Context {
+public:
+    // registryPath empty: the default store path (VONDREL_REGISTRY or the XDG path).
+    explicit Context(const QString &registryPath = QString());
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+
+    platform::Registry &registry();
+
+    AppState app;
+    SettingsValues settings;   // the `Settings` of the catalogue
+    UsageStats stats;          // the account's usage statistics
+    LangTexts texts;           // the shared language text variables
+    QString PageBuffer;        // text of the last fetched page
+
+    // Time source; tests inject their own.
+    Clock *clock = nullptr;
+
+    // Interfaces implemented by higher layers (may be null).
+    FormRegistry *forms = nullptr;
+    SettingsEffects *settingsEffects = nullptr;
+
+private:
+    std::unique_ptr<platform::Registry> registry_;
+    std::unique_ptr<Clock> systemClock_;
+};
+
+// The current context. One is created on first use when none is installed.
+Context &ctx();
+
+// Installs a fresh context for its lifetime (tests), restoring the previous one after.
+class ScopedContext {
+public:
+    explicit ScopedContext(const QString &registryPath = QString());
+    ~ScopedContext();
+    Context &operator*() { return *ctx_; }
+    Context *operator->() { return ctx_.get(); }
+private:
+    std::unique_ptr<Context> ctx_;
+    Context *previous_;
+};
+
+} // namespace core

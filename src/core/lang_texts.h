@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// The shared language text variables, filled by the active language.
+struct LangTexts {
+};
+
+} // namespace core

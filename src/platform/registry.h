@@ -1,0 +1,56 @@
+// The registry stand-in: one SQLite file holding both hives.
+//
+//   CREATE TABLE registry(hive TEXT NOT NULL,
+//                         key  TEXT NOT NULL COLLATE NOCASE,
+//                         name TEXT NOT NULL COLLATE NOCASE,
+//                         data TEXT NOT NULL,
+//                         PRIMARY KEY(hive, key, name))
+//
+// hive is 'HKCU' or 'HKLM'; key is the key path with "\" between parts and
+// none at either end; data is the text value (NUL allowed). The file lives at
+// $VONDREL_REGISTRY, else $XDG_CONFIG_HOME/vondrel/registry.sqlite (default
+// ~/.config/vondrel/registry.sqlite), folder mode 0700, file mode 0600, WAL
+// journal. The program and pellor-trafficd share it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// Root handles as the callers pass them.
+inline constexpr long HKEY_CURRENT_USER = static_cast<long>(0x80000001L);
+inline constexpr long HKEY_LOCAL_MACHINE = static_cast<long>(0x80000002L);
+
+class Registry {
+public:
+    // Opens (creating when missing) the store at path; an empty path uses
+    // DefaultPath(). A file that cannot be opened or is corrupt is reported on
+    // standard error, moved aside and replaced by a fresh store; when no store
+    // can be had at all, reads answer nothing and writes fail.
+    explicit Registry(const QString &path = QString());
+    ~Registry();
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    static QString DefaultPath();
+
+    QString path() const;
+    bool isOpen() const;
+
+    // Key paths are normalised: "/" is not a separator, leading and trailing
+    // "\" are dropped, doubled "\" collapse.
+    bool setString(long root, const QString &keyPath, const QString &name, const QString &value);
+    std::optional<QString> getString(long root, const QString &keyPath, const QString &name) const;
+    bool deleteValue(long root, const QString &keyPath, const QString &name);
+    // Value names directly under a key.
+    QStringList valueNames(long root, const QString &keyPath) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform
