@@ -10,6 +10,7 @@
 //    unchanged.
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
