@@ -15,9 +15,36 @@ public:
 };
 
 // Effects of loading the settings on windows and timers.
+// LoadSettings calls these in its own order on every run; the window that owns
+// each behaviour implements it.
 class SettingsEffects {
 public:
     virtual ~SettingsEffects() = default;
+
+    // Edge docking of a window ("frmMain", "frmDiskInfo", "frmGraph"); the
+    // docking unit keeps whether docking is active.
+    virtual bool Docked() const = 0;
+    virtual void DockingHook(const QString &formName) = 0;
+    virtual void DockingUnhook(const QString &formName) = 0;
+    // The main window's own taskbar button on or off.
+    virtual void SetProgramTaskbar(bool shown) = 0;
+    // The speed tray icon's host: action 0 adds the icon, 2 removes it.
+    virtual void UpdateSpeedTrayIcon(int action) = 0;
+    // A timer of the main window by name: "tmrWinAmp", "tmrFlashFxP",
+    // "tmrDiskActivity", "tmrDiskVolume".
+    virtual void SetTimerEnabled(const QString &timerName, bool enabled) = 0;
+    // The usage log: the traffic-monitor log, or the provider's own log.
+    virtual void LoadTrafficMonitorLog() = 0;
+    virtual void LoadProviderLog(const QString &providerKey) = 0;
+    // The provider menu of a window ("frmMain", "FrmSysTray").
+    virtual void SetProviderMenu(const QString &formName) = 0;
+    // The disk monitor.
+    virtual void SetDriveShowProperties() = 0;
+    virtual void FillHardDiskActivityInfo() = 0;
+    virtual void FillHardDiskVolumeInfo() = 0;
+    virtual void UpdateHardDiskTrayList() = 0;
+    // Number of per-drive tray forms the main window holds.
+    virtual int DiskTrayFormCount() const = 0;
 };
 
 } // namespace core
