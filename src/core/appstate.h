@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -16,6 +18,14 @@ struct AppState {
     bool WarningBusy = false;
     bool UpdateCheckRunning = false;
     bool SyncPending = false;
+
+    // Texts replaced by "********" before anything reaches the debug log,
+    // besides the account password (see debuglog.h).
+    QStringList DebugSecrets;
+    // UpdateIdleCounter's memory between calls: the time of the previous
+    // call and of the last user activity seen.
+    QDateTime IdleLastCall;
+    QDateTime IdleLastActivity;
 };
 
 } // namespace core
