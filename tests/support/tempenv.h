@@ -2,6 +2,8 @@
 // folder, set through the environment the program reads.
 #pragma once
 
+#include "support/printers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,0 +1,153 @@
+#include "base/values.h"
+#include "support/printers.h"
+#include "support/tempenv.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vb;
+
+namespace {
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kDutch(QLocale::Dutch, QLocale::Belgium);
+} // namespace
+
+TEST(Val, ReadsTheLeadingNumberAndNeverFails) {
+    struct Case { const char *text; double expected; } cases[] = {
+        {"", 0}, {"abc", 0}, {"12abc", 12}, {"  42", 42}, {"\t\n 7", 7}, {"1 615 198th", 1615198},
+        {"12,5", 12}, {"12.5", 12.5}, {"-3.25x", -3.25}, {"+4", 4}, {".5", 0.5}, {"1e3", 1000},
+        {"1E", 1}, {"2d2", 200}, {"1.2.3", 1.2}, {"--5", 0}, {"-", 0}, {"&H10", 16}, {"&HFFFF", -1},
+        {"&H8000", -32768}, {"&H10000", 65536}, {"&O17", 15}, {"&Hzz", 0}, {"45x", 45}, {"10240", 10240},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(Val, IgnoresTheLocale) {
+    testsupport::ScopedLocale dutch(kDutch);
+    EXPECT_DOUBLE_EQ(Val("1.5"), 1.5);
+    EXPECT_DOUBLE_EQ(Val("1,5"), 1);
+}
+
+TEST(LocaleConversion, FailsOnTextThatIsNoNumber) {
+    for (const char *bad : {"", " ", "abc", "12abc", "1.2.3x", "--1"}) {
+        EXPECT_FALSE(ToDouble(bad, kEnglish).has_value()) << bad;
+        EXPECT_FALSE(ToDouble(bad, kDutch).has_value()) << bad;
+        EXPECT_FALSE(ToLong(bad, kEnglish).has_value()) << bad;
+    }
+}
+
+TEST(LocaleConversion, ReadsTheLocalesFormAndTheInvariantForm) {
+    struct Case { QLocale locale; const char *text; double expected; } cases[] = {
+        {kEnglish, "1.5", 1.5}, {kEnglish, " 2.25 ", 2.25}, {kEnglish, "1,234.5", 1234.5}, {kEnglish, "-7", -7},
+        {kDutch, "1,5", 1.5}, {kDutch, "1.234,5", 1234.5}, {kDutch, "1234,5", 1234.5}, {kDutch, "1.5", 1.5},
+        {kDutch, "-0,25", -0.25},
+    };
+    for (const auto &c : cases) {
+        auto v = ToDouble(c.text, c.locale);
+        ASSERT_TRUE(v.has_value()) << c.text << " " << c.locale.name().toStdString();
+        EXPECT_DOUBLE_EQ(*v, c.expected) << c.text;
+    }
+}
+
+TEST(LocaleConversion, WholeNumbersRoundHalfToEvenAndCheckTheRange) {
+    EXPECT_EQ(ToLong("2.5", kEnglish), 2);
+    EXPECT_EQ(ToLong("3.5", kEnglish), 4);
+    EXPECT_EQ(ToLong("-2.5", kEnglish), -2);
+    EXPECT_EQ(ToLong("62,5", kDutch), 62);
+    EXPECT_EQ(ToLong("63,5", kDutch), 64);
+    EXPECT_EQ(ToLong("2147483647", kEnglish), 2147483647);
+    EXPECT_FALSE(ToLong("2147483648", kEnglish).has_value());
+    EXPECT_EQ(ToInt("32767", kEnglish), 32767);
+    EXPECT_FALSE(ToInt("32768", kEnglish).has_value());
+    EXPECT_FALSE(ToInt("123456789012345678901234567890", kEnglish).has_value());
+    EXPECT_EQ(ToByte("255", kEnglish), 255);
+    EXPECT_FALSE(ToByte("-1", kEnglish).has_value());
+    EXPECT_EQ(ToLong(0.5), 0);
+    EXPECT_EQ(ToLong(1.5), 2);
+}
+
+TEST(Round, HalvesGoToTheEvenNeighbourOnTheDecimalValue) {
+    struct Case { double value; int decimals; double expected; } cases[] = {
+        {2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2}, {62.5, 0, 62}, {63.5, 0, 64}, {2.125, 2, 2.12},
+        {2.135, 2, 2.14}, {1.005, 2, 1.0}, {1.015, 2, 1.02}, {0.125, 2, 0.12}, {9.995, 2, 10.0},
+        {1234.5678, 1, 1234.6}, {0.0, 2, 0.0}, {2.126, 2, 2.13}, {999.95, 1, 1000.0}, {0.045, 2, 0.04},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(Round(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+}
+
+TEST(NumText, ShortestFormWithTheLocalesDecimalMark) {
+    struct Case { double value; const char *english; const char *dutch; } cases[] = {
+        {0, "0", "0"}, {1.5, "1.5", "1,5"}, {10, "10", "10"}, {-0.25, "-0.25", "-0,25"},
+        {1234567.5, "1234567.5", "1234567,5"}, {0.1 + 0.2, "0.3", "0,3"}, {1e15, "1E+15", "1E+15"},
+        {123456789012345.0, "123456789012345", "123456789012345"}, {0.0001, "0.0001", "0,0001"},
+        {0.00001, "1E-05", "1E-05"}, {2.0 / 3.0, "0.666666666666667", "0,666666666666667"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(NumText(c.value, kEnglish), QString(c.english)) << c.value;
+        EXPECT_EQ(NumText(c.value, kDutch), QString::fromUtf8(c.dutch)) << c.value;
+    }
+}
+
+TEST(NumText, InvariantFormReadsBackWithValUnderEveryLocale) {
+    for (const QLocale &loc : {kEnglish, kDutch}) {
+        testsupport::ScopedLocale scoped(loc);
+        for (double v : {0.0, 1.5, 1234.56, -98.125, 1e-3, 4608.0, 12345678.9}) {
+            const QString stored = InvariantText(v);
+            EXPECT_FALSE(stored.contains(u',')) << stored.toStdString();
+            EXPECT_DOUBLE_EQ(Val(stored), v) << stored.toStdString();
+        }
+    }
+}
+
+TEST(SingleText, KeepsAboutSevenSignificantDigits) {
+    EXPECT_EQ(SingleText(45296.123456f, kEnglish), QString("45296.12"));
+    EXPECT_EQ(SingleText(45296.123456f, kDutch), QString("45296,12"));
+    EXPECT_EQ(SingleText(0.5f, kEnglish), QString("0.5"));
+}
+
+TEST(Search, IsOneBasedAndIgnoresCaseByDefault) {
+    EXPECT_EQ(InStr("Hello World", "world"), 7);
+    EXPECT_EQ(InStr("Hello World", "world", false), 0);
+    EXPECT_EQ(InStr(8, "abcabcabc", "ABC"), 0);
+    EXPECT_EQ(InStr(5, "abcabcabc", "ABC"), 7);
+    EXPECT_EQ(InStr(-1, "abc", "a"), 1);
+    EXPECT_EQ(InStr(4, "abc", ""), 4);
+    EXPECT_EQ(InStr(5, "abc", ""), 0);
+    EXPECT_EQ(InStr("", "a"), 0);
+    EXPECT_EQ(InStrRev("a;b;c", ";"), 4);
+    EXPECT_EQ(Mid("abcdef", 3, 2), QString("cd"));
+    EXPECT_EQ(Mid("abcdef", 10), QString());
+    EXPECT_EQ(Mid("abcdef", 4), QString("def"));
+    EXPECT_EQ(Left("abc", 5), QString("abc"));
+    EXPECT_EQ(Right("abc", 2), QString("bc"));
+    EXPECT_EQ(Left("abc", -1), QString());
+    EXPECT_EQ(ReplaceCI("<TD>a<td>b", "<td>", ";"), QString(";a;b"));
+}
+
+TEST(FormatDate, PatternsOfTheProgram) {
+    const QDateTime t(QDate(2026, 3, 5), QTime(7, 4, 9));
+    EXPECT_EQ(FormatDate(t, "dd/mm/yyyy", kEnglish), QString("05/03/2026"));
+    EXPECT_EQ(FormatDate(t, "dd/mm/yyyy hh:nn", kEnglish), QString("05/03/2026 07:04"));
+    EXPECT_EQ(FormatDate(t, "h:mm:ss", kEnglish), QString("7:04:09"));
+    EXPECT_EQ(FormatDate(t, "yyyymmdd", kEnglish), QString("20260305"));
+    EXPECT_EQ(FormatDate(t, "yyyy", kEnglish), QString("2026"));
+    EXPECT_EQ(FormatDate(t, "mmmm yyyy", kEnglish), QString("March 2026"));
+    EXPECT_EQ(FormatDate(t, "mmmm yyyy", kDutch), QString("maart 2026"));
+}
+
+TEST(FormatNumber, DigitPlaceholdersGroupingAndHalfEven) {
+    struct Case { double v; const char *pattern; const char *english; const char *dutch; } cases[] = {
+        {5, "00", "05", "05"}, {5, "#0", "5", "5"}, {0, "#0", "0", "0"}, {2.5, "0", "2", "2"},
+        {3.5, "0", "4", "4"}, {1.25, "0.0", "1.2", "1,2"}, {1.5, "0.00", "1.50", "1,50"},
+        {1234567.891, "#,##0.00", "1,234,567.89", "1.234.567,89"}, {12, "000", "012", "012"},
+        {0.5, "#.##", ".5", ",5"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatNumber(c.v, c.pattern, kEnglish), QString(c.english)) << c.pattern;
+        EXPECT_EQ(FormatNumber(c.v, c.pattern, kDutch), QString(c.dutch)) << c.pattern;
+    }
+}
