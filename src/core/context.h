@@ -5,6 +5,7 @@
 
 #include "core/appstate.h"
 #include "core/clock.h"
+#include "core/disk_stat.h"
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "core/usage_stats.h"
@@ -34,6 +35,7 @@ public:
     UsageStats stats;          // the account's usage statistics
     LangTexts texts;           // the shared language text variables
     QString PageBuffer;        // text of the last fetched page
+    DiskTable disks;           // the disk monitor's drive table (DiskStat, DriveNumberList)
 
     // Time source; tests inject their own.
     Clock *clock = nullptr;
