@@ -26,6 +26,18 @@ struct AppState {
     // call and of the last user activity seen.
     QDateTime IdleLastCall;
     QDateTime IdleLastActivity;
+
+    // Edge docking is hooked (set by DockingHook, cleared by DockingUnhook).
+    bool Docked = false;
+    // Result of the monitor test of the last window-position restore.
+    bool FormOnMonitor = false;
+    // The default browser found for this run: its program, the arguments of
+    // its desktop entry (the address's place kept as a field code) and the
+    // lookup code (32 and above: found). Looked up again while the program
+    // path is shorter than 4 characters.
+    QString BrowserPath;
+    QStringList BrowserArgs;
+    long BrowserCode = 0;
 };
 
 } // namespace core
