@@ -8,6 +8,7 @@
 #include "core/disk_stat.h"
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
+#include "core/traffic_state.h"
 #include "core/usage_stats.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ public:
     AppState app;
     SettingsValues settings;   // the `Settings` of the catalogue
     UsageStats stats;          // the account's usage statistics
+    TrafficState traffic;      // the traffic service's sample, speeds and histories
     LangTexts texts;           // the shared language text variables
     QString PageBuffer;        // text of the last fetched page
     DiskTable disks;           // the disk monitor's drive table (DiskStat, DriveNumberList)
