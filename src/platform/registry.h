@@ -41,7 +41,11 @@ public:
     bool isOpen() const;
 
     // Key paths are normalised: "/" is not a separator, leading and trailing
-    // "\" are dropped, doubled "\" collapse.
+    // "\" are dropped, doubled "\" collapse. Key paths and value names that
+    // hold NUL are refused (writes fail, reads answer nothing). Reads of HKCU
+    // Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders,
+    // value AppData, answer $XDG_DATA_HOME (default ~/.local/share).
+    // deleteValue is true when a value was removed.
     bool setString(long root, const QString &keyPath, const QString &name, const QString &value);
     std::optional<QString> getString(long root, const QString &keyPath, const QString &name) const;
     bool deleteValue(long root, const QString &keyPath, const QString &name);

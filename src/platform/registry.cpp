@@ -1,0 +1,414 @@
+#include "platform/registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
+    "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
+
+const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+const char *hiveName(long root) {
+    if (root == HKEY_CURRENT_USER)
+        return "HKCU";
+    if (root == HKEY_LOCAL_MACHINE)
+        return "HKLM";
+    return nullptr;
+}
+
+// "/" is an ordinary character; empty parts between "\" are dropped.
+QString normaliseKey(const QString &keyPath) {
+    if (!keyPath.startsWith(QLatin1Char('\\')) && !keyPath.endsWith(QLatin1Char('\\')) &&
+        !keyPath.contains(QLatin1String("\\\\")))
+        return keyPath;
+    return keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
+}
+
+// A NUL would end the name at the system's interface and would make two
+// names compare equal in the store; such names are refused.
+bool usableName(const QString &text) { return !text.contains(QChar(0)); }
+
+QString dataHome() {
+    QString dir = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
+        dir = QDir::homePath() + QStringLiteral("/.local/share");
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+void report(const QString &message) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Creates the missing folders of dir, each with mode 0700.
+bool makeFolders(const QString &dir, QString *why) {
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
+    QString prefix;
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        prefix += QLatin1Char('/') + part;
+        const QByteArray p = QFile::encodeName(prefix);
+        struct stat st;
+        if (::stat(p.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            *why = QStringLiteral("\"%1\" is not a folder").arg(prefix);
+            return false;
+        }
+        if (errno != ENOENT) {
+            *why = QStringLiteral("cannot reach folder \"%1\": %2").arg(prefix, errnoText(errno));
+            return false;
+        }
+        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
+            *why = QStringLiteral("cannot create folder \"%1\": %2").arg(prefix, errnoText(errno));
+            return false;
+        }
+        ::chmod(p.constData(), 0700);
+    }
+    return true;
+}
+
+enum class Opened { Ok, Bad, Failed };
+
+Opened classify(int rc) {
+    const int primary = rc & 0xff;
+    return (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? Opened::Bad : Opened::Failed;
+}
+
+// Result callback keeping the first column of the last row.
+int firstColumn(void *out, int, char **values, char **) {
+    *static_cast<QString *>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+    return 0;
+}
+
+// A file that is not empty must open with the database header; anything else
+// is refused before the database engine touches it or its journal.
+bool looksLikeDatabase(const QByteArray &path, QString *why) {
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot read it: %1").arg(file.errorString());
+        return false;
+    }
+    if (file.size() == 0)
+        return true;
+    static const char header[] = "SQLite format 3";
+    if (file.read(sizeof header) != QByteArray(header, sizeof header)) {
+        *why = QStringLiteral("it is not a database");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct Registry::Impl {
+    QString path;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *get = nullptr;
+    sqlite3_stmt *set = nullptr;
+    sqlite3_stmt *del = nullptr;
+    sqlite3_stmt *names = nullptr;
+    mutable std::mutex mutex;
+
+    ~Impl() { close(); }
+
+    void close() {
+        for (sqlite3_stmt **s : {&get, &set, &del, &names}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        if (db) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+    }
+
+    QString dbError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+
+    // Checks the file, opens it and makes sure it is a settings store.
+    Opened open(QString *why) {
+        if (!makeFolders(QFileInfo(path).absolutePath(), why))
+            return Opened::Failed;
+        const QByteArray p = QFile::encodeName(path);
+        struct stat st;
+        if (::stat(p.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                *why = QStringLiteral("it is not a file");
+                return Opened::Bad;
+            }
+            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                const int err = errno;
+                *why = QStringLiteral("cannot read it: %1").arg(errnoText(err));
+                return (err == EACCES || err == EPERM) ? Opened::Bad : Opened::Failed;
+            }
+            ::close(fd);
+            if ((st.st_mode & 07777) != 0600 && st.st_uid == ::geteuid())
+                ::chmod(p.constData(), 0600);
+        } else if (errno == ENOENT) {
+            const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) {
+                *why = QStringLiteral("cannot create it: %1").arg(errnoText(errno));
+                return Opened::Failed;
+            }
+            if (fd >= 0) {
+                ::fchmod(fd, 0600);
+                ::close(fd);
+            }
+        } else {
+            *why = QStringLiteral("cannot reach it: %1").arg(errnoText(errno));
+            return Opened::Failed;
+        }
+
+        if (!looksLikeDatabase(p, why))
+            return Opened::Bad;
+
+        int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            *why = dbError();
+            return classify(rc);
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        if (sqlite3_db_readonly(db, "main") != 0) {
+            *why = QStringLiteral("it can only be read");
+            return Opened::Failed;
+        }
+
+        // Everything is checked before the file is changed in any way.
+        QString check;
+        rc = sqlite3_exec(db, "PRAGMA quick_check(1)", firstColumn, &check, nullptr);
+        if (rc != SQLITE_OK) {
+            *why = dbError();
+            return classify(rc);
+        }
+        if (check != QLatin1String("ok")) {
+            *why = QStringLiteral("it is damaged: %1").arg(check);
+            return Opened::Bad;
+        }
+        QString tables;
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema WHERE name='registry'", firstColumn, &tables,
+                          nullptr);
+        if (rc != SQLITE_OK) {
+            *why = dbError();
+            return classify(rc);
+        }
+        if (tables != QLatin1String("0")) {
+            const Opened prepared = prepare(why);
+            if (prepared != Opened::Ok)
+                return prepared;
+        }
+
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            *why = dbError();
+            return classify(rc);
+        }
+        return get ? Opened::Ok : prepare(why);
+    }
+
+    Opened prepare(QString *why) {
+        const struct {
+            sqlite3_stmt **stmt;
+            const char *sql;
+        } statements[] = {
+            {&get, "SELECT data FROM registry WHERE hive=?1 AND key=?2 AND name=?3"},
+            {&set, "INSERT INTO registry(hive, key, name, data) VALUES(?1, ?2, ?3, ?4) "
+                   "ON CONFLICT(hive, key, name) DO UPDATE SET data=excluded.data"},
+            {&del, "DELETE FROM registry WHERE hive=?1 AND key=?2 AND name=?3"},
+            {&names, "SELECT name FROM registry WHERE hive=?1 AND key=?2 ORDER BY rowid"},
+        };
+        for (const auto &s : statements) {
+            const int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                *why = QStringLiteral("it is not a settings store: %1").arg(dbError());
+                // A table of another shape under our name: keep the file aside.
+                return (rc & 0xff) == SQLITE_ERROR ? Opened::Bad : classify(rc);
+            }
+        }
+        return Opened::Ok;
+    }
+
+    // Renames the store and its journal files to "<path>.corrupt-<time>".
+    bool moveAside(QString *aside, QString *why) {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString target = path + QStringLiteral(".corrupt-") + stamp;
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-wal")); ++n)
+            target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+            *why = errnoText(errno);
+            return false;
+        }
+        for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+            const QByteArray from = QFile::encodeName(path + QLatin1String(suffix));
+            if (::access(from.constData(), F_OK) == 0)
+                ::rename(from.constData(), QFile::encodeName(target + QLatin1String(suffix)).constData());
+        }
+        *aside = target;
+        return true;
+    }
+};
+
+namespace {
+
+// Binds hive, key and name; false when the arguments cannot name a value.
+bool bindValue(sqlite3_stmt *stmt, const char *hive, const QByteArray &key, const QByteArray &name) {
+    return sqlite3_bind_text(stmt, 1, hive, -1, SQLITE_STATIC) == SQLITE_OK &&
+           sqlite3_bind_text(stmt, 2, key.constData(), int(key.size()), SQLITE_STATIC) == SQLITE_OK &&
+           sqlite3_bind_text(stmt, 3, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK;
+}
+
+struct ResetOnExit {
+    sqlite3_stmt *stmt;
+    ~ResetOnExit() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+} // namespace
+
+Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
+    d->path = path.isEmpty() ? DefaultPath() : path;
+    QString why;
+    Opened result = d->open(&why);
+    if (result == Opened::Bad) {
+        d->close();
+        QString aside, moveError;
+        if (!d->moveAside(&aside, &moveError)) {
+            report(QStringLiteral("the settings store \"%1\" cannot be used (%2) and could not be moved aside (%3); "
+                                  "default settings are used and changes will not be kept")
+                       .arg(d->path, why, moveError));
+            return;
+        }
+        report(QStringLiteral("the settings store \"%1\" cannot be used (%2); it was moved to \"%3\" and a fresh "
+                              "store with default settings is used")
+                   .arg(d->path, why, aside));
+        result = d->open(&why);
+    }
+    if (result != Opened::Ok) {
+        d->close();
+        report(QStringLiteral("the settings store \"%1\" cannot be opened (%2); default settings are used and "
+                              "changes will not be kept")
+                   .arg(d->path, why));
+    }
+}
+
+Registry::~Registry() = default;
+
+QString Registry::DefaultPath() {
+    const QString explicitPath = qEnvironmentVariable("VONDREL_REGISTRY");
+    if (!explicitPath.isEmpty())
+        return explicitPath;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/vondrel/registry.sqlite");
+}
+
+QString Registry::path() const { return d->path; }
+
+bool Registry::isOpen() const {
+    std::lock_guard lock(d->mutex);
+    return d->db != nullptr;
+}
+
+bool Registry::setString(long root, const QString &keyPath, const QString &name, const QString &value) {
+    const char *hive = hiveName(root);
+    if (!hive || !usableName(keyPath) || !usableName(name))
+        return false;
+    const QByteArray key = normaliseKey(keyPath).toUtf8();
+    const QByteArray n = name.toUtf8();
+    const QByteArray data = value.toUtf8();
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return false;
+    ResetOnExit reset{d->set};
+    if (!bindValue(d->set, hive, key, n) ||
+        sqlite3_bind_text(d->set, 4, data.constData(), int(data.size()), SQLITE_STATIC) != SQLITE_OK)
+        return false;
+    return sqlite3_step(d->set) == SQLITE_DONE;
+}
+
+std::optional<QString> Registry::getString(long root, const QString &keyPath, const QString &name) const {
+    const char *hive = hiveName(root);
+    if (!hive || !usableName(keyPath) || !usableName(name))
+        return std::nullopt;
+    const QString normal = normaliseKey(keyPath);
+    if (root == HKEY_CURRENT_USER && name.compare(QLatin1String("AppData"), Qt::CaseInsensitive) == 0 &&
+        normal.compare(QLatin1String(kShellFoldersKey), Qt::CaseInsensitive) == 0)
+        return dataHome();
+    const QByteArray key = normal.toUtf8();
+    const QByteArray n = name.toUtf8();
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return std::nullopt;
+    ResetOnExit reset{d->get};
+    if (!bindValue(d->get, hive, key, n) || sqlite3_step(d->get) != SQLITE_ROW)
+        return std::nullopt;
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(d->get, 0));
+    const int bytes = sqlite3_column_bytes(d->get, 0);
+    return text ? QString::fromUtf8(text, bytes) : QString();
+}
+
+bool Registry::deleteValue(long root, const QString &keyPath, const QString &name) {
+    const char *hive = hiveName(root);
+    if (!hive || !usableName(keyPath) || !usableName(name))
+        return false;
+    const QByteArray key = normaliseKey(keyPath).toUtf8();
+    const QByteArray n = name.toUtf8();
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return false;
+    ResetOnExit reset{d->del};
+    if (!bindValue(d->del, hive, key, n))
+        return false;
+    return sqlite3_step(d->del) == SQLITE_DONE && sqlite3_changes(d->db) > 0;
+}
+
+QStringList Registry::valueNames(long root, const QString &keyPath) const {
+    QStringList result;
+    const char *hive = hiveName(root);
+    if (!hive || !usableName(keyPath))
+        return result;
+    const QByteArray key = normaliseKey(keyPath).toUtf8();
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return result;
+    ResetOnExit reset{d->names};
+    if (sqlite3_bind_text(d->names, 1, hive, -1, SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_bind_text(d->names, 2, key.constData(), int(key.size()), SQLITE_STATIC) != SQLITE_OK)
+        return result;
+    while (sqlite3_step(d->names) == SQLITE_ROW) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(d->names, 0));
+        result << QString::fromUtf8(text ? text : "", sqlite3_column_bytes(d->names, 0));
+    }
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+// Test helper: writes to a store file from its own process.
+//   platform_store_writer <store file> <tag>
+// Writes the shared value "Race\Shared" and the value "Race\<tag>\W<n>" for
+// n = 0 .. kWrites-1, each with the race payload; exits 1 on a failed write.
+#include "platform/race_payload.h"
+#include "platform/registry.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <store file> <tag>\n", argv[0]);
+        return 2;
+    }
+    const QString tag = QString::fromLocal8Bit(argv[2]);
+    platform::Registry store(QString::fromLocal8Bit(argv[1]));
+    const QString key = QStringLiteral("Software\\Vondrel\\Race");
+    for (int n = 0; n < racetest::kWrites; ++n) {
+        const QString value = racetest::payload(tag, n);
+        if (!store.setString(platform::HKEY_CURRENT_USER, key, QStringLiteral("Shared"), value) ||
+            !store.setString(platform::HKEY_CURRENT_USER, key + QLatin1Char('\\') + tag,
+                             QStringLiteral("W%1").arg(n), value)) {
+            std::fprintf(stderr, "write %d of %s failed\n", n, argv[2]);
+            return 1;
+        }
+    }
+    return 0;
+}

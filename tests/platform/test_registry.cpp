@@ -1,0 +1,496 @@
+#include "platform/race_payload.h"
+#include "platform/registry.h"
+#include "support/tempenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::HKEY_CURRENT_USER;
+using platform::HKEY_LOCAL_MACHINE;
+using platform::Registry;
+
+namespace {
+
+// A direct connection to the store file, as another tool would open it.
+class RawStore {
+public:
+    explicit RawStore(const QString &path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~RawStore() { sqlite3_close(db_); }
+
+    void exec(const char *sql) {
+        char *error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    }
+    // Every row as "hive|key|name|data", in insertion order.
+    QStringList rows() {
+        QStringList out;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT hive, key, name, data FROM registry ORDER BY rowid", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList fields;
+            for (int c = 0; c < 4; ++c)
+                fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                            sqlite3_column_bytes(stmt, c));
+            out << fields.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    QString pragma(const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        QString out;
+        sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+int modeOf(const QString &path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mode & 07777;
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Stores moved aside next to path: "<name>.corrupt-*", journals not counted.
+QStringList asideFiles(const QString &path) {
+    const QFileInfo info(path);
+    QStringList found = QDir(info.absolutePath())
+                            .entryList({info.fileName() + QStringLiteral(".corrupt-*")},
+                                       QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    found.removeIf([](const QString &name) {
+        return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
+    });
+    return found;
+}
+
+const QString kAccount = QStringLiteral("Software\\Vondrel\\Account");
+
+class RegistryTest : public ::testing::Test {
+protected:
+    testsupport::TempEnv env;
+};
+
+TEST_F(RegistryTest, MissingStoreIsCreatedOwnerOnlyInWalMode) {
+    const QString path = env.root() + QStringLiteral("/config/new1/new2/registry.sqlite");
+    {
+        Registry store(path);
+        ASSERT_TRUE(store.isOpen());
+        EXPECT_EQ(store.path(), path);
+        EXPECT_TRUE(store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("x")));
+        EXPECT_EQ(modeOf(path), 0600);
+        if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+            EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+        }
+        EXPECT_EQ(modeOf(env.root() + QStringLiteral("/config/new1")), 0700);
+        EXPECT_EQ(modeOf(env.root() + QStringLiteral("/config/new1/new2")), 0700);
+    }
+    RawStore raw(path);
+    EXPECT_EQ(raw.pragma("PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(raw.rows(), QStringList{QStringLiteral("HKCU|Software\\Vondrel\\Account|Login|x")});
+}
+
+TEST_F(RegistryTest, ExistingStoreReadableByOthersIsMadeOwnerOnly) {
+    { Registry store(env.registryPath()); }
+    ASSERT_EQ(::chmod(QFile::encodeName(env.registryPath()).constData(), 0644), 0);
+    Registry store(env.registryPath());
+    EXPECT_TRUE(store.isOpen());
+    EXPECT_EQ(modeOf(env.registryPath()), 0600);
+}
+
+TEST_F(RegistryTest, DefaultPathFollowsEnvironment) {
+    EXPECT_EQ(Registry::DefaultPath(), env.registryPath());
+    env.setEnv("VONDREL_REGISTRY", QString());
+    EXPECT_EQ(Registry::DefaultPath(), env.configHome() + QStringLiteral("/vondrel/registry.sqlite"));
+    env.setEnv("XDG_CONFIG_HOME", QString());
+    EXPECT_EQ(Registry::DefaultPath(), QDir::homePath() + QStringLiteral("/.config/vondrel/registry.sqlite"));
+}
+
+TEST_F(RegistryTest, ValuesComeBackWholeWhateverTheyHold) {
+    Registry store(env.registryPath());
+    const QString withNul = QStringLiteral("pa") + QChar(0) + QStringLiteral("ss") + QChar(0);
+    const struct {
+        const char *what;
+        QString value;
+    } cases[] = {
+        {"empty", QString()},
+        {"blank", QStringLiteral(" ")},
+        {"NUL inside and at the end", withNul},
+        {"NUL first", QString(QChar(0)) + QStringLiteral("x")},
+        {"only NULs", QString(5, QChar(0))},
+        {"longer than 1024 bytes", QString(5000, QLatin1Char('z'))},
+        {"multi-byte past 1024 bytes", QString(1500, QChar(0xE9))},
+        {"quotes and SQL", QStringLiteral("'; DROP TABLE registry; --\"")},
+        {"Windows-1252 high codes", QStringLiteral("\u20ac\u0081\u00ff\u2122")},
+        {"outside the code page", QStringLiteral("\u0141\u00f3d\u017a \U0001F600")},
+        {"line ends", QStringLiteral("a\r\nb\n")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("V%1").arg(n++);
+        EXPECT_TRUE(store.setString(HKEY_CURRENT_USER, kAccount, name, c.value)) << c.what;
+        const auto back = store.getString(HKEY_CURRENT_USER, kAccount, name);
+        ASSERT_TRUE(back.has_value()) << c.what;
+        EXPECT_EQ(back->size(), c.value.size()) << c.what;
+        EXPECT_EQ(*back, c.value) << c.what;
+    }
+    // Another connection sees the same bytes.
+    Registry other(env.registryPath());
+    EXPECT_EQ(other.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("V2")), withNul);
+}
+
+TEST_F(RegistryTest, MissingValueAndUnknownRootAnswerNothing) {
+    Registry store(env.registryPath());
+    EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Nothing")).has_value());
+    EXPECT_FALSE(store.setString(0x80000000L, kAccount, QStringLiteral("X"), QStringLiteral("1")));
+    EXPECT_FALSE(store.getString(0x80000003L, kAccount, QStringLiteral("X")).has_value());
+}
+
+TEST_F(RegistryTest, HivesAreKeptApart) {
+    Registry store(env.registryPath());
+    store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("user"));
+    store.setString(HKEY_LOCAL_MACHINE, kAccount, QStringLiteral("Login"), QStringLiteral("machine"));
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")), QStringLiteral("user"));
+    EXPECT_EQ(store.getString(HKEY_LOCAL_MACHINE, kAccount, QStringLiteral("Login")), QStringLiteral("machine"));
+}
+
+TEST_F(RegistryTest, KeysAndNamesCompareWithoutCase) {
+    Registry store(env.registryPath());
+    store.setString(HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\Warning"), QStringLiteral("WarningWarn"),
+                    QStringLiteral("1"));
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\vondrel\\wARNING"),
+                              QStringLiteral("Warningwarn")),
+              QStringLiteral("1"));
+    // Writing under another spelling replaces the value and keeps the first spelling.
+    store.setString(HKEY_CURRENT_USER, QStringLiteral("software\\VONDREL\\warning"), QStringLiteral("WARNINGWARN"),
+                    QStringLiteral("0"));
+    EXPECT_EQ(store.valueNames(HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\Warning")),
+              QStringList{QStringLiteral("WarningWarn")});
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\Warning"),
+                              QStringLiteral("WarningWarn")),
+              QStringLiteral("0"));
+}
+
+TEST_F(RegistryTest, RowInsertedByAnotherToolInAnyCaseIsFoundAndUpdated) {
+    { Registry create(env.registryPath()); }
+    {
+        RawStore raw(env.registryPath());
+        raw.exec("INSERT INTO registry(hive, key, name, data) "
+                 "VALUES('HKCU', 'sOFTWARE\\VONDREL\\mail', 'SMTPSERVER', 'mail.example')");
+    }
+    Registry store(env.registryPath());
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\Mail"),
+                              QStringLiteral("SmtpServer")),
+              QStringLiteral("mail.example"));
+    EXPECT_TRUE(store.setString(HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\Mail"),
+                                QStringLiteral("SmtpServer"), QStringLiteral("other")));
+    RawStore raw(env.registryPath());
+    EXPECT_EQ(raw.rows(), QStringList{QStringLiteral("HKCU|sOFTWARE\\VONDREL\\mail|SMTPSERVER|other")});
+}
+
+TEST_F(RegistryTest, KeyPathsAreStoredAsWrittenAndNeverReachAnotherKey) {
+    Registry store(env.registryPath());
+    // Outer and doubled separators name the same key.
+    store.setString(HKEY_CURRENT_USER, QStringLiteral("\\Software\\\\Vondrel\\Account\\"), QStringLiteral("Login"),
+                    QStringLiteral("a"));
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")), QStringLiteral("a"));
+
+    // Each of these is a key of its own: "/" separates nothing, ".." and "%"
+    // mean nothing, so none of them reads or overwrites Account\Login.
+    const QString odd[] = {
+        QStringLiteral("Software\\Vondrel\\Account/x"),
+        QStringLiteral("Software\\Vondrel\\Account\\.."),
+        QStringLiteral("Software\\Vondrel\\Account\\..\\Account"),
+        QStringLiteral("Software\\Vondrel\\%41ccount"),
+        QStringLiteral("Software/Vondrel/Account"),
+    };
+    int n = 0;
+    for (const QString &key : odd) {
+        const QString value = QStringLiteral("odd%1").arg(n++);
+        EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, key, QStringLiteral("Login")).has_value()) << qPrintable(key);
+        EXPECT_TRUE(store.setString(HKEY_CURRENT_USER, key, QStringLiteral("Login"), value)) << qPrintable(key);
+        EXPECT_EQ(store.getString(HKEY_CURRENT_USER, key, QStringLiteral("Login")), value) << qPrintable(key);
+    }
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")), QStringLiteral("a"));
+
+    // A NUL in a key or name is refused rather than cut or folded.
+    const QString nulKey = kAccount + QChar(0) + QStringLiteral("x");
+    const QString nulName = QStringLiteral("Login") + QChar(0) + QStringLiteral("x");
+    EXPECT_FALSE(store.setString(HKEY_CURRENT_USER, nulKey, QStringLiteral("Login"), QStringLiteral("b")));
+    EXPECT_FALSE(store.setString(HKEY_CURRENT_USER, kAccount, nulName, QStringLiteral("b")));
+    EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, nulKey, QStringLiteral("Login")).has_value());
+    EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, kAccount, nulName).has_value());
+    EXPECT_FALSE(store.deleteValue(HKEY_CURRENT_USER, kAccount, nulName));
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")), QStringLiteral("a"));
+    EXPECT_EQ(store.valueNames(HKEY_CURRENT_USER, kAccount), QStringList{QStringLiteral("Login")});
+}
+
+TEST_F(RegistryTest, DeleteRemovesOnlyThatValue) {
+    Registry store(env.registryPath());
+    store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("a"));
+    store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Password"), QStringLiteral("b"));
+    store.setString(HKEY_LOCAL_MACHINE, kAccount, QStringLiteral("Login"), QStringLiteral("c"));
+    EXPECT_TRUE(store.deleteValue(HKEY_CURRENT_USER, kAccount, QStringLiteral("LOGIN")));
+    EXPECT_FALSE(store.deleteValue(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")));
+    EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")).has_value());
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Password")), QStringLiteral("b"));
+    EXPECT_EQ(store.getString(HKEY_LOCAL_MACHINE, kAccount, QStringLiteral("Login")), QStringLiteral("c"));
+}
+
+TEST_F(RegistryTest, ValueNamesListOnlyTheKeysOwnValuesInWritingOrder) {
+    Registry store(env.registryPath());
+    store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("a"));
+    store.setString(HKEY_CURRENT_USER, kAccount + QStringLiteral("\\joe"), QStringLiteral("Total"), QStringLiteral("1"));
+    store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Password"), QStringLiteral("b"));
+    EXPECT_EQ(store.valueNames(HKEY_CURRENT_USER, QStringLiteral("software\\vondrel\\account")),
+              (QStringList{QStringLiteral("Login"), QStringLiteral("Password")}));
+}
+
+TEST_F(RegistryTest, WriteOfOneConnectionIsSeenByAnotherAtOnce) {
+    Registry a(env.registryPath());
+    Registry b(env.registryPath());
+    for (int i = 0; i < 3; ++i) {
+        const QString value = QString::number(i);
+        ASSERT_TRUE(a.setString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Vondrel\\Service\\Settings"),
+                                QStringLiteral("NetworkStats"), value));
+        EXPECT_EQ(b.getString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Vondrel\\Service\\Settings"),
+                              QStringLiteral("NetworkStats")),
+                  value);
+    }
+}
+
+TEST_F(RegistryTest, AppDataAnswersTheDataHome) {
+    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    Registry store(env.registryPath());
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, key, QStringLiteral("AppData")), env.dataHome());
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, key.toUpper(), QStringLiteral("appdata")), env.dataHome());
+    env.setEnv("XDG_DATA_HOME", env.dataHome() + QStringLiteral("/"));
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, key, QStringLiteral("AppData")), env.dataHome());
+    env.setEnv("XDG_DATA_HOME", QString());
+    EXPECT_EQ(store.getString(HKEY_CURRENT_USER, key, QStringLiteral("AppData")),
+              QDir::homePath() + QStringLiteral("/.local/share"));
+    EXPECT_FALSE(store.getString(HKEY_LOCAL_MACHINE, key, QStringLiteral("AppData")).has_value());
+}
+
+// A store file that cannot be used is kept aside, reported, and replaced by a fresh store.
+class BadStoreTest : public RegistryTest {
+protected:
+    // Opens the store, expecting the file to be moved aside; returns the aside path.
+    QString openExpectingMoveAside(const QByteArray &originalBytes) {
+        ::testing::internal::CaptureStderr();
+        Registry store(env.registryPath());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_NE(err.find(env.registryPath().toStdString()), std::string::npos) << err;
+        EXPECT_NE(err.find("moved to"), std::string::npos) << err;
+        const QStringList aside = asideFiles(env.registryPath());
+        EXPECT_EQ(aside.size(), 1) << err;
+        if (aside.isEmpty())
+            return QString();
+        const QString asidePath = QFileInfo(env.registryPath()).absolutePath() + QLatin1Char('/') + aside.first();
+        EXPECT_NE(err.find(asidePath.toStdString()), std::string::npos) << err;
+        if (!originalBytes.isNull()) {
+            EXPECT_TRUE(readAll(asidePath) == originalBytes) << "the file moved aside differs from the original";
+        }
+        // The fresh store starts empty and works.
+        EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")).has_value());
+        EXPECT_TRUE(store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("new")));
+        EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")), QStringLiteral("new"));
+        return asidePath;
+    }
+};
+
+TEST_F(BadStoreTest, CorruptFileIsMovedAsideAndAFreshStoreUsed) {
+    // A damaged store: valid header, a b-tree page overwritten.
+    QByteArray damaged;
+    {
+        testsupport::TempEnv scratch;
+        {
+            Registry store(scratch.registryPath());
+            for (int i = 0; i < 300; ++i)
+                store.setString(HKEY_CURRENT_USER, kAccount + QString::number(i % 7), QStringLiteral("N%1").arg(i),
+                                QString(100, QLatin1Char('x')));
+        }
+        damaged = readAll(scratch.registryPath());
+        ASSERT_GT(damaged.size(), 3 * 4096);
+        damaged.replace(4096, 4096, QByteArray(4096, char(0xAB)));
+    }
+    QByteArray foreign;
+    {
+        testsupport::TempEnv scratch;
+        const QString file = scratch.root() + QStringLiteral("/foreign.sqlite");
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE registry(a, b); INSERT INTO registry VALUES(1, 2);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        foreign = readAll(file);
+        ASSERT_FALSE(foreign.isEmpty());
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a database", QByteArray("this is no settings store\n").repeated(200)},
+        {"damaged pages", damaged},
+        {"a database of another shape", foreign},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(env.registryPath()).absolutePath());
+        writeAll(env.registryPath(), c.bytes);
+        const QString aside = openExpectingMoveAside(c.bytes);
+        QFile::remove(aside);
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(aside + QLatin1String(suffix));
+        QFile::remove(env.registryPath());
+    }
+}
+
+TEST_F(BadStoreTest, StaleJournalOfACorruptStoreIsMovedAsideWithIt) {
+    QDir().mkpath(QFileInfo(env.registryPath()).absolutePath());
+    writeAll(env.registryPath(), QByteArray("garbage").repeated(1000));
+    writeAll(env.registryPath() + QStringLiteral("-wal"), QByteArray("old journal"));
+    const QString aside = openExpectingMoveAside(QByteArray());
+    EXPECT_EQ(readAll(aside + QStringLiteral("-wal")), QByteArray("old journal"));
+}
+
+TEST_F(BadStoreTest, StorePathThatIsAFolderIsMovedAside) {
+    QDir().mkpath(env.registryPath());
+    writeAll(env.registryPath() + QStringLiteral("/inside"), "kept");
+    const QString aside = openExpectingMoveAside(QByteArray());
+    EXPECT_EQ(readAll(aside + QStringLiteral("/inside")), QByteArray("kept"));
+}
+
+TEST_F(BadStoreTest, UnreadableFileIsMovedAside) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: a file mode cannot make a file unreadable";
+    { Registry store(env.registryPath()); }
+    const QByteArray bytes = readAll(env.registryPath());
+    ASSERT_EQ(::chmod(QFile::encodeName(env.registryPath()).constData(), 0), 0);
+    const QString aside = openExpectingMoveAside(QByteArray());
+    ::chmod(QFile::encodeName(aside).constData(), 0600);
+    EXPECT_EQ(readAll(aside), bytes);
+}
+
+TEST_F(RegistryTest, StoreInAFolderThatCannotBeWrittenAnswersNothingAndRefusesWrites) {
+    writeAll(env.root() + QStringLiteral("/plainfile"), "x");
+    struct Case {
+        const char *what;
+        QString path;
+    };
+    std::vector<Case> cases = {
+        {"folder path runs through a file", env.root() + QStringLiteral("/plainfile/registry.sqlite")},
+        {"folder of the system that nobody writes", QStringLiteral("/proc/vondrel-test/registry.sqlite")},
+    };
+    if (::geteuid() != 0) {
+        const QString locked = env.root() + QStringLiteral("/locked");
+        QDir().mkpath(locked);
+        ::chmod(QFile::encodeName(locked).constData(), 0500);
+        cases.push_back({"read-only folder", locked + QStringLiteral("/registry.sqlite")});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        Registry store(c.path);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_NE(err.find(c.path.toStdString()), std::string::npos) << err;
+        EXPECT_FALSE(store.setString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login"), QStringLiteral("a")));
+        EXPECT_FALSE(store.getString(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")).has_value());
+        EXPECT_FALSE(store.deleteValue(HKEY_CURRENT_USER, kAccount, QStringLiteral("Login")));
+        EXPECT_TRUE(store.valueNames(HKEY_CURRENT_USER, kAccount).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+}
+
+TEST_F(RegistryTest, ProcessesSharingTheStoreLoseNoWriteAndReadOnlyWholeValues) {
+    Registry store(env.registryPath());
+    ASSERT_TRUE(store.isOpen());
+    const QString key = QStringLiteral("Software\\Vondrel\\Race");
+    const QStringList tags = {QStringLiteral("alpha"), QStringLiteral("beta")};
+
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString &tag : tags) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(STORE_WRITER_PATH), {env.registryPath(), tag});
+        ASSERT_TRUE(p->waitForStarted()) << qPrintable(p->errorString());
+        writers.push_back(std::move(p));
+    }
+
+    // Read the shared value and write values of our own while the writers run.
+    int reads = 0, ownWrites = 0, torn = 0;
+    const auto running = [&] {
+        bool any = false;
+        for (auto &p : writers) {
+            p->waitForFinished(0);
+            any = any || p->state() != QProcess::NotRunning;
+        }
+        return any;
+    };
+    while (running()) {
+        if (const auto value = store.getString(HKEY_CURRENT_USER, key, QStringLiteral("Shared"))) {
+            ++reads;
+            if (!racetest::parse(*value))
+                ++torn;
+        }
+        if (ownWrites < racetest::kWrites) {
+            ASSERT_TRUE(store.setString(HKEY_CURRENT_USER, key + QStringLiteral("\\reader"),
+                                        QStringLiteral("W%1").arg(ownWrites),
+                                        racetest::payload(QStringLiteral("reader"), ownWrites)));
+            ++ownWrites;
+        }
+    }
+    for (auto &p : writers) {
+        p->waitForFinished(-1);
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0);
+
+    // Every write of every process is there.
+    Registry check(env.registryPath());
+    for (const QString &tag : tags) {
+        int missing = 0;
+        for (int n = 0; n < racetest::kWrites; ++n)
+            if (check.getString(HKEY_CURRENT_USER, key + QLatin1Char('\\') + tag, QStringLiteral("W%1").arg(n)) !=
+                racetest::payload(tag, n))
+                ++missing;
+        EXPECT_EQ(missing, 0) << qPrintable(tag);
+    }
+    for (int n = 0; n < ownWrites; ++n)
+        ASSERT_EQ(check.getString(HKEY_CURRENT_USER, key + QStringLiteral("\\reader"), QStringLiteral("W%1").arg(n)),
+                  racetest::payload(QStringLiteral("reader"), n));
+    const auto last = racetest::parse(check.getString(HKEY_CURRENT_USER, key, QStringLiteral("Shared")).value_or(""));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->n, racetest::kWrites - 1);
+}
+
+} // namespace
