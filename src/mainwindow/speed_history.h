@@ -1,0 +1,36 @@
+// The two speed histories and the scale maximum the graph and the speed tray
+// icons share.
+#pragma once
+
+#include "core/traffic_state.h"
+
+#include <QLocale>
+#include <QString>
+#include <array>
+
+namespace mainwindow {
+
+using History = std::array<double, core::TrafficState::kHistorySize>;
+
+// Shifts both histories one place and stores the new samples at 600. The
+// texts are read with the locale's conversion; a text that is no number
+// leaves that history's newest entry as it was after the shift.
+void UpgradeGraphTable(core::TrafficState &traffic, const QString &upload, const QString &download,
+                       const QLocale &locale = QLocale());
+
+// Empties both histories (entries 1 to 600).
+void ClearHistories(core::TrafficState &traffic);
+
+struct ScaleSettings {
+    QString GraphScaleDownload = "0";
+    QString GraphScaleUpload = "0";
+    QString AutoScaleKbps;
+};
+
+// The scale maximum as text: the highest sample from start to 600 for a
+// dynamic scale ("0" or forceDynamic), the automatic line speed / 8 for "1",
+// else the fixed line speed in Kbps / 8.
+QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
+                  const QLocale &locale = QLocale());
+
+} // namespace mainwindow
