@@ -1,0 +1,117 @@
+#include "core/debuglog.h"
+
+#include "base/codepage.h"
+#include "base/values.h"
+#include "core/context.h"
+#include "core/datafolder.h"
+#include "core/timeutils.h"
+#include "core/utils.h"
+
+#include <QFile>
+#include <QUrl>
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+const QString kSeparator(53, QLatin1Char('-'));
+const QString kMask = QStringLiteral("********");
+
+// The forms a secret takes in pages, requests and trace lines.
+void addForms(QStringList &forms, const QString &secret) {
+    if (secret.isEmpty())
+        return;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    QString lowerHex = encoded;
+    for (qsizetype i = 0; i + 2 < lowerHex.size(); ++i) {
+        if (lowerHex[i] == QLatin1Char('%')) {
+            lowerHex[i + 1] = lowerHex[i + 1].toLower();
+            lowerHex[i + 2] = lowerHex[i + 2].toLower();
+            i += 2;
+        }
+    }
+    QString formEncoded = encoded;
+    formEncoded.replace(QStringLiteral("%20"), QStringLiteral("+"));
+    for (const QString &form : {secret, encoded, lowerHex, formEncoded, UrlEncode(secret)}) {
+        if (!form.isEmpty() && !forms.contains(form))
+            forms.append(form);
+    }
+}
+
+// Lines are written as given: the callers mask what may hold secrets.
+bool appendToLog(const QStringList &lines) {
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += vb::ToWindows1252(line) + QByteArrayLiteral("\r\n");
+    QFile file(DebugLogPath());
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
+        return false;
+    if (file.permissions() != ownerOnly)
+        file.setPermissions(ownerOnly);
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool DebugMode() { return ctx().app.DebugMode; }
+
+bool DebugModeFromCommandLine(const QString &commandLine) {
+    return commandLine.contains(QLatin1String("/debug"), Qt::CaseSensitive);
+}
+
+QString DebugLogPath() { return DataFolder() + QStringLiteral("/pellor-debug.log"); }
+
+void RegisterDebugSecret(const QString &secret) {
+    QStringList &secrets = ctx().app.DebugSecrets;
+    if (!secret.isEmpty() && !secrets.contains(secret))
+        secrets.append(secret);
+}
+
+void ClearDebugSecrets() { ctx().app.DebugSecrets.clear(); }
+
+QString MaskSecrets(const QString &text) {
+    QStringList forms;
+    addForms(forms, ctx().settings.Password);
+    for (const QString &secret : ctx().app.DebugSecrets)
+        addForms(forms, secret);
+    if (forms.isEmpty())
+        return text;
+    // Longest first, so a secret inside a longer one leaves no tail behind.
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString &form : forms)
+        out.replace(form, kMask, Qt::CaseSensitive);
+    return out;
+}
+
+void WriteDebugLog(const QString &text, bool trailer, bool separatorBefore) {
+    if (!DebugMode())
+        return;
+    QStringList lines;
+    if (separatorBefore)
+        lines << kSeparator;
+    lines << QLatin1Char('"') + MaskSecrets(text) + QStringLiteral(" Time: ") + vb::SingleText(SecondsSinceMidnight()) +
+                 QLatin1Char('"');
+    if (trailer)
+        lines << kSeparator << MaskSecrets(ctx().PageBuffer);
+    appendToLog(lines);
+}
+
+void WriteDebugLogLines(const QStringList &lines) {
+    if (!DebugMode())
+        return;
+    QStringList masked;
+    for (const QString &line : lines)
+        masked << MaskSecrets(line);
+    appendToLog(masked);
+}
+
+void clsTracer::Enter(const QString &procName) {
+    procName_ = procName;
+    start_ = SecondsSinceMidnight();
+}
+
+} // namespace core

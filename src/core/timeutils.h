@@ -1,0 +1,48 @@
+// Time routines of the core: the message-pumping wait, the allowed-hours
+// test, the user-idle counter, day counts and billing periods. "Now" is
+// always ctx().clock.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace core {
+
+// Seconds since midnight with their fraction, single precision.
+float SecondsSinceMidnight(const QDateTime &when);
+float SecondsSinceMidnight();   // of ctx().clock's now
+
+// Waits while timers, input and sockets keep being served (a local event
+// loop woken by a timer). Ends once the elapsed time, rounded half to even to
+// whole seconds, reaches seconds (so up to half a second early); survives
+// midnight. seconds <= 0 returns after one round of event delivery. Must be
+// below 86400.
+void WaitSeconds(int32_t seconds);
+
+// True when the current hour lies in the half-open window fromHour up to
+// toHour (leading numbers of the texts); the window wraps over midnight when
+// toHour <= fromHour, equal values allow the whole day.
+bool IsHourInRange(const QString &fromHour, const QString &toHour);
+
+// Called once a minute: sets counter to 0 after user activity since the
+// previous call (key or pointer, through the X display's idle time; without
+// an X display the user counts as active), else adds 1 when at least a
+// second lies between the last activity and now.
+void UpdateIdleCounter(int32_t &counter);
+
+// Day boundaries from fromDate to toDate (times of day play no part); 0 when
+// fromDate is later than toDate. weekdaysOnly leaves out the Saturdays and
+// Sundays from fromDate up to the day before toDate. 0 when the count does
+// not fit.
+int16_t DaysBetween(const QDateTime &fromDate, const QDateTime &toDate, bool weekdaysOnly);
+
+// Element 0: day number within the current billing period (0 on the reset
+// day); element 1: the period's length in days. Both "Error" when a reset
+// date the month does not have would be needed, or for a mode other than
+// "nearestOccurence".
+using PeriodDates = std::array<QString, 2>;
+PeriodDates GetPeriodDate(const QString &mode, int16_t resetDay);
+
+} // namespace core
