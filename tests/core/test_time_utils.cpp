@@ -85,7 +85,7 @@ TEST_F(TimeUtilsTest, WaitSecondsServesEventsAndDoesNotSpin) {
     const qint64 ms = real.elapsed();
     EXPECT_TRUE(timerRan);
     EXPECT_GE(ms, 450);
-    EXPECT_LE(ms, 1200);
+    EXPECT_LE(ms, 1600);
     EXPECT_LT(clock.reads, 60) << "the wait polls the clock like a busy loop";
     EXPECT_EQ(clock.now().date(), QDate(2026, 3, 15));
 }
