@@ -1,0 +1,76 @@
+// The catalogue of settings: every value the program keeps in the store,
+// with its section, default, check and the form it is held in, and
+// LoadSettings, which reads them all and applies their effects.
+#pragma once
+
+#include "core/settings_values.h"
+
+#include <QString>
+#include <span>
+
+namespace core {
+
+enum class SettingHeld {
+    Flag,       // one character: the first of the stored text
+    Text,       // the whole text
+    Scrambled,  // the text passed through ScrambleString
+};
+
+// When LoadSettings reads a value; Elsewhere values are read by the code that
+// uses them (the main window's load and layout, the disk window).
+enum class SettingStep {
+    StoredAccount,   // not read in command-line mode
+    Account,
+    Premium,
+    General,
+    Mail,
+    News,
+    Graph,
+    Network,
+    Warning,
+    Elsewhere,
+};
+
+struct SettingDef {
+    const char *name;           // the value name as read
+    const char *section;        // "-1" the root, a section name, or nullptr for the statistics section
+    const char *defaultValue;
+    const char *min;
+    const char *max;
+    int kind;                   // 0 numeric range, -1 flag or text
+    SettingHeld held;
+    QString SettingsValues::*field;
+    SettingStep step;
+};
+
+// The whole catalogue in the order LoadSettings reads it.
+std::span<const SettingDef> SettingsCatalogue();
+
+// Looks a value up by name (ignoring letter case, as the store does) and, when
+// given, section; nullptr when unknown.
+const SettingDef *FindSetting(const QString &name, const QString &section = QString());
+
+// The section a definition reads: its own, or the current statistics section.
+QString SettingSection(const SettingDef &def);
+
+// Reads one value with its check (a missing or invalid value gets its default,
+// which is written back), stores it in its field in its held form and returns
+// that form.
+QString ReadSetting(const SettingDef &def);
+// The same by name; an unknown name reads nothing and gives "".
+QString LoadSetting(const QString &name, const QString &section = QString());
+
+// Reads every setting into ctx().settings and applies the settings that act on
+// the system and the windows.
+void LoadSettings();
+
+// The autostart entry: $XDG_CONFIG_HOME/autostart/pellor.desktop.
+QString AutostartFilePath();
+// Writes the entry starting program, or removes it; false when the file could
+// not be written or removed.
+bool ApplyAutostart(bool enabled, const QString &program);
+// program quoted as one argument of a desktop entry's Exec line, with the
+// entry file's own escapes applied.
+QString DesktopExecArgument(const QString &program);
+
+} // namespace core
