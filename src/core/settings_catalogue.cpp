@@ -379,8 +379,11 @@ void LoadSettings() {
 
     // 5. Start with the desktop session.
     Trace(QStringLiteral("--- Autostart Settings..."));
-    if (s.StartWithWindows == QLatin1String("1"))
-        ApplyAutostart(true, ProgramPath());
+    if (s.StartWithWindows == QLatin1String("1")) {
+        const QString program = ProgramPath();
+        if (!program.isEmpty())
+            ApplyAutostart(true, program);
+    }
     else if (s.StartWithWindows == QLatin1String("0"))
         ApplyAutostart(false, QString());
 
