@@ -1,0 +1,28 @@
+#include "lang/lang_data.h"
+
+namespace lang {
+
+namespace {
+constexpr const char *kCodes[kLanguageCount] = {"EN", "FR", "NL", "DE"};
+} // namespace
+
+QString LanguageCode(Language language) { return QString::fromLatin1(kCodes[static_cast<int>(language)]); }
+
+bool LanguageFromCode(const QString &code, Language *language) {
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (code == QLatin1String(kCodes[i])) {
+            if (language)
+                *language = static_cast<Language>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+Section SectionOfWindow(const QString &windowName) {
+    return windowName == QLatin1String("frmUserData") ? Section::Settings : Section::Main;
+}
+
+QString ElementName(const QString &control, int index) { return control + QLatin1Char('_') + QString::number(index); }
+
+} // namespace lang

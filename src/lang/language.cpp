@@ -1,0 +1,126 @@
+#include "lang/language.h"
+
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "lang/binder.h"
+#include "platform/registry.h"
+
+#include <QAction>
+#include <QMetaMethod>
+
+namespace lang {
+
+namespace {
+
+constexpr int kTextKind = -1;
+
+void CallHook(QObject *object, const char *name) {
+    if (!object)
+        return;
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() == name && method.parameterCount() == 0) {
+            QMetaObject::invokeMethod(object, name, Qt::DirectConnection);
+            return;
+        }
+    }
+}
+
+void SetVariables(Section section, Language language) {
+    core::LangTexts &texts = core::ctx().texts;
+    const QString provider = core::ctx().settings.ProviderShortName;
+    for (const VarRow &row : VariableRows()) {
+        if (row.section != section)
+            continue;
+        const QString text = row.texts.get(language);
+        if (row.kind == VarKind::Provider) {
+            // The pattern stays for composing with the provider of the moment;
+            // the variable holds the text as it reads now.
+            if (row.field == &core::LangTexts::TxtStatusAccessingServer)
+                texts.PatternStatusAccessingServer = text;
+            else if (row.field == &core::LangTexts::TxtServerUnreachable)
+                texts.PatternServerUnreachable = text;
+            else if (row.field == &core::LangTexts::TxtSiteError)
+                texts.PatternSiteError = text;
+            texts.*(row.field) = ComposeProviderText(text, provider);
+        } else {
+            texts.*(row.field) = text;
+        }
+    }
+}
+
+// Checks one item of the main window's language menu and clears the others.
+void CheckLanguageItem(int checked) {
+    QObject *mainWindow = BoundWindow(QStringLiteral("frmMain"));
+    if (!mainWindow)
+        return;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        auto *item = mainWindow->findChild<QAction *>(ElementName(QStringLiteral("mOptionsLanguageSelect"), i));
+        if (!item)
+            continue;
+        if (checked == i)
+            item->setCheckable(true);
+        if (item->isCheckable())
+            item->setChecked(checked == i);
+    }
+}
+
+QString ComposeCurrent(const QString &pattern) {
+    return ComposeProviderText(pattern, core::ctx().settings.ProviderShortName);
+}
+
+} // namespace
+
+void ApplyLanguageTo(Language language, const QString &section) {
+    const QString code = LanguageCode(language);
+    core::SaveSetting(QStringLiteral("Language"), code, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
+
+    core::LangTexts &texts = core::ctx().texts;
+    if (section.isEmpty()) {
+        SetVariables(Section::Main, language);
+        texts.AppliedMainLanguage = code;
+        RebindSection(Section::Main);
+    } else if (section == QLatin1String("Settings")) {
+        SetVariables(Section::Settings, language);
+        texts.AppliedSettingsLanguage = code;
+        RebindSection(Section::Settings);
+    }
+}
+
+void ApplyLanguageEN(const QString &section) { ApplyLanguageTo(Language::EN, section); }
+void ApplyLanguageFR(const QString &section) { ApplyLanguageTo(Language::FR, section); }
+void ApplyLanguageNL(const QString &section) { ApplyLanguageTo(Language::NL, section); }
+void ApplyLanguageDE(const QString &section) { ApplyLanguageTo(Language::DE, section); }
+
+void ApplyLanguage(bool refresh, const QString &section) {
+    if (refresh)
+        CallHook(BoundWindow(QStringLiteral("frmMain")), "UnloadMenu");
+    CheckLanguageItem(-1);
+
+    const QString stored = core::GetSetting(QStringLiteral("Language"), QStringLiteral("EN"), QStringLiteral("0"),
+                                            QStringLiteral("1"), kTextKind, QStringLiteral("-1"))
+                               .value_or(QString());
+    // A code that is none of the four (another language, lower case) would
+    // leave every text empty; English is applied instead.
+    Language language = Language::EN;
+    LanguageFromCode(stored, &language);
+    ApplyLanguageTo(language, section);
+    CheckLanguageItem(static_cast<int>(language));
+
+    if (refresh)
+        CallHook(BoundWindow(QStringLiteral("frmMain")), "LoadMenu");
+}
+
+QString ComposeProviderText(const QString &pattern, const QString &provider) {
+    const qsizetype at = pattern.indexOf(QLatin1String(kProviderMark));
+    if (at < 0)
+        return pattern;
+    return pattern.left(at) + provider + pattern.mid(at + qsizetype(qstrlen(kProviderMark)));
+}
+
+QString StatusAccessingServerText() { return ComposeCurrent(core::ctx().texts.PatternStatusAccessingServer); }
+QString ServerUnreachableText() { return ComposeCurrent(core::ctx().texts.PatternServerUnreachable); }
+QString SiteErrorText() { return ComposeCurrent(core::ctx().texts.PatternSiteError); }
+
+} // namespace lang
