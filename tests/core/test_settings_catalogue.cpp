@@ -345,6 +345,30 @@ TEST_F(SettingsCatalogueTest, RangesAndKindsReplaceInvalidValuesByTheirDefaults)
     }
 }
 
+TEST_F(SettingsCatalogueTest, FlagsKeepTheirFirstCharacterAndNumbersTheirWholeText) {
+    // Values with a numeric range that are held whole; every other one with a
+    // range is a flag.
+    const QSet<QString> heldWhole{
+        "TimeMin",       "TimeMax",       "Retry",           "UpdateTimeMins",     "PremiumSyncLog",
+        "SpeedTestAuto", "SpeedTestSubscriptionID", "MailPopupTime", "MailTime",    "MailIdleTime",
+        "AllowRemote",   "NewsPopupTime", "NewsTime",        "NewsIdleTime",       "NewsHeadlines",
+        "OverHead",      "ShowLast",      "ShowGridEvery",   "GraphWindowStyle",   "Transparent",
+        "ActivateMouseOver", "ReduceNetworkStart", "ReduceNetworkStop", "ReduceNetworkValue",
+    };
+    // A leading number inside the range followed by letters passes the check.
+    for (const SettingDef &def : SettingsCatalogue())
+        if (def.kind == 0 && def.step != SettingStep::Elsewhere)
+            store(def.name, QString(def.min) + "zz", def.section);
+    LoadSettings();
+    for (const SettingDef &def : SettingsCatalogue()) {
+        if (def.kind != 0 || def.step == SettingStep::Elsewhere)
+            continue;
+        SCOPED_TRACE(def.name);
+        const QString text = QString(def.min) + "zz";
+        EXPECT_EQ(settings().*(def.field), heldWhole.contains(def.name) ? text : text.left(1));
+    }
+}
+
 TEST_F(SettingsCatalogueTest, ServiceValuesLiveInTheMachineHive) {
     store("ReduceNetworkStop", "5", "Service");
     LoadSettings();
