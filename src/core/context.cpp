@@ -1,5 +1,6 @@
 #include "core/context.h"
 
+#include "core/interfaces.h"
 #include "platform/registry.h"
 
 namespace core {
@@ -14,7 +15,18 @@ Context::Context(const QString &registryPath)
     clock = systemClock_.get();
 }
 
-Context::~Context() = default;
+Context::~Context() { releaseForms(); }
+
+void Context::adoptForms(std::unique_ptr<FormRegistry> registry) {
+    formsOwner_ = std::move(registry);
+    forms = formsOwner_.get();
+}
+
+void Context::releaseForms() {
+    auto owned = std::move(formsOwner_);
+    owned.reset();
+    forms = nullptr;
+}
 
 platform::Registry &Context::registry() { return *registry_; }
 
@@ -32,6 +44,10 @@ ScopedContext::ScopedContext(const QString &registryPath)
     g_current = ctx_.get();
 }
 
-ScopedContext::~ScopedContext() { g_current = previous_; }
+ScopedContext::~ScopedContext() {
+    // The windows go while their context is still the current one.
+    ctx_->releaseForms();
+    g_current = previous_;
+}
 
 } // namespace core

@@ -44,10 +44,15 @@ public:
 
     // Interfaces implemented by higher layers (may be null).
     FormRegistry *forms = nullptr;
+    // Takes ownership of the window registry (and so of the windows); they are
+    // released before the rest of the context.
+    void adoptForms(std::unique_ptr<FormRegistry> registry);
+    void releaseForms();
     SettingsEffects *settingsEffects = nullptr;
 
 private:
     std::unique_ptr<platform::Registry> registry_;
+    std::unique_ptr<FormRegistry> formsOwner_;
     std::unique_ptr<Clock> systemClock_;
 };
 
