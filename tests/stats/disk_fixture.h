@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace disktest {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using disktest::DiskMachine;
 using disktest::MB;
 
@@ -329,14 +331,17 @@ TEST(DriveTable, VisibleFollowsDriveList) {
         {" 4 ;26;27;", {4, 26}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.list);
-        DiskMachine m;
-        m.disks().DiskStat[7].Visible = true;   // cleared by every run
-        m.context().settings.DriveList = c.list;
-        stats::SetDriveShowProperties();
-        for (int n = 0; n <= 26; ++n) {
-            const bool expected = std::find(c.shown.begin(), c.shown.end(), n) != c.shown.end();
-            EXPECT_EQ(m.disks().DiskStat[n].Visible, expected) << n;
+        for (const char *locale : {"en_US", "nl_BE"}) {
+            SCOPED_TRACE(testing::Message() << c.list << " " << locale);
+            testsupport::ScopedLocale scopedLocale{QLocale(QString::fromLatin1(locale))};
+            DiskMachine m;
+            m.disks().DiskStat[7].Visible = true;   // cleared by every run
+            m.context().settings.DriveList = c.list;
+            stats::SetDriveShowProperties();
+            for (int n = 0; n <= 26; ++n) {
+                const bool expected = std::find(c.shown.begin(), c.shown.end(), n) != c.shown.end();
+                EXPECT_EQ(m.disks().DiskStat[n].Visible, expected) << n;
+            }
         }
     }
 }
