@@ -75,6 +75,7 @@ QString ComposeCurrent(const QString &pattern) {
 void ApplyLanguageTo(Language language, const QString &section) {
     const QString code = LanguageCode(language);
     core::SaveSetting(QStringLiteral("Language"), code, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
+    core::ctx().settings.Language = code;
 
     core::LangTexts &texts = core::ctx().texts;
     if (section.isEmpty()) {
