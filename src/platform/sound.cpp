@@ -1,5 +1,6 @@
 #include "platform/sound.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,7 +16,7 @@ bool PlaySoundFile(const QString &file) {
     if (!info.exists() || !info.isFile())
         return false;
     // An absolute name never starts with "-", so no player reads it as an option.
-    const QString path = info.absoluteFilePath();
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
     for (const QString &player : SoundPlayers()) {
         const QString exe = QStandardPaths::findExecutable(player);
         if (exe.isEmpty())
