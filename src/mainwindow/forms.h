@@ -1,0 +1,57 @@
+// The window registry: the single instance of each window, created on first
+// use, and the process's end. It lives in the context (ctx().forms).
+#pragma once
+
+#include "core/interfaces.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
+namespace mainwindow {
+
+class frmMain;
+class FrmSysTray;
+class FrmDUIcon;
+
+class Forms : public core::FormRegistry {
+public:
+    Forms();
+    ~Forms() override;
+
+    frmMain *main();               // created on first use (not loaded)
+    frmMain *mainIfCreated() const { return main_; }
+    FrmSysTray *sysTray();
+    FrmDUIcon *duIcon();
+
+    // Other windows register themselves so that they count and unload with the rest.
+    void add(QWidget *form);
+    // Windows created so far, oldest first.
+    QList<QWidget *> loaded() const;
+    int countLoaded(const QString &formName) const override;
+
+    // True when another instance runs on the same store (checked once; the
+    // first caller that finds none holds the instance lock for the process).
+    bool anotherInstanceRunning();
+
+    // Ends the process; tests replace it.
+    std::function<void(int)> endProcess;
+
+private:
+    QPointer<frmMain> main_;
+    QPointer<FrmSysTray> sysTray_;
+    QPointer<FrmDUIcon> duIcon_;
+    QList<QPointer<QWidget>> others_;
+    std::unique_ptr<QLockFile> instanceLock_;
+    int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs
+};
+
+// The registry of the current context, created on first use.
+Forms &forms();
+
+} // namespace mainwindow

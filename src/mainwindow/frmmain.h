@@ -1,0 +1,153 @@
+// The main window: the program's start-up proper, its timers, the traffic
+// tick, the usage displays and the fetch cycle. It lives until the program
+// ends and is mostly hidden, the program then running in the tray.
+#pragma once
+
+#include "core/interfaces.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QMenu;
+class QStatusBar;
+namespace ui { class VelnorButton; }
+
+namespace mainwindow {
+
+class FrmSysTray;
+class FrmDUIcon;
+class LinkService;
+
+class frmMain : public QMainWindow, public core::SettingsEffects {
+    Q_OBJECT
+public:
+    static constexpr const char *kProductName = "Vondrel 5.7.1";
+    static constexpr const char *kVersion = "5.7.1";
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The load handler: single instance, debug switch, command-line account,
+    // language, settings, statistics, tray forms, timers.
+    void Form_Load();
+    bool isLoaded() const { return loaded_; }
+
+    // "0" quits the program; any other text hides the main window.
+    void ExitProgram(const QString &mode);
+    void cmdExit_Click();
+    void CloseAll();
+
+    // The traffic tick.
+    void Stats_Timer();
+
+    // One refresh of every usage display (completed by the usage display).
+    void SetProviderValues();
+    void SetLabels();
+    void SetVisual();
+    void RebuildVisual();
+    QString AccountSummary(bool full);
+
+    // The fetch cycle (completed by the fetch cycle).
+    void UpdateStats(bool webSpaceOnly, const QString &month);
+
+    // The usage warnings (completed by the warnings).
+    bool NeedToWarn(QString &warningDate, const QString &repeat);
+    void EmailWarning(bool provider);
+
+    // Adapter selection.
+    void FillAdapterBox(QComboBox *cmb);
+    void mAdaptor_Click(int index);
+
+    // View toggles the tray calls.
+    void mShowDUMeter_Click();
+    void mShowDiskInfo_Click();
+
+    // The speed tray pictures.
+    void DrawHistogramIcon();
+    void DrawVUMeter();
+
+    // A link item for chat scripts.
+    void setLinkItem(const QString &item, const QString &text);
+    LinkService *linkService() const { return link_; }
+
+    // SettingsEffects
+    bool Docked() const override;
+    void DockingHook(const QString &formName) override;
+    void DockingUnhook(const QString &formName) override;
+    void SetProgramTaskbar(bool shown) override;
+    void UpdateSpeedTrayIcon(int action) override;
+    void SetTimerEnabled(const QString &timerName, bool enabled) override;
+    void LoadTrafficMonitorLog() override;
+    void LoadProviderLog(const QString &providerKey) override;
+    void SetProviderMenu(const QString &formName) override;
+    void SetDriveShowProperties() override;
+    void FillHardDiskActivityInfo() override;
+    void FillHardDiskVolumeInfo() override;
+    void UpdateHardDiskTrayList() override;
+    int DiskTrayFormCount() const override;
+
+    // The window's status bar panels (1 and 2).
+    void SetStatusText(int panel, const QString &text);
+    QString StatusText(int panel) const;
+
+    // Controls.
+    QMenu *mFile = nullptr, *mView = nullptr, *mOptions = nullptr, *mMonth = nullptr, *mHelp = nullptr;
+    QMenu *mOptionsLanguage = nullptr, *mLogWindow = nullptr, *mLogSizeMenu = nullptr, *mLogSort = nullptr;
+    QMenu *mProvider = nullptr, *mAdaptorMenu = nullptr;
+    QAction *mFileUpdate = nullptr, *mFileWebSpace = nullptr, *mFileSpeedTest = nullptr, *mClipboard = nullptr,
+            *mFileExit = nullptr;
+    QAction *mShowButtons = nullptr, *mShowDetails = nullptr, *mShowLogs = nullptr, *mShowNetwork = nullptr,
+            *mShowStatistics = nullptr, *mShowWebspace = nullptr, *mShowStatusBar = nullptr,
+            *mShowDUMeter = nullptr, *mShowDiskInfo = nullptr, *mShowGraph = nullptr, *mAlwaysOnTop = nullptr;
+    QAction *mOptionsSettings = nullptr;
+    QAction *mOptionsLanguageSelect[4] = {};
+    QAction *mHelpAbout = nullptr, *mHelpForum = nullptr, *mHelpUpdate = nullptr, *mHelpSMS = nullptr;
+    QAction *mLogDU = nullptr, *mLogISP = nullptr;
+    QAction *mLogSize[5] = {};
+    QAction *mLogSortBy[3] = {};
+    QAction *mMonthItem[12] = {};
+    QAction *mProviderItem[12] = {};
+    QAction *mAdaptor[10] = {};
+
+    QGroupBox *fraDetails = nullptr, *fraNetwork = nullptr, *fraWebSpace = nullptr, *fraStatistics = nullptr;
+    QLabel *lblNetworkSent = nullptr, *lblNetworkReceived = nullptr, *lblNetworkDownstream = nullptr,
+           *lblNetworkUpstream = nullptr;
+    QLabel *lblSentMB = nullptr, *lblReceivedMB = nullptr, *lblDownloadSpeed = nullptr, *lblUploadSpeed = nullptr;
+    QLabel *lbl_NET_FRAMEWORK_20 = nullptr;
+    QStatusBar *staStatus = nullptr;
+    QLabel *staPanel[2] = {};
+    ui::VelnorButton *cmdExit = nullptr, *cmdLogs = nullptr, *cmdUpdate = nullptr;
+    QComboBox *cmbAdapter = nullptr;
+
+    QTimer Stats, tmrStart, tmrUpdate, tmrSpeedTest, tmrPremiumDisk, tmrDiskActivity, tmrDiskVolume, tmrFlashFxP,
+        tmrWinAmp, tmrUpdateBackup;
+
+    // State of the window.
+    QString DesignedHeight;
+    QString ShowPopups;
+    bool DotNet20Present = true;
+    bool UpdateCheckDone = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void Form_Unload();
+    void applyCommandLineAccount();
+    bool anotherInstanceRunning();
+
+    bool loaded_ = false;
+    bool unloading_ = false;
+    LinkService *link_ = nullptr;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,182 @@
+#include "mainwindow/tray_forms.h"
+
+#include "core/context.h"
+#include "core/lang_texts.h"
+#include "lang/binder.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+
+namespace mainwindow {
+
+TrayForm::TrayForm(const QString &name, QWidget *parent) : QWidget(parent) {
+    setObjectName(name);
+    setAttribute(Qt::WA_DontShowOnScreen);
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayForm::onActivated);
+}
+
+void TrayForm::SetTooltip(const QString &text) { tip_ = text.left(kTipField - 1); }
+
+void TrayForm::SetPicture(const QImage &picture) { picture_ = picture; }
+
+void TrayForm::UpdateIcon(int action) {
+    if (action == NIM_DELETE) {
+        tray_.hide();
+        return;
+    }
+    if (action != NIM_ADD && action != NIM_MODIFY)
+        return;
+    // Only a changed picture or tip goes to the tray.
+    if (!picture_.isNull() && (!sentOnce_ || picture_ != sentPicture_)) {
+        tray_.setIcon(QIcon(QPixmap::fromImage(picture_)));
+        sentPicture_ = picture_;
+        sentOnce_ = true;
+        ++iconSends_;
+    }
+    if (tip_ != sentTip_ || tray_.toolTip() != tip_) {
+        tray_.setToolTip(tip_);
+        sentTip_ = tip_;
+    }
+    if (action == NIM_ADD)
+        tray_.show();
+}
+
+void TrayForm::showBalloon(int icon, int timeout, const QString &tip, const QString &title, const QString &text) {
+    SetTooltip(tip);
+    switch (icon) {
+    case 0: lastKind_ = QSystemTrayIcon::NoIcon; break;
+    case 1: lastKind_ = QSystemTrayIcon::Information; break;
+    case 2: lastKind_ = QSystemTrayIcon::Warning; break;
+    case 3: lastKind_ = QSystemTrayIcon::Critical; break;
+    default: break;   // keeps the kind of the last balloon
+    }
+    UpdateIcon(NIM_MODIFY);
+    tray_.showMessage(title.left(63), text.left(255), lastKind_, timeout);
+}
+
+void TrayForm::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        emit MouseEvent(QStringLiteral("LBUTTONDOWN"));
+        leftClick();
+        break;
+    case QSystemTrayIcon::Context:
+        emit MouseEvent(QStringLiteral("RBUTTONUP"));
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        emit MouseEvent(QStringLiteral("WM_LBUTTONDBLCLK"));
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        emit MouseEvent(QStringLiteral("MBUTTONUP"));
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+QAction *namedAction(QMenu *menu, const QString &name, const QString &text) {
+    QAction *a = menu->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+bool updateWindowBlocksClicks() {
+    if (core::ctx().app.UpdateCheckRunning)
+        return true;
+    for (QWidget *w : forms().loaded())
+        if (w->objectName() == QLatin1String("frmUpdate") && w->isVisible())
+            return true;
+    return false;
+}
+} // namespace
+
+FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"), parent) {
+    mPopupMenu = new QMenu(this);
+    mPopupMenu->setObjectName(QStringLiteral("mPopupMenu"));
+    mProvider = mPopupMenu->addMenu(QString());
+    mProvider->setObjectName(QStringLiteral("mProvider"));
+    mProvider->menuAction()->setObjectName(QStringLiteral("mProviderAction"));
+    for (int i = 0; i < 12; ++i) {
+        mProviderItem[i] = namedAction(mProvider, QStringLiteral("mProviderItem_%1").arg(i), QString());
+        mProviderItem[i]->setVisible(false);
+    }
+    mPopupMenu->addSeparator();
+    Showfrm = namedAction(mPopupMenu, QStringLiteral("Showfrm"), QStringLiteral("Show Window"));
+    mUpdate = namedAction(mPopupMenu, QStringLiteral("mUpdate"), QStringLiteral("Update Statistics"));
+    mShowDUMeter = namedAction(mPopupMenu, QStringLiteral("mShowDUMeter"), QStringLiteral("Traffic Monitor"));
+    mPopupMenu->addSeparator();
+    mExit = namedAction(mPopupMenu, QStringLiteral("mExit"), QStringLiteral("Exit"));
+    tray_.setContextMenu(mPopupMenu);
+
+    connect(Showfrm, &QAction::triggered, this, [this] {
+        if (updateWindowBlocksClicks() || !host)
+            return;
+        host->setVisible(true);
+        host->RebuildVisual();
+        host->raise();
+    });
+    connect(mUpdate, &QAction::triggered, this, [this] {
+        if (host)
+            host->UpdateStats(false, QStringLiteral("-1"));
+    });
+    connect(mShowDUMeter, &QAction::triggered, this, [this] {
+        if (host)
+            host->mShowDUMeter_Click();
+    });
+    connect(mExit, &QAction::triggered, this, [this] {
+        if (host)
+            host->ExitProgram(QStringLiteral("0"));
+    });
+}
+
+void FrmSysTray::ShowTrayTip(int icon, int timeout, const QString &tip, const QString &title, const QString &text) {
+    lastBalloonTitle = title;
+    lastBalloonText = text;
+    if (icon >= 0 && icon <= 3)
+        lastBalloonKind = icon;
+    showBalloon(icon, timeout, tip, title, text);
+}
+
+void FrmSysTray::LoadMenu() {
+    // The menus are drawn by the desktop's own style; the captions come from
+    // the language tables.
+    lang::BindWindow(this);
+}
+
+void FrmSysTray::leftClick() {
+    if (updateWindowBlocksClicks() || !host)
+        return;
+    const QString action = core::ctx().settings.TrayAction;
+    if (action == QLatin1String("0") || action == QLatin1String("2")) {
+        if (host->isVisible()) {
+            host->setVisible(false);
+            return;
+        }
+        if (action == QLatin1String("2"))
+            host->SetVisual();
+        host->setVisible(true);
+        host->raise();
+        if (action == QLatin1String("0"))
+            host->SetVisual();
+    } else if (action == QLatin1String("1")) {
+        host->mShowDUMeter_Click();
+    } else if (action == QLatin1String("3")) {
+        const core::Context &c = core::ctx();
+        const QString title = c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date;
+        ShowTrayTip(1, 5000, Tooltip(), title, host->AccountSummary(false));
+    }
+}
+
+FrmDUIcon::FrmDUIcon(QWidget *parent) : TrayForm(QStringLiteral("FrmDUIcon"), parent) {}
+
+void FrmDUIcon::leftClick() {
+    if (updateWindowBlocksClicks() || !host)
+        return;
+    host->mShowDUMeter_Click();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,105 @@
+// The hidden forms that hold the program's tray icons: FrmSysTray (the usage
+// icon with the tray menu) and FrmDUIcon (the speed icon). They add, change
+// and remove their icon, show balloons and turn clicks into actions on the
+// main window; the main window paints their pictures.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+
+namespace mainwindow {
+
+class frmMain;
+
+class TrayForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Tooltip READ Tooltip WRITE SetTooltip)
+public:
+    enum Action { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2 };
+    static constexpr int kTipField = 128;
+
+    explicit TrayForm(const QString &name, QWidget *parent = nullptr);
+
+    // 0 adds the icon, 1 sends its picture and tip again, 2 removes it.
+    void UpdateIcon(int action);
+    // The tip, cut to its field (127 characters and the terminating NUL);
+    // sent with the next UpdateIcon.
+    QString Tooltip() const { return tip_; }
+    void SetTooltip(const QString &text);
+    // The picture the next UpdateIcon sends.
+    void SetPicture(const QImage &picture);
+    const QImage &Picture() const { return picture_; }
+
+    QSystemTrayIcon *trayIcon() { return &tray_; }
+    bool isIconShown() const { return tray_.isVisible(); }
+    // Pictures actually handed to the tray so far (a changed picture only).
+    int iconSends() const { return iconSends_; }
+
+    // The host window; set by whoever loads the form.
+    QPointer<frmMain> host;
+
+signals:
+    void MouseEvent(const QString &name);
+
+protected:
+    virtual void leftClick() {}
+    virtual void showBalloon(int icon, int timeout, const QString &tip, const QString &title, const QString &text);
+    QSystemTrayIcon tray_;
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+    QString tip_;
+    QString sentTip_;
+    QImage picture_;
+    QImage sentPicture_;
+    bool sentOnce_ = false;
+    int iconSends_ = 0;
+    QSystemTrayIcon::MessageIcon lastKind_ = QSystemTrayIcon::NoIcon;
+
+    friend class FrmSysTray;
+};
+
+// The usage icon and the tray menu.
+class FrmSysTray : public TrayForm {
+    Q_OBJECT
+public:
+    explicit FrmSysTray(QWidget *parent = nullptr);
+
+    void ShowTrayTip(int icon, int timeout, const QString &tip, const QString &title, const QString &text);
+    void LoadMenu();
+
+    QMenu *mPopupMenu = nullptr;
+    QMenu *mProvider = nullptr;
+    QAction *mProviderItem[12] = {};
+    QAction *Showfrm = nullptr;
+    QAction *mUpdate = nullptr;
+    QAction *mShowDUMeter = nullptr;
+    QAction *mExit = nullptr;
+
+    // The last balloon shown (title, text), for whoever needs to know.
+    QString lastBalloonTitle, lastBalloonText;
+    int lastBalloonKind = 0;
+
+protected:
+    void leftClick() override;
+};
+
+// The speed icon.
+class FrmDUIcon : public TrayForm {
+    Q_OBJECT
+public:
+    explicit FrmDUIcon(QWidget *parent = nullptr);
+
+protected:
+    void leftClick() override;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,239 @@
+// The main window's start, traffic tick, adapter menu, close and exit, on the
+// offscreen platform over a real store in a temporary folder.
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "mainwindow/command_line.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/link_service.h"
+#include "mainwindow/tray_forms.h"
+#include "platform/registry.h"
+#include "support/tempenv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace mainwindow;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        forms().endProcess = [this](int code) { endedWith = code; };
+    }
+    void TearDown() override { context.reset(); }
+
+    void setService(const QString &name, const QString &value, const QString &key = "Software\\Vondrel\\Service") {
+        core::ctx().registry().setString(platform::HKEY_LOCAL_MACHINE, key, name, value);
+    }
+
+    frmMain *load(const QString &commandLine = QString()) {
+        core::ctx().app.CommandLine = commandLine;
+        frmMain *w = forms().main();
+        w->Form_Load();
+        return w;
+    }
+
+    testsupport::TempEnv env;
+    std::unique_ptr<core::ScopedContext> context;
+    int endedWith = -1;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {
+    frmMain *w = load();
+    EXPECT_EQ(endedWith, -1);
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_TRUE(forms().sysTray()->isIconShown());
+    EXPECT_FALSE(forms().duIcon()->isIconShown());   // DUTrayIcon defaults to none
+    EXPECT_TRUE(w->Stats.isActive());
+    EXPECT_EQ(w->Stats.interval(), 1000);
+    EXPECT_TRUE(w->tmrStart.isActive());
+    EXPECT_EQ(w->windowTitle(), QString("Vondrel 5.7.1"));
+    EXPECT_EQ(w->StatusText(1), QString("Ready"));
+    EXPECT_EQ(w->linkService()->item("DDEVersion"), QString("5.7.1"));
+    EXPECT_FALSE(w->linkService()->item("DDEPath").isEmpty());
+    EXPECT_EQ(forms().countLoaded("FRMMAIN"), 1);
+}
+
+TEST_F(MainWindowTest, TheTickShowsSpeedsFromTheServiceCounters) {
+    setService("NetworkStats", "20261212;1000;2000;500");
+    frmMain *w = load();
+    setService("NetworkStats", "20261212;3048;6096;501");
+    w->Stats_Timer();
+    EXPECT_EQ(w->lblUploadSpeed->text(), QString("2 KB/s"));
+    EXPECT_EQ(w->lblDownloadSpeed->text(), QString("4 KB/s"));
+    EXPECT_EQ(w->linkService()->item("DDESpeedDown"), QString("4 KB/s"));
+    EXPECT_EQ(w->linkService()->item("DDEDUDown"), QString("4096"));
+    EXPECT_EQ(core::ctx().traffic.DownloadHistory[600], 0);  // no graph and no speed icon: no history
+    // A still time stamp changes nothing visible.
+    setService("NetworkStats", "20261212;9999999;9999999;501");
+    w->Stats_Timer();
+    EXPECT_EQ(w->lblDownloadSpeed->text(), QString("4 KB/s"));
+}
+
+TEST_F(MainWindowTest, NoServiceValuesShowNothingAndDoNotFail) {
+    frmMain *w = load();
+    for (int i = 0; i < 3; ++i)
+        w->Stats_Timer();
+    EXPECT_EQ(w->lblDownloadSpeed->text(), QString());
+    EXPECT_EQ(w->linkService()->item("DDESpeedDown"), QString("Unknown"));
+}
+
+TEST_F(MainWindowTest, TheSpeedIconFollowsItsSettingAndIsSentOnlyWhenItChanges) {
+    core::SaveSetting("DUTrayIcon", "2", "", "Graph", platform::HKEY_CURRENT_USER);
+    setService("NetworkStats", "20261212;0;0;100");
+    frmMain *w = load();
+    EXPECT_TRUE(forms().duIcon()->isIconShown());
+    const int before = forms().duIcon()->iconSends();
+    // A steady 10 KB/s each way: the meters stay the same from the second tick on.
+    for (int i = 1; i <= 5; ++i) {
+        setService("NetworkStats", QStringLiteral("20261212;%1;%1;%2").arg(10240 * i).arg(100 + i));
+        w->Stats_Timer();
+    }
+    EXPECT_EQ(core::ctx().traffic.DownloadHistory[600], 10);
+    EXPECT_EQ(forms().duIcon()->iconSends(), before + 1);
+    // A change of speed changes the picture.
+    setService("NetworkStats", "20261212;51300;56320;106");
+    w->Stats_Timer();
+    EXPECT_EQ(forms().duIcon()->iconSends(), before + 2);
+}
+
+TEST_F(MainWindowTest, CommandLineAccountIsTakenWhole) {
+    frmMain *w = load("telenet alice pass word /debug");
+    const core::Context &c = core::ctx();
+    EXPECT_TRUE(c.app.CommandLineMode);
+    EXPECT_TRUE(c.app.DebugMode);
+    EXPECT_EQ(c.settings.ProviderKey, QString("Telenet"));
+    EXPECT_EQ(c.settings.Login, QString("alice"));
+    EXPECT_EQ(c.settings.Password, QString("pass word /debug"));
+    EXPECT_FALSE(w->mOptionsSettings->isEnabled());
+    EXPECT_EQ(w->windowTitle(), QString("Vondrel 5.7.1 CLI - Account: alice"));
+}
+
+TEST(CommandLine, AccountNeedsAKnownLowerCaseIdentifierAndThreeWords) {
+    struct Case { const char *line; bool account; const char *key; const char *login; const char *password; } cases[] = {
+        {"telenet alice secret", true, "Telenet", "alice", "secret"},
+        {"xs4allnl bob a b c", true, "Xs4allnl", "bob", "a b c"},
+        {"tele2 x y", true, "Tele2", "x", "y"},
+        {"telenet alice", false, "", "", ""},
+        {"Telenet alice secret", false, "", "", ""},
+        {"unknown alice secret", false, "", "", ""},
+        {"/debug", false, "", "", ""},
+        {"", false, "", "", ""},
+        {"yabu  two", true, "Yabu", "", "two"},
+    };
+    for (const auto &c : cases) {
+        auto a = ParseCommandLineAccount(QString::fromLatin1(c.line));
+        EXPECT_EQ(a.has_value(), c.account) << c.line;
+        if (a) {
+            EXPECT_EQ(a->ProviderKey, QString(c.key));
+            EXPECT_EQ(a->Login, QString(c.login));
+            EXPECT_EQ(a->Password, QString(c.password));
+        }
+    }
+}
+
+TEST(CommandLine, ThePasswordIsBlankedInTheArgumentMemory) {
+    char a0[] = "pellor", a1[] = "telenet", a2[] = "alice", a3[] = "pass", a4[] = "word";
+    char *argv[] = {a0, a1, a2, a3, a4, nullptr};
+    BlankPasswordArguments(5, argv, "telenet alice pass word");
+    EXPECT_STREQ(a1, "telenet");
+    EXPECT_STREQ(a2, "alice");
+    EXPECT_STREQ(a3, "    ");
+    EXPECT_STREQ(a4, "    ");
+    char b0[] = "pellor", b1[] = "/debug";
+    char *other[] = {b0, b1, nullptr};
+    BlankPasswordArguments(2, other, "/debug");
+    EXPECT_STREQ(b1, "/debug");
+}
+
+TEST_F(MainWindowTest, AdapterMenuListsUsableRecordsInSlotOrder) {
+    setService("Adapter0", "2;00:11:22:33:44:55;eth0;192.168.1.2;1000000000;Ethernet", "Software\\Vondrel\\Service\\Adapters");
+    setService("Adapter1", "3;00:11:22:33:44:66; wlan0 ;10.0.0.2;54000000;Ethernet", "Software\\Vondrel\\Service\\Adapters");
+    setService("Adapter2", "4;x;short", "Software\\Vondrel\\Service\\Adapters");
+    setService("Adapter3", "5;;ppp0;;0;PPP", "Software\\Vondrel\\Service\\Adapters");
+    core::SaveSetting("MonitorAdapter", "ppp0", "", "Service", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    w->FillAdapterBox(w->cmbAdapter);
+    ASSERT_EQ(w->cmbAdapter->count(), 3);
+    EXPECT_EQ(w->cmbAdapter->itemText(1), QString("wlan0"));
+    EXPECT_EQ(w->cmbAdapter->currentIndex(), 2);
+    EXPECT_TRUE(w->mAdaptor[2]->isChecked());
+    EXPECT_TRUE(w->mAdaptor[2]->isVisible());
+    EXPECT_FALSE(w->mAdaptor[3]->isVisible());
+    // Choosing an adapter stores it for the traffic service, under the machine hive.
+    w->mAdaptor_Click(0);
+    EXPECT_EQ(core::ctx().registry().getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings",
+                                               "MonitorAdapter"), QString("eth0"));
+    EXPECT_EQ(core::ctx().settings.MonitorAdapter, QString("eth0"));
+}
+
+TEST_F(MainWindowTest, AdapterMenuWithoutRecordsIsEmptyAndCaseMatters) {
+    core::SaveSetting("MonitorAdapter", "ETH0", "", "Service", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    w->FillAdapterBox(w->cmbAdapter);
+    EXPECT_EQ(w->cmbAdapter->count(), 0);
+    for (QAction *a : w->mAdaptor)
+        EXPECT_FALSE(a->isVisible());
+    setService("Adapter0", "2;mac;eth0;1.2.3.4;0;Ethernet", "Software\\Vondrel\\Service\\Adapters");
+    w->FillAdapterBox(w->cmbAdapter);
+    EXPECT_EQ(w->cmbAdapter->currentIndex(), -1);
+    EXPECT_FALSE(w->mAdaptor[0]->isChecked());
+}
+
+TEST_F(MainWindowTest, TheCloseBoxHidesAndExitEndsTheProgram) {
+    frmMain *w = load();
+    w->show();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(endedWith, -1);
+    // The Exit button hides by default ("CloseButtonMinimize" 1)...
+    w->show();
+    w->cmdExit_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(endedWith, -1);
+    // ...and quits with "0", removing both tray icons.
+    core::ctx().settings.CloseButtonMinimize = "0";
+    w->cmdExit_Click();
+    EXPECT_EQ(endedWith, 0);
+    EXPECT_FALSE(forms().sysTray()->isIconShown());
+    EXPECT_FALSE(forms().duIcon()->isIconShown());
+}
+
+TEST_F(MainWindowTest, MinimisedToTrayStartsHidden) {
+    core::SaveSetting("MinToTray", "1", "", "-1", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(forms().sysTray()->isIconShown());
+}
+
+TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindow) {
+    frmMain *w = load();
+    core::ctx().settings.TrayAction = "0";
+    w->hide();
+    forms().sysTray()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(w->isVisible());
+    forms().sysTray()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(w->isVisible());
+    // Blocked while an update check runs.
+    core::ctx().app.UpdateCheckRunning = true;
+    forms().sysTray()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(TrayForms, TooltipsAreCutToTheirFieldAndBalloonsKeepTheirKind) {
+    FrmSysTray tray;
+    tray.SetTooltip(QString(200, u'x'));
+    EXPECT_EQ(tray.Tooltip().size(), 127);
+    tray.ShowTrayTip(2, 5000, "tip", "title", "text");
+    EXPECT_EQ(tray.lastBalloonKind, 2);
+    tray.ShowTrayTip(4, 5000, "tip", "title", "text");
+    EXPECT_EQ(tray.lastBalloonKind, 2);
+    EXPECT_EQ(tray.Tooltip(), QString("tip"));
+}
