@@ -1,0 +1,340 @@
+#include "platform/inet.h"
+
+#include "base/codepage.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+// One manager for the process: its cookie store and connection pool are
+// shared by every control and live as long as the application object.
+QNetworkAccessManager *sharedManager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return manager;
+}
+
+// The system's authorities, plus those of $VONDREL_CA_FILE when it is set.
+QSslConfiguration sslConfiguration() {
+    static QString cachedFile;
+    static QSslConfiguration cached;
+    const QString caFile = qEnvironmentVariable("VONDREL_CA_FILE");
+    if (caFile.isEmpty()) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return conf;
+    }
+    if (caFile != cachedFile) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+        authorities += QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        conf.setCaCertificates(authorities);
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        cached = conf;
+        cachedFile = caFile;
+    }
+    return cached;
+}
+
+bool isWebAddress(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QNetworkRequest makeRequest(const QUrl &url) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // The requests go out as HTTP/1.1, as the control always sent them.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setSslConfiguration(sslConfiguration());
+    return request;
+}
+
+// "Name: value" lines separated by CR LF (or LF); other lines are ignored.
+void applyHeaderText(QNetworkRequest &request, const QString &headerText) {
+    QString text = headerText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString name = line.left(colon).trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char(' ')))
+            continue;
+        request.setRawHeader(name.toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
+    }
+}
+
+// A reply that carries a whole HTTP response, whatever its status.
+bool isWholeResponse(const QNetworkReply *reply) {
+    const int error = reply->error();
+    const bool httpStatusError = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    return error == QNetworkReply::NoError ||
+           (httpStatusError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0);
+}
+
+QByteArray charsetOf(const QByteArray &contentType) {
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray param = part.trimmed();
+        if (param.size() > 8 && param.left(8).toLower() == "charset=") {
+            QByteArray value = param.mid(8).trimmed();
+            if (value.size() >= 2 && (value.startsWith('"') || value.startsWith('\'')) &&
+                value.endsWith(value.at(0)))
+                value = value.mid(1, value.size() - 2);
+            return value.trimmed().toLower();
+        }
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+InetControl::InetControl(QObject *parent) : QObject(parent), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &InetControl::onTimeout);
+}
+
+InetControl::~InetControl() {
+    if (reply_) {
+        QNetworkReply *reply = reply_;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+QNetworkCookieJar *InetControl::CookieJar() { return sharedManager()->cookieJar(); }
+
+QString InetControl::DecodeBody(const QByteArray &body, const QByteArray &contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    if (charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        return decoder.decode(body);
+    }
+    if (charset == "utf-16" || charset == "utf-16le" || charset == "utf-16be") {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    // Windows-1252 for Latin-1 and ASCII labels (as browsers read them), for
+    // no label and for labels we do not know.
+    return vb::FromWindows1252(body);
+}
+
+bool InetControl::Execute(const QString &url, const QString &operation, const QString &data,
+                          const QString &requestHeaders) {
+    return ExecuteBytes(url, operation, data.toUtf8(), requestHeaders);
+}
+
+bool InetControl::ExecuteBytes(const QString &url, const QString &operation, const QByteArray &data,
+                               const QString &requestHeaders) {
+    if (executing_)
+        return false;
+    const QUrl address(url, QUrl::TolerantMode);
+    if (!isWebAddress(address))
+        return false;
+    clearReply();
+
+    QNetworkRequest request = makeRequest(address);
+    applyHeaderText(request, requestHeaders);
+    const QByteArray method = operation.trimmed().isEmpty() ? QByteArray("GET") : operation.trimmed().toUpper().toLatin1();
+    if (!data.isEmpty() && request.header(QNetworkRequest::ContentTypeHeader).isNull() &&
+        request.rawHeader("Content-Type").isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+
+    QNetworkAccessManager *manager = sharedManager();
+    QNetworkReply *reply = nullptr;
+    if (method == "GET" && data.isEmpty())
+        reply = manager->get(request);
+    else if (method == "HEAD")
+        reply = manager->head(request);
+    else if (method == "POST")
+        reply = manager->post(request, data);
+    else if (method == "PUT")
+        reply = manager->put(request, data);
+    else
+        reply = manager->sendCustomRequest(request, method, data);
+
+    reply_ = reply;
+    executing_ = true;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != reply_)
+            return;
+        body_ += reply->readAll();
+        if (!receiving_) {
+            receiving_ = true;
+            emit StateChanged(icReceivingResponse);
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &InetControl::onReplyFinished);
+    armTimer(RequestTimeout);
+    emit StateChanged(icRequesting);
+    return true;
+}
+
+void InetControl::armTimer(int seconds) {
+    timer_->stop();
+    if (seconds > 0)
+        timer_->start(seconds * 1000);
+}
+
+bool InetControl::StillExecuting() const { return executing_; }
+
+void InetControl::clearReply() {
+    body_.clear();
+    text_.clear();
+    textReady_ = false;
+    textPos_ = 0;
+    bytePos_ = 0;
+    responseCode_ = 0;
+    responseInfo_.clear();
+    headers_.clear();
+    receiving_ = false;
+}
+
+void InetControl::onReplyFinished() {
+    QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply || reply != reply_)
+        return;
+    timer_->stop();
+    body_ += reply->readAll();
+    responseCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    headers_ = reply->rawHeaderPairs();
+    const bool whole = isWholeResponse(reply);
+    responseInfo_ = whole ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
+                          : reply->errorString();
+    reply_ = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    executing_ = false;
+    if (!whole) {
+        body_.clear();
+        emit StateChanged(icError);
+    } else {
+        emit StateChanged(icResponseCompleted);
+    }
+    emit Finished();
+}
+
+void InetControl::onTimeout() {
+    if (!reply_)
+        return;
+    QNetworkReply *reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    executing_ = false;
+    body_.clear();
+    headers_.clear();
+    responseCode_ = 0;
+    responseInfo_ = QStringLiteral("Request timed out");
+    emit StateChanged(icError);
+    emit Finished();
+}
+
+void InetControl::Cancel() {
+    if (!reply_)
+        return;
+    QNetworkReply *reply = reply_;
+    reply_ = nullptr;
+    timer_->stop();
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    executing_ = false;
+    clearReply();
+    emit Finished();
+}
+
+QString InetControl::ResponseText() const {
+    return DecodeBody(body_, GetHeader(QStringLiteral("Content-Type")).toLatin1());
+}
+
+QByteArray InetControl::ResponseBytes() const { return body_; }
+
+QString InetControl::GetChunk(int size) {
+    if (executing_ || size <= 0)
+        return QString();
+    if (!textReady_) {
+        text_ = ResponseText();
+        textReady_ = true;
+    }
+    const QString piece = text_.mid(textPos_, size);
+    textPos_ += piece.size();
+    return piece;
+}
+
+QByteArray InetControl::GetChunkBytes(int size) {
+    if (executing_ || size <= 0)
+        return QByteArray();
+    const QByteArray piece = body_.mid(bytePos_, size);
+    bytePos_ += piece.size();
+    return piece;
+}
+
+QString InetControl::GetHeader(const QString &name) const {
+    if (name.isEmpty()) {
+        QString all;
+        for (const auto &h : headers_)
+            all += QString::fromLatin1(h.first) + QStringLiteral(": ") + QString::fromLatin1(h.second) +
+                   QStringLiteral("\r\n");
+        return all;
+    }
+    QStringList values;
+    for (const auto &h : headers_)
+        if (QString::fromLatin1(h.first).compare(name, Qt::CaseInsensitive) == 0)
+            values << QString::fromLatin1(h.second);
+    return values.join(QStringLiteral(", "));
+}
+
+QString InetControl::OpenURL(const QString &url) {
+    if (executing_)
+        return QString();
+    const QUrl address(url, QUrl::TolerantMode);
+    if (!isWebAddress(address))
+        return QString();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
+            r->disconnect();
+            if (!r->isFinished())
+                r->abort();
+            r->deleteLater();
+        });
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        if (RequestTimeout > 0)
+            limit.start(RequestTimeout * 1000);
+        loop.exec();
+    }
+    if (!reply->isFinished() || !isWholeResponse(reply.get()))
+        return QString();
+    return DecodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+}
+
+} // namespace platform

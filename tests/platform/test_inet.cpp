@@ -1,0 +1,389 @@
+// The transfer control against a loopback HTTP(S) server: requests as built,
+// replies of every status readable, failures as the error state, time-out,
+// cancel, large and cut replies, the shared cookie store, redirects, TLS
+// verification with the test authority, and the reply's text decoding.
+#include "platform/inet.h"
+#include "support/httpserver.h"
+#include "support/printers.h"
+#include "support/tempenv.h"
+
+#include <QElapsedTimer>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using platform::InetControl;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::HttpServer;
+
+namespace {
+
+// Records the states a control goes through.
+struct StateLog {
+    explicit StateLog(InetControl &inet) {
+        QObject::connect(&inet, &InetControl::StateChanged, &inet, [this](int s) { states << s; });
+    }
+    QList<int> states;
+};
+
+bool waitFinished(InetControl &inet, int ms = 10000) {
+    if (!inet.StillExecuting())
+        return true;
+    QSignalSpy spy(&inet, &InetControl::Finished);
+    return spy.wait(ms);
+}
+
+QString readAllChunks(InetControl &inet, int size) {
+    QString all;
+    for (QString piece = inet.GetChunk(size); !piece.isEmpty(); piece = inet.GetChunk(size)) {
+        EXPECT_LE(piece.size(), size);
+        all += piece;
+    }
+    return all;
+}
+
+// A port on which nothing listens.
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+TEST(InetControl, GetCompletesWithStatusHeadersAndBodyReadInChunks) {
+    HttpServer server;
+    const QByteArray page = "<html><body>" + QByteArray(250, 'x') + "</body></html>";
+    server.route("GET", "/usage", HttpResponse::text(page).withHeader("X-Trace", "t1"));
+    InetControl inet;
+    StateLog log(inet);
+
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/usage?month=3",
+                             QString(), QString(), "Content-Type: application/x-www-form-urlencoded\r\n"));
+    EXPECT_TRUE(inet.StillExecuting());
+    ASSERT_TRUE(waitFinished(inet));
+
+    EXPECT_FALSE(inet.StillExecuting());
+    EXPECT_EQ(log.states.first(), platform::icRequesting);
+    EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+    EXPECT_EQ(inet.ResponseCode(), 200);
+    EXPECT_EQ(inet.GetHeader("x-trace"), "t1");
+    EXPECT_TRUE(inet.GetHeader().contains("X-Trace: t1\r\n"));
+    EXPECT_EQ(readAllChunks(inet, 100), QString::fromLatin1(page));
+
+    ASSERT_EQ(server.journal().size(), 1);
+    const HttpRequest &req = server.journal().first();
+    EXPECT_EQ(req.method, "GET");
+    EXPECT_EQ(req.target, "/usage?month=3");
+    EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST(InetControl, PostSendsMethodBodyAndEveryHeaderLineAsGiven) {
+    HttpServer server;
+    server.route("POST", "/login", HttpResponse::text("ok"));
+    InetControl inet;
+    const QString headers = "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; .NET CLR 1.1.4322)\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/login", "POST", "user=jan&pwd=a%26b", headers));
+    ASSERT_TRUE(waitFinished(inet));
+
+    ASSERT_EQ(server.journal().size(), 1);
+    const HttpRequest &req = server.journal().first();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.body, "user=jan&pwd=a%26b");
+    EXPECT_EQ(req.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; .NET CLR 1.1.4322)");
+    EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(req.header("Content-Length"), "18");
+}
+
+TEST(InetControl, ErrorStatusPagesCompleteWithTheirBodyReadable) {
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {401, "<html>Login required: wrong password</html>"},
+        {404, "<html>No such page</html>"},
+        {500, "<html>Internal trouble</html>"},
+        {504, "<html>Gateway Timeout</html>"},
+    };
+    HttpServer server;
+    InetControl inet;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        HttpResponse r = HttpResponse::text(c.body);
+        r.status = c.status;
+        if (c.status == 401)
+            r.withHeader("WWW-Authenticate", "Basic realm=\"usage\"");
+        server.route("GET", "/e" + QByteArray::number(c.status), r);
+        StateLog log(inet);
+        ASSERT_TRUE(inet.Execute(server.baseUrl() + "/e" + QString::number(c.status)));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+        EXPECT_EQ(inet.ResponseCode(), c.status);
+        EXPECT_EQ(readAllChunks(inet, 100), QString::fromLatin1(c.body));
+        QObject::disconnect(&inet, &InetControl::StateChanged, nullptr, nullptr);
+    }
+}
+
+TEST(InetControl, FailuresBeforeAWholeReplyEndInTheErrorStateWithoutBody) {
+    HttpServer server;
+    HttpResponse cut = HttpResponse::text(QByteArray(5000, 'c'));
+    cut.mode = HttpResponse::Mode::CutBody;
+    cut.cutAfter = 1200;
+    server.route("GET", "/cut", cut);
+    HttpResponse closed;
+    closed.mode = HttpResponse::Mode::CloseAtOnce;
+    server.route("GET", "/closed", closed);
+
+    const QString urls[] = {
+        QStringLiteral("http://127.0.0.1:%1/refused").arg(closedPort()),
+        server.baseUrl() + "/cut",
+        server.baseUrl() + "/closed",
+    };
+    InetControl inet;
+    for (const QString &url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        StateLog log(inet);
+        QSignalSpy finished(&inet, &InetControl::Finished);
+        ASSERT_TRUE(inet.Execute(url));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_FALSE(inet.StillExecuting());
+        EXPECT_EQ(log.states.last(), platform::icError);
+        EXPECT_FALSE(log.states.contains(platform::icResponseCompleted));
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(inet.GetChunk(100).isEmpty());
+        EXPECT_FALSE(inet.ResponseInfo().isEmpty());
+        QObject::disconnect(&inet, &InetControl::StateChanged, nullptr, nullptr);
+    }
+}
+
+TEST(InetControl, ServerThatNeverAnswersEndsInErrorAfterTheRequestTimeout) {
+    HttpServer server;
+    HttpResponse silent;
+    silent.mode = HttpResponse::Mode::NeverAnswer;
+    server.route("GET", "/silent", silent);
+    InetControl inet;
+    inet.RequestTimeout = 1;
+    StateLog log(inet);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
+    ASSERT_TRUE(waitFinished(inet, 5000));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(log.states.last(), platform::icError);
+    EXPECT_FALSE(inet.StillExecuting());
+
+    // The same limit holds for OpenURL, which then gives nothing.
+    clock.restart();
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/silent"), QString());
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 4000);
+}
+
+TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
+    HttpServer server;
+    HttpResponse silent;
+    silent.mode = HttpResponse::Mode::NeverAnswer;
+    server.route("GET", "/silent", silent);
+    server.route("GET", "/page", HttpResponse::text("next page"));
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
+    QSignalSpy received(&server, &HttpServer::requestReceived);
+    ASSERT_TRUE(received.wait(5000));
+
+    StateLog log(inet);
+    QSignalSpy finished(&inet, &InetControl::Finished);
+    inet.Cancel();
+    EXPECT_FALSE(inet.StillExecuting());
+    EXPECT_EQ(finished.count(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(log.states.isEmpty());
+    EXPECT_TRUE(inet.GetChunk(100).isEmpty());
+
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/page"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.GetChunk(100), "next page");
+}
+
+TEST(InetControl, SecondExecuteWhileRunningIsRefused) {
+    HttpServer server;
+    HttpResponse slow = HttpResponse::text("first");
+    slow.delayMs = 300;
+    server.route("GET", "/slow", slow);
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/slow"));
+    EXPECT_FALSE(inet.Execute(server.baseUrl() + "/other"));
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/other"), QString());
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.GetChunk(100), "first");
+    EXPECT_TRUE(server.requestsFor("/other").isEmpty());
+}
+
+TEST(InetControl, AddressesThatAreNotWebAddressesStartNothing) {
+    InetControl inet;
+    for (const QString &url : {QString(), QStringLiteral("not an address"), QStringLiteral("ftp://127.0.0.1/x"),
+                               QStringLiteral("file:///etc/passwd")}) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_FALSE(inet.Execute(url));
+        EXPECT_FALSE(inet.StillExecuting());
+        EXPECT_EQ(inet.OpenURL(url), QString());
+    }
+}
+
+TEST(InetControl, EightMegabyteReplyIsReadWhole) {
+    HttpServer server;
+    QByteArray big(8 * 1024 * 1024, 'a');
+    for (qsizetype i = 0; i < big.size(); i += 1000)
+        big[i] = 'z';
+    server.route("GET", "/big", HttpResponse::text(big, "text/plain"));
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/big"));
+    ASSERT_TRUE(waitFinished(inet, 30000));
+    EXPECT_EQ(inet.ResponseBytes().size(), big.size());
+    QByteArray viaChunks;
+    for (QByteArray piece = inet.GetChunkBytes(65536); !piece.isEmpty(); piece = inet.GetChunkBytes(65536))
+        viaChunks += piece;
+    EXPECT_EQ(viaChunks, big);
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/big").size(), big.size());
+}
+
+TEST(InetControl, CookiesAreKeptForTheProcessAndSharedByEveryControl) {
+    HttpServer server;
+    server.route("GET", "/set", HttpResponse::text("set").withHeader("Set-Cookie", "frameSid=abc123; Path=/"));
+    server.route("GET", "/use", HttpResponse::text("use"));
+    {
+        InetControl first;
+        ASSERT_TRUE(first.Execute(server.baseUrl() + "/set"));
+        ASSERT_TRUE(waitFinished(first));
+    }
+    InetControl second;
+    ASSERT_TRUE(second.Execute(server.baseUrl() + "/use"));
+    ASSERT_TRUE(waitFinished(second));
+    EXPECT_TRUE(server.requestsFor("/use").first().header("Cookie").contains("frameSid=abc123"));
+    second.OpenURL(server.baseUrl() + "/use");
+    EXPECT_TRUE(server.requestsFor("/use").last().header("Cookie").contains("frameSid=abc123"));
+}
+
+TEST(InetControl, RedirectsAreFollowedAsABrowserDoesKeepingTheirCookies) {
+    HttpServer server;
+    HttpResponse found = HttpResponse::text("moved");
+    found.status = 302;
+    found.withHeader("Location", "/home").withHeader("Set-Cookie", "redirSid=r1; Path=/");
+    server.route("POST", "/signon", found);
+    HttpResponse temporary = HttpResponse::text("again");
+    temporary.status = 307;
+    temporary.withHeader("Location", "/echo");
+    server.route("POST", "/keep", temporary);
+    server.route("", "/home", HttpResponse::text("home page"));
+    server.route("", "/echo", [](const HttpRequest &r) { return HttpResponse::text(r.method + " " + r.body); });
+
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/signon", "POST", "a=1", "Content-Type: application/x-www-form-urlencoded"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.ResponseCode(), 200);
+    EXPECT_EQ(inet.GetChunk(100), "home page");
+    ASSERT_EQ(server.requestsFor("/home").size(), 1);
+    EXPECT_EQ(server.requestsFor("/home").first().method, "GET");
+    EXPECT_TRUE(server.requestsFor("/home").first().header("Cookie").contains("redirSid=r1"));
+
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/keep", "POST", "b=2", "Content-Type: application/x-www-form-urlencoded"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.GetChunk(100), "POST b=2");
+}
+
+TEST(InetControl, RedirectFromHttpsToHttpIsNotFollowed) {
+    testsupport::TempEnv env;
+    env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+    HttpServer plain;
+    plain.route("GET", "/target", HttpResponse::text("plain target"));
+    HttpServer secure(true);
+    HttpResponse down = HttpResponse::text("redirect body");
+    down.status = 302;
+    down.withHeader("Location", (plain.baseUrl() + "/target").toLatin1());
+    secure.route("GET", "/down", down);
+
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(secure.baseUrl() + "/down"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.ResponseCode(), 302);
+    EXPECT_TRUE(plain.journal().isEmpty());
+}
+
+TEST(InetControl, HttpsIsVerifiedAgainstTheAuthoritiesOfTheCaFile) {
+    testsupport::TempEnv env;
+    {
+        // Without the test authority the server's certificate is refused.
+        HttpServer secure(true);
+        secure.route("GET", "/s", HttpResponse::text("secret page"));
+        env.setEnv("VONDREL_CA_FILE", QString());
+        InetControl inet;
+        StateLog log(inet);
+        ASSERT_TRUE(inet.Execute(secure.baseUrl() + "/s"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(log.states.last(), platform::icError);
+        EXPECT_TRUE(inet.GetChunk(100).isEmpty());
+        EXPECT_EQ(inet.OpenURL(secure.baseUrl() + "/s"), QString());
+        EXPECT_TRUE(secure.journal().isEmpty());
+    }
+    {
+        HttpServer secure(true);
+        secure.route("GET", "/s", HttpResponse::text("secret page"));
+        env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+        InetControl inet;
+        ASSERT_TRUE(inet.Execute(secure.baseUrl() + "/s"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(inet.ResponseCode(), 200);
+        EXPECT_EQ(inet.GetChunk(100), "secret page");
+        EXPECT_EQ(inet.OpenURL(secure.baseUrl() + "/s"), "secret page");
+    }
+}
+
+TEST(InetControl, ReplyTextFollowsTheDeclaredCharsetElseWindows1252) {
+    struct Case {
+        const char *contentType;
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/html; charset=utf-8", "caf\xc3\xa9 \xe2\x82\xac", QString::fromUtf8("café €")},
+        {"text/html; charset=\"UTF-8\"", "\xef\xbb\xbf" "bom", QStringLiteral("bom")},
+        {"text/html", "caf\xe9 \x80", QString::fromUtf8("café €")},
+        {"text/html; charset=ISO-8859-1", "\x80\xe9", QString::fromUtf8("€é")},
+        {"text/html; charset=windows-1252", "\x93q\x94", QString::fromUtf8("\u201cq\u201d")},
+        {"text/html; charset=x-unknown", "\xe9", QString::fromUtf8("é")},
+        {"", "\xe9", QString::fromUtf8("é")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(InetControl::DecodeBody(c.body, c.contentType), c.text);
+    }
+    // And through the wire, in pieces: a piece never splits a character.
+    HttpServer server;
+    server.route("GET", "/utf8", HttpResponse::text(QByteArray("\xc3\xa9").repeated(150), "text/html; charset=utf-8"));
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/utf8"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(readAllChunks(inet, 100), QString(150, QChar(0xe9)));
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/utf8"), QString(150, QChar(0xe9)));
+}
+
+TEST(InetControl, OpenUrlGivesTheBodyOfAnyStatusAndNothingWhenNoReplyCame) {
+    HttpServer server;
+    server.route("GET", "/doc", HttpResponse::text("the document"));
+    HttpResponse missing = HttpResponse::text("missing page body");
+    missing.status = 404;
+    server.route("GET", "/missing", missing);
+    InetControl inet;
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/doc"), "the document");
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/missing"), "missing page body");
+    EXPECT_EQ(inet.OpenURL(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())), QString());
+    EXPECT_EQ(server.journal().first().method, "GET");
+}
