@@ -1,0 +1,377 @@
+#include "mainwindow/usage_display.h"
+
+#include "base/values.h"
+#include "core/utils.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+namespace mainwindow {
+
+namespace {
+
+const QString kEuro = QStringLiteral(" \u20AC");
+
+bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
+    for (const char *k : keys)
+        if (key == QLatin1String(k))
+            return true;
+    return false;
+}
+
+// a minus b, both read strictly; nullopt when either is no number.
+std::optional<double> diff(const QString &a, const QString &b) {
+    const auto x = StoredNumber(a);
+    const auto y = StoredNumber(b);
+    if (!x || !y)
+        return std::nullopt;
+    const double d = *x - *y;
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// The size text of a stored figure in the details unit.
+QString fs(const QString &stored, const QString &unit) {
+    if (unit == QLatin1String("0"))
+        return core::FormatSize(ShownNumber(stored), unit);
+    return core::FormatSize(stored, unit);
+}
+
+// The size text of a computed figure: the locale's form for MB, the stored
+// form for the GB conversion (which reads it back with Val).
+QString fsValue(double value, const QString &unit) {
+    if (unit == QLatin1String("0"))
+        return core::FormatSize(vb::NumText(value), unit);
+    return core::FormatSize(vb::InvariantText(value), unit);
+}
+
+} // namespace
+
+std::optional<double> StoredNumber(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    const QString t = text.trimmed();
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString ShownNumber(const QString &text) {
+    if (!StoredNumber(text))
+        return text;
+    QString shown = text;
+    const QString mark = QLocale().decimalPoint();
+    if (!mark.isEmpty() && mark != QLatin1String("."))
+        shown.replace(QLatin1Char('.'), mark);
+    return shown;
+}
+
+// ---- Display type ------------------------------------------------------------
+
+DisplayTypeInfo DeriveDisplayType(const QString &key, const core::UsageStats &stats, const QString &previousType) {
+    DisplayTypeInfo r;
+    r.DisplayType = previousType;
+    const bool limitKnown = vb::Val(stats.MaxTotal) > 0;
+    if (key == QLatin1String("Telenet")) {
+        r.DisplayType = QStringLiteral("0");
+        r.HasWebSpace = true;
+    } else if (key == QLatin1String("Edpnet")) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (key == QLatin1String("Skynet")) {
+        // A pack figure that is no number counts as a pack in use.
+        const auto pack = StoredNumber(stats.UsedPack);
+        r.DisplayType = (!pack || *pack > 0) ? QStringLiteral("2") : QStringLiteral("0");
+        r.HasPack = true;
+        r.HasWebSpace = true;
+    } else if (key == QLatin1String("Scarlet")) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (key == QLatin1String("Euphony")) {
+        r.DisplayType = QStringLiteral("0");
+        r.HasWebSpace = true;
+    } else if (isOneOf(key, {"Cistron", "Tiscali"})) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (key == QLatin1String("Xs4allnl")) {
+        r.DisplayType = QStringLiteral("3");
+    } else if (isOneOf(key, {"Speedlinq", "Hccnet"})) {
+        r.DisplayType = QStringLiteral("4");
+    } else if (key == QLatin1String("Dommel")) {
+        r.DisplayType = QStringLiteral("9");
+    } else if (isOneOf(key, {"Mobistar", "Fulladsl", "Dxadsl", "Freedomnet"})) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (key == QLatin1String("Tele2")) {
+        r.DisplayType = limitKnown ? QStringLiteral("6") : QStringLiteral("7");
+    } else if (isOneOf(key, {"Zeelandnet", "Yabu", "Caiway", "Surfadsl"})) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (isOneOf(key, {"Chello", "Chellonl"})) {
+        r.DisplayType = limitKnown ? QStringLiteral("0") : QStringLiteral("3");
+    } else if (key == QLatin1String("Belcenter")) {
+        r.DisplayType = QStringLiteral("2");
+    } else if (key == QLatin1String("Tudelft")) {
+        r.DisplayType = QStringLiteral("5");
+    } else if (key == QLatin1String("Hetnet")) {
+        r.DisplayType = QStringLiteral("0");
+    } else if (isOneOf(key, {"Solcon", "Filternet", "Tiscalinl"})) {
+        r.DisplayType = limitKnown ? QStringLiteral("0") : QStringLiteral("3");
+    } else if (key == QLatin1String("Other")) {
+        r.DisplayType = QStringLiteral("4");
+    }
+    return r;
+}
+
+// ---- Labels ----------------------------------------------------------------------
+
+UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues &settings,
+                          const DisplayTypeInfo &type, const core::LangTexts &t) {
+    UsageLabels out;
+    const QString &unit = settings.DetailsSize;
+    const QString colon = QStringLiteral(": ");
+    const QString T = (settings.ShowLogTotal == QLatin1String("1") && type.HasPack) ? s.LogTotal : s.UsedTotal;
+
+    auto cap = [](const QString &text) { return text + QLatin1Char(':'); };
+    auto used = [&](const QString &x) { return t.TxtUsed + colon + fs(x, unit); };
+    auto left = [&](const QString &a, const QString &b) -> LabelText {
+        const auto d = diff(a, b);
+        if (!d)
+            return std::nullopt;
+        return t.TxtLeft + colon + fsValue(*d, unit);
+    };
+    const QString empty;
+
+    // 1. Web space, always in MB.
+    if (type.HasWebSpace) {
+        WebSpaceLabels w;
+        const QString mb = QStringLiteral("0");
+        w.lblSite = QStringLiteral("Site: ") + s.SiteURL;
+        w.lblSiteMax = cap(t.TxtTotal);
+        w.lblSiteMaxMB = core::FormatSize(ShownNumber(s.SiteMax), mb);
+        w.lblSiteUsed = t.TxtUsed + colon + core::FormatSize(ShownNumber(s.SiteUsed), mb);
+        if (const auto d = diff(s.SiteMax, s.SiteUsed))
+            w.lblSiteLeft = t.TxtLeft + colon + core::FormatSize(vb::NumText(*d), mb);
+        out.webSpace = w;
+    }
+
+    // 2. Details table by display type.
+    DetailsRow &r0 = out.row[0];
+    DetailsRow &r1 = out.row[1];
+    const QString &dt = type.DisplayType;
+    if (dt == QLatin1String("0")) {
+        r0 = {cap(t.TxtTotal), fs(s.MaxTotal, unit), used(T), left(s.MaxTotal, T)};
+        out.row1Visible = false;
+    } else if (dt == QLatin1String("2")) {
+        r0 = {cap(t.TxtTotal), fs(s.MaxTotal, unit), used(T), left(s.MaxTotal, T)};
+        r1 = {cap(t.TxtPack), fs(s.MaxPack, unit), used(s.UsedPack), left(s.MaxPack, s.UsedPack)};
+        out.row1Visible = true;
+    } else if (dt == QLatin1String("3")) {
+        r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), empty, empty};
+        r1 = {cap(t.TxtUpstream), fs(s.UsedUpstream, unit), empty, empty};
+        out.row1Visible = false;
+    } else if (dt == QLatin1String("4")) {
+        LabelText down;
+        if (const auto d = diff(s.UsedTotal, s.UsedUpstream))
+            down = QStringLiteral("Down: ") + fsValue(*d, unit);
+        r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), down, QStringLiteral("Up: ") + fs(s.UsedUpstream, unit)};
+        r1 = {empty, empty, empty, empty};
+        out.row1Visible = false;
+    } else if (dt == QLatin1String("5")) {
+        r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), empty, empty};
+        r1 = {cap(t.TxtUpload), fs(s.MaxUpstream, unit), used(s.UsedUpstream), left(s.MaxUpstream, s.UsedUpstream)};
+        out.row1Visible = true;
+    } else if (dt == QLatin1String("6")) {
+        r0 = {cap(t.TxtTotal), fs(s.MaxTotal, unit), used(s.UsedTotal), left(s.MaxTotal, s.UsedTotal)};
+        // The subscription fee follows from the limit's text.
+        double fee = 39.90;
+        QString feeText = QStringLiteral("39,90");
+        if (s.MaxTotal == QLatin1String("250")) {
+            fee = 19.90;
+            feeText = QStringLiteral("19,90");
+        } else if (s.MaxTotal == QLatin1String("500")) {
+            fee = 29.90;
+            feeText = QStringLiteral("29,90");
+        }
+        LabelText total;
+        if (const auto price = StoredNumber(s.Price))
+            total = vb::NumText(vb::Round(*price + fee, 2)) + kEuro;
+        r1 = {cap(t.TxtPrice), total, QStringLiteral("Abo: ") + feeText + kEuro,
+              QStringLiteral("Extra: ") + ShownNumber(s.Price) + kEuro};
+        out.row1Visible = true;
+    } else if (dt == QLatin1String("7")) {
+        r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), empty, empty};
+        r1 = {cap(t.TxtPrice), ShownNumber(s.Price) + kEuro, empty, empty};
+        out.row1Visible = true;
+    } else if (dt == QLatin1String("9")) {
+        r0 = {cap(t.TxtDownload), fs(s.MaxDownstream, unit), used(s.UsedDownstream),
+              left(s.MaxDownstream, s.UsedDownstream)};
+        r1 = {empty, empty, empty, empty};
+        out.row1Visible = false;
+    }
+    // Any other code (none yet): the table stays as it is.
+
+    // 3. Colours of the remaining figures: the total and upstream tests hold
+    // whatever the rows show.
+    if (dt == QLatin1String("4")) {
+        out.leftColor[0] = kColorButtonText;
+        out.leftColor[1] = kColorButtonText;
+    } else {
+        out.leftColor[0] = (vb::Val(s.MaxTotal) - vb::Val(T) < 0) ? kColorRed : kColorButtonText;
+        out.leftColor[1] = (vb::Val(s.MaxUpstream) - vb::Val(s.UsedUpstream) < 0) ? kColorRed : kColorButtonText;
+    }
+
+    // 4. Billing period in row 1.
+    if (isOneOf(settings.ProviderKey, {"Yabu", "Zeelandnet", "Edpnet", "Telenet"})) {
+        const QString days = QLatin1Char(' ') + t.TxtDays;
+        r1.details = cap(t.TxtPeriod);
+        r1.max = ShownNumber(s.Period) + days;
+        r1.used = t.TxtUsed + colon + ShownNumber(s.PeriodDay) + days;
+        // A period that is no number leaves whatever the label holds.
+        if (const auto d = diff(s.Period, s.PeriodDay))
+            r1.left = t.TxtLeft + colon + vb::NumText(*d) + days;
+        out.row1Visible = true;
+        out.leftColor[1] = kColorButtonText;
+    }
+
+    // 5. Date of the figures, unless the account was never fetched.
+    if (s.Date != QLatin1String("1/1/2000"))
+        out.statusDate = s.Date;
+
+    // 6. Link items: the stored texts unchanged.
+    out.linkItems = {
+        {QStringLiteral("DDEProviderType"), type.DisplayType},
+        {QStringLiteral("DDEProvider"), settings.ProviderShortName},
+        {QStringLiteral("DDEAccount"), settings.Login},
+        {QStringLiteral("DDEUsedTotal"), s.UsedTotal},
+        {QStringLiteral("DDEUsedUpstream"), s.UsedUpstream},
+        {QStringLiteral("DDETotal"), s.Total},
+        {QStringLiteral("DDEUpstream"), s.Upstream},
+        {QStringLiteral("DDEPack"), s.Pack},
+        {QStringLiteral("DDEDate"), s.Date},
+        {QStringLiteral("DDEMaxTotal"), s.MaxTotal},
+        {QStringLiteral("DDEMaxUpstream"), s.MaxUpstream},
+        {QStringLiteral("DDEPacks"), s.Packs},
+        {QStringLiteral("DDEUsedPack"), s.UsedPack},
+        {QStringLiteral("DDEVersion"), QString::fromLatin1(kLinkVersion)},
+        {QStringLiteral("DDELogTotal"), s.LogTotal},
+        {QStringLiteral("DDESiteURL"), s.SiteURL},
+        {QStringLiteral("DDESiteMax"), s.SiteMax},
+        {QStringLiteral("DDESiteUsed"), s.SiteUsed},
+        {QStringLiteral("DDESiteDate"), s.SiteDate},
+        {QStringLiteral("DDEMaxDownstream"), s.MaxDownstream},
+        {QStringLiteral("DDEUsedDownstream"), s.UsedDownstream},
+        {QStringLiteral("DDEDownstream"), s.Downstream},
+    };
+    return out;
+}
+
+// ---- Usage bars ------------------------------------------------------------------
+
+PowerBars ComputePowerBar(const core::UsageStats &s, const QString &key, const core::LangTexts &t) {
+    PowerBars out;
+    std::optional<QString> value[2];
+
+    // 1. Captions and the field of each row.
+    if (isOneOf(key, {"Skynet", "Belcenter", "Tele2"})) {
+        out.row[0].caption = t.TxtTotal;
+        out.row[1].caption = t.TxtPack;
+        value[0] = s.Total;
+        value[1] = s.Pack;
+    } else if (isOneOf(key, {"Zeelandnet", "Edpnet", "Telenet", "Yabu"})) {
+        out.row[0].caption = t.TxtTotal;
+        out.row[1].caption = t.TxtPeriod;
+        value[0] = s.Total;
+        value[1] = s.PeriodPercentage;
+    } else if (key == QLatin1String("Tudelft")) {
+        out.row[0].caption = t.TxtUpload;
+        out.row[1].caption = t.TxtUpload;
+        value[0] = s.Upstream;
+        value[1] = s.Pack;
+    } else if (key == QLatin1String("Dommel")) {
+        out.row[0].caption = t.TxtDownload;
+        value[0] = s.Downstream;
+    } else {
+        out.row[0].caption = t.TxtTotal;
+        out.row[1].caption = t.TxtUpstream;
+        value[0] = s.Total;
+        value[1] = s.Upstream;
+    }
+
+    // 2. Percentage captions and bar positions.
+    for (int i = 0; i < 2; ++i) {
+        const double v = value[i] ? vb::Val(*value[i]) : 0.0;
+        out.row[i].percentage = vb::NumText(v) + QStringLiteral(" %");
+        if (v > 100)
+            out.row[i].value = PowerBars::kMaximum;
+        else if (v >= 0)
+            out.row[i].value = vb::ToLong(v).value_or(0);
+        // A negative value is no bar position: the bar keeps its own.
+    }
+
+    // 3. Note line.
+    auto strict = [](const QString &text) { return StoredNumber(text).value_or(0.0); };
+    if (key == QLatin1String("Telenet")) {
+        if (strict(s.Total) > 100 && vb::Val(s.SmallDate) > 0) {
+            out.note = t.TxtSmallbandUntil + s.SmallDate;
+            out.noteVisible = true;
+        }
+    } else if (key == QLatin1String("Skynet")) {
+        if (strict(s.Packs) > 0) {
+            out.note = t.TxtYouHave + ShownNumber(s.Packs) + t.TxtUnusedVolumePacks;
+            out.noteVisible = true;
+        }
+    }
+
+    // 4. The second row.
+    if (isOneOf(key, {"Zeelandnet", "Edpnet", "Telenet", "Yabu", "Belcenter"}))
+        out.row[1].visible = true;
+    else if (key == QLatin1String("Skynet"))
+        out.row[1].visible = vb::Val(s.UsedPack) > 0;
+    else
+        out.row[1].visible = false;
+    return out;
+}
+
+// ---- Account summary ------------------------------------------------------------
+
+QString AccountSummaryText(bool withHeader, const core::UsageStats &s, const QString &providerShortName,
+                           const QString &dt, const core::LangTexts &t) {
+    const QString sp = QStringLiteral(" ");
+    const QString mb = QStringLiteral(" MB");
+    auto plain = [&](const QString &text, const QString &used) {
+        return text + sp + t.TxtUsed + sp + ShownNumber(used) + mb;
+    };
+    auto limited = [&](const QString &text, const QString &used, const QString &max, const QString &pct) {
+        return text + sp + t.TxtUsed + sp + ShownNumber(used) + mb + t.TxtFromInfix + ShownNumber(max) +
+               QStringLiteral(" MB (") + ShownNumber(pct) + QStringLiteral(" %)");
+    };
+
+    QStringList lines;
+    if (dt == QLatin1String("0") || dt == QLatin1String("6")) {
+        lines << limited(t.TxtTotal, s.UsedTotal, s.MaxTotal, s.Total);
+    } else if (dt == QLatin1String("2")) {
+        lines << t.TxtTotal + sp + t.TxtUsed + sp + ShownNumber(s.UsedTotal) + QStringLiteral(" MB From ") +
+                     ShownNumber(s.MaxTotal) + QStringLiteral(" MB (") + ShownNumber(s.Total) + QStringLiteral(" %)");
+        lines << t.TxtPack + sp + t.TxtUsed + sp + ShownNumber(s.UsedPack) + mb + t.TxtFromInfix +
+                     QStringLiteral(" 5120 MB (") + ShownNumber(s.Pack) + QStringLiteral(" %)");
+    } else if (dt == QLatin1String("3") || dt == QLatin1String("7")) {
+        lines << plain(t.TxtTotal, s.UsedTotal);
+    } else if (dt == QLatin1String("4")) {
+        lines << plain(t.TxtTotal, s.UsedTotal) << plain(t.TxtUpstream, s.UsedUpstream);
+    } else if (dt == QLatin1String("5")) {
+        lines << plain(t.TxtTotal, s.UsedTotal) << limited(t.TxtUpload, s.UsedUpstream, s.MaxUpstream, s.Upstream);
+    } else if (dt == QLatin1String("9")) {
+        lines << limited(t.TxtDownload, s.UsedDownstream, s.MaxDownstream, s.Downstream);
+    }
+
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    if (withHeader)
+        text = providerShortName + t.TxtStatisticsUpTo + s.Date + crlf;
+    return text + lines.join(crlf);
+}
+
+} // namespace mainwindow
