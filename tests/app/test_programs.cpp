@@ -1,0 +1,96 @@
+// The program and the traffic service as real processes: one instance per
+// store, the command-line password out of the process list, and the link
+// items read over a private session bus.
+#include "support/processes.h"
+#include "support/tempenv.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const char *kService = "org.vondrel.pellor";
+
+class ProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-%1").arg(++counter)));
+        ASSERT_TRUE(connection->isConnected());
+    }
+    void TearDown() override {
+        programs.stopAll();
+        if (connection)
+            QDBusConnection::disconnectFromBus(connection->name());
+    }
+
+    QProcessEnvironment environment(const TempEnv &e) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        env.insert("VONDREL_REGISTRY", e.registryPath());
+        env.insert("XDG_DATA_HOME", e.dataHome());
+        env.insert("XDG_CONFIG_HOME", e.configHome());
+        return env;
+    }
+
+    bool serviceUp() const {
+        return connection->interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
+    }
+
+    QString item(const QString &name) const {
+        QDBusInterface link(QString::fromLatin1(kService), "/Vondrel", "org.vondrel.Link", *connection);
+        QDBusReply<QString> reply = link.call("Request", name);
+        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
+    }
+
+    PrivateBus bus;
+    std::unique_ptr<QDBusConnection> connection;
+    Programs programs;
+    TempEnv env;
+    static inline int counter = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramsTest, ASecondInstanceOnTheSameStoreEndsAtOnce) {
+    QProcess *first = programs.start(PELLOR_PATH, {}, environment(env));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000)) << "the program did not publish its link items";
+    EXPECT_EQ(item("DDEVersion"), QString("5.7.1"));
+
+    QProcess *second = programs.start(PELLOR_PATH, {}, environment(env));
+    ASSERT_TRUE(second->waitForFinished(15000));
+    EXPECT_EQ(second->exitCode(), 0);
+
+    // With a command line it runs beside the first.
+    QProcess *debug = programs.start(PELLOR_PATH, {"/debug"}, environment(env));
+    EXPECT_FALSE(debug->waitForFinished(1500));
+    EXPECT_EQ(debug->state(), QProcess::Running);
+
+    // A program on another store is another instance.
+    TempEnv other;
+    QProcess *third = programs.start(PELLOR_PATH, {}, environment(other));
+    EXPECT_FALSE(third->waitForFinished(1500));
+    EXPECT_EQ(third->state(), QProcess::Running);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramsTest, ACommandLinePasswordLeavesTheProcessList) {
+    QProcess *p = programs.start(PELLOR_PATH, {"telenet", "alice", "s3cret!pw"}, environment(env));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p->processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray args = cmdline.readAll();
+    EXPECT_FALSE(args.contains("s3cret")) << args.toStdString();
+    EXPECT_TRUE(args.contains("alice"));
+    EXPECT_EQ(item("DDEAccount"), QString("alice"));
+}

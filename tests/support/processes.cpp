@@ -1,0 +1,73 @@
+#include "support/processes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace testsupport {
+
+PrivateBus::PrivateBus() {
+    daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    daemon_.start();
+    if (!daemon_.waitForStarted(5000))
+        return;
+    QDeadlineTimer deadline(5000);
+    QByteArray out;
+    while (!out.contains('\n') && !deadline.hasExpired()) {
+        daemon_.waitForReadyRead(100);
+        out += daemon_.readAllStandardOutput();
+    }
+    address_ = QString::fromUtf8(out).trimmed();
+}
+
+PrivateBus::~PrivateBus() {
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(3000))
+            daemon_.kill();
+        daemon_.waitForFinished(1000);
+    }
+}
+
+Programs::~Programs() { stopAll(); }
+
+QProcess *Programs::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &env) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(program, arguments);
+    p->waitForStarted(5000);
+    processes_.push_back(std::move(p));
+    return processes_.back().get();
+}
+
+void Programs::stopAll() {
+    for (auto &p : processes_) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    processes_.clear();
+}
+
+bool WaitUntil(const std::function<bool()> &condition, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+} // namespace testsupport

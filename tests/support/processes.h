@@ -1,0 +1,43 @@
+// Real processes for tests: a private session bus, and programs started with
+// their own environment, ended when the object goes.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// A private D-Bus session bus (dbus-daemon), stopped when the object goes.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    bool isRunning() const { return !address_.isEmpty(); }
+    QString address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+class Programs {
+public:
+    ~Programs();
+    // Starts program with arguments and the given environment; the process
+    // belongs to this object.
+    QProcess *start(const QString &program, const QStringList &arguments, const QProcessEnvironment &env);
+    void stopAll();
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// Waits, pumping events, until condition holds or ms pass.
+bool WaitUntil(const std::function<bool()> &condition, int ms);
+
+} // namespace testsupport
