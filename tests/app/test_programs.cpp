@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -93,4 +94,48 @@ TEST_F(ProgramsTest, ACommandLinePasswordLeavesTheProcessList) {
     EXPECT_FALSE(args.contains("s3cret")) << args.toStdString();
     EXPECT_TRUE(args.contains("alice"));
     EXPECT_EQ(item("DDEAccount"), QString("alice"));
+}
+
+namespace {
+void writeNetDev(const QString &path, qint64 received, qint64 sent) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text =
+        "Inter-|   Receive                                                |  Transmit\n"
+        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+        "    lo:  999999     100    0    0    0     0          0         0   999999     100    0    0    0     0       0          0\n";
+    text += "  eth0: " + QByteArray::number(received) + " 10 0 0 0 0 0 0 " + QByteArray::number(sent) +
+            " 20 0 0 0 0 0 0\n";
+    f.write(text);
+}
+} // namespace
+
+TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
+    if (QString(TRAFFICD_PATH).isEmpty())
+        GTEST_SKIP() << "the traffic service is not built";
+    QDir().mkpath(env.root() + "/sys/proc/net");
+    const QString netdev = env.root() + "/sys/proc/net/dev";
+    writeNetDev(netdev, 5000, 3000);
+    QProcessEnvironment e = environment(env);
+    e.insert("VONDREL_SYSROOT", env.root() + "/sys");
+    programs.start(TRAFFICD_PATH, {}, e);
+    programs.start(PELLOR_PATH, {}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+
+    // Let both settle on the unchanged counters, then add 1 MB received and
+    // 256 KB sent at once: one tick shows them (or half, when a tick spans
+    // two of the service's seconds).
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
+    writeNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    QSet<QString> down, up, speedDown;
+    WaitUntil([&] {
+        down.insert(item("DDEDUDown"));
+        up.insert(item("DDEDUUp"));
+        speedDown.insert(item("DDESpeedDown"));
+        return down.contains("1048576") || down.contains("524288");
+    }, 6000);
+    EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
+    EXPECT_TRUE(up.contains("262144") || up.contains("131072")) << QStringList(up.values()).join(",").toStdString();
+    EXPECT_TRUE(speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"))
+        << QStringList(speedDown.values()).join(",").toStdString();
 }
