@@ -1,0 +1,58 @@
+// Window positions kept across runs and screens: "FormLeft" and "FormTop"
+// followed by the window's name, in the root section of the settings, in
+// twips. Positions are whole numbers of any size, so windows on screens far
+// to the right or below keep their place.
+#pragma once
+
+#include "ui/docking.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+struct PositionRuleInput {
+    std::vector<DockRect> monitors; // every screen, in pixels, the primary first
+    int64_t screenWidth = 0;        // the primary screen, twips
+    int64_t screenHeight = 0;
+    int64_t storedLeft = 0;         // twips; 0 when the stored text is no number
+    int64_t storedTop = 0;
+    int64_t windowTop = 0;          // the window's current frame, twips
+    int64_t windowWidth = 0;
+    int64_t windowHeight = 0;
+    // The main window's current frame in pixels, used for the monitor
+    // test when another window is restored; unset when the window restored
+    // is the main window (or there is none), which then tests itself with
+    // its new left.
+    std::optional<DockRect> mainWindow;
+};
+
+struct PositionRuleResult {
+    int64_t left = 0; // twips
+    int64_t top = 0;
+    bool onMonitor = false; // FormOnMonitor
+};
+
+// The restore rule, without a window. A window that would end on no screen
+// at all comes back at (100, 100) twips (or 100 twips into the primary
+// screen when that point itself lies on no screen).
+PositionRuleResult RestorePositionRule(const PositionRuleInput &in);
+
+// Saves Left and Top (twips) of a visible window in the normal state.
+void SaveFormPosition(QWidget *frm);
+// The same for a window in the normal state, visible or not.
+void SaveFormPositionOnUnload(QWidget *frm);
+// Moves the window to its stored position (default "100" twips each),
+// back onto a screen when the stored one lies outside every screen. Sets
+// FormOnMonitor.
+void RestoreFormPosition(QWidget *frm);
+
+// SaveFormPosition for the main, the graph and the disk window, in that
+// order, for those that exist.
+void SaveDockedWindowPositions();
+
+} // namespace ui

@@ -1,0 +1,283 @@
+// Magnetic window edges: the snapping rule over screens and work areas, the
+// hook, and real drags under Xvfb with openbox.
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "support/tempenv.h"
+#include "ui/docking.h"
+#include "xsession.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using ui::DockAction;
+using ui::DockRect;
+using ui::DockScreen;
+
+namespace {
+
+DockRect R(int l, int t, int r, int b) { return DockRect{l, t, r, b}; }
+
+// Three screens: a primary with a taskbar at the bottom, one to its right
+// with a panel at the top, one to its left without panels.
+const std::vector<DockScreen> kScreens = {
+    {R(0, 0, 1920, 1080), R(0, 0, 1920, 1040)},
+    {R(1920, 0, 3200, 1024), R(1920, 30, 3200, 1024)},
+    {R(-1280, 0, 0, 1024), R(-1280, 0, 0, 1024)},
+};
+
+std::string Show(const DockRect &r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+struct MoveCase {
+    const char *what;
+    DockRect proposed; // the rectangle proposed by the move step
+    QPoint cursor;
+    QPoint offset;
+    DockRect expected;
+};
+
+} // namespace
+
+TEST(DockingSnapRule, MovingSnapsEdgesWithinTwentyPixelsOfTheNearestWorkArea) {
+    // The rectangle goes to cursor + offset first; proposed only picks the screen.
+    const MoveCase cases[] = {
+        {"left 20 px inside the work area's left snaps", R(20, 300, 220, 400), {120, 350}, {-100, -50},
+         R(0, 300, 200, 400)},
+        {"left 21 px inside does not snap", R(21, 300, 221, 400), {121, 350}, {-100, -50}, R(21, 300, 221, 400)},
+        {"left 20 px outside snaps back", R(-20, 300, 180, 400), {80, 350}, {-100, -50}, R(0, 300, 200, 400)},
+        {"the cursor and offset place the window, not the proposal", R(500, 500, 700, 600), {110, 350},
+         {-100, -50}, R(0, 300, 200, 400)},
+        {"top near the top snaps", R(400, 15, 600, 115), {500, 65}, {-100, -50}, R(400, 0, 600, 100)},
+        {"bottom snaps to the taskbar's edge, not the screen's", R(400, 935, 600, 1035), {500, 985}, {-100, -50},
+         R(400, 940, 600, 1040)},
+        {"a window as wide as the work area ends on the right edge", R(10, 300, 1915, 400), {1000, 350},
+         {-990, -50}, R(15, 300, 1920, 400)},
+        {"a window as tall as the work area ends on the bottom edge", R(400, 5, 600, 1035), {500, 500},
+         {-100, -495}, R(400, 10, 600, 1040)},
+        {"right edge 20 px before the work area's right snaps", R(1700, 300, 1900, 400), {1800, 350}, {-100, -50},
+         R(1720, 300, 1920, 400)},
+        {"second screen: top snaps under its panel", R(2400, 40, 2600, 140), {2500, 90}, {-100, -50},
+         R(2400, 30, 2600, 130)},
+        {"second screen: its left edge is the primary's right", R(1930, 300, 2130, 400), {2030, 350},
+         {-100, -50}, R(1920, 300, 2120, 400)},
+        {"left screen: its own edges", R(-1270, 900, -1070, 1010), {-1170, 950}, {-100, -50},
+         R(-1280, 914, -1080, 1024)},
+        {"mostly on the right screen: its work area counts", R(1850, 45, 2050, 145), {1950, 95}, {-100, -50},
+         R(1850, 30, 2050, 130)},
+        {"off every screen: the nearest one's work area counts", R(3300, 40, 3500, 140), {3400, 90},
+         {-100, -50}, R(3300, 30, 3500, 130)},
+        {"nowhere near an edge: unchanged", R(800, 500, 1000, 600), {900, 550}, {-100, -50},
+         R(800, 500, 1000, 600)},
+    };
+    for (const MoveCase &c : cases) {
+        const auto got = ui::DockingSnapRect(kScreens, DockAction::Moving, 0, c.proposed, c.cursor, c.offset);
+        ASSERT_TRUE(got.has_value()) << c.what;
+        EXPECT_EQ(*got, c.expected) << c.what << ": got " << Show(*got) << ", expected " << Show(c.expected);
+    }
+}
+
+TEST(DockingSnapRule, SizingMovesTheDraggedEdgesToTheCursorAndSnapsThem) {
+    struct SizeCase {
+        const char *what;
+        int edge;
+        DockRect proposed;
+        QPoint cursor;
+        DockRect expected;
+    };
+    const SizeCase cases[] = {
+        {"bottom-right corner 10 px inside ends at the corner", ui::DockEdgeBottomRight, R(1500, 800, 1905, 1025),
+         {1910, 1030}, R(1500, 800, 1920, 1040)},
+        {"left edge 25 px away follows the cursor only", ui::DockEdgeLeft, R(30, 100, 400, 300), {25, 200},
+         R(25, 100, 400, 300)},
+        {"left edge 20 px away snaps", ui::DockEdgeLeft, R(30, 100, 400, 300), {20, 200}, R(0, 100, 400, 300)},
+        {"top edge on the second screen snaps under its panel", ui::DockEdgeTop, R(2000, 60, 2400, 300),
+         {2100, 45}, R(2000, 30, 2400, 300)},
+        {"top-left corner: both dragged edges", ui::DockEdgeTopLeft, R(50, 50, 400, 300), {12, 9},
+         R(0, 0, 400, 300)},
+        {"bottom-left corner: right and top stay", ui::DockEdgeBottomLeft, R(50, 50, 400, 300), {300, 1030},
+         R(300, 50, 400, 1040)},
+        {"right edge away from any edge follows the cursor", ui::DockEdgeRight, R(50, 50, 400, 300), {900, 10},
+         R(50, 50, 900, 300)},
+        {"edge code 0 leaves the rectangle", 0, R(5, 5, 400, 300), {0, 0}, R(5, 5, 400, 300)},
+        {"edge code 9 leaves the rectangle", 9, R(5, 5, 400, 300), {0, 0}, R(5, 5, 400, 300)},
+    };
+    for (const SizeCase &c : cases) {
+        const auto got = ui::DockingSnapRect(kScreens, DockAction::Sizing, c.edge, c.proposed, c.cursor, {});
+        ASSERT_TRUE(got.has_value()) << c.what;
+        EXPECT_EQ(*got, c.expected) << c.what << ": got " << Show(*got) << ", expected " << Show(c.expected);
+    }
+}
+
+TEST(DockingSnapRule, NoScreenMeansNoSnap) {
+    EXPECT_FALSE(ui::DockingSnapRect({}, DockAction::Moving, 0, R(0, 0, 10, 10), {5, 5}, {-5, -5}).has_value());
+    EXPECT_EQ(ui::NearestScreen({}, R(0, 0, 10, 10)), -1);
+}
+
+TEST(DockingHook, HookSetsDockedAndEachUnhookReleasesOnlyItsWindow) {
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    QWidget main, graph, disk;
+    ui::DockingHook(&main);
+    ui::DockingHook(&graph);
+    ui::DockingHook(&graph); // a second hook keeps one
+    ui::DockingHook(&disk);
+    EXPECT_TRUE(core::ctx().app.Docked);
+    EXPECT_EQ(graph.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+
+    // Unhooked in another order than hooked.
+    ui::DockingUnhook(&graph);
+    EXPECT_FALSE(core::ctx().app.Docked);
+    EXPECT_TRUE(ui::IsDockingHooked(&main));
+    EXPECT_FALSE(ui::IsDockingHooked(&graph));
+    EXPECT_TRUE(ui::IsDockingHooked(&disk));
+    ui::DockingUnhook(&main);
+    ui::DockingUnhook(&disk);
+    EXPECT_FALSE(ui::IsDockingHooked(&main));
+    EXPECT_FALSE(ui::IsDockingHooked(&disk));
+
+    ui::DockingUnhook(nullptr); // nothing hooked: only the flag
+    ui::DockingHook(nullptr);
+    EXPECT_FALSE(core::ctx().app.Docked);
+}
+
+// ---- Real drags under Xvfb with openbox ------------------------------------
+
+namespace {
+
+// A frameless window that drags itself from a press anywhere on it.
+class SelfDraggedWindow : public QWidget {
+public:
+    SelfDraggedWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton)
+            ui::DragWindow(this);
+    }
+};
+
+QString Stored(const QString &name) {
+    return core::GetRegSetting(name, QStringLiteral("-1"));
+}
+
+QString Arg(int v) { return QString::number(v); }
+
+} // namespace
+
+TEST(DockingUnderX, RealDragsOfFramelessAndFramedWindows) {
+    const QStringList missing = xsession::MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    xsession::Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    EXPECT_EQ(session.runChild(QStringLiteral("DockingInX.*")), 0);
+}
+
+TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of DockingUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+
+    SelfDraggedWindow w;
+    w.setObjectName(QStringLiteral("frmGraph"));
+    w.resize(200, 120);
+    w.move(300, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 5000))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    const QRect work = w.screen()->availableGeometry();
+    ui::DockingHook(&w);
+
+    // Grab the window 50 px right of and 40 px below its corner.
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "350", "340", "mousedown", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 5000));
+
+    // Left edge 15 px inside the work area: snaps while the button is down.
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "200", "330", "mousemove", Arg(work.left() + 15 + 50), "330"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left(), 290); }, 5000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    EXPECT_TRUE(ui::IsWindowDragging(&w));
+
+    // 45 px inside: follows the cursor.
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(work.left() + 45 + 50), "330"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 45, 290); }, 5000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+
+    // Bottom 12 px above the work area's bottom and right 8 px inside: both snap.
+    const int top = work.bottom() + 1 - 12 - 120, left = work.right() + 1 - 8 - 200;
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(left + 50), Arg(top + 40)}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.frameGeometry().topLeft() == QPoint(work.right() + 1 - 200, work.bottom() + 1 - 120); },
+        5000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+
+    ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 5000));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.right() + 1 - 200, work.bottom() + 1 - 120));
+    EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmGraph")), QString::number((work.right() + 1 - 200) * 15));
+    EXPECT_EQ(Stored(QStringLiteral("FormTopfrmGraph")), QString::number((work.bottom() + 1 - 120) * 15));
+
+    // Unhooked, the same drag does not snap.
+    ui::DockingUnhook(&w);
+    const QPoint at = w.frameGeometry().topLeft();
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(at.x() + 50), Arg(at.y() + 40), "mousedown", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 5000));
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "300", "300", "mousemove", Arg(work.left() + 10 + 50), "300"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 10, 260); }, 5000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 5000));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.left() + 10, 260));
+}
+
+TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of DockingUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.setWindowTitle(QStringLiteral("framed"));
+    w.resize(300, 150);
+    w.move(400, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The frame is known once the window manager has decorated the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 5000));
+    const QRect work = w.screen()->availableGeometry();
+    ui::DockingHook(&w);
+
+    const QRect frame = w.frameGeometry();
+    const QPoint grip(frame.left() + 80, frame.top() + (w.geometry().top() - frame.top()) / 2);
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x()), Arg(grip.y()), "mousedown", "1"}));
+    // The window manager begins its move after a few motions, then moves the
+    // frame with the pointer: its left to 12 px inside the work area.
+    for (int k = 1; k <= 5; ++k)
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() - 2 * k), Arg(grip.y() + 5)}));
+    const int dx = work.left() + 12 - frame.left();
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() + dx), Arg(grip.y() + 5)}));
+    // Still held: the window manager's place stands.
+    QTest::qWait(200);
+    EXPECT_NE(w.frameGeometry().left(), work.left());
+
+    ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left(); }, 5000))
+        << "at " << w.frameGeometry().x();
+    EXPECT_EQ(w.frameGeometry().top(), frame.top() + 5);
+    EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(work.left() * 15));
+
+    // A move the program makes itself is left alone.
+    w.move(work.left() + 10, 200);
+    QTest::qWait(300);
+    EXPECT_EQ(w.frameGeometry().left(), work.left() + 10);
+}

@@ -1,0 +1,183 @@
+// A private X session for the tests that need a real display and window
+// manager: Xvfb on a free display with openbox on it. The test program runs
+// its X cases again inside the session (a child process on the xcb
+// platform), since the tests' own application runs offscreen.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+
+namespace xsession {
+
+inline constexpr const char *kChildVariable = "VONDREL_X_SESSION";
+
+// True inside the child run.
+inline bool InChild() { return qEnvironmentVariableIsSet(kChildVariable); }
+
+// The programs a session needs that are not installed (empty: all there).
+inline QStringList MissingPrograms() {
+    QStringList missing;
+    for (const char *p : {"Xvfb", "openbox", "xdotool", "xprop"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+            missing << QString::fromLatin1(p);
+    return missing;
+}
+
+class Session {
+public:
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() {
+        stop(wm_);
+        stop(server_);
+    }
+
+    // Starts Xvfb and openbox; false with the reason in why.
+    bool start(QString *why, const QString &screen = QStringLiteral("1024x768x24")) {
+        if (!dir_.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        server_.setProgram(QStringLiteral("Xvfb"));
+        // -displayfd 1: Xvfb picks a free display and prints its number.
+        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.start();
+        if (!server_.waitForStarted(10000)) {
+            *why = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        QByteArray out;
+        const QDeadlineTimer deadline(20000);
+        while (!out.contains('\n') && !deadline.hasExpired() && server_.state() == QProcess::Running) {
+            server_.waitForReadyRead(200);
+            out += server_.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = QString::fromLatin1(out).trimmed().toInt(&ok);
+        if (!ok) {
+            *why = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(server_.readAllStandardError());
+            return false;
+        }
+        display_ = QStringLiteral(":%1").arg(number);
+
+        // openbox without edge resistance, so that only the program snaps.
+        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QByteArray rc;
+        if (system.open(QIODevice::ReadOnly))
+            rc = system.readAll();
+        rc.replace("<strength>10</strength>", "<strength>0</strength>");
+        rc.replace("<screen_edge_strength>20</screen_edge_strength>", "<screen_edge_strength>0</screen_edge_strength>");
+        const QString rcPath = dir_.filePath(QStringLiteral("rc.xml"));
+        if (!rc.isEmpty()) {
+            QFile f(rcPath);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(rc);
+        }
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("HOME"), dir_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+        wm_.setProcessEnvironment(env);
+        wm_.setProgram(QStringLiteral("openbox"));
+        QStringList wmArgs;
+        if (!rc.isEmpty())
+            wmArgs << QStringLiteral("--config-file") << rcPath;
+        wm_.setArguments(wmArgs);
+        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        wm_.setStandardOutputFile(QProcess::nullDevice());
+        wm_.start();
+        if (!wm_.waitForStarted(10000)) {
+            *why = QStringLiteral("openbox did not start");
+            return false;
+        }
+        // Ready once it announces itself on the root window.
+        const QDeadlineTimer wmDeadline(20000);
+        while (!wmDeadline.hasExpired()) {
+            QProcess probe;
+            probe.setProcessEnvironment(environment());
+            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            probe.waitForFinished(5000);
+            if (probe.readAllStandardOutput().contains("window id"))
+                return true;
+            if (wm_.state() != QProcess::Running)
+                break;
+            QThread::msleep(20);
+        }
+        *why = QStringLiteral("openbox did not take the display");
+        return false;
+    }
+
+    QString display() const { return display_; }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Runs the disabled cases matching filter of this test program inside the
+    // session; returns the exit code (-1 when it did not finish) and prints
+    // the child's output.
+    int runChild(const QString &filter) {
+        QProcess child;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+        const bool finished = child.waitForFinished(180000);
+        const QByteArray out = child.readAll();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+            return -1;
+        }
+        if (!out.contains("[  PASSED  ]") || out.contains("[  SKIPPED ]") || out.contains("[  FAILED  ]"))
+            return child.exitCode() == 0 ? 1 : child.exitCode();
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+private:
+    static void stop(QProcess &p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir dir_;
+    QProcess server_;
+    QProcess wm_;
+    QString display_;
+};
+
+// Runs xdotool with args inside the child, pumping events while it runs.
+inline bool Xdotool(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(5000))
+        return false;
+    const bool done = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace xsession
