@@ -177,7 +177,10 @@ public:
                 apply(element(control, row.index), [&](QObject *o) { return SetToolTip(o, text); });
                 break;
             case Prop::Tag:
-                apply(element(control, row.index), [&](QObject *o) { return o->setProperty("Tag", text) || true; });
+                apply(element(control, row.index), [&](QObject *o) {
+                    o->setProperty("Tag", text); // declared or dynamic
+                    return true;
+                });
                 break;
             }
         }

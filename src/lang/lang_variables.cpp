@@ -9,7 +9,8 @@ namespace lang {
 namespace {
 
 #define CRLF "\r\n"
-#define NODE(n, en, fr, nl, de) VarRow{#n, &core::LangTexts::n, Section::Settings, VarKind::Plain, Texts(en, fr, nl, de)}
+#define NODE(n, en, fr, nl, de) \
+    VarRow{#n, &core::LangTexts::n, Section::Settings, VarKind::Plain, Texts(en, fr, nl, de)}
 #define MAIN(n, en, fr, nl, de) VarRow{#n, &core::LangTexts::n, Section::Main, VarKind::Plain, Texts(en, fr, nl, de)}
 #define PROV(n, en, fr, nl, de) VarRow{#n, &core::LangTexts::n, Section::Main, VarKind::Provider, Texts(en, fr, nl, de)}
 
