@@ -1,0 +1,214 @@
+// Window positions kept across runs and screens, in twips.
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "platform/registry.h"
+#include "support/tempenv.h"
+#include "ui/position.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using ui::DockRect;
+using ui::PositionRuleInput;
+
+namespace {
+
+const DockRect kPrimary{0, 0, 1920, 1080};
+const DockRect kRight{1920, 0, 3840, 1080};
+const DockRect kAbove{0, -1080, 1920, 0};
+
+// A 300 x 200 pixel window, currently 100 px from the top.
+PositionRuleInput Input(std::vector<DockRect> monitors, int64_t left, int64_t top) {
+    PositionRuleInput in;
+    in.monitors = std::move(monitors);
+    if (!in.monitors.empty()) {
+        in.screenWidth = in.monitors.front().width() * 15;
+        in.screenHeight = in.monitors.front().height() * 15;
+    }
+    in.storedLeft = left;
+    in.storedTop = top;
+    in.windowTop = 1500;
+    in.windowWidth = 4500;
+    in.windowHeight = 3000;
+    return in;
+}
+
+PositionRuleInput WithMain(PositionRuleInput in, DockRect mainWindow) {
+    in.mainWindow = mainWindow;
+    return in;
+}
+
+QString Stored(const QString &name) { return core::GetRegSetting(name, QStringLiteral("-1")); }
+void Store(const QString &name, const QString &value) {
+    core::SaveSetting(name, value, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
+}
+
+} // namespace
+
+TEST(PositionRule, StoredPlacesAreKeptOnExistingScreensAndBroughtBackFromMissingOnes) {
+    struct Case {
+        const char *what;
+        PositionRuleInput in;
+        int64_t left, top;
+        bool onMonitor;
+    };
+    const DockRect mainOnPrimary{100, 100, 500, 400};
+    const DockRect mainNowhere{5000, 5000, 5400, 5300};
+    const Case cases[] = {
+        {"on the right screen while it exists (beyond 16 bits of twips)", Input({kPrimary, kRight}, 37500, 3000),
+         37500, 3000, true},
+        {"the right screen is gone", Input({kPrimary}, 37500, 3000), 100, 100, false},
+        {"on the screen above while it exists", Input({kPrimary, kAbove}, 1500, -12000), 1500, -12000, true},
+        {"the screen above is gone", Input({kPrimary}, 1500, -12000), 100, 100, true},
+        {"a top below the screen's height", Input({kPrimary}, 1500, 20000), 100, 100, true},
+        {"partly off the left edge stays reachable", Input({kPrimary}, -3000, 1500), -3000, 1500, true},
+        {"graph window on the right screen, main window on the primary",
+         WithMain(Input({kPrimary, kRight}, 37500, 3000), mainOnPrimary), 37500, 3000, true},
+        {"graph window off every screen, main window on the primary",
+         WithMain(Input({kPrimary}, 90000, 3000), mainOnPrimary), 100, 100, true},
+        {"graph window on the primary, main window on no screen",
+         WithMain(Input({kPrimary}, 6000, 3000), mainNowhere), 6000, 3000, false},
+        {"no screens at all", Input({}, 1500, 1500), 100, 100, false},
+        {"the default place", Input({kPrimary}, 100, 100), 100, 100, true},
+    };
+    for (const Case &c : cases) {
+        const ui::PositionRuleResult r = ui::RestorePositionRule(c.in);
+        EXPECT_EQ(r.left, c.left) << c.what;
+        EXPECT_EQ(r.top, c.top) << c.what;
+        EXPECT_EQ(r.onMonitor, c.onMonitor) << c.what;
+    }
+}
+
+TEST(PositionRule, FallbackLandsOnThePrimaryScreenWhenTheOriginIsOnNoScreen) {
+    // Screens that do not cover the point (100, 100) twips.
+    const DockRect shifted{-2000, 500, -80, 1580};
+    const ui::PositionRuleResult r = ui::RestorePositionRule(Input({shifted}, 99999, 99999));
+    EXPECT_EQ(r.left, -2000 * 15 + 100);
+    EXPECT_EQ(r.top, 500 * 15 + 100);
+}
+
+class PositionMemory : public ::testing::Test {
+protected:
+    testsupport::TempEnv env;
+    core::ScopedContext context{env.registryPath()};
+};
+
+TEST_F(PositionMemory, NoStoredValuesPutTheWindowAt100TwipsAndWriteThem) {
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmGraph"));
+    w.resize(200, 100);
+    w.move(400, 300);
+    ui::RestoreFormPosition(&w);
+    EXPECT_EQ(w.pos(), QPoint(7, 7)); // 100 twips, rounded to whole pixels
+    EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmGraph")), QStringLiteral("100"));
+    EXPECT_EQ(Stored(QStringLiteral("FormTopfrmGraph")), QStringLiteral("100"));
+}
+
+TEST_F(PositionMemory, OnlyANormalWindowSavesAndSaveFormPositionAlsoNeedsItVisible) {
+    struct Case {
+        const char *what;
+        bool visible;
+        Qt::WindowState state;
+        bool savedWhileRunning, savedOnUnload;
+    };
+    const Case cases[] = {
+        {"visible and normal", true, Qt::WindowNoState, true, true},
+        {"hidden and normal", false, Qt::WindowNoState, false, true},
+        {"minimised", true, Qt::WindowMinimized, false, false},
+        {"maximised", true, Qt::WindowMaximized, false, false},
+    };
+    for (const Case &c : cases) {
+        for (int unload = 0; unload < 2; ++unload) {
+            core::RegDeleteValue(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel"),
+                                 QStringLiteral("FormLeftfrmMain"));
+            core::RegDeleteValue(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel"),
+                                 QStringLiteral("FormTopfrmMain"));
+            QWidget w;
+            w.setObjectName(QStringLiteral("frmMain"));
+            w.resize(200, 100);
+            w.move(30, 40);
+            if (c.visible)
+                w.show();
+            w.setWindowState(c.state);
+            const QPoint at = w.pos();
+            if (unload)
+                ui::SaveFormPositionOnUnload(&w);
+            else
+                ui::SaveFormPosition(&w);
+            const bool expected = unload ? c.savedOnUnload : c.savedWhileRunning;
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")),
+                      expected ? QString::number(at.x() * 15) : QString())
+                << c.what << (unload ? " (unload)" : "");
+            EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), expected ? QString::number(at.y() * 15) : QString())
+                << c.what << (unload ? " (unload)" : "");
+        }
+    }
+}
+
+TEST_F(PositionMemory, APlaceOnAScreenThatIsGoneIsSavedWholeAndComesBackOnAnExistingOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.resize(200, 100);
+    w.move(screen.right() + 1700, 300); // where a second screen stood
+    w.show();
+    ui::SaveFormPosition(&w);
+    const QString left = Stored(QStringLiteral("FormLeftfrmMain"));
+    EXPECT_EQ(left, QString::number(int64_t(w.pos().x()) * 15));
+    EXPECT_GT(left.toLongLong(), 32767); // beyond 16 bits, kept
+
+    QWidget again;
+    again.setObjectName(QStringLiteral("frmMain"));
+    again.resize(200, 100);
+    ui::RestoreFormPosition(&again);
+    EXPECT_EQ(again.pos(), QPoint(7, 7));
+    EXPECT_FALSE(core::ctx().app.FormOnMonitor);
+}
+
+TEST_F(PositionMemory, AWidePlaceOnAnExistingScreenIsRestoredUnchanged) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Store(QStringLiteral("FormLeftfrmMain"), QString::number((screen.width() - 250) * 15));
+    Store(QStringLiteral("FormTopfrmMain"), QString::number((screen.height() - 150) * 15));
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.resize(200, 100);
+    ui::RestoreFormPosition(&w);
+    EXPECT_EQ(w.pos(), QPoint(screen.width() - 250, screen.height() - 150));
+    EXPECT_TRUE(core::ctx().app.FormOnMonitor);
+}
+
+TEST_F(PositionMemory, BadStoredValues) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char *what;
+        QString left, top;
+        QPoint expected;
+        QString leftAfter; // the stored text afterwards
+    };
+    const Case cases[] = {
+        {"no number: the conversion fails and the place stays 0", QStringLiteral("abc"), QStringLiteral("1500"),
+         QPoint(0, 100), QStringLiteral("abc")},
+        {"a one-character text other than 0 or 1 is replaced by the default", QStringLiteral("5"),
+         QStringLiteral("1500"), QPoint(7, 100), QStringLiteral("100")},
+        {"negative top above every screen", QStringLiteral("1500"), QStringLiteral("-30000"), QPoint(7, 7),
+         QStringLiteral("1500")},
+        {"left far beyond every screen", QString::number((screen.width() + 2000) * 15), QStringLiteral("1500"),
+         QPoint(7, 7), QString::number((screen.width() + 2000) * 15)},
+        {"a number too large for any screen", QStringLiteral("99999999999999999999"), QStringLiteral("1500"),
+         QPoint(0, 100), QStringLiteral("99999999999999999999")},
+        {"zero", QStringLiteral("0"), QStringLiteral("0"), QPoint(0, 0), QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        Store(QStringLiteral("FormLeftfrmDiskInfo"), c.left);
+        Store(QStringLiteral("FormTopfrmDiskInfo"), c.top);
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmDiskInfo"));
+        w.resize(200, 100);
+        ui::RestoreFormPosition(&w);
+        EXPECT_EQ(w.pos(), c.expected) << c.what;
+        EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmDiskInfo")), c.leftAfter) << c.what;
+    }
+}
