@@ -20,6 +20,7 @@ namespace core {
 
 class FormRegistry;   // interfaces.h
 class SettingsEffects; // interfaces.h
+class StatusSink;      // interfaces.h
 
 class Context {
 public:
@@ -49,6 +50,7 @@ public:
     void adoptForms(std::unique_ptr<FormRegistry> registry);
     void releaseForms();
     SettingsEffects *settingsEffects = nullptr;
+    StatusSink *status = nullptr;
 
 private:
     std::unique_ptr<platform::Registry> registry_;

@@ -47,4 +47,12 @@ public:
     virtual int DiskTrayFormCount() const = 0;
 };
 
+// The main window's status bar, first panel: where the fetch and the page
+// checks show their status and failure texts.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void SetStatusText(const QString &text) = 0;
+};
+
 } // namespace core
