@@ -1,0 +1,131 @@
+#include "providers/page_helpers.h"
+
+#include "base/values.h"
+#include "core/context.h"
+#include "core/debuglog.h"
+#include "providers/frame.h"
+
+#include <QUrl>
+#include <cmath>
+
+namespace providers {
+
+namespace {
+
+QString failure(int16_t asText) { return asText == -1 ? QStringLiteral("Error") : QStringLiteral("-1"); }
+
+QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString quoted(const QString &line) { return QLatin1Char('"') + line + QLatin1Char('"'); }
+
+// Blanks off both ends (tabs and line breaks stay).
+QString trimSpaces(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString GetBetween(const QString &text, const QString &startMark, const QString &endMark, const QString &anchor,
+                   int16_t asText, const QString &startPos) {
+    qsizetype from = 1;
+    if (startPos != QLatin1String("-1")) {
+        const double value = vb::Val(startPos);
+        const std::optional<int32_t> pos = vb::ToLong(value);
+        if (!pos || *pos < 1)
+            return failure(asText);
+        from = *pos;
+    } else if (anchor != QLatin1String("-1")) {
+        from = vb::InStr(1, text, anchor) + anchor.size();
+        if (from < 1)
+            return failure(asText);
+    }
+
+    const qsizetype p = vb::InStr(static_cast<int>(from), text, startMark);
+    const qsizetype s = p + startMark.size();
+    if (s < 1)
+        return failure(asText);
+    const qsizetype e = vb::InStr(static_cast<int>(s), text, endMark);
+    const qsizetype length = e - s;
+    if (length < 0)
+        return failure(asText);
+    const QString piece = text.mid(s - 1, length);
+    if (asText == -1)
+        return piece;
+    const double number = vb::Val(piece);
+    if (!std::isfinite(number))
+        return failure(asText);
+    return vb::NumText(number);
+}
+
+bool CheckPage(const QString &marker, const QString &failText, bool mustBe) {
+    core::Context &c = core::ctx();
+    const bool found = vb::InStr(1, c.PageBuffer, marker) > 0;
+    const bool passed = found == mustBe;
+    c.app.FetchOK = passed;
+    if (!passed)
+        ShowStatus(failText);
+    if (core::DebugMode()) {
+        core::WriteDebugLogLines({quoted(QString(53, QLatin1Char('-'))), quoted(QStringLiteral("Check for: ") + marker),
+                                  quoted(QStringLiteral("Returned: ") + boolText(found)),
+                                  quoted(QStringLiteral("Must Be: ") + boolText(mustBe))});
+    }
+    return passed;
+}
+
+QString StripTags(const QString &text, const QString &keepList) {
+    QStringList keep;
+    if (!keepList.isEmpty()) {
+        for (const QString &item : keepList.split(QLatin1Char(',')))
+            keep << trimSpaces(item);
+    }
+    QString source = trimSpaces(text);
+    source.remove(QLatin1String("\r\n"));
+
+    // One pass: the text between tags is copied, a removed tag is skipped, a
+    // kept tag's "<" is copied and the scan goes on inside it.
+    QString out;
+    out.reserve(source.size());
+    const qsizetype n = source.size();
+    qsizetype copied = 0;   // source[copied..] not yet copied
+    qsizetype p = source.indexOf(QLatin1Char('<'));
+    while (p >= 0) {
+        bool kept = false;
+        for (const QString &item : keep) {
+            if (QStringView(source).mid(p + 1, item.size()).compare(item, Qt::CaseInsensitive) == 0) {
+                kept = true;
+                break;
+            }
+        }
+        if (kept) {
+            p = source.indexOf(QLatin1Char('<'), p + 1);
+            continue;
+        }
+        const qsizetype close = source.indexOf(QLatin1Char('>'), p);
+        out += QStringView(source).mid(copied, p - copied);
+        if (close < 0) {
+            copied = n;
+            break;
+        }
+        copied = close + 1;
+        p = source.indexOf(QLatin1Char('<'), copied);
+    }
+    if (copied < n)
+        out += QStringView(source).mid(copied);
+    return out.isEmpty() ? QStringLiteral(" ") : out;
+}
+
+QString FormEncode(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+QString FormBody(std::initializer_list<std::pair<QString, QString>> fields) {
+    QStringList parts;
+    for (const auto &field : fields)
+        parts << field.first + QLatin1Char('=') + FormEncode(field.second);
+    return parts.join(QLatin1Char('&'));
+}
+
+} // namespace providers

@@ -1,0 +1,9 @@
+#include "providers/pro_be_edpnet.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void EdpnetGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

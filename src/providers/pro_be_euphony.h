@@ -1,0 +1,12 @@
+// The Euphony usage retrieval. Until it reads the provider's site, its
+// entries fail the fetch cleanly and the saved statistics stay.
+#pragma once
+
+#include <QString>
+
+namespace providers {
+
+void EuphonyGetUsage();
+void EuphonyGetWebspace();
+
+} // namespace providers

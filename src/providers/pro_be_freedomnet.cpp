@@ -1,0 +1,9 @@
+#include "providers/pro_be_freedomnet.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void FreedomnetGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

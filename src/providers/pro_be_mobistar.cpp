@@ -1,0 +1,9 @@
+#include "providers/pro_be_mobistar.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void MobistarGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

@@ -1,0 +1,9 @@
+#include "providers/pro_be_versatel.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void VersatelGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

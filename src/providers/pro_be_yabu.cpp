@@ -1,0 +1,9 @@
+#include "providers/pro_be_yabu.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void YabuGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

@@ -1,0 +1,9 @@
+#include "providers/pro_nl_chello.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void ChelloNlGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

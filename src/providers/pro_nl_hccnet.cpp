@@ -1,0 +1,9 @@
+#include "providers/pro_nl_hccnet.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void HccnetGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

@@ -1,0 +1,9 @@
+#include "providers/pro_nl_xs4all.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void Xs4allGetUsage() { FetchNotAvailable(); }
+
+} // namespace providers

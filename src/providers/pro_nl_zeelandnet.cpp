@@ -1,0 +1,9 @@
+#include "providers/pro_nl_zeelandnet.h"
+
+#include "providers/frame.h"
+
+namespace providers {
+
+void ZeelandnetGetUsage(const QString &) { FetchNotAvailable(); }
+
+} // namespace providers
