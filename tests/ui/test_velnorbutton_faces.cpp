@@ -406,10 +406,15 @@ TEST(VelnorButtonFlatStyles, FramesFollowTheStateForEachStyle) {
     }
 }
 
-TEST(VelnorButtonFlatStyles, DisabledFaceKeepsItsFrame) {
-    ButtonFace f = face(40, 20, 0);
-    f.enabled = false;
-    expectBorder(PaintButton(f), Border::Raised, rgb(200, 190, 180), "disabled style 0");
+TEST(VelnorButtonFlatStyles, DisabledFaceKeepsTheFrameOfItsStyle) {
+    struct Case { int style; bool hover; Border border; } cases[] = {
+        {0, false, Border::Raised}, {1, false, Border::None}, {1, true, Border::Raised}, {7, false, Border::None}};
+    for (const auto &c : cases) {
+        ButtonFace f = face(40, 20, c.style);
+        f.enabled = false;
+        f.isHover = c.hover;
+        expectBorder(PaintButton(f), c.border, rgb(200, 190, 180), "disabled style " + std::to_string(c.style));
+    }
 }
 
 TEST(VelnorButtonFlatStyles, WideBevelDrawsRingsDarkeningOutwardAndLighteningTopLeft) {
@@ -454,7 +459,7 @@ TEST(VelnorButtonFlatStyles, WideBevelDrawsRingsDarkeningOutwardAndLighteningTop
 TEST(VelnorButtonFlatStyles, FocusRectangleIsDottedOnTheInnerRectangleExceptStyle3) {
     const uint32_t back = rgb(200, 190, 180);
     const uint32_t inverted = back ^ 0xFFFFFF;
-    for (int style : {0, 1, 4, 7}) {
+    for (int style : {0, 1, 2, 4, 7}) {
         for (bool show : {true, false}) {
             SCOPED_TRACE("style " + std::to_string(style) + " show " + std::to_string(show));
             ButtonFace f = face(40, 20, style, back);
@@ -493,7 +498,9 @@ TEST(VelnorButtonStyle2, BackgroundAndBorderFollowHoverPressAndColours) {
         {false, true, false, true, pressed, false},
         {true, false, false, false, rgb(1, 2, 3), true},
         {true, true, false, false, kHilite, true},
+        {false, false, false, true, back, false}, // disabled below
     };
+    int row = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::asprintf("hover %d down %d always %d defaults %d", c.hover, c.down, c.always, c.defaults).toStdString());
         ButtonFace f = face(30, 16, 2, back);
@@ -504,6 +511,7 @@ TEST(VelnorButtonStyle2, BackgroundAndBorderFollowHoverPressAndColours) {
         f.xpColorHover = rgb(1, 2, 3);
         f.xpColorPressed = 0x80000014;
         f.foreColor = rgb(0, 0, 200);
+        f.enabled = ++row != int(std::size(cases));
         const QImage img = PaintButton(f);
         EXPECT_PIXEL(img, 15, 8, c.fill);
         EXPECT_PIXEL(img, 0, 8, c.border ? rgb(0, 0, 200) : c.fill);
@@ -539,10 +547,12 @@ TEST(VelnorButtonTransparency, ParentPictureShowsThroughAtTheButtonsPlace) {
 
 TEST(VelnorButtonStyle4, NoFaceInAnyState) {
     const uint32_t back = rgb(200, 190, 180);
-    for (int flags = 0; flags < 4; ++flags) {
+    for (int flags = 0; flags < 16; ++flags) {
         ButtonFace f = face(24, 12, 4, back);
         f.isDown = flags & 1;
         f.isHover = flags & 2;
+        f.enabled = !(flags & 4);
+        f.displayAsDefault = flags & 8;
         const QImage img = PaintButton(f);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 24; ++x)
