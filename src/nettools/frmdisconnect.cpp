@@ -1,0 +1,121 @@
+#include "nettools/frmdisconnect.h"
+
+#include "core/context.h"
+#include "ui/velnorbutton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace nettools {
+
+namespace {
+
+// A language text, or its English form while no language has been applied.
+QString textOr(const QString &text, const char *english) {
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
+} // namespace
+
+frmDisconnect::frmDisconnect(std::function<void()> disconnect, QWidget *parent)
+    : QDialog(parent), disconnect_(std::move(disconnect)) {
+    setObjectName(QStringLiteral("frmDisconnect"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    lblDisconnect = new QLabel(this);
+    lblDisconnect->setObjectName(QStringLiteral("lblDisconnect"));
+    lblDisconnect->setWordWrap(true);
+    cmdDisconnect = new ui::VelnorButton(this, QStringLiteral("cmdDisconnect"));
+    cmdDisconnect->setObjectName(QStringLiteral("cmdDisconnect"));
+    cmdCancel = new ui::VelnorButton(this, QStringLiteral("cmdCancel"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (ui::VelnorButton *b : {cmdDisconnect, cmdCancel}) {
+        b->ApplyWindowDesign();
+        b->setMinimumSize(110, 25);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdDisconnect);
+    buttons->addWidget(cmdCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblDisconnect);
+    layout->addLayout(buttons);
+
+    tmrDisconnect.setObjectName(QStringLiteral("tmrDisconnect"));
+    tmrDisconnect.setInterval(1000);
+    connect(&tmrDisconnect, &QTimer::timeout, this, &frmDisconnect::tmrDisconnect_Timer);
+    connect(cmdDisconnect, &ui::VelnorButton::Click, this, &frmDisconnect::cmdDisconnect_Click);
+    connect(cmdCancel, &ui::VelnorButton::Click, this, &frmDisconnect::cmdCancel_Click);
+}
+
+frmDisconnect::~frmDisconnect() = default;
+
+QString frmDisconnect::countdownCaption() const {
+    return textOr(core::ctx().texts.TxtDisconnectCountdown, "Disconnect ") + QStringLiteral("(%1)").arg(countDown_);
+}
+
+void frmDisconnect::ActivateForm() {
+    const core::LangTexts &t = core::ctx().texts;
+    setWindowTitle(textOr(t.TxtDisconnectTitle, "Disconnect..."));
+    lblDisconnect->setText(
+        textOr(t.TxtDisconnectQuestion, "Vondrel will disconnect your connection.\r\nDo you wish to continue?"));
+    cmdCancel->SetCaption(textOr(t.TxtDisconnectCancel, "Cancel"));
+    countDown_ = 30;
+    cmdDisconnect->SetCaption(countdownCaption());
+    setWindowIcon(parentWidget() ? parentWidget()->windowIcon() : QApplication::windowIcon());
+
+    adjustSize();
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    show();
+    raise();
+    activateWindow();
+    tmrDisconnect.start();
+}
+
+void frmDisconnect::tmrDisconnect_Timer() {
+    --countDown_;
+    cmdDisconnect->SetCaption(countdownCaption());
+    if (countDown_ < 1) {
+        tmrDisconnect.stop();
+        disconnectOnce();
+        close();
+    }
+}
+
+void frmDisconnect::cmdDisconnect_Click() {
+    tmrDisconnect.stop();
+    disconnectOnce();
+    close();
+}
+
+void frmDisconnect::cmdCancel_Click() {
+    tmrDisconnect.stop();
+    close();
+}
+
+void frmDisconnect::closeEvent(QCloseEvent *event) {
+    tmrDisconnect.stop();
+    QDialog::closeEvent(event);
+}
+
+void frmDisconnect::reject() { cmdCancel_Click(); }
+
+void frmDisconnect::disconnectOnce() {
+    if (disconnected_)
+        return;
+    disconnected_ = true;
+    if (disconnect_)
+        disconnect_();
+}
+
+} // namespace nettools

@@ -1,0 +1,147 @@
+#include "nettools/warning.h"
+
+#include "base/values.h"
+#include "core/context.h"
+#include "core/debuglog.h"
+#include "core/regkeys.h"
+#include "platform/registry.h"
+
+#include <QLocale>
+
+namespace nettools {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kOn = QStringLiteral("1");
+const QString kOff = QStringLiteral("0");
+
+// One figure against its limit.
+void checkFigure(WarningCheck &check, const QString &flag, const QString &limitMB, const QString &figure,
+                 const QString &dateName, const QString &lastDate, const QString &mode, const QString &caption,
+                 const core::LangTexts &texts, const QString &today) {
+    if (flag == kOn && vb::Val(limitMB) < vb::Val(figure)) {
+        check.dates.append({dateName, today});
+        check.lines += caption + texts.TxtWarnMailIsMoreThan + limitMB + QStringLiteral(" MB") + kCrLf;
+        if (NeedToWarn(lastDate, mode, today))
+            ++check.count;
+    } else {
+        check.dates.append({dateName, QString()});
+    }
+}
+
+} // namespace
+
+QString WarningToday() {
+    core::Clock *clock = core::ctx().clock;
+    const QDateTime now = clock ? clock->now() : QDateTime::currentDateTime();
+    return QLocale().toString(now.date(), QLocale::ShortFormat);
+}
+
+bool NeedToWarn(const QString &lastDate, const QString &mode, const QString &today) {
+    if (mode == QLatin1String("0"))
+        return lastDate.isEmpty();
+    if (mode == QLatin1String("1"))
+        return lastDate != today;
+    return mode == QLatin1String("2");
+}
+
+bool NeedToWarn(const QString &lastDate, const QString &mode) { return NeedToWarn(lastDate, mode, WarningToday()); }
+
+WarningCheck CheckWarningLimits(bool providerFigures, const core::SettingsValues &settings,
+                                const core::UsageStats &stats, const QString &localTotalMB,
+                                const core::LangTexts &texts, const QString &today) {
+    WarningCheck check;
+    if (providerFigures) {
+        check.name = settings.ProviderShortName;
+        if (settings.WarningTotal == kOn)
+            checkFigure(check, settings.WarningTotal, settings.WarningTotalMB, stats.UsedTotal,
+                        QStringLiteral("WarningTotalDate"), settings.WarningTotalDate, settings.WarningWarn,
+                        texts.TxtTotal, texts, today);
+        if (settings.WarningUpstream == kOn)
+            checkFigure(check, settings.WarningUpstream, settings.WarningUpstreamMB, stats.UsedUpstream,
+                        QStringLiteral("WarningUpstreamDate"), settings.WarningUpstreamDate, settings.WarningWarn,
+                        texts.TxtUpstream, texts, today);
+    } else {
+        check.name = QStringLiteral("Traffic Monitor");
+        checkFigure(check, settings.WarningNetwork, settings.WarningNetworkMB, localTotalMB,
+                    QStringLiteral("WarningNetworkDate"), settings.WarningNetworkDate, kOn, texts.TxtNetworkTotal,
+                    texts, today);
+    }
+    return check;
+}
+
+QString WarningMailSubject(const QString &name, const core::LangTexts &texts) {
+    return name + texts.TxtWarnMailSubject;
+}
+
+QString WarningMailBody(const QString &login, const QString &lines, const QString &accountSummary,
+                        const core::LangTexts &texts) {
+    return texts.TxtWarnMailDear + kCrLf + kCrLf + texts.TxtWarnMailReason + login + texts.TxtWarnMailExceeds + kCrLf +
+           lines + kCrLf + texts.TxtWarnMailSummary + kCrLf + kCrLf + accountSummary + kCrLf + kCrLf +
+           texts.TxtWarnMailRegards + kCrLf + kCrLf + QStringLiteral("Vondrel") + kCrLf + kCrLf +
+           QStringLiteral("-") + kCrLf + texts.TxtWarnMailGeneratedBy + QStringLiteral("Vondrel 5.7.1") +
+           texts.TxtWarnMailDownloadAt;
+}
+
+QString WarningMailFailureText(const SmtpOutcome &outcome) {
+    return QStringLiteral("Warning mail not sent: %1").arg(outcome.failure);
+}
+
+SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
+    core::Context &c = core::ctx();
+    SmtpOutcome outcome;
+    if (c.app.WarningBusy)
+        return outcome;
+    core::SettingsValues &s = c.settings;
+    if (s.WarningMail == kOff && s.WarningDisconnect == kOff)
+        return outcome;
+    c.app.WarningBusy = true;
+
+    const WarningCheck check =
+        CheckWarningLimits(providerFigures, s, c.stats, c.traffic.LocalTotalMB, c.texts, WarningToday());
+    const QString section = c.app.StatsSection;
+    for (const auto &[name, value] : check.dates)
+        core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+
+    // The dates as stored (an empty one reads back empty).
+    const auto reload = [&section](const QString &name) {
+        return core::GetSetting(name, QString(), kOff, kOn, -1, section).value_or(QString());
+    };
+    s.WarningTotalDate = reload(QStringLiteral("WarningTotalDate"));
+    s.WarningUpstreamDate = reload(QStringLiteral("WarningUpstreamDate"));
+    s.WarningNetworkDate = reload(QStringLiteral("WarningNetworkDate"));
+
+    if (check.count == 0) {
+        c.app.WarningBusy = false;
+        return outcome;
+    }
+
+    if (s.WarningMail != kOff) {
+        const QString summary = calls.accountSummary ? calls.accountSummary() : QString();
+        const QString subject = WarningMailSubject(check.name, c.texts);
+        const QString body = WarningMailBody(s.Login, check.lines, summary, c.texts);
+        SendMail(s.SMTPServer, s.SMTPPort, s.SMTPEmail, s.SMTPEmail, QStringLiteral("Vondrel"), s.SMTPEmail,
+                 s.SMTPEmail, subject, body, &outcome, calls.mailLimitMs);
+        if (outcome.result != 1) {
+            const QString text = WarningMailFailureText(outcome);
+            if (calls.status)
+                calls.status(text);
+            core::WriteDebugLogLines(QStringList{text} + outcome.trace);
+        }
+        c.app.WarningBusy = false;
+    }
+
+    if (s.WarningDisconnect != kOff) {
+        if (s.ShowWarning == kOn) {
+            if (calls.showDisconnectDialog)
+                calls.showDisconnectDialog();
+        } else if (calls.connectionDisconnect) {
+            calls.connectionDisconnect();
+        }
+        c.app.WarningBusy = false;
+    }
+    return outcome;
+}
+
+} // namespace nettools
