@@ -83,39 +83,61 @@ QString StripTags(const QString &text, const QString &keepList) {
         for (const QString &item : keepList.split(QLatin1Char(',')))
             keep << trimSpaces(item);
     }
-    QString source = trimSpaces(text);
-    source.remove(QLatin1String("\r\n"));
+
+    // The text is read with its blanks off both ends and every CR LF pair
+    // out, as if those were removed first; a tag is then judged on that text.
+    const QChar *s = text.constData();
+    const QChar *stop = s + text.size();
+    while (s < stop && *s == QLatin1Char(' '))
+        ++s;
+    while (stop > s && stop[-1] == QLatin1Char(' '))
+        --stop;
+    const auto isCrLf = [&stop](const QChar *p) {
+        return *p == QLatin1Char('\r') && p + 1 < stop && p[1] == QLatin1Char('\n');
+    };
+    // Whether the text from p (CR LF pairs skipped) begins with item.
+    const auto beginsWith = [&](const QChar *p, const QString &item) {
+        for (const QChar c : item) {
+            while (p < stop && isCrLf(p))
+                p += 2;
+            if (p == stop || p->toCaseFolded() != c.toCaseFolded())
+                return false;
+            ++p;
+        }
+        return true;
+    };
 
     // One pass: the text between tags is copied, a removed tag is skipped, a
     // kept tag's "<" is copied and the scan goes on inside it.
-    QString out;
-    out.reserve(source.size());
-    const qsizetype n = source.size();
-    qsizetype copied = 0;   // source[copied..] not yet copied
-    qsizetype p = source.indexOf(QLatin1Char('<'));
-    while (p >= 0) {
+    QString out(stop - s, Qt::Uninitialized);
+    QChar *o = out.data();
+    while (s < stop) {
+        if (*s != QLatin1Char('<')) {
+            if (isCrLf(s))
+                s += 2;
+            else
+                *o++ = *s++;
+            continue;
+        }
         bool kept = false;
         for (const QString &item : keep) {
-            if (QStringView(source).mid(p + 1, item.size()).compare(item, Qt::CaseInsensitive) == 0) {
+            if (beginsWith(s + 1, item)) {
                 kept = true;
                 break;
             }
         }
         if (kept) {
-            p = source.indexOf(QLatin1Char('<'), p + 1);
+            *o++ = *s++;
             continue;
         }
-        const qsizetype close = source.indexOf(QLatin1Char('>'), p);
-        out += QStringView(source).mid(copied, p - copied);
-        if (close < 0) {
-            copied = n;
-            break;
-        }
-        copied = close + 1;
-        p = source.indexOf(QLatin1Char('<'), copied);
+        const QChar *close = s + 1;
+        while (close < stop && *close != QLatin1Char('>'))
+            ++close;
+        if (close == stop)
+            break;   // a tag left open: the text ends before it
+        s = close + 1;
     }
-    if (copied < n)
-        out += QStringView(source).mid(copied);
+    out.truncate(o - out.constData());
     return out.isEmpty() ? QStringLiteral(" ") : out;
 }
 
