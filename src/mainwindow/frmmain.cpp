@@ -11,7 +11,12 @@
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
+#include "mainwindow/log_graph_widget.h"
+#include "mainwindow/log_grid.h"
+#include "mainwindow/traffic_monitor_log.h"
+#include "mainwindow/usage_log.h"
 #include "mainwindow/speed_history.h"
 #include "mainwindow/speed_icons.h"
 #include "mainwindow/traffic_tick.h"
@@ -31,6 +36,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -266,6 +272,41 @@ void frmMain::buildControls() {
     cmdExit = button("cmdExit", "Exit");
     layout->addWidget(buttons);
     connect(cmdExit, &ui::VelnorButton::Click, this, &frmMain::cmdExit_Click);
+
+    // ---- usage log: the grid, the bar graph over its top, the graph's scroll bar ----
+    auto *logBox = new QWidget(central);
+    logBox->setObjectName(QStringLiteral("picLogBox"));
+    auto *logLayout = new QGridLayout(logBox);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    auto *logGrid = new LogGrid(logBox);
+    Grid = logGrid;
+    picDUMeter = new LogGraphWidget(logBox);
+    picDUMeter->setFixedHeight(145);
+    picDUMeter->setVisible(false);
+    DUScroll = new QScrollBar(Qt::Horizontal, picDUMeter);
+    DUScroll->setObjectName(QStringLiteral("DUScroll"));
+    DUScroll->setVisible(false);
+    auto *graphLayout = new QVBoxLayout(picDUMeter);
+    graphLayout->setContentsMargins(0, 0, 0, 0);
+    graphLayout->addStretch(1);
+    graphLayout->addWidget(DUScroll);
+    logLayout->addWidget(Grid, 0, 0);
+    logLayout->addWidget(picDUMeter, 0, 0, Qt::AlignTop);
+    layout->addWidget(logBox);
+    usageLog_ = std::make_unique<UsageLogView>();
+    usageLog_->Grid = Grid;
+    usageLog_->picDUMeter = picDUMeter;
+    usageLog_->DUScroll = DUScroll;
+    usageLog_->mLogSort = mLogSort;
+    for (int i = 0; i < 3; ++i)
+        usageLog_->mLogSortBy[static_cast<size_t>(i)] = mLogSortBy[i];
+    usageLog_->setLogLine = [this](const QString &line) { setLinkItem(QStringLiteral("DDELogLine"), line); };
+    usageLog_->ConnectScroll();
+    connect(cmdLogs, &ui::VelnorButton::Click, this, &frmMain::cmdLogs_Click);
+    connect(logGrid, &LogGrid::mouseDown, this, [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
+    connect(picDUMeter, &LogGraphWidget::mouseDown, this,
+            [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
+    // ---- end usage log ----
     connect(cmdUpdate, &ui::VelnorButton::Click, this, [this] { UpdateStats(false, QStringLiteral("-1")); });
 
     cmbAdapter = new QComboBox(central);
@@ -434,6 +475,11 @@ void frmMain::ExitProgram(const QString &mode) {
 }
 
 void frmMain::cmdExit_Click() { ExitProgram(core::ctx().settings.CloseButtonMinimize); }
+
+void frmMain::cmdLogs_Click() {
+    ToggleLogGrid(Grid, picDUMeter, mShowLogs, cmdLogs);
+    RebuildVisual();
+}
 
 void frmMain::CloseAll() {
     QList<QWidget *> all = forms().loaded();
@@ -647,8 +693,8 @@ void frmMain::SetTimerEnabled(const QString &timerName, bool enabled) {
         }
 }
 
-void frmMain::LoadTrafficMonitorLog() {}
-void frmMain::LoadProviderLog(const QString &) {}
+void frmMain::LoadTrafficMonitorLog() { mainwindow::LoadTrafficMonitorLog(*usageLog_); }
+void frmMain::LoadProviderLog(const QString &providerKey) { usageLog_->LoadProviderLog(providerKey); }
 void frmMain::SetProviderMenu(const QString &) {}
 void frmMain::SetDriveShowProperties() { stats::SetDriveShowProperties(); }
 void frmMain::FillHardDiskActivityInfo() { stats::FillHardDiskActivityInfo(); }

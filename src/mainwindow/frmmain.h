@@ -11,12 +11,15 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QGroupBox;
 class QMenu;
 class QStatusBar;
+class QScrollBar;
+class QTableWidget;
 namespace ui { class VelnorButton; }
 
 namespace mainwindow {
@@ -24,6 +27,8 @@ namespace mainwindow {
 class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
+class LogGraphWidget;
+class UsageLogView;
 
 class frmMain : public QMainWindow, public core::SettingsEffects {
     Q_OBJECT
@@ -42,6 +47,8 @@ public:
     // "0" quits the program; any other text hides the main window.
     void ExitProgram(const QString &mode);
     void cmdExit_Click();
+    // The log button: shows or hides the log grid.
+    void cmdLogs_Click();
     void CloseAll();
 
     // The traffic tick.
@@ -125,6 +132,11 @@ public:
     QLabel *staPanel[2] = {};
     ui::VelnorButton *cmdExit = nullptr, *cmdLogs = nullptr, *cmdUpdate = nullptr;
     QComboBox *cmbAdapter = nullptr;
+    // The usage log: grid, bar graph and the graph's scroll bar, and the log they show.
+    QTableWidget *Grid = nullptr;
+    LogGraphWidget *picDUMeter = nullptr;
+    QScrollBar *DUScroll = nullptr;
+    UsageLogView &usageLog() { return *usageLog_; }
 
     QTimer Stats, tmrStart, tmrUpdate, tmrSpeedTest, tmrPremiumDisk, tmrDiskActivity, tmrDiskVolume, tmrFlashFxP,
         tmrWinAmp, tmrUpdateBackup;
@@ -148,6 +160,7 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     LinkService *link_ = nullptr;
+    std::unique_ptr<UsageLogView> usageLog_;
 };
 
 } // namespace mainwindow

@@ -1,0 +1,52 @@
+#include "mainwindow/context_menu.h"
+
+#include "base/values.h"
+#include "core/context.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/log_graph_widget.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+namespace mainwindow {
+
+namespace {
+
+// Clears every item's check mark, then checks the one the setting names
+// (none when the setting is no whole number or names no item).
+void checkChoice(QAction *const *items, int count, const QString &setting) {
+    for (int i = 0; i < count; ++i)
+        if (items[i]) {
+            items[i]->setCheckable(true);
+            items[i]->setChecked(false);
+        }
+    const std::optional<int32_t> index = vb::ToLong(setting);
+    if (index && *index >= 0 && *index < count && items[*index])
+        items[*index]->setChecked(true);
+}
+
+void showGridMenu() {
+    frmMain *w = forms().mainIfCreated();
+    if (!w)
+        return;
+    checkChoice(w->mLogSize, 5, core::ctx().settings.LogWindowSize);
+    if (w->mShowGraph) {
+        w->mShowGraph->setCheckable(true);
+        w->mShowGraph->setChecked(w->picDUMeter && !w->picDUMeter->isHidden());
+    }
+    if (w->mLogWindow)
+        w->mLogWindow->popup(QCursor::pos());
+}
+
+} // namespace
+
+void ShowContextMenu(const QString &context, int button) {
+    if (button != 2)
+        return;
+    if (context == QLatin1String("Grid"))
+        showGridMenu();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,14 @@
+// The right-click menus: before a menu pops up its check marks are brought
+// in line with the current settings. Contexts so far: "Grid" (the main
+// window's log grid and log graph: the log window menu).
+#pragma once
+
+#include <QString>
+
+namespace mainwindow {
+
+// button in the original's codes; only 2 (the right button) opens a menu.
+// An unknown context does nothing.
+void ShowContextMenu(const QString &context, int button);
+
+} // namespace mainwindow

@@ -1,0 +1,24 @@
+// The traffic-monitor log: "PELLOR-TrafficMonitor.log" in the data folder,
+// one line per finished day ("dd/mm/yyyy;upload MB;download MB;total MB",
+// "." decimals, oldest first), written by the traffic service. For the
+// provider "Other" it is the account's usage: the days of the last month in
+// the log become the period's figures, to which the traffic tick adds the
+// running day.
+#pragma once
+
+#include <QString>
+
+namespace mainwindow {
+
+class UsageLogView;
+
+QString TrafficMonitorLogPath();
+
+// Reads the traffic-monitor log, publishes the last month's sums
+// (PeriodStartTotal, PeriodStartUpstream, UsedTotal, UsedUpstream and the
+// statistics' Date) and shows the log in view. A log that is missing,
+// unreadable, empty or holds a line of fewer than four fields publishes
+// nothing and leaves the view as it was.
+void LoadTrafficMonitorLog(UsageLogView &view);
+
+} // namespace mainwindow

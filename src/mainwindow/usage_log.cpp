@@ -1,0 +1,468 @@
+#include "mainwindow/usage_log.h"
+
+#include "base/codepage.h"
+#include "base/colors.h"
+#include "base/values.h"
+#include "core/accountlog.h"
+#include "core/context.h"
+#include "core/debuglog.h"
+#include "core/regkeys.h"
+#include "core/utils.h"
+#include "mainwindow/log_graph_widget.h"
+#include "mainwindow/traffic_monitor_log.h"
+#include "platform/registry.h"
+#include "ui/velnorbutton.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFile>
+#include <QFont>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace mainwindow {
+
+// ---- LogTable -------------------------------------------------------------------
+
+void LogTable::Resize(int columnCount) {
+    columns_.assign(static_cast<size_t>(qMax(0, columnCount) + 1), QStringList());
+}
+
+std::optional<int> LogTable::UpperBound(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size()))
+        return std::nullopt;
+    const QStringList &cells = columns_[static_cast<size_t>(column)];
+    if (cells.isEmpty())
+        return std::nullopt;
+    return static_cast<int>(cells.size()) - 1;
+}
+
+std::optional<QString> LogTable::Cell(int column, int row) const {
+    const std::optional<int> last = UpperBound(column);
+    if (!last || row < 1 || row > *last)
+        return std::nullopt;
+    return columns_[static_cast<size_t>(column)].at(row);
+}
+
+void LogTable::SetCell(int column, int row, const QString &text) {
+    if (column < 0 || row < 0)
+        return;
+    if (column >= static_cast<int>(columns_.size()))
+        columns_.resize(static_cast<size_t>(column) + 1);
+    QStringList &cells = columns_[static_cast<size_t>(column)];
+    while (cells.size() <= row)
+        cells.append(QString());
+    cells[row] = text;
+}
+
+void LogTable::AppendRow(const QStringList &cells) {
+    const int n = ColumnCount();
+    for (int c = 1; c <= n; ++c) {
+        QStringList &column = columns_[static_cast<size_t>(c)];
+        if (column.isEmpty())
+            column.append(QString());   // row 0
+        column.append(c - 1 < cells.size() ? cells.at(c - 1) : QString());
+    }
+}
+
+// ---- Layouts ----------------------------------------------------------------------
+
+namespace {
+
+using T = core::LangTexts;
+
+struct LayoutRow {
+    const char *key;
+    int n;
+    LogColumnLayout columns[5];
+    int bar;
+    int second;
+};
+
+// clang-format off
+const LayoutRow kLayouts[] = {
+    {"Telenet", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtTotal}}, 2, -1},
+    {"Skynet", 4, {{3, 100, &T::TxtColDateTime}, {4, 100, &T::TxtColDuration}, {5, 100, &T::TxtUpload},
+                   {5, 100, &T::TxtDownload}}, 4, 3},
+    {"Edpnet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
+                   {4, 100, &T::TxtColTotal}}, 4, 3},
+    {"Tele2", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
+                  {4, 100, &T::TxtPrice}}, 2, 3},
+    {"Scarlet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
+                    {4, 100, &T::TxtColTotal}}, 4, 3},
+    {"Tiscali", 4, {{3, 100, &T::TxtColDateTime}, {4, 100, &T::TxtColDuration}, {5, 100, &T::TxtUpload},
+                    {5, 100, &T::TxtColTotal}}, 4, 3},
+    {"Xs4allnl", 4, {{4, 100, &T::TxtColMonth}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                     {4, 100, &T::TxtColTotal}}, 4, 2},
+    {"Cistron", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                    {4, 100, &T::TxtColTotal}}, 4, 2},
+    {"Speedlinq", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
+                      {4, 100, &T::TxtColTotal}}, 4, 3},
+    {"Hccnet", 4, {{3, 300, &T::TxtColDate}, {4, 200, &T::TxtDownload}, {4, 200, &T::TxtUpload},
+                   {4, 200, &T::TxtColTotal}}, 4, 3},
+    {"Solcon", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                   {4, 100, &T::TxtColTotal}}, 4, 2},
+    {"Filternet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                      {4, 100, &T::TxtColTotal}}, 4, 2},
+    {"Zeelandnet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                       {4, 100, &T::TxtColTotal}}, 4, 2},
+    {"Tudelft", 4, {{3, 150, &T::TxtColDateTime}, {5, 100, &T::TxtColDuration}, {4, 150, &T::TxtUpload},
+                    {4, 150, &T::TxtDownload}}, 4, 3},
+    {"Caiway", 3, {{3, 150, &T::TxtColFrom}, {3, 150, &T::TxtColTo}, {3, 150, &T::TxtColTotal}}, 3, -1},
+    {"Hetnet", 3, {{3, 150, &T::TxtColDate}, {3, 150, &T::TxtPeriod}, {3, 150, &T::TxtColTotal}}, 3, -1},
+    {"Tiscalinl", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtColTotal}}, 2, -1},
+    {"Euphony", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtColTotal}}, 2, -1},
+    {"Other", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
+                  {4, 100, &T::TxtColTotal}}, 4, 2},
+};
+// clang-format on
+
+const QString kOther = QStringLiteral("Other");
+
+} // namespace
+
+LogLayout LogLayoutFor(const QString &providerKey) {
+    LogLayout out;
+    for (const LayoutRow &row : kLayouts) {
+        if (providerKey != QLatin1String(row.key))
+            continue;
+        out.columnCount = row.n;
+        for (int i = 0; i < row.n; ++i)
+            out.columns[static_cast<size_t>(i)] = row.columns[i];
+        out.barColumn = row.bar;
+        out.secondColumn = row.second;
+        break;
+    }
+    return out;
+}
+
+int LogColumnWidth(int gridTwips, const LogColumnLayout &column) {
+    const double width = vb::Round(static_cast<double>(gridTwips) / column.divisor - column.margin);
+    return width < 0 ? 0 : static_cast<int>(width);
+}
+
+// ---- Reading --------------------------------------------------------------------
+
+LogFileRead ReadLogFile(const QString &path, int columnCount) {
+    LogFileRead out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    // Read at most one byte beyond the limit, so a file that grows meanwhile
+    // is still caught.
+    const QByteArray bytes = file.size() > kMaxLogFileBytes ? QByteArray() : file.read(kMaxLogFileBytes + 1);
+    if (file.size() > kMaxLogFileBytes || bytes.size() > kMaxLogFileBytes) {
+        out.status = LogFileRead::Status::TooLarge;
+        core::WriteDebugLog(QStringLiteral("Usage log not read, larger than %1 bytes: %2")
+                                .arg(kMaxLogFileBytes)
+                                .arg(path),
+                            false, false);
+        return out;
+    }
+    out.status = LogFileRead::Status::Complete;
+    out.table.Resize(columnCount);
+    const QString text = vb::FromWindows1252(bytes);
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    bool first = true;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        const QString line = text.mid(start, end - start);
+        // One line end: CR LF, CR or LF.
+        if (end + 1 < size && text.at(end) == u'\r' && text.at(end + 1) == u'\n')
+            start = end + 2;
+        else
+            start = end + 1;
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;   // no first field
+        QStringList fields = line.split(u';');
+        if (fields.size() < columnCount) {
+            out.status = LogFileRead::Status::ShortLine;
+            return out;
+        }
+        if (fields.size() > columnCount)
+            fields.erase(fields.begin() + columnCount, fields.end());
+        out.table.AppendRow(fields);
+        if (first) {
+            out.firstLine = line;
+            first = false;
+        }
+    }
+    return out;
+}
+
+// ---- Cell texts -----------------------------------------------------------------
+
+QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize) {
+    if (column == 1)
+        return cell;
+    if (column == 2 && (providerKey == QLatin1String("Tudelft") || providerKey == QLatin1String("Skynet") ||
+                        providerKey == QLatin1String("Tiscali") || providerKey == QLatin1String("Hetnet")))
+        return cell;
+    if (column == 4 && providerKey == QLatin1String("Tele2"))
+        return cell + QStringLiteral(" \u20AC");
+    return core::FormatSize(cell, logSize);
+}
+
+// ---- Grouping -------------------------------------------------------------------
+
+namespace {
+
+// First letter of every word upper case, the rest lower case.
+QString ProperCase(const QString &text) {
+    QString out = text;
+    bool wordStart = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isSpace()) {
+            wordStart = true;
+            continue;
+        }
+        out[i] = wordStart ? c.toUpper() : c.toLower();
+        wordStart = false;
+    }
+    return out;
+}
+
+bool allDigits(const QString &text) {
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !text.isEmpty();
+}
+
+} // namespace
+
+std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode) {
+    // Month, one separator and the year: the date's last seven characters.
+    const QString tail = vb::Right(date, 7);
+    if (tail.size() != 7 || !allDigits(tail.left(2)) || !allDigits(tail.mid(3)) || tail.at(2).isDigit() ||
+        tail.at(2).isSpace())
+        return std::nullopt;
+    const QDate month(tail.mid(3).toInt(), tail.left(2).toInt(), 1);
+    if (!month.isValid())
+        return std::nullopt;
+    const QString pattern = mode == QLatin1String("1") ? QStringLiteral("mmmm yyyy") : QStringLiteral("yyyy");
+    return ProperCase(vb::FormatDate(QDateTime(month, QTime(0, 0)), pattern));
+}
+
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode) {
+    const std::optional<int> rows = table.UpperBound(1);
+    if (!rows || table.ColumnCount() < 4)
+        return std::nullopt;
+    LogTable folded;
+    folded.Resize(4);
+    int count = 0;
+    QString lastLabel;
+    for (int r = 1; r <= *rows; ++r) {
+        const std::optional<QString> date = table.Cell(1, r);
+        const std::optional<QString> label = date ? LogPeriodLabel(*date, mode) : std::nullopt;
+        if (!label)
+            return std::nullopt;
+        double values[3];
+        for (int c = 2; c <= 4; ++c) {
+            const std::optional<QString> cell = table.Cell(c, r);
+            if (!cell)
+                return std::nullopt;
+            values[c - 2] = vb::Val(*cell);
+        }
+        if (count == 0 || *label != lastLabel) {
+            ++count;
+            lastLabel = *label;
+            folded.SetCell(1, count, *label);
+            for (int c = 2; c <= 4; ++c)
+                folded.SetCell(c, count, vb::InvariantText(values[c - 2]));
+        } else {
+            for (int c = 2; c <= 4; ++c) {
+                const double sum = vb::Val(*folded.Cell(c, count)) + values[c - 2];
+                folded.SetCell(c, count, vb::InvariantText(sum));
+            }
+        }
+    }
+    return folded;
+}
+
+bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast) {
+    if (mode == QLatin1String("0") && !storeLast)
+        return true;
+    std::optional<LogTable> folded = FoldLogByPeriod(table, mode);
+    if (!folded)
+        return false;
+    if (!storeLast) {
+        table = std::move(*folded);
+        return true;
+    }
+    const int last = *folded->UpperBound(1);
+    core::Context &c = core::ctx();
+    c.traffic.PeriodStartTotal = *folded->Cell(4, last);
+    c.stats.UsedTotal = c.traffic.PeriodStartTotal;
+    c.traffic.PeriodStartUpstream = *folded->Cell(2, last);
+    c.stats.UsedUpstream = c.traffic.PeriodStartUpstream;
+    c.stats.Date = *folded->Cell(1, last);
+    return true;
+}
+
+// ---- The window's log -------------------------------------------------------------
+
+QString ProviderLogPath(const QString &provider) {
+    if (provider == kOther)
+        return TrafficMonitorLogPath();
+    return core::AccountLogPath(core::ctx().settings.Login);
+}
+
+void UsageLogView::layOutGrid(const LogLayout &layout) {
+    if (!Grid)
+        return;
+    const core::LangTexts &texts = core::ctx().texts;
+    Grid->clear();
+    Grid->setRowCount(0);
+    Grid->setColumnCount(layout.columnCount);
+    QFont bold = Grid->font();
+    bold.setBold(true);
+    for (int i = 0; i < layout.columnCount; ++i) {
+        const LogColumnLayout &column = layout.columns[static_cast<size_t>(i)];
+        auto *header = new QTableWidgetItem(column.header ? texts.*(column.header) : QString());
+        header->setFont(bold);
+        header->setTextAlignment(Qt::AlignCenter);
+        Grid->setHorizontalHeaderItem(i, header);
+    }
+    // The header row and one empty row.
+    Grid->setRowCount(1);
+    const int gridTwips = static_cast<int>(vb::PixelsToTwips(Grid->width()));
+    for (int i = 0; i < layout.columnCount; ++i) {
+        const int twips = LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)]);
+        Grid->setColumnWidth(i, static_cast<int>(vb::TwipsToPixels(twips)));
+    }
+}
+
+void UsageLogView::fillGrid(const QString &provider, const LogLayout &layout) {
+    const int rows = Table.UpperBound(1).value_or(0);
+    if (!Grid)
+        return;
+    const QString logSize = core::ctx().settings.LogSize;
+    const bool reverse = core::ctx().settings.ReverseLog != QLatin1String("0");
+    const bool updates = Grid->updatesEnabled();
+    Grid->setUpdatesEnabled(false);
+    Grid->setRowCount(qMax(rows, 1));
+    for (int g = 1; g <= rows; ++g) {
+        const int r = reverse ? rows - g + 1 : g;
+        for (int c = 1; c <= layout.columnCount; ++c) {
+            const QString cell = Table.Cell(c, r).value_or(QString());
+            Grid->setItem(g - 1, c - 1, new QTableWidgetItem(LogCellText(provider, c, cell, logSize)));
+        }
+    }
+    Grid->setUpdatesEnabled(updates);
+}
+
+void UsageLogView::LoadProviderLog(const QString &provider) {
+    // 1-2. The grouping menu belongs to the traffic-monitor log only.
+    if (mLogSort)
+        mLogSort->menuAction()->setVisible(false);
+    const LogLayout layout = LogLayoutFor(provider);
+    LogGraphColumn = layout.barColumn;
+    LogGraphSecondColumn = layout.secondColumn;
+    const QString path = ProviderLogPath(provider);
+    const bool other = provider == kOther;
+    if (other) {
+        if (mLogSort)
+            mLogSort->menuAction()->setVisible(true);
+        for (QAction *a : mLogSortBy)
+            if (a) {
+                a->setCheckable(true);
+                a->setChecked(false);
+            }
+        const double sort = vb::Val(core::ctx().settings.LogSort);
+        const std::optional<int16_t> index = vb::ToInt(sort);
+        if (!index || *index < 0 || *index > 2)
+            return;
+        if (QAction *a = mLogSortBy[static_cast<size_t>(*index)])
+            a->setChecked(true);
+    }
+    // 3. The provider's columns, a header row and one empty row.
+    layOutGrid(layout);
+    if (layout.columnCount == 0)
+        return;
+    // 4-5. The file; a file that cannot be read leaves the table as it was.
+    LogFileRead read = ReadLogFile(path, layout.columnCount);
+    if (!read.opened())
+        return;
+    Table = std::move(read.table);
+    if (!other && !read.firstLine.isEmpty() && setLogLine)
+        setLogLine(read.firstLine);
+    if (read.status == LogFileRead::Status::ShortLine)
+        return;
+    // 6. Days folded into months or years.
+    if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
+        return;
+    // 7. The grid, in file order or reversed.
+    if (!Table.UpperBound(1))
+        return;
+    fillGrid(provider, layout);
+    // 8. The graph from its first bar.
+    LogVisibleBars = 30;
+    if (!SetupLogScroll())
+        return;
+    // 9. The date and time of TU Delft's sessions at the cell's bottom left.
+    if (provider == QLatin1String("Tudelft") && Grid) {
+        for (int g = 0; g < Grid->rowCount(); ++g)
+            if (QTableWidgetItem *item = Grid->item(g, 0))
+                item->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    }
+}
+
+bool UsageLogView::SetupLogScroll() {
+    const std::optional<int> rows = Table.UpperBound(LogGraphColumn);
+    if (!rows)
+        return false;
+    if (DUScroll) {
+        const QSignalBlocker quiet(DUScroll);
+        DUScroll->setRange(1, qMax(1, *rows - LogVisibleBars + 1));
+        DUScroll->setValue(1);
+        DUScroll->setVisible(*rows > LogVisibleBars);
+    }
+    DrawLogGraph(LogGraphColumn, LogGraphSecondColumn, 1);
+    return true;
+}
+
+void UsageLogView::DrawLogGraph(int barColumn, int secondColumn, int scrollPos) {
+    if (picDUMeter)
+        picDUMeter->DrawLogGraph(Table, barColumn, secondColumn, scrollPos, LogVisibleBars);
+}
+
+void UsageLogView::ConnectScroll() {
+    if (!DUScroll)
+        return;
+    QObject::connect(DUScroll, &QScrollBar::valueChanged, DUScroll,
+                     [this](int value) { DrawLogGraph(LogGraphColumn, LogGraphSecondColumn, value); });
+}
+
+void ToggleLogGrid(QWidget *grid, QWidget *graph, QAction *mShowLogs, ui::VelnorButton *cmdLogs) {
+    if (!grid)
+        return;
+    const core::LangTexts &texts = core::ctx().texts;
+    QString value;
+    if (grid->isHidden()) {
+        grid->setVisible(true);
+        if (cmdLogs)
+            cmdLogs->SetCaption(texts.TxtHideLogs);
+        if (mShowLogs)
+            mShowLogs->setChecked(true);
+        value = QStringLiteral("1");
+    } else {
+        if (graph)
+            graph->setVisible(false);
+        grid->setVisible(false);
+        if (mShowLogs)
+            mShowLogs->setChecked(false);
+        if (cmdLogs)
+            cmdLogs->SetCaption(texts.TxtShowLogs);
+        value = QStringLiteral("0");
+    }
+    core::SaveSetting(QStringLiteral("Logs"), value, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
+}
+
+} // namespace mainwindow

@@ -1,0 +1,160 @@
+// The usage log: the per-login log a provider module writes (or, for the
+// provider "Other", the traffic-monitor log) read into a table of text
+// columns, shown in a window's log grid and drawn as its log bar graph.
+//
+// The reading, the column layouts, the cell texts and the folding by month or
+// year are functions a test calls without a window; UsageLogView applies them
+// to the controls of the window that owns it.
+#pragma once
+
+#include "core/lang_texts.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QScrollBar;
+class QTableWidget;
+class QWidget;
+namespace ui { class VelnorButton; }
+
+namespace mainwindow {
+
+class LogGraphWidget;
+
+// The usage log in memory: columns 1..N of text cells with rows 1..m in file
+// order; index 0 of the columns and of the rows holds nothing. A column that
+// was never given a row has no upper bound.
+class LogTable {
+public:
+    // Columns 0..columnCount, none with rows (the old rows go).
+    void Resize(int columnCount);
+    int ColumnCount() const { return columns_.empty() ? 0 : static_cast<int>(columns_.size()) - 1; }
+    // The last row index of a column; nullopt when it is no column or has no rows.
+    std::optional<int> UpperBound(int column) const;
+    // A cell; nullopt outside the column's rows (row 0 included).
+    std::optional<QString> Cell(int column, int row) const;
+    // Grows the column to rows 0..row, keeping its cells, and stores text in row.
+    void SetCell(int column, int row, const QString &text);
+    // Appends one row to columns 1..N (cells beyond N are ignored, missing ones left empty).
+    void AppendRow(const QStringList &cells);
+    bool operator==(const LogTable &other) const { return columns_ == other.columns_; }
+
+private:
+    std::vector<QStringList> columns_;
+};
+
+// One grid column of a provider's layout: its width is the grid's width
+// divided by divisor, minus margin (twips), and its header a language text.
+struct LogColumnLayout {
+    int divisor = 1;
+    int margin = 0;
+    QString core::LangTexts::*header = nullptr;
+};
+
+struct LogLayout {
+    int columnCount = 0;                      // N; 0 for a key without a layout
+    std::array<LogColumnLayout, 5> columns{};  // 1..N at 0..N-1
+    int barColumn = 0;                        // LogGraphColumn
+    int secondColumn = -1;                    // LogGraphSecondColumn, -1 for none
+};
+
+// The layout of a provider key (exact letter case).
+LogLayout LogLayoutFor(const QString &providerKey);
+
+// Width in twips of a layout column for a grid gridTwips wide (rounded half
+// to even, never below 0).
+int LogColumnWidth(int gridTwips, const LogColumnLayout &column);
+
+// Files above this size are not read: a century of daily lines stays far below it.
+constexpr qint64 kMaxLogFileBytes = 16 * 1024 * 1024;
+
+// What reading a log file gave.
+struct LogFileRead {
+    enum class Status { Complete, NotOpened, TooLarge, ShortLine };
+    Status status = Status::NotOpened;
+    // The rows read, in file order (for ShortLine the rows before that line).
+    LogTable table;
+    // The whole text of the first stored line (empty when none).
+    QString firstLine;
+    bool opened() const { return status == Status::Complete || status == Status::ShortLine; }
+};
+
+// Reads a log file into a table of columnCount columns. Lines end in CR LF,
+// CR or LF; each is split at ";"; a line whose first field is empty is
+// skipped; the first columnCount fields are kept. A line with fewer fields
+// ends the reading there. The bytes are Windows-1252. A file larger than
+// kMaxLogFileBytes is refused (TooLarge) with a debug-log line.
+LogFileRead ReadLogFile(const QString &path, int columnCount);
+
+// The grid's text of a log cell: column 1 as stored; column 2 as stored for
+// the keys whose second column is a duration or period; column 4 of "Tele2"
+// with " €"; every other cell through FormatSize with the LogSize unit.
+QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize);
+
+// The label of a traffic-monitor date ("dd/mm/yyyy") for mode "1" (the
+// month's full name and the year, first letters upper case) or any other
+// mode (the year); nullopt when the date's month and year cannot be read.
+std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode);
+
+// Folds the four-column traffic-monitor rows into runs of consecutive rows
+// with the same period label, summing columns 2, 3 and 4 (read with Val,
+// written back in the invariant form). nullopt when the table has no rows or
+// a date cannot be read.
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode);
+
+// mode "0" without storeLast does nothing. storeLast: publishes the last
+// period (PeriodStartTotal and UsedTotal from its total, PeriodStartUpstream
+// and UsedUpstream from its upload, the statistics' Date from its label) and
+// leaves table as it is; otherwise table becomes the folded table. False
+// (nothing changed) when the folding fails.
+bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast);
+
+// The log of one window: the table it shows, the graph selection and the
+// controls it is shown in. The window owns it; controls left null are skipped.
+class UsageLogView {
+public:
+    LogTable Table;                  // LogTable
+    int LogGraphColumn = 0;
+    int LogGraphSecondColumn = -1;
+    int LogVisibleBars = 30;
+
+    QTableWidget *Grid = nullptr;
+    LogGraphWidget *picDUMeter = nullptr;
+    QScrollBar *DUScroll = nullptr;
+    QMenu *mLogSort = nullptr;
+    std::array<QAction *, 3> mLogSortBy{};
+    // Receives the first line of an account log (the DDELogLine link item).
+    std::function<void(const QString &)> setLogLine;
+
+    // Loads and shows the log of a provider key: the account's log, or the
+    // traffic-monitor log for "Other". Failures end it silently.
+    void LoadProviderLog(const QString &provider);
+    // Sets the scroll bar from the table and draws the first window of bars.
+    // False when the bar column has no rows.
+    bool SetupLogScroll();
+    // Draws the bars of rows scrollPos onwards on picDUMeter.
+    void DrawLogGraph(int barColumn, int secondColumn, int scrollPos);
+    // Moving DUScroll redraws the graph from its value.
+    void ConnectScroll();
+
+private:
+    void layOutGrid(const LogLayout &layout);
+    void fillGrid(const QString &provider, const LogLayout &layout);
+};
+
+// The path of the account log of the current login, or of the traffic-monitor
+// log for "Other".
+QString ProviderLogPath(const QString &provider);
+
+// The log button: shows the grid when it is hidden ("Hide Logs", mShowLogs
+// checked, "Logs" = "1"), otherwise hides the graph and the grid ("Show
+// Logs", unchecked, "Logs" = "0"). The caller rebuilds the layout after.
+void ToggleLogGrid(QWidget *grid, QWidget *graph, QAction *mShowLogs, ui::VelnorButton *cmdLogs);
+
+} // namespace mainwindow
