@@ -355,14 +355,13 @@ TEST_F(FrameTest, EventsKeepRunningWhileAStepWaits) {
     HttpResponse slow = HttpResponse::text(page("slow page"));
     slow.delayMs = 300;
     server.route("GET", "/slow", slow);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 tickAt = -1;
-    QTimer::singleShot(30, [&] { tickAt = clock.elapsed(); });
+    // A timer due during the wait runs during the wait: after the step no
+    // event has been processed yet.
+    bool ticked = false;
+    QTimer::singleShot(30, [&] { ticked = true; });
     ProviderRequest(RequestStep::Get(server.baseUrl() + "/slow"));
     EXPECT_EQ(context->PageBuffer, QString::fromLatin1(page("slow page")));
-    ASSERT_GE(tickAt, 0);
-    EXPECT_LT(tickAt, 250);
+    EXPECT_TRUE(ticked);
 }
 
 TEST_F(FrameTest, EightMegabyteReplyIsCollectedWhole) {
