@@ -21,6 +21,7 @@ class PropertyBag;
 
 class VelnorButton : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 public:
     // name is the name the host gives the instance (the default caption).
     explicit VelnorButton(QWidget *parent = nullptr, const QString &name = QString());

@@ -1,0 +1,65 @@
+#include "support/xserver.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <poll.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+bool XServer::Available() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
+
+XServer::XServer() {
+    if (!Available())
+        return;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    // Xvfb picks a free display and writes its number to the descriptor once ready.
+    server_.setChildProcessModifier([fds] { close(fds[0]); });
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    close(fds[1]);
+    QByteArray number;
+    QDeadlineTimer deadline(10000);
+    char c;
+    while (!deadline.hasExpired()) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (poll(&pfd, 1, 200) <= 0)
+            continue;
+        if (read(fds[0], &c, 1) != 1)
+            break;
+        if (c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (!number.isEmpty())
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+XServer::~XServer() {
+    if (server_.state() != QProcess::NotRunning) {
+        server_.terminate();
+        if (!server_.waitForFinished(3000))
+            server_.kill();
+        server_.waitForFinished(1000);
+    }
+}
+
+QString XServer::run(const QString &program, const QStringList &arguments, int timeoutMs) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+} // namespace testsupport

@@ -1,0 +1,28 @@
+// A private X server (Xvfb) for tests that need a real display, with helpers
+// to run X clients on it.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    bool isRunning() const { return !display_.isEmpty(); }
+    // ":N"
+    QString display() const { return display_; }
+    // Runs an X client to its end on this display; its standard output.
+    QString run(const QString &program, const QStringList &arguments, int timeoutMs = 10000) const;
+
+    static bool Available();   // Xvfb is installed
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+} // namespace testsupport
