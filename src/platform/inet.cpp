@@ -21,15 +21,21 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
+QPointer<QNetworkAccessManager> g_manager;
+
+// Ends the manager, its connections with it, while the application object
+// still exists.
+void deleteSharedManager() { delete g_manager.data(); }
+
 // One manager for the process: its cookie store and connection pool are
 // shared by every control and live as long as the application object.
 QNetworkAccessManager *sharedManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!g_manager) {
+        g_manager = new QNetworkAccessManager;
+        g_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        qAddPostRoutine(deleteSharedManager);
     }
-    return manager;
+    return g_manager;
 }
 
 // The system's authorities, plus those of $VONDREL_CA_FILE when it is set.
