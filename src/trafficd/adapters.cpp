@@ -1,0 +1,126 @@
+#include "trafficd/adapters.h"
+
+#include "trafficd/paths.h"
+
+#include <QHash>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+namespace trafficd {
+
+namespace {
+
+constexpr int kLinkEther = 1;
+constexpr int kLinkPpp = 512;
+constexpr int kLinkLoopback = 772;
+
+QString netPath(const QString &name, const char *leaf) {
+    return systemPath(QStringLiteral("/sys/class/net/") + name + u'/' + QLatin1String(leaf));
+}
+
+int readInt(const QString &path, int fallback) {
+    bool ok = false;
+    const int value = readLine(path).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+QString linkTypeName(int type) {
+    static const QHash<int, QString> names = {
+        {2, QStringLiteral("eether")},      {3, QStringLiteral("ax25")},         {6, QStringLiteral("ieee802")},
+        {19, QStringLiteral("atm")},        {24, QStringLiteral("ieee1394")},    {32, QStringLiteral("infiniband")},
+        {256, QStringLiteral("slip")},      {257, QStringLiteral("cslip")},      {280, QStringLiteral("can")},
+        {513, QStringLiteral("hdlc")},      {519, QStringLiteral("rawip")},      {768, QStringLiteral("ipip")},
+        {769, QStringLiteral("tunnel6")},   {772, QStringLiteral("loopback")},   {774, QStringLiteral("fddi")},
+        {776, QStringLiteral("sit")},       {778, QStringLiteral("gre")},        {779, QStringLiteral("pimreg")},
+        {801, QStringLiteral("ieee802.11")}, {803, QStringLiteral("ieee802.11/radiotap")},
+        {804, QStringLiteral("ieee802.15.4")}, {820, QStringLiteral("phonet")}, {823, QStringLiteral("gre6")},
+        {824, QStringLiteral("netlink")},   {825, QStringLiteral("6lowpan")},    {65534, QStringLiteral("none")},
+        {65535, QStringLiteral("void")},
+    };
+    return names.value(type, QString::number(type));
+}
+
+QString deviceTypeOf(const QString &name) {
+    const auto uevent = readSmallFile(netPath(name, "uevent"));
+    if (!uevent)
+        return QString();
+    for (const QByteArray &line : uevent->split('\n'))
+        if (line.startsWith("DEVTYPE="))
+            return QString::fromUtf8(line.mid(8).trimmed());
+    return QString();
+}
+
+QHash<QString, QString> ipv4Addresses() {
+    QHash<QString, QString> out;
+    struct ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (struct ifaddrs *it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_name)
+            continue;
+        const QString name = QString::fromUtf8(it->ifa_name);
+        if (out.contains(name))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto *sin = reinterpret_cast<const struct sockaddr_in *>(it->ifa_addr);
+        if (::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text))
+            out.insert(name, QString::fromLatin1(text));
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+} // namespace
+
+bool AdapterInfo::isLoopback() const {
+    return linkType == kLinkLoopback || (linkType < 0 && name == QLatin1String("lo"));
+}
+
+QString AdapterInfo::record() const {
+    return QStringList{index >= 0 ? QString::number(index) : QString(), hardwareAddress, name, ipv4,
+                       QString::number(speedBits), type}
+        .join(u';');
+}
+
+QString adapterType(int linkType, const QString &deviceType) {
+    if (linkType < 0)
+        return QString();
+    if (linkType == kLinkEther)
+        return QStringLiteral("Ethernet");
+    if (linkType == kLinkPpp)
+        return QStringLiteral("PPP");
+    if (!deviceType.isEmpty())
+        return deviceType;
+    return linkTypeName(linkType);
+}
+
+int linkTypeOf(const QString &name) { return readInt(netPath(name, "type"), -1); }
+
+std::vector<AdapterInfo> describeAdapters(const QStringList &names) {
+    const QHash<QString, QString> addresses = ipv4Addresses();
+    std::vector<AdapterInfo> out;
+    out.reserve(static_cast<size_t>(names.size()));
+    for (const QString &name : names) {
+        AdapterInfo info;
+        info.name = name;
+        info.index = readInt(netPath(name, "ifindex"), -1);
+        info.hardwareAddress = readLine(netPath(name, "address"));
+        info.ipv4 = addresses.value(name);
+        // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
+        const int mbit = readInt(netPath(name, "speed"), -1);
+        info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+        info.linkType = linkTypeOf(name);
+        info.type = adapterType(info.linkType, deviceTypeOf(name));
+        out.push_back(std::move(info));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const AdapterInfo &a, const AdapterInfo &b) {
+        if ((a.index < 0) != (b.index < 0))
+            return a.index >= 0;
+        return a.index < b.index;
+    });
+    return out;
+}
+
+} // namespace trafficd

@@ -1,0 +1,41 @@
+// The adapter records the service publishes for the program's adapter lists:
+// "index;hardware address;name;IPv4 address;link speed in bit/s;type".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace trafficd {
+
+inline constexpr int kAdapterSlots = 10;
+
+struct AdapterInfo {
+    QString name;
+    int index = -1;          // the kernel's interface index, -1 when unknown
+    QString hardwareAddress; // as the kernel writes it ("00:11:22:33:44:55")
+    QString ipv4;            // first IPv4 address, dotted; empty when none
+    quint64 speedBits = 0;   // link speed in bit/s, 0 when unknown
+    int linkType = -1;       // the kernel's link type number, -1 when unknown
+    QString type;            // "Ethernet", "PPP" or the kernel's kind
+
+    bool isLoopback() const;
+    QString record() const;
+};
+
+// The record's type field from the kernel's link type and device type:
+// "Ethernet" for Ethernet framing (wired and wireless adapters), "PPP" for
+// point-to-point links, else the device type (uevent DEVTYPE) when there is
+// one, else the link type's usual name ("loopback", "none", "sit"...); empty
+// when the link type is unknown.
+QString adapterType(int linkType, const QString &deviceType);
+
+// Describes the named interfaces from /sys/class/net (under the system root)
+// and the system's interface addresses, sorted by interface index (unknown
+// indexes last, in the given order).
+std::vector<AdapterInfo> describeAdapters(const QStringList &names);
+
+// The kernel's link type of one interface, -1 when unknown.
+int linkTypeOf(const QString &name);
+
+} // namespace trafficd

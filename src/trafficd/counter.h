@@ -1,0 +1,77 @@
+// Counting the day's traffic from successive samples of the kernel's
+// counters, and the running state that carries it across restarts.
+#pragma once
+
+#include "trafficd/netdev.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace trafficd {
+
+// A finished day whose log line is still to be written.
+struct FinishedDay {
+    QDate day;
+    quint64 sent = 0;
+    quint64 received = 0;
+    bool operator==(const FinishedDay &) const = default;
+};
+
+// What survives a restart of the service (kept in the store as one value).
+struct TrafficState {
+    QDate day;             // the day being counted
+    quint64 sent = 0;      // bytes sent on that day
+    quint64 received = 0;  // bytes received on that day
+    QString boot;          // identity of the boot the counters below belong to
+    bool haveBaseline = false;
+    std::map<QString, IfCounters> last; // the kernel's counters last seen, every interface
+    std::vector<FinishedDay> pending;   // finished days not yet in the log
+
+    QString toText() const;
+    static std::optional<TrafficState> fromText(const QString &text);
+};
+
+// Bytes between two readings of one counter. A counter that fell has either
+// wrapped (it was close to its top and is now small: 32-bit counters when
+// narrow is true and the old reading fits 32 bits, else 64-bit) or started
+// again from zero (interface re-created, driver reset, reboot), in which case
+// the new reading is what went through since.
+quint64 counterDelta(quint64 previous, quint64 current, bool narrow);
+
+// True when the kernel keeps 32-bit interface counters (32-bit kernels).
+bool kernelHasNarrowCounters();
+
+class TrafficCounter {
+public:
+    // Takes over a loaded state (or a fresh one). A boot identity different
+    // from the state's means the kernel's counters started again from zero:
+    // the interfaces are then counted from zero.
+    void begin(TrafficState state, const QString &bootId, const QDate &today);
+
+    struct Result {
+        bool dayEnded = false;      // the previous day went to pending
+        bool selectionFound = true; // the chosen adapter is in the sample
+    };
+    // One sample (null when the counters could not be read). selection is the
+    // adapter to count; empty counts every adapter but loopback.
+    Result tick(const NetDevSample *sample, const QString &selection, const QDate &today,
+                const std::function<bool(const QString &)> &isLoopback);
+
+    TrafficState &state() { return state_; }
+    const TrafficState &state() const { return state_; }
+    void setNarrowCounters(bool narrow) { narrow_ = narrow; }
+
+private:
+    void rollDay(const QDate &today, Result &result);
+
+    TrafficState state_;
+    std::set<QString> unread_; // interfaces whose counters were never read in this run
+    bool narrow_ = false;
+};
+
+} // namespace trafficd

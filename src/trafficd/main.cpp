@@ -1,0 +1,132 @@
+// pellor-trafficd: counts this machine's network traffic day by day for the
+// program (see service.h). One instance per store; ends cleanly on SIGTERM
+// and SIGINT after saving the day's counters.
+//
+//   pellor-trafficd [--clock "yyyy-MM-dd HH:mm:ss"]
+//
+// --clock (or VONDREL_TRAFFICD_CLOCK) starts the service's wall clock at the
+// given local time; it then runs with the real time. It is meant for trying
+// the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
+// read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
+// parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
+#include "platform/registry.h"
+#include "trafficd/clock.h"
+#include "trafficd/service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signo) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signo);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Exit status of a second instance on the same store.
+constexpr int kAlreadyRunning = 2;
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qSetMessagePattern(QStringLiteral("pellor-trafficd: %{message}"));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pellor-trafficd"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Counts this machine's network traffic day by day for pellor."));
+    parser.addHelpOption();
+    const QCommandLineOption clockOption(
+        QStringLiteral("clock"),
+        QStringLiteral("Start the wall clock at this local time (\"yyyy-MM-dd HH:mm:ss\"); it then runs with the real "
+                       "time. Also VONDREL_TRAFFICD_CLOCK."),
+        QStringLiteral("time"));
+    parser.addOption(clockOption);
+    parser.process(app);
+
+    std::unique_ptr<trafficd::ServiceClock> clock;
+    QString clockText = parser.value(clockOption);
+    if (clockText.isEmpty())
+        clockText = qEnvironmentVariable("VONDREL_TRAFFICD_CLOCK");
+    if (!clockText.isEmpty()) {
+        const auto start = trafficd::parseClockStart(clockText);
+        if (!start) {
+            qCritical().noquote() << QStringLiteral("the clock \"%1\" is no time of the form yyyy-MM-dd HH:mm:ss")
+                                         .arg(clockText);
+            return 1;
+        }
+        clock = std::make_unique<trafficd::ShiftedClock>(*start);
+        qInfo().noquote() << QStringLiteral("the clock starts at %1").arg(start->toString(Qt::ISODate));
+    } else {
+        clock = std::make_unique<trafficd::ServiceClock>();
+    }
+
+    platform::Registry store;
+    if (!store.isOpen()) {
+        qCritical().noquote() << QStringLiteral("cannot open the store %1").arg(store.path());
+        return 1;
+    }
+
+    // One instance per store: a lock file beside it.
+    const QString lockPath = store.path() + QStringLiteral(".trafficd-lock");
+    const int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        qCritical().noquote() << QStringLiteral("cannot open the lock file %1: %2")
+                                     .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            qCritical().noquote() << QStringLiteral("another pellor-trafficd already counts for the store %1")
+                                         .arg(store.path());
+            return kAlreadyRunning;
+        }
+        qCritical().noquote() << QStringLiteral("cannot lock %1: %2")
+                                     .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCritical().noquote() << QStringLiteral("cannot set up signal handling: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    trafficd::Service service(store, *clock);
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        unsigned char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) != 1)
+            return;
+        notifier.setEnabled(false);
+        qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
+        service.stop();
+        QCoreApplication::quit();
+    });
+
+    service.start();
+    const int status = app.exec();
+    ::close(lockFd);
+    return status;
+}

@@ -1,0 +1,69 @@
+// Reading the kernel's per-interface byte counters (/proc/net/dev).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace trafficd {
+
+struct IfCounters {
+    quint64 rx = 0; // bytes received
+    quint64 tx = 0; // bytes sent
+    bool operator==(const IfCounters &) const = default;
+};
+
+struct NetDevSample {
+    // The interfaces in file order, each once.
+    std::vector<std::pair<QString, IfCounters>> interfaces;
+    // Lines that could not be read (truncated, not numbers...), as found.
+    QStringList badLines;
+    // Names of the interfaces whose line could not be read (when the name
+    // itself could be made out).
+    QStringList badNames;
+
+    const IfCounters *find(const QString &name) const;
+    QStringList names() const;
+};
+
+// Parses the content of /proc/net/dev. The two header lines (those holding
+// "|") and blank lines are skipped; a data line is "name: n1 n2 ... n16"
+// with received bytes first and sent bytes ninth. A line with fewer than 16
+// whole numbers, a number that does not fit 64 bits or no name is bad and
+// left out; the other lines still count.
+NetDevSample parseNetDev(const QByteArray &text);
+
+// Keeps /proc/net/dev open and reads it again from the start on each call
+// (the kernel regenerates it on every read from offset 0). The path is
+// looked at on each call: a file that was replaced, removed or appears later
+// is reopened.
+class NetDevReader {
+public:
+    explicit NetDevReader(QString path);
+    ~NetDevReader();
+    NetDevReader(const NetDevReader &) = delete;
+    NetDevReader &operator=(const NetDevReader &) = delete;
+
+    // The current content; nullopt when the file cannot be opened or read,
+    // and errorText() then says why.
+    std::optional<QByteArray> read();
+    QString errorText() const { return error_; }
+    QString path() const { return path_; }
+
+private:
+    void closeFile();
+
+    QString path_;
+    QByteArray nativePath_;
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    QByteArray buffer_;
+    QString error_;
+};
+
+} // namespace trafficd

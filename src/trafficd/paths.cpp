@@ -1,0 +1,74 @@
+#include "trafficd/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trafficd {
+
+QString sysRoot() {
+    QString root = qEnvironmentVariable("VONDREL_SYSROOT");
+    while (root.size() > 1 && root.endsWith(u'/'))
+        root.chop(1);
+    return root == QLatin1String("/") ? QString() : root;
+}
+
+QString systemPath(const QString &path) { return sysRoot() + path; }
+
+QString dataFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Vondrel");
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+        if (out.size() > (1 << 20))
+            break;
+    }
+    ::close(fd);
+    return out;
+}
+
+QString readLine(const QString &path) {
+    const auto data = readSmallFile(path);
+    if (!data)
+        return QString();
+    const qsizetype nl = data->indexOf('\n');
+    return QString::fromUtf8(nl < 0 ? *data : data->left(nl)).trimmed();
+}
+
+QString bootIdentity() {
+    const QString id = readLine(systemPath(QStringLiteral("/proc/sys/kernel/random/boot_id")));
+    if (!id.isEmpty())
+        return id;
+    if (const auto stat = readSmallFile(systemPath(QStringLiteral("/proc/stat")))) {
+        for (const QByteArray &line : stat->split('\n')) {
+            if (line.startsWith("btime "))
+                return QStringLiteral("btime ") + QString::fromLatin1(line.mid(6).trimmed());
+        }
+    }
+    return QString();
+}
+
+} // namespace trafficd

@@ -1,0 +1,37 @@
+// Where the traffic service reads and writes: the system tree (optionally a
+// fixture tree under $VONDREL_SYSROOT), the data folder and the store keys.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace trafficd {
+
+// Store keys (machine hive).
+inline const QString kServiceKey = QStringLiteral("Software\\Vondrel\\Service");
+inline const QString kAdaptersKey = QStringLiteral("Software\\Vondrel\\Service\\Adapters");
+inline const QString kSettingsKey = QStringLiteral("Software\\Vondrel\\Service\\Settings");
+inline const QString kNetworkStats = QStringLiteral("NetworkStats");
+// The service's own running state (one value, written in one step).
+inline const QString kStateValue = QStringLiteral("TrafficState");
+inline const QString kLogFileName = QStringLiteral("PELLOR-TrafficMonitor.log");
+
+// The folder standing in for "/": $VONDREL_SYSROOT, empty for the real root.
+QString sysRoot();
+// path is absolute ("/proc/net/dev"); the result is under sysRoot().
+QString systemPath(const QString &path);
+// The data folder: $XDG_DATA_HOME/Vondrel, default ~/.local/share/Vondrel.
+QString dataFolder();
+
+// The whole content of a small file (sysfs, procfs), nullopt when it
+// cannot be read.
+std::optional<QByteArray> readSmallFile(const QString &path);
+// The first line of a small file, trimmed; empty when unreadable.
+QString readLine(const QString &path);
+
+// Identity of the running boot: the kernel's boot id, else the boot time of
+// /proc/stat; empty when neither can be read.
+QString bootIdentity();
+
+} // namespace trafficd

@@ -1,0 +1,292 @@
+#include "trafficd/service.h"
+
+#include "base/values.h"
+#include "platform/registry.h"
+#include "trafficd/adapters.h"
+#include "trafficd/paths.h"
+#include "trafficd/trafficlog.h"
+
+#include <QDebug>
+
+namespace trafficd {
+
+namespace {
+
+constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
+constexpr int kPendingRetryTicks = 10;
+constexpr int kAdapterRefreshTicks = 30;
+constexpr int kReductionTicks = 60;
+
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+} // namespace
+
+Service::Service(platform::Registry &store, const ServiceClock &clock, QObject *parent)
+    : QObject(parent), store_(store), clock_(clock),
+      reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
+      dataFolder_(dataFolder()) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        tick();
+        scheduleNext();
+    });
+    counter_.setNarrowCounters(kernelHasNarrowCounters());
+}
+
+Service::~Service() = default;
+
+qint64 Service::timeStamp() const { return stampOffset_ + clock_.monotonicMs() / 1000; }
+
+void Service::load() {
+    const QDate today = clock_.now().date();
+    TrafficState state;
+    const QString saved = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
+    const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
+    const QStringList fields = stats.split(u';');
+    if (const auto parsed = TrafficState::fromText(saved)) {
+        state = *parsed;
+    } else {
+        if (!saved.trimmed().isEmpty())
+            report(QStringLiteral("state"), QStringLiteral("the saved running state cannot be read; counting "
+                                                           "starts again from the published day"));
+        // Without a running state, the published figures of today are
+        // still today's: go on from them.
+        bool okSent = false, okReceived = false;
+        if (fields.size() > 3 && fields[0] == today.toString(QStringLiteral("yyyyMMdd"))) {
+            const quint64 sent = fields[1].toULongLong(&okSent);
+            const quint64 received = fields[2].toULongLong(&okReceived);
+            if (okSent && okReceived) {
+                state.day = today;
+                state.sent = sent;
+                state.received = received;
+            }
+        }
+    }
+    savedState_ = saved;
+    counter_.begin(state, bootIdentity(), today);
+
+    // The time stamp goes on from the last one published, whatever happened
+    // to the monotonic clock (reboot) in between.
+    stampOffset_ = 0;
+    if (fields.size() > 3) {
+        const double last = vb::Val(fields[3]);
+        const qint64 now = clock_.monotonicMs() / 1000;
+        if (last >= double(now))
+            stampOffset_ = qint64(last) + 1 - now;
+    }
+    readSettings(true);
+    loaded_ = true;
+
+    const TrafficState &s = counter_.state();
+    qInfo().noquote() << QStringLiteral("counting %1; %2 so far: %3 bytes sent, %4 received")
+                             .arg(selection_.isEmpty() ? QStringLiteral("every adapter but loopback")
+                                                       : QStringLiteral("adapter \"%1\"").arg(selection_),
+                                  dateText(s.day))
+                             .arg(s.sent)
+                             .arg(s.received);
+}
+
+void Service::start() {
+    if (!loaded_)
+        load();
+    tick();
+    scheduleNext();
+}
+
+void Service::stop() {
+    timer_.stop();
+    if (!loaded_)
+        return;
+    if (!counter_.state().pending.empty())
+        flushPending();
+    if (saveState(true))
+        writeStats();
+}
+
+void Service::scheduleNext() {
+    // Samples fall in the middle of the steady clock's seconds, so each
+    // publishes a time stamp one above the last.
+    const qint64 mono = clock_.monotonicMs();
+    qint64 next = (mono / 1000) * 1000 + 500;
+    while (next < mono + 500)
+        next += 1000;
+    timer_.start(static_cast<int>(next - mono));
+}
+
+void Service::readSettings(bool withReduction) {
+    const QString selection =
+        store_.getString(kMachine, kSettingsKey, QStringLiteral("MonitorAdapter")).value_or(QString());
+    // The store keeps an empty text as one blank.
+    const QString chosen = selection.trimmed().isEmpty() ? QString() : selection;
+    if (chosen != selection_) {
+        if (loaded_)
+            qInfo().noquote() << (chosen.isEmpty() ? QStringLiteral("now counting every adapter but loopback")
+                                                   : QStringLiteral("now counting adapter \"%1\"").arg(chosen));
+        selection_ = chosen;
+        settle(QStringLiteral("adapter"));
+    }
+    if (!withReduction)
+        return;
+    // Bandwidth reduction is the program's setting for the service; shaping
+    // the machine's traffic needs administrator rights, so it is read and
+    // reported, never applied or rewritten.
+    auto value = [&](const char *name) {
+        return store_.getString(kMachine, kSettingsKey, QLatin1String(name)).value_or(QString());
+    };
+    if (vb::Val(value("ReduceNetwork")) == 1) {
+        report(QStringLiteral("reduce"),
+               QStringLiteral("bandwidth reduction to %1 % from %2 h to %3 h is asked for but not applied: "
+                              "limiting the machine's bandwidth needs administrator rights")
+                   .arg(value("ReduceNetworkValue").trimmed(), value("ReduceNetworkStart").trimmed(),
+                        value("ReduceNetworkStop").trimmed()));
+    } else {
+        settle(QStringLiteral("reduce"));
+    }
+}
+
+bool Service::isLoopback(const QString &name) {
+    auto it = linkTypes_.constFind(name);
+    if (it == linkTypes_.constEnd())
+        it = linkTypes_.insert(name, linkTypeOf(name));
+    AdapterInfo info;
+    info.name = name;
+    info.linkType = it.value();
+    return info.isLoopback();
+}
+
+void Service::checkSample(const NetDevSample &sample) {
+    QSet<QString> bad;
+    for (qsizetype i = 0; i < sample.badLines.size(); ++i) {
+        const QString &line = sample.badLines[i];
+        const QString name = line.section(u':', 0, 0).trimmed();
+        const QString key = QStringLiteral("line:") + (sample.badNames.contains(name) ? name : QString());
+        bad.insert(key);
+        report(key, QStringLiteral("ignoring a line of %1 that cannot be read: \"%2\"").arg(reader_->path(), line));
+    }
+    const QStringList keys = notices_.keys();
+    for (const QString &key : keys)
+        if (key.startsWith(QLatin1String("line:")) && !bad.contains(key))
+            settle(key);
+}
+
+void Service::tick() {
+    if (!loaded_)
+        load();
+    ++ticks_;
+    const QDate today = clock_.now().date();
+    readSettings(ticks_ % kReductionTicks == 0);
+
+    std::optional<NetDevSample> sample;
+    if (const auto text = reader_->read()) {
+        settle(QStringLiteral("read"));
+        sample = parseNetDev(*text);
+        checkSample(*sample);
+    } else {
+        report(QStringLiteral("read"), QStringLiteral("cannot read %1 (%2); nothing is counted until it can be read")
+                                           .arg(reader_->path(), reader_->errorText()));
+    }
+
+    const auto result = counter_.tick(sample ? &*sample : nullptr, selection_, today,
+                                      [this](const QString &name) { return isLoopback(name); });
+    if (sample) {
+        if (result.selectionFound)
+            settle(QStringLiteral("adapter"));
+        else
+            report(QStringLiteral("adapter"),
+                   QStringLiteral("the adapter \"%1\" does not exist; nothing is counted until it appears")
+                       .arg(selection_));
+    }
+    if (result.dayEnded) {
+        qInfo().noquote() << QStringLiteral("new day %1").arg(dateText(counter_.state().day));
+        flushPending();
+    } else if (!counter_.state().pending.empty() && ticks_ % kPendingRetryTicks == 0) {
+        flushPending();
+    }
+    // The figures are published only once the running state that holds them
+    // is saved, so they never run ahead of what a restart goes on from.
+    if (saveState(false))
+        writeStats();
+
+    if (sample) {
+        const QStringList names = sample->names();
+        if (names != adapterNames_ || adaptersTick_ == 0 || ticks_ - adaptersTick_ >= kAdapterRefreshTicks)
+            publishAdapters(names);
+    }
+}
+
+void Service::flushPending() {
+    auto &pending = counter_.state().pending;
+    while (!pending.empty()) {
+        QString why;
+        if (!appendDayLine(dataFolder_, pending.front(), &why)) {
+            report(QStringLiteral("log"), QStringLiteral("%1; the day of %2 is kept and written later")
+                                              .arg(why, dateText(pending.front().day)));
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("traffic log: %1").arg(dayLine(pending.front()));
+        pending.erase(pending.begin());
+    }
+    settle(QStringLiteral("log"));
+}
+
+bool Service::writeValue(const QString &key, const QString &name, const QString &value) {
+    if (store_.setString(kMachine, key, name, value)) {
+        settle(QStringLiteral("store:") + name);
+        return true;
+    }
+    report(QStringLiteral("store:") + name,
+           QStringLiteral("cannot write %1 to the store %2; trying again").arg(name, store_.path()));
+    return false;
+}
+
+bool Service::saveState(bool force) {
+    const QString text = counter_.state().toText();
+    if (!force && text == savedState_)
+        return true;
+    if (!writeValue(kServiceKey, kStateValue, text))
+        return false;
+    savedState_ = text;
+    return true;
+}
+
+void Service::writeStats() {
+    const TrafficState &s = counter_.state();
+    const QString text = QStringLiteral("%1;%2;%3;%4")
+                             .arg(s.day.toString(QStringLiteral("yyyyMMdd")))
+                             .arg(s.sent)
+                             .arg(s.received)
+                             .arg(timeStamp());
+    if (text != savedStats_ && writeValue(kServiceKey, kNetworkStats, text))
+        savedStats_ = text;
+}
+
+void Service::publishAdapters(const QStringList &names) {
+    adapterNames_ = names;
+    adaptersTick_ = ticks_;
+    const std::vector<AdapterInfo> adapters = describeAdapters(names);
+    for (const AdapterInfo &a : adapters)
+        linkTypes_.insert(a.name, a.linkType);
+    for (int slot = 0; slot < kAdapterSlots; ++slot) {
+        const QString name = QStringLiteral("Adapter%1").arg(slot);
+        const std::optional<QString> current = store_.getString(kMachine, kAdaptersKey, name);
+        if (slot < static_cast<int>(adapters.size())) {
+            const QString record = adapters[static_cast<size_t>(slot)].record();
+            if (current != record)
+                writeValue(kAdaptersKey, name, record);
+        } else if (current) {
+            store_.deleteValue(kMachine, kAdaptersKey, name);
+        }
+    }
+}
+
+void Service::report(const QString &key, const QString &text) {
+    if (notices_.contains(key))
+        return;
+    notices_.insert(key, text);
+    qWarning().noquote() << text;
+}
+
+void Service::settle(const QString &key) { notices_.remove(key); }
+
+} // namespace trafficd

@@ -1,0 +1,118 @@
+#include "trafficd/trafficlog.h"
+
+#include "base/values.h"
+#include "trafficd/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trafficd {
+
+namespace {
+
+QString megabytes(double mb) { return vb::InvariantText(mb); }
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The last line of the file that holds anything, and whether the file ends
+// with a line end.
+bool lastLine(int fd, off_t size, QByteArray &line, bool &endsWithNewline) {
+    line.clear();
+    endsWithNewline = true;
+    if (size == 0)
+        return true;
+    const off_t start = size > 512 ? size - 512 : 0;
+    QByteArray tail(static_cast<qsizetype>(size - start), '\0');
+    qsizetype got = 0;
+    while (got < tail.size()) {
+        const ssize_t n = ::pread(fd, tail.data() + got, static_cast<size_t>(tail.size() - got), start + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    endsWithNewline = tail.endsWith('\n');
+    const QList<QByteArray> lines = tail.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QByteArray trimmed = it->trimmed();
+        if (!trimmed.isEmpty()) {
+            line = trimmed;
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString dayLine(const FinishedDay &day) {
+    const double up = vb::Round(static_cast<double>(day.sent) / 1048576.0, 2);
+    const double down = vb::Round(static_cast<double>(day.received) / 1048576.0, 2);
+    const double total = vb::Round(up + down, 2);
+    return day.day.toString(QStringLiteral("dd/MM/yyyy")) + u';' + megabytes(up) + u';' + megabytes(down) + u';' +
+           megabytes(total);
+}
+
+bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
+    const QString path = folder + u'/' + kLogFileName;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, errnoText()));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const QString why = errnoText();
+        ::close(fd);
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, why));
+    }
+    QByteArray last;
+    bool endsWithNewline = true;
+    if (!lastLine(fd, st.st_size, last, endsWithNewline)) {
+        const QString why = errnoText();
+        ::close(fd);
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, why));
+    }
+    const QString text = dayLine(day);
+    const QByteArray date = text.left(10).toLatin1();
+    if (last.split(';').value(0) == date) {
+        ::close(fd);
+        return true;
+    }
+    QByteArray bytes;
+    if (!endsWithNewline)
+        bytes += "\r\n";
+    bytes += text.toLatin1() + "\r\n";
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString why = n < 0 ? errnoText() : QStringLiteral("nothing written");
+            // Leave no half line behind for the readers.
+            [[maybe_unused]] const int undone = ::ftruncate(fd, st.st_size);
+            ::close(fd);
+            return fail(QStringLiteral("cannot write %1: %2").arg(path, why));
+        }
+        written += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
+
+} // namespace trafficd

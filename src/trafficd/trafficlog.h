@@ -1,0 +1,23 @@
+// The traffic-monitor log: one line per finished day,
+// "dd/mm/yyyy;upload MB;download MB;total MB" ("." decimals), CR LF ended,
+// oldest first.
+#pragma once
+
+#include "trafficd/counter.h"
+
+#include <QString>
+
+namespace trafficd {
+
+// The day's line without its line end. Megabytes of 1048576 bytes, rounded
+// to two decimals (halves to even); the total is the sum of the two.
+QString dayLine(const FinishedDay &day);
+
+// Appends the day's line to folder/PELLOR-TrafficMonitor.log, creating the
+// folder and the file when missing. A log whose last line already holds that
+// day is left as it is (the line went out before a crash kept the state from
+// being saved). A failed write leaves the file as it was. True when the
+// day's line is in the log; otherwise error says why.
+bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error = nullptr);
+
+} // namespace trafficd

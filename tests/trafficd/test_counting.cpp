@@ -1,0 +1,361 @@
+#include "base/values.h"
+#include "servicetest.h"
+#include "support/printers.h"
+#include "trafficd/trafficlog.h"
+
+#include <gtest/gtest.h>
+
+using namespace trafficdtest;
+
+TEST(Counting, PublishesExactlyTheBytesAddedOfTheChosenAdapters) {
+    struct Case {
+        const char *chosen;
+        quint64 sent, received; // expected after the traffic below
+    } cases[] = {
+        {"", 300 + 30, 200 + 20}, // every adapter but loopback
+        {" ", 300 + 30, 200 + 20}, // the store's form of an empty text
+        {"eth0", 300, 200},
+        {"wlan0", 30, 20},
+        {"lo", 4, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ServiceBench b;
+        b.choose(c.chosen);
+        b.startService();
+        const Stats start = b.stats();
+        ASSERT_TRUE(start.valid);
+        EXPECT_EQ(start.marker, "20240314");
+        EXPECT_EQ(start.sent, 0u); // what the counters held at the first start is not today's
+        EXPECT_EQ(start.received, 0u);
+        for (int i = 0; i < 2; ++i) {
+            b.fx.add("eth0", 100, 150);
+            b.fx.add("wlan0", 10, 15);
+            b.fx.add("lo", 2, 2);
+            b.fx.writeDev();
+            b.second();
+        }
+        b.fx.add("lo", 1, 0);
+        b.addAndTick("eth0", 0, 0);
+        const Stats s = b.stats();
+        EXPECT_EQ(s.sent, c.sent);
+        EXPECT_EQ(s.received, c.received);
+        EXPECT_EQ(s.marker, "20240314");
+    }
+}
+
+TEST(Counting, TimeStampGrowsByOneEachSecondAndAcrossRestarts) {
+    ServiceBench b;
+    b.startService();
+    const qint64 first = b.stats().seconds;
+    b.second(5);
+    EXPECT_EQ(b.stats().seconds, first + 5);
+
+    // A restart goes on from the last stamp even when the steady clock
+    // started again (reboot).
+    b.stopService();
+    b.clock.setMonotonicMs(1200);
+    b.startService();
+    EXPECT_GT(b.stats().seconds, first + 5);
+    const qint64 afterRestart = b.stats().seconds;
+    b.second(3);
+    EXPECT_EQ(b.stats().seconds, afterRestart + 3);
+}
+
+TEST(Counting, RestartKeepsTheDaysTotalAndCountsTheGapOnce) {
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 1000, 400);
+    b.stopService();
+
+    // Traffic while the service is stopped is counted once it is back.
+    b.fx.add("eth0", 70, 30);
+    b.fx.writeDev();
+    b.clock.advance(60);
+    b.startService();
+    EXPECT_EQ(b.stats().received, 1070u);
+    EXPECT_EQ(b.stats().sent, 430u);
+    b.second(3);
+    EXPECT_EQ(b.stats().received, 1070u);
+    b.addAndTick("eth0", 1, 1);
+    EXPECT_EQ(b.stats().received, 1071u);
+    EXPECT_EQ(b.stats().sent, 431u);
+}
+
+TEST(Counting, RestartWithoutSavedStateGoesOnFromTodaysPublishedFigures) {
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 500, 300);
+    b.stopService();
+    b.store->deleteValue(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kStateValue);
+    b.startService();
+    EXPECT_EQ(b.stats().received, 500u);
+    EXPECT_EQ(b.stats().sent, 300u);
+    b.addAndTick("eth0", 5, 5);
+    EXPECT_EQ(b.stats().received, 505u);
+}
+
+TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 1000, 500);
+    ASSERT_EQ(b.stats().received, 1000u);
+
+    // Interface reset: the counters start again from zero and 40/10 went through.
+    b.fx.set("eth0", 40, 10);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 1040u);
+    EXPECT_EQ(b.stats().sent, 510u);
+
+    // Down and gone from the file, then back with the counters it had.
+    b.fx.remove("eth0");
+    b.fx.writeDev();
+    b.second(2);
+    EXPECT_EQ(b.stats().received, 1040u);
+    b.fx.set("eth0", 60, 10);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 1060u);
+    EXPECT_EQ(b.stats().sent, 510u);
+
+    // A counter near the top of 64 bits going over it.
+    b.fx.set("wlan0", ~quint64(0) - 9, 3000);
+    b.fx.writeDev();
+    b.second();
+    const quint64 before = b.stats().received;
+    b.fx.set("wlan0", 5, 3000);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, before + 15);
+}
+
+TEST(Counting, AfterARebootTheNewCountersCountFromZero) {
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 1000, 100);
+    b.stopService();
+
+    // Rebooted: a new boot id, the counters started again and are already
+    // above the old ones for wlan0; all of it went through since the boot.
+    b.fx.setBootId("boot-2");
+    b.fx.set("eth0", 300, 30);
+    b.fx.set("wlan0", 9000, 4000);
+    b.fx.set("lo", 10, 10);
+    b.fx.writeDev();
+    b.startService();
+    EXPECT_EQ(b.stats().received, 1000u + 300 + 9000);
+    EXPECT_EQ(b.stats().sent, 100u + 30 + 4000);
+}
+
+TEST(Counting, AnInterfaceThatAppearsIsCountedFromZero) {
+    ServiceBench b;
+    b.startService();
+    b.fx.addLink("ppp0", kDialUp, 800, 200);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 800u);
+    EXPECT_EQ(b.stats().sent, 200u);
+}
+
+TEST(DayEnd, WritesTheDaysLineAndStartsTheNewDayAtZero) {
+    ServiceBench b(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 57)));
+    b.startService();
+    b.addAndTick("eth0", 3 * 1048576 + 524288, 1048576 / 4); // 3.5 MB down, 0.25 MB up
+    b.addAndTick("wlan0", 1048576, 0);                       // 23:59:59
+    EXPECT_EQ(b.stats().marker, "20240331");
+    EXPECT_TRUE(b.logText().isEmpty());
+
+    b.addAndTick("eth0", 123, 45); // 00:00:00: the new day's first bytes
+    const Stats s = b.stats();
+    EXPECT_EQ(s.marker, "20240401");
+    EXPECT_EQ(s.received, 123u);
+    EXPECT_EQ(s.sent, 45u);
+
+    const QByteArray log = b.logText();
+    EXPECT_EQ(log, "31/03/2024;0.25;4.5;4.75\r\n");
+    // Read back the way the program reads it: date by position, figures with Val.
+    const QStringList f = QString::fromLatin1(log).trimmed().split(u';');
+    ASSERT_EQ(f.size(), 4);
+    EXPECT_EQ(f[0].mid(0, 2), "31");
+    EXPECT_EQ(f[0].mid(3, 2), "03");
+    EXPECT_EQ(f[0].mid(6, 4), "2024");
+    EXPECT_DOUBLE_EQ(vb::Val(f[1]) + vb::Val(f[2]), vb::Val(f[3]));
+
+    // The next day ends the same way, one line per day in date order.
+    b.clock.advance(24 * 3600 - 5);
+    b.second(5);
+    EXPECT_EQ(b.stats().marker, "20240402");
+    EXPECT_EQ(b.logText(), "31/03/2024;0.25;4.5;4.75\r\n01/04/2024;0;0;0\r\n");
+}
+
+TEST(DayEnd, FiguresUseThePointWhateverTheLocale) {
+    testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
+    const trafficd::FinishedDay day{QDate(2024, 1, 5), 1572864, 12345678};
+    EXPECT_EQ(trafficd::dayLine(day), "05/01/2024;1.5;11.77;13.27");
+}
+
+TEST(DayEnd, AnUnwritableLogKeepsTheDayForTheNextChance) {
+    MessageLog messages;
+    ServiceBench b(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 58)));
+    // A folder where the log file should be: it cannot be written.
+    QDir().mkpath(b.logPath());
+    b.startService();
+    b.addAndTick("eth0", 2 * 1048576, 0);
+    b.second(3); // 00:00:01
+    EXPECT_EQ(b.stats().marker, "20240502");
+    EXPECT_EQ(b.stats().received, 0u);
+    EXPECT_EQ(messages.count("kept and written later"), 1);
+
+    // Kept over a restart, written once the log can be written.
+    b.stopService();
+    b.startService();
+    ASSERT_TRUE(QDir(b.logPath()).removeRecursively());
+    b.second(10);
+    EXPECT_EQ(b.logText(), "01/05/2024;0;2;2\r\n");
+    b.second(20);
+    EXPECT_EQ(b.logText(), "01/05/2024;0;2;2\r\n");
+    EXPECT_EQ(messages.count("kept and written later"), 1);
+}
+
+TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
+    ServiceBench b(QDateTime(QDate(2024, 6, 10), QTime(23, 59, 58)));
+    b.startService();
+    b.addAndTick("eth0", 1048576, 0);
+    const QString stateBefore = b.machine(trafficd::kServiceKey, trafficd::kStateValue);
+    b.stopService();
+    // The line went out but the state saved after it was lost (crash).
+    QDir().mkpath(b.env.dataFolder());
+    NetFixture::put(b.logPath(), "09/06/2024;1;2;3\r\n10/06/2024;0;1;1");
+    b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, stateBefore);
+    b.clock.advance(1);
+    b.startService();
+    EXPECT_EQ(b.stats().marker, "20240611");
+    EXPECT_EQ(b.logText(), "09/06/2024;1;2;3\r\n10/06/2024;0;1;1");
+}
+
+TEST(DayEnd, AnUnfinishedLastLineIsEndedBeforeTheNewLine) {
+    ServiceBench b(QDateTime(QDate(2024, 6, 10), QTime(23, 59, 59)));
+    QDir().mkpath(b.env.dataFolder());
+    NetFixture::put(b.logPath(), "09/06/2024;1;2;3");
+    b.startService();
+    b.second();
+    EXPECT_EQ(b.logText(), "09/06/2024;1;2;3\r\n10/06/2024;0;0;0\r\n");
+}
+
+TEST(DayEnd, AClockSetBackKeepsCountingIntoTheLaterDay) {
+    ServiceBench b(QDateTime(QDate(2024, 7, 2), QTime(0, 0, 5)));
+    b.startService();
+    b.clock.shiftWall(-3600);
+    b.addAndTick("eth0", 10, 0);
+    EXPECT_EQ(b.stats().marker, "20240702");
+    EXPECT_EQ(b.stats().received, 10u);
+    EXPECT_TRUE(b.logText().isEmpty());
+}
+
+TEST(BadInput, MissingCountersFileCountsNothingAndSaysSoOnce) {
+    MessageLog messages;
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 100, 0);
+    b.fx.removeDev();
+    b.second(5);
+    EXPECT_EQ(b.stats().received, 100u);
+    EXPECT_EQ(messages.count("cannot read"), 1);
+    const qint64 stamp = b.stats().seconds;
+    b.second();
+    EXPECT_EQ(b.stats().seconds, stamp + 1); // still publishing
+    // Back: what went through meanwhile is counted.
+    b.fx.add("eth0", 50, 0);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 150u);
+}
+
+TEST(BadInput, UnreadableCountersFileCountsNothing) {
+    MessageLog messages;
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 100, 0);
+    // A folder in the file's place cannot be read as a file.
+    b.fx.removeDev();
+    QDir().mkpath(b.fx.devPath());
+    b.second(3);
+    EXPECT_EQ(b.stats().received, 100u);
+    EXPECT_EQ(messages.count("cannot read"), 1);
+}
+
+TEST(BadInput, BadLinesAreSkippedWithoutLosingTheirBytes) {
+    MessageLog messages;
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 100, 10);
+
+    // wlan0's line is cut short for a while; eth0 is still counted.
+    for (int i = 0; i < 3; ++i) {
+        b.fx.add("eth0", 10, 0);
+        b.fx.add("wlan0", 1000, 0);
+        QByteArray text = b.fx.devText();
+        const qsizetype at = text.indexOf("wlan0:");
+        text = text.left(at + 20); // the last line, truncated
+        b.fx.writeDevRaw(text);
+        b.second();
+    }
+    EXPECT_EQ(b.stats().received, 130u);
+    EXPECT_EQ(messages.count("cannot be read"), 1);
+
+    // Readable again: its bytes of the whole while are counted, once.
+    b.fx.writeDev();
+    b.second(2);
+    EXPECT_EQ(b.stats().received, 130u + 3000);
+}
+
+TEST(BadInput, AnAdapterThatDoesNotExistCountsNothingAndSaysSoOnce) {
+    MessageLog messages;
+    ServiceBench b;
+    b.choose("eth9");
+    b.startService();
+    for (int i = 0; i < 4; ++i)
+        b.addAndTick("eth0", 100, 100);
+    EXPECT_EQ(b.stats().received, 0u);
+    EXPECT_EQ(b.stats().sent, 0u);
+    EXPECT_EQ(messages.count("\"eth9\" does not exist"), 1);
+
+    // Choosing an existing adapter counts from then on.
+    b.choose("eth0");
+    b.addAndTick("eth0", 7, 3);
+    EXPECT_EQ(b.stats().received, 7u);
+    EXPECT_EQ(b.stats().sent, 3u);
+}
+
+TEST(BadInput, AnUnreadableSavedStateStartsOverFromTheDaysFigures) {
+    MessageLog messages;
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 100, 0);
+    b.stopService();
+    b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, "{\"v\":1,\"day\":\"garbage");
+    b.startService();
+    EXPECT_EQ(b.stats().received, 100u);
+    EXPECT_EQ(messages.count("running state cannot be read"), 1);
+    b.addAndTick("eth0", 5, 0);
+    EXPECT_EQ(b.stats().received, 105u);
+}
+
+TEST(ServiceSettings, ReductionValuesAreReadButLeftAsTheyAre) {
+    MessageLog messages;
+    ServiceBench b;
+    const std::pair<const char *, const char *> values[] = {
+        {"ReduceNetwork", "1"}, {"ReduceNetworkStart", "8"}, {"ReduceNetworkStop", "17"}, {"ReduceNetworkValue", "30"}};
+    for (const auto &[name, value] : values)
+        b.setMachine(trafficd::kSettingsKey, name, value);
+    b.startService();
+    b.second(70);
+    for (const auto &[name, value] : values)
+        EXPECT_EQ(b.machine(trafficd::kSettingsKey, name), value) << name;
+    // Nothing added to the program's settings of the service.
+    QStringList names = b.store->valueNames(platform::HKEY_LOCAL_MACHINE, trafficd::kSettingsKey);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"ReduceNetwork", "ReduceNetworkStart", "ReduceNetworkStop", "ReduceNetworkValue"}));
+    EXPECT_EQ(messages.count("not applied"), 1);
+}

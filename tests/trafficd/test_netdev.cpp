@@ -1,0 +1,141 @@
+#include "trafficd/counter.h"
+#include "trafficd/netdev.h"
+
+#include "netfixture.h"
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace trafficd;
+
+namespace {
+
+const QByteArray kHeader = "Inter-|   Receive                                                |  Transmit\n"
+                           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
+                           "drop fifo colls carrier compressed\n";
+
+} // namespace
+
+TEST(NetDevParse, ReadsReceivedAndSentBytesOfEachLine) {
+    const QByteArray text = kHeader +
+                            "    lo:    3267      40    0    0    0     0          0         0     3268      40    0    "
+                            "0    0     0       0          0\n"
+                            "  eth0:83914429   59003    0    0    0     0          0         0   152959    2244    0    "
+                            "0    0     0       0          0\n"
+                            "wlan0:18446744073709551615 1 0 0 0 0 0 0 42 1 0 0 0 0 0 0\n";
+    const NetDevSample s = parseNetDev(text);
+    EXPECT_TRUE(s.badLines.isEmpty());
+    ASSERT_EQ(s.names(), (QStringList{"lo", "eth0", "wlan0"}));
+    EXPECT_EQ(*s.find("lo"), (IfCounters{3267, 3268}));
+    EXPECT_EQ(*s.find("eth0"), (IfCounters{83914429, 152959}));
+    EXPECT_EQ(*s.find("wlan0"), (IfCounters{18446744073709551615ull, 42}));
+}
+
+TEST(NetDevParse, LeavesOutBadLinesAndKeepsTheOthers) {
+    struct Case {
+        const char *line;
+        const char *badName; // name reported for the bad line, "" when none
+    } cases[] = {
+        {"eth1: 100 1 0 0 0 0 0 0 200 1 0 0 0", "eth1"},             // truncated: 13 numbers
+        {"eth1: 100 1 0 0 0 0 0 0 2", "eth1"},                        // cut inside the sent bytes
+        {"eth1: 1x0 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", "eth1"},        // not a number
+        {"eth1: -100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", "eth1"},       // negative
+        {"eth1: 18446744073709551616 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", "eth1"}, // beyond 64 bits
+        {"eth1 100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", ""},             // no colon
+        {": 100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", ""},                // no name
+        {"eth1:", "eth1"},
+        {"garbage", ""},
+    };
+    const QByteArray good = "  eth0: 500 1 0 0 0 0 0 0 700 1 0 0 0 0 0 0\n";
+    for (const auto &c : cases) {
+        // The bad line in the middle and, without its line end, at the end.
+        for (const QByteArray &text : {kHeader + c.line + "\n" + good, kHeader + good + c.line}) {
+            const NetDevSample s = parseNetDev(text);
+            EXPECT_EQ(s.names(), QStringList{"eth0"}) << c.line;
+            EXPECT_EQ(s.badLines.size(), 1) << c.line;
+            EXPECT_EQ(s.badNames, *c.badName ? QStringList{c.badName} : QStringList{}) << c.line;
+        }
+    }
+}
+
+TEST(NetDevParse, EmptyOrHeaderOnlyTextHasNoInterfaces) {
+    for (const QByteArray &text : {QByteArray(), kHeader, QByteArray("\n\n"), kHeader.left(30)}) {
+        const NetDevSample s = parseNetDev(text);
+        EXPECT_TRUE(s.interfaces.empty());
+        EXPECT_TRUE(s.badLines.isEmpty()) << text.toStdString();
+    }
+}
+
+TEST(CounterDelta, CountsWrapsAndRestartsWithoutDoubleCounting) {
+    constexpr quint64 top32 = quint64(1) << 32;
+    constexpr quint64 max64 = ~quint64(0);
+    struct Case {
+        quint64 previous, current;
+        bool narrow;
+        quint64 expected;
+    } cases[] = {
+        {100, 250, false, 150},
+        {100, 100, false, 0},
+        {max64 - 99, 50, false, 150},            // 64-bit counter went over the top
+        {top32 - 100, 50, true, 150},            // 32-bit counter went over the top
+        {top32 - 100, 50, false, 50},            // 64-bit kernel: a reset, not a wrap
+        {5000000, 1200, true, 1200},             // far from the top: started again from zero
+        {5000000, 1200, false, 1200},
+        {top32 + 5, 10, true, 10},               // above 32 bits: the counter is 64 bits wide
+        {top32 - 100, quint64(1) << 31, true, quint64(1) << 31}, // too much for one wrap: a reset
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(counterDelta(c.previous, c.current, c.narrow), c.expected)
+            << c.previous << " -> " << c.current << (c.narrow ? " narrow" : "");
+}
+
+TEST(NetDevReader, ReadsTheFileAgainAndFollowsItsReplacement) {
+    testsupport::TempEnv env;
+    trafficdtest::NetFixture fx(env);
+    NetDevReader reader(fx.devPath());
+
+    EXPECT_FALSE(reader.read().has_value()); // not there yet
+    EXPECT_FALSE(reader.errorText().isEmpty());
+
+    fx.set("eth0", 10, 20);
+    fx.writeDev();
+    auto text = reader.read();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*parseNetDev(*text).find("eth0"), (IfCounters{10, 20}));
+
+    // Rewritten in place: the same open file shows the new content.
+    {
+        fx.set("eth0", 11, 21);
+        QFile f(fx.devPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray t = fx.devText();
+        f.write(t);
+        f.resize(t.size());
+    }
+    text = reader.read();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*parseNetDev(*text).find("eth0"), (IfCounters{11, 21}));
+
+    // Replaced by another file: that one is read.
+    fx.set("eth0", 12, 22);
+    fx.writeDev();
+    text = reader.read();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*parseNetDev(*text).find("eth0"), (IfCounters{12, 22}));
+
+    fx.removeDev();
+    EXPECT_FALSE(reader.read().has_value());
+}
+
+TEST(NetDevReader, ReadsTheKernelsFileWhole) {
+    NetDevReader reader("/proc/net/dev");
+    const auto first = reader.read();
+    if (!first)
+        GTEST_SKIP() << "no /proc/net/dev on this machine";
+    const NetDevSample s = parseNetDev(*first);
+    EXPECT_TRUE(s.badLines.isEmpty());
+    EXPECT_FALSE(s.interfaces.empty());
+    const auto second = reader.read(); // the same descriptor, read again
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(parseNetDev(*second).names(), s.names());
+}
