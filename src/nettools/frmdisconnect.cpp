@@ -4,7 +4,6 @@
 #include "ui/velnorbutton.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
@@ -103,12 +102,10 @@ void frmDisconnect::cmdCancel_Click() {
     close();
 }
 
-void frmDisconnect::closeEvent(QCloseEvent *event) {
+void frmDisconnect::reject() {
     tmrDisconnect.stop();
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
-
-void frmDisconnect::reject() { cmdCancel_Click(); }
 
 void frmDisconnect::disconnectOnce() {
     if (disconnected_)

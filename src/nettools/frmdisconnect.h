@@ -38,8 +38,8 @@ public:
     QTimer tmrDisconnect;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    // Escape cancels as the Cancel button does.
+    // Every way of closing the window (Escape, the close box) ends here:
+    // the count-down stops.
     void reject() override;
 
 private:
