@@ -82,6 +82,12 @@ NmResult nothingFound(const QString &why) {
     return r;
 }
 
+NmResult noDevice(const QString &adapter, const QString &lookupError) {
+    return nothingFound(lookupError.isEmpty()
+                            ? QStringLiteral("NetworkManager knows no device for adapter %1").arg(adapter)
+                            : lookupError);
+}
+
 NmResult disconnectDevice(const QDBusConnection &bus, const QString &device) {
     NmResult r;
     r.found = true;
@@ -125,10 +131,10 @@ AdapterRef AdapterFromRecord(const QString &record) {
     return a;
 }
 
-QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus) {
+QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus, QString *error) {
     if (adapter.name.isEmpty() && adapter.index == 0)
         return QString();
-    const QDBusMessage reply = call(bus, kManagerPath, kManagerIface, QStringLiteral("GetDevices"), {}, nullptr);
+    const QDBusMessage reply = call(bus, kManagerPath, kManagerIface, QStringLiteral("GetDevices"), {}, error);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QString();
     for (const QString &device : pathsOf(reply.arguments().constFirst())) {
@@ -154,16 +160,18 @@ QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus) {
 }
 
 NmResult ReleaseIP(const AdapterRef &adapter, const QDBusConnection &bus) {
-    const QString device = FindNmDevice(adapter, bus);
+    QString error;
+    const QString device = FindNmDevice(adapter, bus, &error);
     if (device.isEmpty())
-        return nothingFound(QStringLiteral("NetworkManager knows no device for adapter %1").arg(adapterText(adapter)));
+        return noDevice(adapterText(adapter), error);
     return disconnectDevice(bus, device);
 }
 
 NmResult RenewIP(const AdapterRef &adapter, const QDBusConnection &bus) {
-    const QString device = FindNmDevice(adapter, bus);
+    QString error;
+    const QString device = FindNmDevice(adapter, bus, &error);
     if (device.isEmpty())
-        return nothingFound(QStringLiteral("NetworkManager knows no device for adapter %1").arg(adapterText(adapter)));
+        return noDevice(adapterText(adapter), error);
     QString connection;
     const QString active = pathOf(property(bus, device, kDeviceIface, QStringLiteral("ActiveConnection")));
     if (!active.isEmpty() && active != kNoPath)
@@ -217,9 +225,10 @@ NmResult ConnectionDisconnect(const QDBusConnection &bus) {
     if (!watched.isEmpty()) {
         AdapterRef adapter;
         adapter.name = watched;
-        const QString device = FindNmDevice(adapter, bus);
+        QString error;
+        const QString device = FindNmDevice(adapter, bus, &error);
         if (device.isEmpty())
-            return nothingFound(QStringLiteral("NetworkManager knows no device for adapter %1").arg(watched));
+            return noDevice(watched, error);
         return disconnectDevice(bus, device);
     }
     QString error;

@@ -30,8 +30,9 @@ struct NmResult {
 // The NetworkManager device of an adapter: the one whose interface (or IP
 // interface) carries the adapter's name, its interface index agreeing when
 // both are known; by the index alone when the record has no name. "" when
-// there is none.
-QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus = QDBusConnection::systemBus());
+// there is none; error then tells why when NetworkManager could not be asked.
+QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus = QDBusConnection::systemBus(),
+                     QString *error = nullptr);
 
 // Releases the adapter's address: its device is disconnected.
 NmResult ReleaseIP(const AdapterRef &adapter, const QDBusConnection &bus = QDBusConnection::systemBus());
