@@ -1,8 +1,7 @@
-// The default-browser launcher against a fake desktop: a mimeapps.list
-// naming a desktop entry, and a browser script on PATH that records the
-// arguments it was started with.
+// The default-browser launcher against a fake desktop (fakebrowser.h).
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "fakebrowser.h"
 #include "support/tempenv.h"
 #include "ui/defaultbrowser.h"
 
@@ -18,68 +17,21 @@ namespace {
 
 class BrowserLauncher : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = env.root();
-        QDir(root).mkpath(QStringLiteral("bin"));
-        QDir(root).mkpath(QStringLiteral("systemdata"));
-        QDir(root).mkpath(QStringLiteral("systemconfig"));
-        QDir(env.dataHome()).mkpath(QStringLiteral("applications"));
-        env.setEnv("PATH", root + QStringLiteral("/bin:") + qEnvironmentVariable("PATH"));
-        env.setEnv("XDG_DATA_DIRS", root + QStringLiteral("/systemdata"));
-        env.setEnv("XDG_CONFIG_DIRS", root + QStringLiteral("/systemconfig"));
-        for (const char *v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
-                              "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DISPLAY", "BROWSER"})
-            env.setEnv(v, QString());
-        env.setEnv("FAKE_BROWSER_LOG", log());
-        // The browser writes its arguments, each ended by a NUL, then renames
-        // the file into place so that the test sees it whole.
-        writeFile(root + QStringLiteral("/bin/fakebrowser"),
-                  "#!/bin/sh\n"
-                  ": > \"$FAKE_BROWSER_LOG.part\"\n"
-                  "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$FAKE_BROWSER_LOG.part\"; done\n"
-                  "mv \"$FAKE_BROWSER_LOG.part\" \"$FAKE_BROWSER_LOG\"\n",
-                  true);
-        writeEntry(QStringLiteral("Exec=fakebrowser --new-window %u"));
-        setHandler(QStringLiteral("fakebrowser.desktop"));
-    }
+    void SetUp() override { root = desktop.root(); }
 
-    QString log() const { return root + QStringLiteral("/browser-args"); }
-
+    QString log() const { return desktop.log(); }
     static void writeFile(const QString &path, const QByteArray &text, bool executable = false) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        f.close();
-        if (executable)
-            f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        ASSERT_TRUE(fakebrowser::FakeDesktop::writeFile(path, text, executable));
     }
     void writeEntry(const QString &execLine, const QString &name = QStringLiteral("fakebrowser.desktop")) {
-        writeFile(env.dataHome() + QStringLiteral("/applications/") + name,
-                  ("[Desktop Entry]\nType=Application\nName=Fake Browser\n" + execLine + "\n").toUtf8());
+        desktop.writeEntry(execLine, name);
     }
-    void setHandler(const QString &desktopId) {
-        writeFile(env.configHome() + QStringLiteral("/mimeapps.list"),
-                  ("[Default Applications]\ntext/html=" + desktopId + "\n").toUtf8());
-    }
-    void removeHandler() { QFile::remove(env.configHome() + QStringLiteral("/mimeapps.list")); }
-
-    // The arguments the browser was started with; nothing when it did not run.
-    std::optional<QStringList> browserArguments() {
-        if (!QTest::qWaitFor([&] { return QFile::exists(log()); }, 10000))
-            return std::nullopt;
-        QFile f(log());
-        if (!f.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QStringList args;
-        for (const QByteArray &part : f.readAll().split('\0'))
-            args << QString::fromUtf8(part);
-        args.removeLast(); // after the last NUL
-        f.close();
-        QFile::remove(log());
-        return args;
-    }
+    void setHandler(const QString &desktopId) { desktop.setHandler(desktopId); }
+    void removeHandler() { desktop.removeHandler(); }
+    std::optional<QStringList> browserArguments() { return desktop.browserArguments(); }
 
     testsupport::TempEnv env;
+    fakebrowser::FakeDesktop desktop{env};
     core::ScopedContext context{env.registryPath()};
     QString root;
 };
