@@ -4,11 +4,15 @@
 #include "core/context.h"
 #include "fakebrowser.h"
 #include "support/tempenv.h"
+#include "ui/frmabout.h"
 #include "ui/hyperlink.h"
+#include "ui/velnorbutton.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -260,4 +264,22 @@ TEST_F(HyperLinkTest, EverySetterReportsItsKey) {
     EXPECT_EQ(keys, QStringList({"Enabled", "Font", "HyperLink", "Caption", "Alignment", "AutoSize", "HoverColor",
                                  "Appearance", "BorderStyle", "ForeColor", "BackColor", "AutoToolTip", "SoundOn",
                                  "MOUnderline", "MOPointer", "SoundID"}));
+}
+
+TEST_F(HyperLinkTest, AboutShowsTheAboutBoxModally) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<ui::frmAbout *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seen = box->isVisible() && box->windowModality() == Qt::ApplicationModal &&
+               box->txtAbout->toPlainText().startsWith(QStringLiteral("Vondrel 5.7.1"));
+        QTest::mouseClick(box->cmdExit, Qt::LeftButton, Qt::NoModifier, box->cmdExit->rect().center());
+    });
+    poll.start();
+    link->About(); // returns once the box is closed
+    EXPECT_TRUE(seen);
 }
