@@ -41,6 +41,8 @@ public:
 
     // Ends the process; tests replace it.
     std::function<void(int)> endProcess;
+    // Opens the first-run wizard (set through SetFirstRunWizard, startup.h).
+    std::function<void()> openFirstRunWizard;
 
 private:
     QPointer<frmMain> main_;

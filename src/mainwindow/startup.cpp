@@ -80,9 +80,23 @@ void Main() {
     if (!core::FolderExists(folder))
         QDir().mkpath(folder);
     MigrateData();
-    // The first-run wizard is not part of this program yet: a first start
-    // opens the main window with the default provider.
-    forms().main()->Form_Load();
+    Forms &f = forms();
+    if (f.openFirstRunWizard) {
+        if (c.app.CommandLine.toLower() == QLatin1String("/firstrun")) {
+            f.openFirstRunWizard();
+            return;
+        }
+        const QString provider = core::GetSetting(QStringLiteral("Provider"), QString(), QStringLiteral("0"),
+                                                  QStringLiteral("1"), -1, QStringLiteral("Account"))
+                                     .value_or(QString());
+        if (provider.isEmpty()) {
+            f.openFirstRunWizard();
+            return;
+        }
+    }
+    f.main()->Form_Load();
 }
+
+void SetFirstRunWizard(std::function<void()> open) { forms().openFirstRunWizard = std::move(open); }
 
 } // namespace mainwindow
