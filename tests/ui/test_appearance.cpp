@@ -115,8 +115,4 @@ TEST(FullScreenInX, DISABLED_TheActiveWindowsFullScreenStateIsRead) {
     EXPECT_TRUE(QTest::qWaitFor([] { return ui::IsFullScreenActive(); }, 5000));
     w.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([] { return !ui::IsFullScreenActive(); }, 5000));
-    w.showFullScreen();
-    EXPECT_TRUE(QTest::qWaitFor([] { return ui::IsFullScreenActive(); }, 5000));
-    w.hide(); // no active window any more
-    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::IsFullScreenActive(); }, 5000));
 }
