@@ -1,5 +1,6 @@
 #include "mainwindow/frmmain.h"
 
+#include "base/colors.h"
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
@@ -20,8 +21,18 @@
 #include "mainwindow/speed_history.h"
 #include "mainwindow/speed_icons.h"
 #include "mainwindow/traffic_tick.h"
+#include "mainwindow/usage_display.h"
+#include "mainwindow/usage_tray_icon.h"
+#include "mainwindow/window_layout.h"
+#include "mainwindow/xml_export.h"
 #include "mainwindow/tray_forms.h"
+#include "platform/inet.h"
 #include "platform/registry.h"
+#include "providers/dispatch.h"
+#include "providers/frame.h"
+#include "providers/textbox.h"
+#include "core/timeutils.h"
+#include "core/utils.h"
 #include "stats/disk_counters.h"
 #include "ui/docking.h"
 #include "ui/position.h"
@@ -36,6 +47,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -104,7 +116,20 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
         t.t->setObjectName(QString::fromLatin1(t.name));
         t.t->setInterval(t.ms);
     }
-    connect(&tmrStart, &QTimer::timeout, this, [this] { tmrStart.stop(); });
+    connect(&tmrStart, &QTimer::timeout, this, &frmMain::tmrStart_Timer);
+    connect(&tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
+    connect(&tmrUpdateBackup, &QTimer::timeout, this, &frmMain::tmrUpdateBackup_Timer);
+    tmrUpdateBackup.setProperty("Tag", QStringLiteral("0"));
+
+    // The provider modules' transfer control and scratch text box.
+    Inet = new platform::InetControl(this);
+    Inet->setObjectName(QStringLiteral("Inet"));
+    txtLog = new providers::TextBox;
+    connect(Inet, &platform::InetControl::StateChanged, this, &frmMain::Inet_StateChanged);
+    providers::FrameControls frame;
+    frame.Inet = Inet;
+    frame.txtLog = txtLog;
+    frame_ = std::make_unique<providers::FrameInstall>(frame);
     connect(&tmrDiskActivity, &QTimer::timeout, this, [] { stats::FillHardDiskActivityInfo(); });
     connect(&tmrDiskVolume, &QTimer::timeout, this, [] { stats::FillHardDiskVolumeInfo(); });
 }
@@ -112,6 +137,10 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
 frmMain::~frmMain() {
     if (core::ctx().settingsEffects == this)
         core::ctx().settingsEffects = nullptr;
+    if (core::ctx().status == this)
+        core::ctx().status = nullptr;
+    frame_.reset();
+    delete txtLog;
     lang::UnbindWindow(this);
 }
 
@@ -197,7 +226,10 @@ void frmMain::buildMenus() {
     }
 
     connect(mFileExit, &QAction::triggered, this, [this] { ExitProgram(QStringLiteral("0")); });
-    connect(mFileUpdate, &QAction::triggered, this, [this] { UpdateStats(false, QStringLiteral("-1")); });
+    connect(mFileUpdate, &QAction::triggered, this, &frmMain::cmdUpdate_Click);
+    connect(mFileWebSpace, &QAction::triggered, this, &frmMain::mFileWebSpace_Click);
+    for (int i = 0; i < 12; ++i)
+        connect(mMonthItem[i], &QAction::triggered, this, [this, i] { mMonthItem_Click(i); });
     connect(mShowDUMeter, &QAction::triggered, this, [this] { mShowDUMeter_Click(); });
     connect(mShowDiskInfo, &QAction::triggered, this, [this] { mShowDiskInfo_Click(); });
     for (int i = 0; i < 4; ++i) {
@@ -211,77 +243,114 @@ void frmMain::buildMenus() {
     }
 }
 
+namespace {
+// A rectangle of the window's design, in twips, as pixels.
+QRect designRect(int left, int top, int width, int height) {
+    return QRect(static_cast<int>(vb::TwipsToPixels(left)), static_cast<int>(vb::TwipsToPixels(top)),
+                 static_cast<int>(vb::TwipsToPixels(width)), static_cast<int>(vb::TwipsToPixels(height)));
+}
+} // namespace
+
 void frmMain::buildControls() {
+    // The client area as designed: 5610 x 7260 twips; every block is placed
+    // by RebuildVisual from the design's tops and heights.
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("picMain"));
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(4, 4, 4, 4);
+    central->setFixedSize(designRect(0, 0, 5610, 7260).size());
 
-    auto group = [&](const char *name, const char *title) {
+    auto group = [&](const char *name, const char *title, QRect twips) {
         auto *g = new QGroupBox(QString::fromLatin1(title), central);
         g->setObjectName(QString::fromLatin1(name));
-        layout->addWidget(g);
+        g->setGeometry(designRect(twips.x(), twips.y(), twips.width(), twips.height()));
         return g;
     };
-    fraStatistics = group("fraStatistics", "Statistics");
-    fraDetails = group("fraDetails", "Details");
-    fraWebSpace = group("fraWebSpace", "Webspace Statistics");
-    fraNetwork = group("fraNetwork", "Connection");
-
-    auto *grid = new QGridLayout(fraNetwork);
-    auto label = [&](const char *name, const char *text, int row, int col) {
-        auto *l = new QLabel(QString::fromLatin1(text), fraNetwork);
-        l->setObjectName(QString::fromLatin1(name));
-        grid->addWidget(l, row, col);
-        return l;
+    auto label = [](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {
+        auto *lbl = new QLabel(text, parent);
+        lbl->setObjectName(name);
+        lbl->setGeometry(designRect(l, t, w, h));
+        return lbl;
     };
-    lblNetworkSent = label("lblNetworkSent", "Sent:", 0, 0);
-    lblSentMB = label("lblSentMB", "", 0, 1);
-    lblNetworkReceived = label("lblNetworkReceived", "Received:", 1, 0);
-    lblReceivedMB = label("lblReceivedMB", "", 1, 1);
-    lblNetworkDownstream = label("lblNetworkDownstream", "Downstream Speed:", 2, 0);
-    lblDownloadSpeed = label("lblDownloadSpeed", "", 2, 1);
-    lblNetworkUpstream = label("lblNetworkUpstream", "Upstream Speed:", 3, 0);
-    lblUploadSpeed = label("lblUploadSpeed", "", 3, 1);
+
+    // Statistics: two usage bars and a note line.
+    fraStatistics = group("fraStatistics", "Statistics", QRect(98, 20, 5415, 1275));
+    const char *barCaptions[2] = {"Total", "Upstream"};
+    for (int i = 0; i < 2; ++i) {
+        lblBar[i] = label(fraStatistics, QStringLiteral("lblBar_%1").arg(i), QString::fromLatin1(barCaptions[i]), 120,
+                          300 + 360 * i, 1455, 255);
+        PowerBar[i] = new QProgressBar(fraStatistics);
+        PowerBar[i]->setObjectName(QStringLiteral("PowerBar_%1").arg(i));
+        PowerBar[i]->setRange(0, PowerBars::kMaximum);
+        PowerBar[i]->setValue(0);
+        PowerBar[i]->setTextVisible(false);
+        PowerBar[i]->setGeometry(designRect(1080, 255 + 360 * i, 3495, 300));
+        lblPercentage[i] = label(fraStatistics, QStringLiteral("lblPercentage_%1").arg(i), QString(), 4680,
+                                 300 + 360 * i, 615, i == 0 ? 225 : 255);
+    }
+    lblStats = label(fraStatistics, QStringLiteral("lblStats"), QString(), 518, 975, 4575, 255);
+
+    // Details: two rows of figures.
+    fraDetails = group("fraDetails", "Details", QRect(98, 1400, 5415, 795));
+    const char *detailCaptions[2] = {"Total:", "Upstream:"};
+    for (int i = 0; i < 2; ++i) {
+        const int top = 240 + 240 * i;
+        lblDetails[i] = label(fraDetails, QStringLiteral("lblDetails_%1").arg(i), QString::fromLatin1(detailCaptions[i]),
+                              120, top, 855, 255);
+        lblMax[i] = label(fraDetails, QStringLiteral("lblMax_%1").arg(i), QString(), 1000, top, 1400, 255);
+        lblUsed[i] = label(fraDetails, QStringLiteral("lblUsed_%1").arg(i), QString(), 2420, top, 1400, 255);
+        lblLeft[i] = label(fraDetails, QStringLiteral("lblLeft_%1").arg(i), QString(), 3840, top, 1500, 255);
+    }
+
+    // Network: the live traffic.
+    fraNetwork = group("fraNetwork", "Current Network Traffic", QRect(98, 2300, 5415, 795));
+    lblNetworkSent = label(fraNetwork, QStringLiteral("lblNetworkSent"), QStringLiteral("Sent:"), 120, 240, 900, 255);
+    lblSentMB = label(fraNetwork, QStringLiteral("lblSentMB"), QString(), 1020, 240, 1300, 255);
+    lblNetworkReceived =
+        label(fraNetwork, QStringLiteral("lblNetworkReceived"), QStringLiteral("Received:"), 120, 480, 900, 255);
+    lblReceivedMB = label(fraNetwork, QStringLiteral("lblReceivedMB"), QString(), 1020, 480, 1300, 255);
+    lblNetworkDownstream = label(fraNetwork, QStringLiteral("lblNetworkDownstream"),
+                                 QStringLiteral("Downstream Speed:"), 2400, 240, 1800, 255);
+    lblDownloadSpeed = label(fraNetwork, QStringLiteral("lblDownloadSpeed"), QString(), 4200, 240, 1150, 255);
+    lblNetworkUpstream = label(fraNetwork, QStringLiteral("lblNetworkUpstream"), QStringLiteral("Upstream Speed:"),
+                               2400, 480, 1800, 255);
+    lblUploadSpeed = label(fraNetwork, QStringLiteral("lblUploadSpeed"), QString(), 4200, 480, 1150, 255);
     fraNetwork->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fraNetwork, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         FillAdapterBox(cmbAdapter);
         mAdaptorMenu->popup(fraNetwork->mapToGlobal(pos));
     });
 
-    lbl_NET_FRAMEWORK_20 = new QLabel(central);
-    lbl_NET_FRAMEWORK_20->setObjectName(QStringLiteral("lbl_NET_FRAMEWORK_20"));
-    lbl_NET_FRAMEWORK_20->setVisible(false);
-    layout->addWidget(lbl_NET_FRAMEWORK_20);
+    // Web space.
+    fraWebSpace = group("fraWebSpace", "Current Webspace Statistics", QRect(98, 3200, 5415, 795));
+    lblSite = label(fraWebSpace, QStringLiteral("lblSite"), QString(), 120, 240, 5175, 255);
+    lblSiteMax = label(fraWebSpace, QStringLiteral("lblSiteMax"), QString(), 120, 480, 1000, 255);
+    lblSiteMaxMB = label(fraWebSpace, QStringLiteral("lblSiteMaxMB"), QString(), 1120, 480, 1300, 255);
+    lblSiteUsed = label(fraWebSpace, QStringLiteral("lblSiteUsed"), QString(), 2420, 480, 1400, 255);
+    lblSiteLeft = label(fraWebSpace, QStringLiteral("lblSiteLeft"), QString(), 3840, 480, 1500, 255);
+    fraWebSpace->setVisible(false);
 
-    auto *buttons = new QWidget(central);
-    buttons->setObjectName(QStringLiteral("picButtons"));
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto button = [&](const char *name, const char *caption) {
-        auto *b = new ui::VelnorButton(buttons, QString::fromLatin1(name));
+    lbl_NET_FRAMEWORK_20 = label(central, QStringLiteral("lbl_NET_FRAMEWORK_20"), QString(), 98, 3200, 5415, 255);
+    lbl_NET_FRAMEWORK_20->setVisible(false);
+
+    // The row of buttons.
+    auto button = [&](const char *name, const char *caption, int left) {
+        auto *b = new ui::VelnorButton(central, QString::fromLatin1(name));
         b->setObjectName(QString::fromLatin1(name));
-        b->SetButtonStyle(3);
+        b->ApplyWindowDesign();
         b->SetCaption(QString::fromLatin1(caption));
-        b->setMinimumSize(75, 23);
-        row->addWidget(b);
+        b->setGeometry(designRect(left, 4080, 1455, 495));
         return b;
     };
-    cmdUpdate = button("cmdUpdate", "Update");
-    cmdLogs = button("cmdLogs", "Show Logs");
-    cmdExit = button("cmdExit", "Exit");
-    layout->addWidget(buttons);
+    cmdLogs = button("cmdLogs", "Show Logs", 360);
+    cmdUpdate = button("cmdUpdate", "Update", 2040);
+    cmdExit = button("cmdExit", "Exit", 3720);
     connect(cmdExit, &ui::VelnorButton::Click, this, &frmMain::cmdExit_Click);
 
     // ---- usage log: the grid, the bar graph over its top, the graph's scroll bar ----
-    auto *logBox = new QWidget(central);
-    logBox->setObjectName(QStringLiteral("picLogBox"));
-    auto *logLayout = new QGridLayout(logBox);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    auto *logGrid = new LogGrid(logBox);
+    auto *logGrid = new LogGrid(central);
     Grid = logGrid;
-    picDUMeter = new LogGraphWidget(logBox);
-    picDUMeter->setFixedHeight(145);
+    Grid->setGeometry(designRect(120, 4680, 5415, 2175));
+    picDUMeter = new LogGraphWidget(central);
+    picDUMeter->setGeometry(designRect(120, 3840, 5415, 2175));
     picDUMeter->setVisible(false);
     DUScroll = new QScrollBar(Qt::Horizontal, picDUMeter);
     DUScroll->setObjectName(QStringLiteral("DUScroll"));
@@ -290,9 +359,6 @@ void frmMain::buildControls() {
     graphLayout->setContentsMargins(0, 0, 0, 0);
     graphLayout->addStretch(1);
     graphLayout->addWidget(DUScroll);
-    logLayout->addWidget(Grid, 0, 0);
-    logLayout->addWidget(picDUMeter, 0, 0, Qt::AlignTop);
-    layout->addWidget(logBox);
     usageLog_ = std::make_unique<UsageLogView>();
     usageLog_->Grid = Grid;
     usageLog_->picDUMeter = picDUMeter;
@@ -307,22 +373,24 @@ void frmMain::buildControls() {
     connect(picDUMeter, &LogGraphWidget::mouseDown, this,
             [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
     // ---- end usage log ----
-    connect(cmdUpdate, &ui::VelnorButton::Click, this, [this] { UpdateStats(false, QStringLiteral("-1")); });
+    connect(cmdUpdate, &ui::VelnorButton::Click, this, &frmMain::cmdUpdate_Click);
 
     cmbAdapter = new QComboBox(central);
     cmbAdapter->setObjectName(QStringLiteral("cmbAdapter"));
     cmbAdapter->setVisible(false);
 
-    setCentralWidget(central);
-
-    staStatus = new QStatusBar(this);
+    // The status bar is the last block of the column.
+    staStatus = new QStatusBar(central);
     staStatus->setObjectName(QStringLiteral("staStatus"));
+    staStatus->setSizeGripEnabled(false);
+    staStatus->setGeometry(designRect(0, 6960, 5610, 300));
     for (int i = 0; i < 2; ++i) {
         staPanel[i] = new QLabel(staStatus);
         staPanel[i]->setObjectName(QStringLiteral("staStatus_%1").arg(i + 1));
         staStatus->addWidget(staPanel[i], i == 0 ? 1 : 0);
     }
-    setStatusBar(staStatus);
+    setCentralWidget(central);
+    setFixedWidth(central->width());
 }
 
 void frmMain::SetStatusText(int panel, const QString &text) {
@@ -373,8 +441,9 @@ void frmMain::Form_Load() {
     core::WriteDebugLog(QStringLiteral("Set Language..."), false, false);
     lang::ApplyLanguage(false, QString());
     core::WriteDebugLog(QStringLiteral("Setting Provider Values..."), false, true);
-    DesignedHeight = QString::number(height() * 15);
+    DesignedHeight = QString::number(vb::PixelsToTwips(centralWidget()->height()));
     c.settingsEffects = this;
+    c.status = this;
     core::LoadSettings();
     core::LoadStats();
     SetProviderValues();
@@ -424,6 +493,7 @@ void frmMain::Form_Load() {
     RebuildVisual();
     tmrStart.start();
     Stats.start();
+    tmrUpdate.start();
     loaded_ = true;
     core::WriteDebugLog(QStringLiteral("END LOAD"), false, false);
 }
@@ -587,27 +657,358 @@ void frmMain::setLinkItem(const QString &item, const QString &text) {
         link_->setItem(item, text);
 }
 
-// The usage displays as far as they exist.
+// ---- The usage displays ----------------------------------------------------
+
 void frmMain::SetProviderValues() {
     core::WriteDebugLog(QStringLiteral("Setting Provider Values..."), false, true);
+    SetType();
+    SetPowerBar();
     SetLabels();
+    SetIcon(false);
     RebuildVisual();
+}
+
+void frmMain::SetType() {
+    const core::Context &c = core::ctx();
+    const DisplayTypeInfo info = DeriveDisplayType(c.settings.ProviderKey, c.stats, displayType_);
+    displayType_ = info.DisplayType;
+    hasWebSpace_ = info.HasWebSpace;
+    hasPack_ = info.HasPack;
+    mFileWebSpace->setVisible(info.webSpaceMenusVisible());
+    mShowWebspace->setVisible(info.webSpaceMenusVisible());
+}
+
+void frmMain::SetPowerBar() {
+    const core::Context &c = core::ctx();
+    const PowerBars bars = ComputePowerBar(c.stats, c.settings.ProviderKey, c.texts);
+    for (int i = 0; i < 2; ++i) {
+        const PowerBarRow &row = bars.row[i];
+        if (row.caption)
+            lblBar[i]->setText(*row.caption);
+        lblPercentage[i]->setText(row.percentage);
+        if (row.value)
+            PowerBar[i]->setValue(*row.value);
+        lblBar[i]->setVisible(row.visible);
+        PowerBar[i]->setVisible(row.visible);
+        lblPercentage[i]->setVisible(row.visible);
+    }
+    lblStats->setText(bars.note);
+    lblStats->setVisible(bars.noteVisible);
 }
 
 void frmMain::SetLabels() {
     const core::Context &c = core::ctx();
-    setLinkItem(QStringLiteral("DDEProvider"), c.settings.ProviderShortName);
-    setLinkItem(QStringLiteral("DDEAccount"), c.settings.Login);
-    setLinkItem(QStringLiteral("DDEVersion"), QString::fromLatin1(kVersion));
+    DisplayTypeInfo info;
+    info.DisplayType = displayType_;
+    info.HasWebSpace = hasWebSpace_;
+    info.HasPack = hasPack_;
+    const UsageLabels labels = ComputeLabels(c.stats, c.settings, info, c.texts);
+    auto apply = [](QLabel *label, const LabelText &text) {
+        if (text)
+            label->setText(*text);
+    };
+    if (labels.webSpace) {
+        apply(lblSite, labels.webSpace->lblSite);
+        apply(lblSiteMax, labels.webSpace->lblSiteMax);
+        apply(lblSiteMaxMB, labels.webSpace->lblSiteMaxMB);
+        apply(lblSiteUsed, labels.webSpace->lblSiteUsed);
+        apply(lblSiteLeft, labels.webSpace->lblSiteLeft);
+    }
+    for (int i = 0; i < 2; ++i) {
+        apply(lblDetails[i], labels.row[i].details);
+        apply(lblMax[i], labels.row[i].max);
+        apply(lblUsed[i], labels.row[i].used);
+        apply(lblLeft[i], labels.row[i].left);
+        if (labels.leftColor[i]) {
+            QPalette pal = lblLeft[i]->palette();
+            pal.setColor(QPalette::WindowText, vb::ColorFromLong(*labels.leftColor[i], pal));
+            lblLeft[i]->setPalette(pal);
+        }
+    }
+    if (labels.row1Visible) {
+        for (QLabel *l : {lblDetails[1], lblMax[1], lblUsed[1], lblLeft[1]})
+            l->setVisible(*labels.row1Visible);
+    }
+    if (labels.statusDate)
+        SetStatusText(2, *labels.statusDate);
+    for (const auto &item : labels.linkItems)
+        setLinkItem(item.first, item.second);
 }
 
-void frmMain::SetVisual() {}
+void frmMain::SetIcon(bool updating) {
+    core::Context &c = core::ctx();
+    const UsageTrayIcon icon = ComputeTrayIcon(updating, c.stats, c.settings, c.texts);
+    FrmSysTray *sys = forms().sysTray();
+    if (icon.tooltip)
+        sys->SetTooltip(*icon.tooltip);
+    if (icon.trayIconSetting)
+        c.settings.TrayIcon = *icon.trayIconSetting;
+    switch (icon.picture.kind) {
+    case TrayPicture::Keep:
+        break;
+    case TrayPicture::ProgramIcon:
+        sys->SetPicture(windowIcon().pixmap(16, 16).toImage());
+        break;
+    case TrayPicture::Image:
+        sys->SetPicture(icon.picture.image);
+        break;
+    }
+    sys->UpdateIcon(TrayForm::NIM_MODIFY);
+}
 
-void frmMain::RebuildVisual() {}
+QString frmMain::AccountSummary(bool withHeader) {
+    const core::Context &c = core::ctx();
+    return AccountSummaryText(withHeader, c.stats, c.settings.ProviderShortName, displayType_, c.texts);
+}
 
-QString frmMain::AccountSummary(bool) { return QString(); }
+bool frmMain::OutputXML() {
+    const core::Context &c = core::ctx();
+    return WriteUsageXml(UsageXmlBytes(c.stats, c.settings.ProviderShortName, displayType_, c.texts));
+}
 
-void frmMain::UpdateStats(bool, const QString &) {}
+void frmMain::SetVisual() {
+    core::Context &c = core::ctx();
+    for (const char *name : {"Statistics", "Details", "Network", "WebSpace", "StatusBar", "Buttons", "AlwaysOnTop",
+                             "DUMeter", "LogWindowSize"})
+        core::LoadSetting(QString::fromLatin1(name), QStringLiteral("-1"));
+    const VisualActions v = ComputeVisual(c.settings, c.stats.MaxTotal, hasWebSpace_);
+    auto hide = [](QAction *item, std::initializer_list<QWidget *> blocks) {
+        item->setChecked(false);
+        for (QWidget *w : blocks)
+            w->setVisible(false);
+    };
+    if (v.hideStatistics)
+        hide(mShowStatistics, {fraStatistics});
+    if (v.hideDetails)
+        hide(mShowDetails, {fraDetails});
+    if (v.hideNetwork)
+        hide(mShowNetwork, {fraNetwork});
+    if (v.hideWebSpace)
+        hide(mShowWebspace, {fraWebSpace});
+    if (v.hideStatusBar)
+        hide(mShowStatusBar, {staStatus});
+    if (v.hideButtons)
+        hide(mShowButtons, {cmdLogs, cmdExit, cmdUpdate});
+    if (v.topMost) {
+        mAlwaysOnTop->setChecked(true);
+        lang::SetTopMost(this, true, true);
+    }
+    if (v.showGraph) {
+        mShowDUMeter->setChecked(true);
+        mShowDUMeter_Click();
+    }
+    for (QAction *a : mLogSize)
+        a->setChecked(false);
+    if (v.logSizeIndex && *v.logSizeIndex >= 0 && *v.logSizeIndex < 5)
+        mLogSize[*v.logSizeIndex]->setChecked(true);
+    RebuildVisual();
+}
+
+void frmMain::RebuildVisual() {
+    PanelWidgets widgets;
+    widgets.fraStatistics = fraStatistics;
+    widgets.PowerBar1 = PowerBar[1];
+    widgets.lblStats = lblStats;
+    widgets.fraDetails = fraDetails;
+    widgets.lblDetails1 = lblDetails[1];
+    widgets.fraNetwork = fraNetwork;
+    widgets.fraWebSpace = fraWebSpace;
+    widgets.cmdLogs = cmdLogs;
+    widgets.Grid = Grid;
+    widgets.picDUMeter = picDUMeter;
+    widgets.staStatus = staStatus;
+    PanelLayoutInput base;
+    base.hasWebSpace = hasWebSpace_;
+    base.mShowWebspaceChecked = mShowWebspace->isChecked();
+    base.LogWindowSize = core::ctx().settings.LogWindowSize;
+    base.designedHeight = static_cast<int>(vb::Val(DesignedHeight));
+    base.gridHeight = static_cast<int>(vb::PixelsToTwips(Grid->height()));
+    const PanelLayout layout = ComputeLayout(DescribePanels(widgets, base));
+
+    auto place = [](QWidget *w, std::optional<int> top, std::optional<int> height = std::nullopt) {
+        QRect r = w->geometry();
+        if (top)
+            r.moveTop(static_cast<int>(vb::TwipsToPixels(*top)));
+        if (height)
+            r.setHeight(static_cast<int>(vb::TwipsToPixels(*height)));
+        w->setGeometry(r);
+    };
+    place(fraStatistics, layout.statisticsTop, layout.statisticsHeight);
+    place(lblStats, layout.lblStatsTop);
+    place(fraDetails, layout.detailsTop, layout.detailsHeight);
+    place(fraNetwork, layout.networkTop);
+    if (layout.showWebSpace)
+        fraWebSpace->setVisible(true);
+    place(fraWebSpace, layout.webSpaceTop);
+    for (QWidget *b : {static_cast<QWidget *>(cmdLogs), static_cast<QWidget *>(cmdExit), static_cast<QWidget *>(cmdUpdate)})
+        place(b, layout.buttonsTop);
+    place(Grid, layout.gridTop, layout.gridHeight);
+    place(picDUMeter, layout.gridTop);
+    place(staStatus, layout.statusBarTop);
+    QWidget *central = centralWidget();
+    central->setFixedHeight(static_cast<int>(vb::TwipsToPixels(layout.windowHeight)));
+    adjustSize();
+    ui::RestoreFormPosition(this);
+}
+
+// ---- The fetch cycle ---------------------------------------------------------
+
+void frmMain::cmdUpdate_Click() {
+    core::Context &c = core::ctx();
+    if (fetching_ || c.app.Updating)
+        return;
+    c.app.Updating = true;
+    UpdateStats(false, QStringLiteral("-1"));
+    c.app.Updating = false;
+}
+
+void frmMain::mMonthItem_Click(int index) {
+    core::Context &c = core::ctx();
+    if (fetching_ || c.app.Updating)
+        return;
+    c.app.Updating = true;
+    UpdateStats(false, QString::number(index + 1));
+    c.app.Updating = false;
+}
+
+void frmMain::mFileWebSpace_Click() {
+    if (fetching_ || core::ctx().app.Updating)
+        return;
+    UpdateStats(true, QStringLiteral("-1"));
+}
+
+void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
+    core::Context &c = core::ctx();
+    if (fetching_)
+        return;
+    // 1. An account is needed, except for the local traffic.
+    if ((c.settings.Login.isEmpty() || c.settings.Password.isEmpty()) &&
+        c.settings.ProviderKey != QLatin1String("Other")) {
+        SetStatusText(1, c.texts.TxtEnterLoginPassword);
+        return;
+    }
+    fetching_ = true;
+    // 2. Nothing else may start a fetch meanwhile.
+    QAction *blocked[] = {mFileUpdate, mOptionsLanguage->menuAction(), mFileWebSpace, mLogDU, mLogISP};
+    cmdUpdate->SetEnabled(false);
+    for (QAction *a : blocked)
+        a->setEnabled(false);
+    // 3-6.
+    const QString previousDate = c.stats.Date;
+    SetIcon(true);
+    if (!webSpaceOnly)
+        core::ResetStats();
+    c.app.FetchOK = true;
+    QString retry = c.settings.Retry;
+    if (vb::Val(c.settings.UpdateRetry) == 0)
+        retry = QStringLiteral("0");
+    // 7. The provider's entry, with the configured attempts.
+    const int currentMonth = c.clock->now().date().month();
+    const bool other = c.settings.ProviderKey == QLatin1String("Other");
+    bool called = false;
+    const int attempts = static_cast<int>(vb::Val(retry));
+    for (int attempt = 0; attempt <= attempts; ++attempt) {
+        if (other) {
+            // The local traffic: only the current period is kept.
+            called = providers::EntryMonth(month, currentMonth) == QLatin1String("-1");
+            if (called)
+                c.app.FetchOK = mainwindow::LoadTrafficMonitorLog(*usageLog_);
+        } else {
+            called = providers::CallProviderEntry(c.settings.ProviderKey, month, webSpaceOnly, currentMonth);
+        }
+        c.app.Updating = false;
+        if (!called) {
+            // Nothing was fetched: the cleared figures must not be saved as fetched ones.
+            c.app.FetchOK = webSpaceOnly && providers::HasWebSpaceEntry(c.settings.ProviderKey);
+            break;
+        }
+        if (c.app.FetchOK)
+            break;
+    }
+    if (c.app.FetchOK) {
+        // 8-10.
+        core::SaveStats();
+        SetStatusText(1, c.texts.TxtStatusStatsUpdated);
+        SetStatusText(2, c.stats.Date);
+        if (c.settings.TrayBalloon == QLatin1String("1") && c.stats.Date != previousDate)
+            forms().sysTray()->ShowTrayTip(1, 20000, forms().sysTray()->Tooltip(),
+                                           c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date,
+                                           AccountSummary(false));
+        EmailWarning(true);
+    } else {
+        // 11. The saved figures come back.
+        core::LoadStats();
+    }
+    // 12. Web space.
+    if (providers::HasWebSpaceEntry(c.settings.ProviderKey) &&
+        (c.settings.UpdateWebSpace == QLatin1String("1") || webSpaceOnly)) {
+        providers::CallWebSpaceEntry(c.settings.ProviderKey);
+        if (c.app.FetchOK) {
+            core::SaveWebspaceStats();
+            core::LoadStats();
+            SetStatusText(1, c.texts.TxtStatusStatsUpdated);
+        }
+    }
+    // 14-16.
+    SetProviderValues();
+    OutputXML();
+    c.app.Updating = false;
+    cmdUpdate->SetEnabled(true);
+    for (QAction *a : blocked)
+        a->setEnabled(true);
+    fetching_ = false;
+}
+
+void frmMain::Inet_StateChanged(int State) { providers::CollectReply(*Inet, State); }
+
+QString frmMain::InetConnect(const QString &url) {
+    platform::InetControl inet;
+    inet.setObjectName(core::RandomString(10));
+    inet.RequestTimeout = 60;
+    return inet.OpenURL(url);
+}
+
+void frmMain::tmrStart_Timer() {
+    core::Context &c = core::ctx();
+    tmrStart.stop();
+    c.app.SyncPending = true;
+    CheckForUpdates();
+    if (c.settings.AutoUpdate == QLatin1String("1"))
+        UpdateStats(false, QStringLiteral("-1"));
+    if (c.settings.PremiumSyncLog == QLatin1String("1"))
+        PremiumSyncLog();
+}
+
+void frmMain::tmrUpdate_Timer() {
+    core::Context &c = core::ctx();
+    if (c.app.Updating || fetching_ || c.settings.Update == QLatin1String("0"))
+        return;
+    const bool allowed = c.settings.TimeLimit == QLatin1String("0") || core::IsHourInRange(c.settings.TimeMin, c.settings.TimeMax);
+    if (!allowed) {
+        SetStatusText(1, c.texts.TxtNoUpdateScheduled);
+        UpdateMinuteCounter = 0;
+        return;
+    }
+    if (!cmdUpdate->isEnabled())
+        return;
+    ++UpdateMinuteCounter;
+    const int minutes = static_cast<int>(vb::Val(c.settings.UpdateTimeMins));
+    SetStatusText(1, c.texts.TxtNextUpdateIn + QString::number(minutes - UpdateMinuteCounter) + c.texts.TxtMinutesSuffix);
+    if (UpdateMinuteCounter > minutes - 1) {
+        UpdateMinuteCounter = 0;
+        cmdUpdate_Click();
+    }
+}
+
+void frmMain::tmrUpdateBackup_Timer() {
+    const int tag = static_cast<int>(vb::Val(tmrUpdateBackup.property("Tag").toString())) + 1;
+    tmrUpdateBackup.setProperty("Tag", QString::number(tag));
+    if (tag > 29) {
+        tmrUpdateBackup.setProperty("Tag", QStringLiteral("999"));
+        tmrUpdateBackup.stop();
+        CheckForUpdates();
+    }
+}
 
 bool frmMain::NeedToWarn(QString &, const QString &) { return false; }
 

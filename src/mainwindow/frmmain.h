@@ -15,12 +15,15 @@
 
 class QAction;
 class QComboBox;
+class QProgressBar;
 class QGroupBox;
 class QMenu;
 class QStatusBar;
 class QScrollBar;
 class QTableWidget;
 namespace ui { class VelnorButton; }
+namespace platform { class InetControl; }
+namespace providers { class TextBox; class FrameInstall; }
 
 namespace mainwindow {
 
@@ -30,7 +33,7 @@ class LinkService;
 class LogGraphWidget;
 class UsageLogView;
 
-class frmMain : public QMainWindow, public core::SettingsEffects {
+class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink {
     Q_OBJECT
 public:
     static constexpr const char *kProductName = "Vondrel 5.7.1";
@@ -47,6 +50,7 @@ public:
     // "0" quits the program; any other text hides the main window.
     void ExitProgram(const QString &mode);
     void cmdExit_Click();
+    void cmdUpdate_Click();
     // The log button: shows or hides the log grid.
     void cmdLogs_Click();
     void CloseAll();
@@ -54,15 +58,46 @@ public:
     // The traffic tick.
     void Stats_Timer();
 
-    // One refresh of every usage display (completed by the usage display).
+    // One refresh of every usage display: SetType, SetPowerBar, SetLabels,
+    // SetIcon(false) and RebuildVisual.
     void SetProviderValues();
+    void SetType();
+    void SetPowerBar();
     void SetLabels();
+    // The usage tray icon; updating shows the program icon and the updating tip.
+    void SetIcon(bool updating);
     void SetVisual();
     void RebuildVisual();
-    QString AccountSummary(bool full);
+    QString AccountSummary(bool withHeader);
+    // Writes Vondrel.xml in the data folder.
+    bool OutputXML();
+    // The display type of the provider and its figures.
+    QString DisplayType() const { return displayType_; }
+    bool HasWebSpace() const { return hasWebSpace_; }
+    bool HasPack() const { return hasPack_; }
 
-    // The fetch cycle (completed by the fetch cycle).
+    // The fetch cycle: one fetch of the account's usage from the provider.
+    // A second fetch while one runs is refused, whatever asks for it.
     void UpdateStats(bool webSpaceOnly, const QString &month);
+    bool isFetching() const { return fetching_; }
+    // The transfer control's state changes: a completed reply goes to the page buffer.
+    void Inet_StateChanged(int State);
+    // One HTTP GET through a control of its own (60-second limit); empty on failure.
+    QString InetConnect(const QString &url);
+    void mMonthItem_Click(int index);
+    void mFileWebSpace_Click();
+
+    // The schedule.
+    void tmrStart_Timer();
+    void tmrUpdate_Timer();
+    void tmrUpdateBackup_Timer();
+    int UpdateMinuteCounter = 0;
+    // The update check and the log sync of later parts of the program.
+    void CheckForUpdates() {}
+    void PremiumSyncLog() {}
+
+    // StatusSink: the first panel of the status bar.
+    void SetStatusText(const QString &text) override { SetStatusText(1, text); }
 
     // The usage warnings (completed by the warnings).
     bool NeedToWarn(QString &warningDate, const QString &repeat);
@@ -128,10 +163,18 @@ public:
            *lblNetworkUpstream = nullptr;
     QLabel *lblSentMB = nullptr, *lblReceivedMB = nullptr, *lblDownloadSpeed = nullptr, *lblUploadSpeed = nullptr;
     QLabel *lbl_NET_FRAMEWORK_20 = nullptr;
+    QLabel *lblBar[2] = {}, *lblPercentage[2] = {}, *lblStats = nullptr;
+    QProgressBar *PowerBar[2] = {};
+    QLabel *lblDetails[2] = {}, *lblMax[2] = {}, *lblUsed[2] = {}, *lblLeft[2] = {};
+    QLabel *lblSite = nullptr, *lblSiteMax = nullptr, *lblSiteMaxMB = nullptr, *lblSiteUsed = nullptr,
+           *lblSiteLeft = nullptr;
     QStatusBar *staStatus = nullptr;
     QLabel *staPanel[2] = {};
     ui::VelnorButton *cmdExit = nullptr, *cmdLogs = nullptr, *cmdUpdate = nullptr;
     QComboBox *cmbAdapter = nullptr;
+    // The transfer control of the provider modules and their scratch text box.
+    platform::InetControl *Inet = nullptr;
+    providers::TextBox *txtLog = nullptr;
     // The usage log: grid, bar graph and the graph's scroll bar, and the log they show.
     QTableWidget *Grid = nullptr;
     LogGraphWidget *picDUMeter = nullptr;
@@ -157,6 +200,11 @@ private:
     void applyCommandLineAccount();
     bool anotherInstanceRunning();
 
+    QString displayType_;
+    bool hasWebSpace_ = false;
+    bool hasPack_ = false;
+    bool fetching_ = false;
+    std::unique_ptr<providers::FrameInstall> frame_;
     bool loaded_ = false;
     bool unloading_ = false;
     LinkService *link_ = nullptr;

@@ -7,15 +7,16 @@ namespace mainwindow {
 
 QString TrafficMonitorLogPath() { return core::DataFolder() + QStringLiteral("/PELLOR-TrafficMonitor.log"); }
 
-void LoadTrafficMonitorLog(UsageLogView &view) {
+bool LoadTrafficMonitorLog(UsageLogView &view) {
     // The days are read aside: a log that cannot be used leaves the table the
     // window shows untouched.
     LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4);
     if (read.status != LogFileRead::Status::Complete)
-        return;
+        return false;
     if (!GroupLogByPeriod(read.table, QStringLiteral("1"), true))
-        return;
+        return false;
     view.LoadProviderLog(QStringLiteral("Other"));
+    return true;
 }
 
 } // namespace mainwindow

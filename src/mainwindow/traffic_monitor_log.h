@@ -18,7 +18,7 @@ QString TrafficMonitorLogPath();
 // (PeriodStartTotal, PeriodStartUpstream, UsedTotal, UsedUpstream and the
 // statistics' Date) and shows the log in view. A log that is missing,
 // unreadable, empty or holds a line of fewer than four fields publishes
-// nothing and leaves the view as it was.
-void LoadTrafficMonitorLog(UsageLogView &view);
+// nothing and leaves the view as it was; false then.
+bool LoadTrafficMonitorLog(UsageLogView &view);
 
 } // namespace mainwindow
