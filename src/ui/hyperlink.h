@@ -21,6 +21,8 @@ class PropertyBag;
 class HyperLink : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    // The HyperLink property (its accessors cannot carry the class's name).
+    Q_PROPERTY(QString HyperLink READ Link WRITE SetLink)
 public:
     // The link of a new instance.
     static constexpr const char *kPlaceholderLink = "http://www.example.com/";
