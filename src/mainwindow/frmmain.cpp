@@ -11,6 +11,10 @@
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
+#include "nettools/frmdisconnect.h"
+#include "nettools/netmanager.h"
+#include "nettools/warning.h"
+#include "nettools/winsock.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
@@ -456,6 +460,10 @@ void frmMain::Form_Load() {
     core::WriteDebugLog(QStringLiteral("Provider Menu Settings..."), false, false);
     SetProviderMenu(QStringLiteral("frmMain"));
     SetProviderMenu(QStringLiteral("FrmSysTray"));
+    // 19. The socket layer keeps no state of its own.
+    core::WriteDebugLog(QStringLiteral("Start Winsock..."), false, false);
+    QString socketDescription;
+    nettools::WinsockStartup(socketDescription);
     // 20-23.
     const int month = c.clock->now().date().month();
     for (int i = 0; i < 12; ++i)
@@ -1010,9 +1018,28 @@ void frmMain::tmrUpdateBackup_Timer() {
     }
 }
 
-bool frmMain::NeedToWarn(QString &, const QString &) { return false; }
+bool frmMain::NeedToWarn(QString &warningDate, const QString &repeat) {
+    return nettools::NeedToWarn(warningDate, repeat);
+}
 
-void frmMain::EmailWarning(bool) {}
+void frmMain::EmailWarning(bool provider) {
+    nettools::WarningCalls calls;
+    calls.accountSummary = [this] { return AccountSummary(true); };
+    calls.status = [this](const QString &text) { SetStatusText(1, text); };
+    calls.showDisconnectDialog = [this] {
+        auto *dialog = new nettools::frmDisconnect([this] { ConnectionDisconnect(); });
+        forms().add(dialog);
+        dialog->ActivateForm();
+    };
+    calls.connectionDisconnect = [this] { ConnectionDisconnect(); };
+    nettools::EmailWarning(provider, calls);
+}
+
+void frmMain::ConnectionDisconnect() {
+    const nettools::NmResult r = nettools::ConnectionDisconnect();
+    if (!r.ok)
+        SetStatusText(1, r.error);
+}
 
 void frmMain::FillAdapterBox(QComboBox *cmb) {
     if (!cmb)

@@ -102,6 +102,8 @@ public:
     // The usage warnings (completed by the warnings).
     bool NeedToWarn(QString &warningDate, const QString &repeat);
     void EmailWarning(bool provider);
+    // Cuts the watched adapter's connection (the count-down's end).
+    void ConnectionDisconnect();
 
     // Adapter selection.
     void FillAdapterBox(QComboBox *cmb);
