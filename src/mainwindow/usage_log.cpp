@@ -200,8 +200,10 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
 QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize) {
     if (column == 1)
         return cell;
+    // Durations, periods and Caiway's end date are no volumes.
     if (column == 2 && (providerKey == QLatin1String("Tudelft") || providerKey == QLatin1String("Skynet") ||
-                        providerKey == QLatin1String("Tiscali") || providerKey == QLatin1String("Hetnet")))
+                        providerKey == QLatin1String("Tiscali") || providerKey == QLatin1String("Hetnet") ||
+                        providerKey == QLatin1String("Caiway")))
         return cell;
     if (column == 4 && providerKey == QLatin1String("Tele2"))
         return cell + QStringLiteral(" \u20AC");
@@ -258,9 +260,18 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
     folded.Resize(4);
     int count = 0;
     QString lastLabel;
+    // Days of one month follow each other: their label is worked out once.
+    QString lastTail;
+    std::optional<QString> label;
     for (int r = 1; r <= *rows; ++r) {
         const std::optional<QString> date = table.Cell(1, r);
-        const std::optional<QString> label = date ? LogPeriodLabel(*date, mode) : std::nullopt;
+        if (!date)
+            return std::nullopt;
+        const QString tail = vb::Right(*date, 7);
+        if (r == 1 || tail != lastTail) {
+            label = LogPeriodLabel(*date, mode);
+            lastTail = tail;
+        }
         if (!label)
             return std::nullopt;
         double values[3];

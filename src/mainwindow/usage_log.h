@@ -93,7 +93,7 @@ struct LogFileRead {
 LogFileRead ReadLogFile(const QString &path, int columnCount);
 
 // The grid's text of a log cell: column 1 as stored; column 2 as stored for
-// the keys whose second column is a duration or period; column 4 of "Tele2"
+// the keys whose second column is a duration, a period or a date; column 4 of "Tele2"
 // with " €"; every other cell through FormatSize with the LogSize unit.
 QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize);
 

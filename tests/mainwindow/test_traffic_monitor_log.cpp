@@ -1,0 +1,194 @@
+// The traffic-monitor log as the usage of the provider "Other": the last
+// month's sums published, the log shown, and bad logs that publish nothing.
+// The log is a real file in a temporary data folder, some of it written by
+// the traffic service's own writer.
+#include "core/context.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/link_service.h"
+#include "mainwindow/log_graph_widget.h"
+#include "mainwindow/log_grid.h"
+#include "mainwindow/traffic_monitor_log.h"
+#include "mainwindow/usage_log.h"
+#include "support/tempenv.h"
+#include "trafficd/trafficlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace mainwindow;
+
+namespace {
+
+class TrafficMonitorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        core::Context &c = core::ctx();
+        c.settings.ProviderKey = "Other";
+        c.settings.Login = "jan";
+        c.settings.LogSize = "0";
+        c.settings.ReverseLog = "0";
+        c.settings.LogSort = "0";
+        // Figures from before, which a failed load must keep.
+        c.traffic.PeriodStartTotal = "77";
+        c.traffic.PeriodStartUpstream = "7";
+        c.stats.UsedTotal = "78";
+        c.stats.UsedUpstream = "8";
+        c.stats.Date = "Oktober 2007";
+        grid->resize(400, 200);
+        graph->resize(361, 145);
+        view.Grid = grid;
+        view.picDUMeter = graph;
+        view.DUScroll = scroll;
+        view.ConnectScroll();
+        QDir().mkpath(env.dataFolder());
+    }
+    void TearDown() override { context.reset(); }
+
+    QString logPath() const { return env.dataFolder() + "/PELLOR-TrafficMonitor.log"; }
+    void writeLog(const QByteArray &bytes) {
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    struct Published {
+        QString periodTotal, periodUp, usedTotal, usedUp, date;
+        bool operator==(const Published &) const = default;
+    };
+    static Published published() {
+        const core::Context &c = core::ctx();
+        return {c.traffic.PeriodStartTotal, c.traffic.PeriodStartUpstream, c.stats.UsedTotal, c.stats.UsedUpstream,
+                c.stats.Date};
+    }
+    static Published before() { return {"77", "7", "78", "8", "Oktober 2007"}; }
+    QStringList gridColumn(int c) const {
+        QStringList out;
+        for (int g = 0; g < grid->rowCount(); ++g)
+            out << (grid->item(g, c) ? grid->item(g, c)->text() : QString());
+        return out;
+    }
+
+    testsupport::TempEnv env;
+    std::unique_ptr<core::ScopedContext> context;
+    QWidget window;
+    LogGrid *grid = new LogGrid(&window);
+    LogGraphWidget *graph = new LogGraphWidget(&window);
+    QScrollBar *scroll = new QScrollBar(Qt::Horizontal, graph);
+    UsageLogView view;
+};
+
+} // namespace
+
+TEST_F(TrafficMonitorLogTest, TheLastMonthsDaysArePublishedAcrossAMonthBoundary) {
+    writeLog("30/11/2007;100;900;1000\r\n01/12/2007;10;20;30\r\n02/12/2007;1;2;3\r\n03/12/2007;0.5;0.25;0.75\r\n");
+    LoadTrafficMonitorLog(view);
+    EXPECT_EQ(published(), (Published{"33.75", "11.5", "33.75", "11.5", "December 2007"}));
+    // The log is shown day by day (LogSort "0"), the table keeps the days.
+    EXPECT_EQ(gridColumn(0), (QStringList{"30/11/2007", "01/12/2007", "02/12/2007", "03/12/2007"}));
+    EXPECT_EQ(gridColumn(3), (QStringList{"1000 MB", "30 MB", "3 MB", "0.75 MB"}));
+    EXPECT_EQ(view.Table.UpperBound(1), 4);
+}
+
+TEST_F(TrafficMonitorLogTest, TheShownLogFollowsTheGroupingChoiceWhileTheFiguresStayMonthly) {
+    core::ctx().settings.LogSort = "2";
+    writeLog("30/11/2007;100;900;1000\r\n01/12/2007;10;20;30\r\n02/01/2008;1;2;3\r\n");
+    LoadTrafficMonitorLog(view);
+    EXPECT_EQ(published(), (Published{"3", "1", "3", "1", "January 2008"}));
+    EXPECT_EQ(gridColumn(0), (QStringList{"2007", "2008"}));
+    EXPECT_EQ(gridColumn(3), (QStringList{"1030 MB", "3 MB"}));
+}
+
+TEST_F(TrafficMonitorLogTest, BlankLinesAndEveryKindOfLineEndAreRead) {
+    const QByteArray logs[] = {
+        "01/12/2007;1;2;3\r\n\r\n02/12/2007;12.5;0;12.5\r\n",
+        "01/12/2007;1;2;3\n\n02/12/2007;12.5;0;12.5\n",
+        "01/12/2007;1;2;3\r\r02/12/2007;12.5;0;12.5\r",
+        "01/12/2007;1;2;3;extra\r\n02/12/2007;12.5;0;12.5",
+    };
+    for (const QByteArray &bytes : logs) {
+        SCOPED_TRACE(bytes.toStdString());
+        writeLog(bytes);
+        LoadTrafficMonitorLog(view);
+        EXPECT_EQ(published(), (Published{"15.5", "13.5", "15.5", "13.5", "December 2007"}));
+    }
+}
+
+TEST_F(TrafficMonitorLogTest, SumsKeepTheirFractionsUnderACommaLocale) {
+    testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
+    writeLog("01/12/2007;0.25;1.5;1.75\r\n02/12/2007;0.25;1.5;1.75\r\n03/12/2007;0.25;1.5;1.75\r\n");
+    LoadTrafficMonitorLog(view);
+    EXPECT_EQ(published(), (Published{"5.25", "0.75", "5.25", "0.75", "December 2007"}));
+}
+
+TEST_F(TrafficMonitorLogTest, TheTrafficServicesOwnLinesAreRead) {
+    const QDate first(2007, 11, 30);
+    const quint64 mb = 1048576;
+    for (int d = 0; d < 3; ++d) {
+        trafficd::FinishedDay day{first.addDays(d), quint64(d + 1) * mb, quint64(d + 1) * 3 * mb / 2};
+        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), day));
+    }
+    LoadTrafficMonitorLog(view);
+    // December: days 2 and 3, sent 2 + 3 MB, received 3 + 4.5 MB.
+    EXPECT_EQ(published(), (Published{"12.5", "5", "12.5", "5", "December 2007"}));
+    EXPECT_EQ(view.Table.UpperBound(1), 3);
+}
+
+TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheShownLog) {
+    // What the window shows before: an account log.
+    core::ctx().settings.Login = "jan";
+    {
+        QFile f(env.dataFolder() + "/PELLOR-jan.log");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("01/05/2007;1500\r\n02/05/2007;10\r\n");
+    }
+    view.LoadProviderLog("Telenet");
+    const LogTable shown = view.Table;
+    const QImage picture = graph->picture();
+    ASSERT_EQ(grid->rowCount(), 2);
+
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(logPath()); }},
+        {"empty", [&] { writeLog(""); }},
+        {"only blank lines", [&] { writeLog("\r\n\r\n"); }},
+        {"a short line", [&] { writeLog("01/12/2007;1;2;3\r\n02/12/2007;1;2\r\n"); }},
+        {"an unreadable date", [&] { writeLog("01/12/2007;1;2;3\r\nlast week;1;2;3\r\n"); }},
+        {"a folder in its place", [&] { QFile::remove(logPath()); QDir().mkpath(logPath()); }},
+        {"50 MB", [&] {
+             QDir(logPath()).removeRecursively();
+             QFile f(logPath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             const QByteArray block = QByteArray("01/12/2007;1;2;3\r\n").repeated(1 << 16);
+             while (f.size() < 50 * 1024 * 1024)
+                 f.write(block);
+         }},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        tc.make();
+        LoadTrafficMonitorLog(view);
+        EXPECT_EQ(published(), before());
+        EXPECT_EQ(view.Table, shown);
+        EXPECT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(grid->item(1, 1)->text(), QString("10 MB"));
+        EXPECT_EQ(graph->picture(), picture);
+    }
+}
+
+TEST_F(TrafficMonitorLogTest, TheMainWindowLoadsItAsTheFetchOfOther) {
+    forms().endProcess = [](int) {};
+    frmMain *w = forms().main();
+    writeLog("01/12/2007;1;2;3\r\n");
+    core::SettingsEffects *fx = w;
+    fx->LoadTrafficMonitorLog();
+    EXPECT_EQ(published(), (Published{"3", "1", "3", "1", "December 2007"}));
+    EXPECT_EQ(w->Grid->item(0, 0)->text(), QString("01/12/2007"));
+    EXPECT_EQ(w->usageLog().Table.UpperBound(4), 1);
+    // No link line for the traffic-monitor log.
+    EXPECT_EQ(w->linkService()->item("DDELogLine"), QString());
+}

@@ -1,0 +1,579 @@
+// The usage log loader: each provider key's columns from a real log file in a
+// temporary data folder, grouping by month and year, the grid's order and
+// units, the scroll bar, and what bad files leave behind. Widgets on the
+// offscreen platform.
+#include "core/accountlog.h"
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/link_service.h"
+#include "mainwindow/log_graph_widget.h"
+#include "mainwindow/log_grid.h"
+#include "mainwindow/usage_log.h"
+#include "support/tempenv.h"
+#include "ui/velnorbutton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace mainwindow;
+
+namespace {
+
+// Every header text carries its own variable's name, so a header shows
+// which text the layout chose.
+core::LangTexts NamedTexts() {
+    core::LangTexts t;
+    t.TxtColDate = "TxtColDate";
+    t.TxtTotal = "TxtTotal";
+    t.TxtColTotal = "TxtColTotal";
+    t.TxtColDateTime = "TxtColDateTime";
+    t.TxtColDuration = "TxtColDuration";
+    t.TxtUpload = "TxtUpload";
+    t.TxtDownload = "TxtDownload";
+    t.TxtPrice = "TxtPrice";
+    t.TxtColMonth = "TxtColMonth";
+    t.TxtColFrom = "TxtColFrom";
+    t.TxtColTo = "TxtColTo";
+    t.TxtPeriod = "TxtPeriod";
+    t.TxtHideLogs = "Hide Logs";
+    t.TxtShowLogs = "Show Logs";
+    return t;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray crlf(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+// A window's log controls without the main window around them.
+struct LogWidgets {
+    QWidget window;
+    LogGrid *grid = new LogGrid(&window);
+    LogGraphWidget *graph = new LogGraphWidget(&window);
+    QScrollBar *scroll = new QScrollBar(Qt::Horizontal, graph);
+    QMenu *sortMenu = new QMenu(&window);
+    QStringList logLines;
+    UsageLogView view;
+
+    LogWidgets() {
+        grid->resize(400, 200);
+        graph->resize(361, 145);
+        view.Grid = grid;
+        view.picDUMeter = graph;
+        view.DUScroll = scroll;
+        view.mLogSort = sortMenu;
+        for (int i = 0; i < 3; ++i)
+            view.mLogSortBy[static_cast<size_t>(i)] = sortMenu->addAction(QString::number(i));
+        view.setLogLine = [this](const QString &line) { logLines << line; };
+        view.ConnectScroll();
+    }
+
+    QStringList headers() const {
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            out << (grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString());
+        return out;
+    }
+    QStringList row(int g) const {   // grid row g counted from 1 under the header
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            out << (grid->item(g - 1, c) ? grid->item(g - 1, c)->text() : QString());
+        return out;
+    }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 1; r <= view.Table.UpperBound(c).value_or(0); ++r)
+            out << *view.Table.Cell(c, r);
+        return out;
+    }
+    // The grid holds its header row and one empty row.
+    bool gridEmpty() const { return grid->rowCount() == 1 && !grid->item(0, 0); }
+};
+
+class UsageLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        core::Context &c = core::ctx();
+        c.texts = NamedTexts();
+        c.settings.Login = "jan.peeters";
+        c.settings.LogSize = "0";
+        c.settings.ReverseLog = "0";
+        c.settings.LogSort = "0";
+        c.settings.LogWindowSize = "2";
+    }
+    void TearDown() override { context.reset(); }
+
+    QString accountLog() const { return core::AccountLogPath("jan.peeters"); }
+    QString trafficLog() const { return env.dataFolder() + "/PELLOR-TrafficMonitor.log"; }
+
+    testsupport::TempEnv env;
+    std::unique_ptr<core::ScopedContext> context;
+};
+
+struct LayoutCase {
+    const char *key;
+    QStringList lines;
+    QStringList headers;
+    QStringList firstRow;   // grid texts with LogSize "0"
+    int bar;
+    int second;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"Telenet", {"01/05/2007;1500", "02/05/2007;250.5"}, {"TxtColDate", "TxtTotal"}, {"01/05/2007", "1500 MB"}, 2, -1},
+    {"Skynet", {"01/05/2007 10:00;01:30:00;12.5;340", "02/05/2007 11:00;00:10:00;1;2"},
+     {"TxtColDateTime", "TxtColDuration", "TxtUpload", "TxtDownload"},
+     {"01/05/2007 10:00", "01:30:00", "12.5 MB", "340 MB"}, 4, 3},
+    {"Edpnet", {"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"},
+     {"TxtColDate", "TxtDownload", "TxtUpload", "TxtColTotal"}, {"01/05/2007", "1500 MB", "250 MB", "1750 MB"}, 4, 3},
+    {"Tele2", {"01/05/2007;1500;250;3.5", "02/05/2007;10;5;0"},
+     {"TxtColDate", "TxtDownload", "TxtUpload", "TxtPrice"},
+     {"01/05/2007", "1500 MB", "250 MB", QString::fromUtf8("3.5 \u20AC")}, 2, 3},
+    {"Scarlet", {"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"},
+     {"TxtColDate", "TxtDownload", "TxtUpload", "TxtColTotal"}, {"01/05/2007", "1500 MB", "250 MB", "1750 MB"}, 4, 3},
+    {"Tiscali", {"01/05/2007 10:00;02:00:00;250;1750", "02/05/2007 10:00;00:01:00;1;2"},
+     {"TxtColDateTime", "TxtColDuration", "TxtUpload", "TxtColTotal"},
+     {"01/05/2007 10:00", "02:00:00", "250 MB", "1750 MB"}, 4, 3},
+    {"Xs4allnl", {"mei 2007;250;1500;1750", "juni 2007;5;10;15"},
+     {"TxtColMonth", "TxtUpload", "TxtDownload", "TxtColTotal"}, {"mei 2007", "250 MB", "1500 MB", "1750 MB"}, 4, 2},
+    {"Cistron", {"01/05/2007;250;1500;1750", "02/05/2007;5;10;15"},
+     {"TxtColDate", "TxtUpload", "TxtDownload", "TxtColTotal"}, {"01/05/2007", "250 MB", "1500 MB", "1750 MB"}, 4, 2},
+    {"Speedlinq", {"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"},
+     {"TxtColDate", "TxtDownload", "TxtUpload", "TxtColTotal"}, {"01/05/2007", "1500 MB", "250 MB", "1750 MB"}, 4, 3},
+    {"Hccnet", {"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"},
+     {"TxtColDate", "TxtDownload", "TxtUpload", "TxtColTotal"}, {"01/05/2007", "1500 MB", "250 MB", "1750 MB"}, 4, 3},
+    {"Solcon", {"01/05/2007;250;1500;1750", "02/05/2007;5;10;15"},
+     {"TxtColDate", "TxtUpload", "TxtDownload", "TxtColTotal"}, {"01/05/2007", "250 MB", "1500 MB", "1750 MB"}, 4, 2},
+    {"Filternet", {"01/05/2007;250;1500;1750", "02/05/2007;5;10;15"},
+     {"TxtColDate", "TxtUpload", "TxtDownload", "TxtColTotal"}, {"01/05/2007", "250 MB", "1500 MB", "1750 MB"}, 4, 2},
+    {"Zeelandnet", {"01/05/2007;250;1500;1750", "02/05/2007;5;10;15"},
+     {"TxtColDate", "TxtUpload", "TxtDownload", "TxtColTotal"}, {"01/05/2007", "250 MB", "1500 MB", "1750 MB"}, 4, 2},
+    {"Tudelft", {"01/05/2007 10:00;01:00:00;250;1500", "02/05/2007 10:00;00:30:00;5;10"},
+     {"TxtColDateTime", "TxtColDuration", "TxtUpload", "TxtDownload"},
+     {"01/05/2007 10:00", "01:00:00", "250 MB", "1500 MB"}, 4, 3},
+    {"Caiway", {"01/05/2007;31/05/2007;1750", "01/06/2007;30/06/2007;15"},
+     {"TxtColFrom", "TxtColTo", "TxtColTotal"}, {"01/05/2007", "31/05/2007", "1750 MB"}, 3, -1},
+    {"Hetnet", {"01/05/2007;01/05 - 31/05;1750", "01/06/2007;01/06 - 30/06;15"},
+     {"TxtColDate", "TxtPeriod", "TxtColTotal"}, {"01/05/2007", "01/05 - 31/05", "1750 MB"}, 3, -1},
+    {"Tiscalinl", {"01/05/2007;1750", "02/05/2007;15"}, {"TxtColDate", "TxtColTotal"}, {"01/05/2007", "1750 MB"}, 2, -1},
+    {"Euphony", {"01/05/2007;1750", "02/05/2007;15"}, {"TxtColDate", "TxtColTotal"}, {"01/05/2007", "1750 MB"}, 2, -1},
+};
+
+} // namespace
+
+TEST_F(UsageLogTest, EveryProviderKeyLoadsItsColumnsHeadersAndGraphSelection) {
+    for (const LayoutCase &tc : kLayoutCases) {
+        SCOPED_TRACE(tc.key);
+        LogWidgets w;
+        writeFile(accountLog(), crlf(tc.lines));
+        w.view.LoadProviderLog(tc.key);
+        EXPECT_EQ(w.headers(), tc.headers);
+        ASSERT_EQ(w.grid->rowCount(), 2);
+        EXPECT_EQ(w.row(1), tc.firstRow);
+        EXPECT_EQ(w.view.LogGraphColumn, tc.bar);
+        EXPECT_EQ(w.view.LogGraphSecondColumn, tc.second);
+        // The table keeps the fields exactly as read, in file order.
+        ASSERT_EQ(w.view.Table.ColumnCount(), tc.headers.size());
+        for (int c = 1; c <= w.view.Table.ColumnCount(); ++c)
+            EXPECT_EQ(w.column(c), (QStringList{tc.lines[0].split(';')[c - 1], tc.lines[1].split(';')[c - 1]}));
+        EXPECT_EQ(w.logLines, QStringList{tc.lines[0]});
+        EXPECT_TRUE(w.sortMenu->menuAction()->isVisible() == false);
+        EXPECT_TRUE(w.graph->lastDrawComplete());
+    }
+}
+
+TEST_F(UsageLogTest, ColumnWidthsFollowTheGridWidth) {
+    LogWidgets w;
+    w.grid->resize(360, 200);   // 5400 twips
+    writeFile(accountLog(), crlf({"01/05/2007;1;2;3"}));
+    w.view.LoadProviderLog("Hccnet");
+    // 5400/3-300 = 1500, 5400/4-200 = 1150 twips: 100 and 76.67 pixels.
+    EXPECT_EQ(w.grid->columnWidth(0), 100);
+    EXPECT_EQ(w.grid->columnWidth(1), 77);
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_EQ(w.grid->columnWidth(0), 167);   // 5400/2-200 = 2500 twips
+}
+
+TEST_F(UsageLogTest, ExtraFieldsAreIgnoredAndBlankLinesSkipped) {
+    LogWidgets w;
+    writeFile(accountLog(), "\r\n01/05/2007;1500;250;1750;extra\r\n\r\n;9;9;9\r\n02/05/2007;10;5;15\r\n\r\n");
+    w.view.LoadProviderLog("Edpnet");
+    ASSERT_EQ(w.grid->rowCount(), 2);
+    EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1500 MB", "250 MB", "1750 MB"}));
+    EXPECT_EQ(w.row(2), (QStringList{"02/05/2007", "10 MB", "5 MB", "15 MB"}));
+    // The first stored line, as read.
+    EXPECT_EQ(w.logLines, QStringList{"01/05/2007;1500;250;1750;extra"});
+}
+
+TEST_F(UsageLogTest, LineEndsOfEveryKindSeparateRows) {
+    const QByteArray files[] = {
+        "01/05/2007;1500;250;1750\r\n02/05/2007;10;5;15\r\n",
+        "01/05/2007;1500;250;1750\n02/05/2007;10;5;15\n",
+        "01/05/2007;1500;250;1750\r02/05/2007;10;5;15\r",
+        "01/05/2007;1500;250;1750\r\n02/05/2007;10;5;15",
+    };
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.toStdString());
+        LogWidgets w;
+        writeFile(accountLog(), bytes);
+        w.view.LoadProviderLog("Edpnet");
+        EXPECT_EQ(w.column(1), (QStringList{"01/05/2007", "02/05/2007"}));
+        EXPECT_EQ(w.column(4), (QStringList{"1750", "15"}));
+        EXPECT_EQ(w.grid->rowCount(), 2);
+    }
+}
+
+TEST_F(UsageLogTest, ReverseLogFillsTheGridBackwardsAndKeepsTheTableInFileOrder) {
+    LogWidgets w;
+    core::ctx().settings.ReverseLog = "1";
+    writeFile(accountLog(), crlf({"01/05/2007;1", "02/05/2007;2", "03/05/2007;3"}));
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_EQ(w.row(1), (QStringList{"03/05/2007", "3 MB"}));
+    EXPECT_EQ(w.row(3), (QStringList{"01/05/2007", "1 MB"}));
+    EXPECT_EQ(w.column(1), (QStringList{"01/05/2007", "02/05/2007", "03/05/2007"}));
+}
+
+TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
+    LogWidgets w;
+    core::ctx().settings.LogSize = "1";
+    writeFile(accountLog(), crlf({"01/05/2007;1536;250;3.5"}));
+    w.view.LoadProviderLog("Tele2");
+    EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1.5 GB", "0.24 GB", QString::fromUtf8("3.5 \u20AC")}));
+    testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
+    w.view.LoadProviderLog("Tele2");
+    EXPECT_EQ(w.row(1)[1], QString("1,5 GB"));
+}
+
+TEST_F(UsageLogTest, TudelftDatesSitAtTheCellsBottomLeft) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007 10:00;01:00:00;250;1500"}));
+    w.view.LoadProviderLog("Tudelft");
+    EXPECT_EQ(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+    w.view.LoadProviderLog("Skynet");
+    EXPECT_NE(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+}
+
+// ---- The traffic-monitor log shown for "Other", grouped by the user's choice ----
+
+namespace {
+const QStringList kDays = {
+    "29/11/2007;1;2;3", "30/11/2007;1.25;2;3.25", "01/12/2007;0.5;10;10.5", "02/12/2007;0.25;1;1.25",
+    "31/12/2007;1;1;2", "01/01/2008;2;3;5",
+};
+}
+
+TEST_F(UsageLogTest, OtherGroupsDaysByMonthYearOrNotAtAll) {
+    struct Case {
+        const char *sort;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"0", {{"29/11/2007", "1 MB", "2 MB", "3 MB"}, {"30/11/2007", "1.25 MB", "2 MB", "3.25 MB"},
+               {"01/12/2007", "0.5 MB", "10 MB", "10.5 MB"}, {"02/12/2007", "0.25 MB", "1 MB", "1.25 MB"},
+               {"31/12/2007", "1 MB", "1 MB", "2 MB"}, {"01/01/2008", "2 MB", "3 MB", "5 MB"}}},
+        {"1", {{"November 2007", "2.25 MB", "4 MB", "6.25 MB"}, {"December 2007", "1.75 MB", "12 MB", "13.75 MB"},
+               {"January 2008", "2 MB", "3 MB", "5 MB"}}},
+        {"2", {{"2007", "4 MB", "16 MB", "20 MB"}, {"2008", "2 MB", "3 MB", "5 MB"}}},
+    };
+    writeFile(trafficLog(), crlf(kDays));
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.sort);
+        LogWidgets w;
+        core::ctx().settings.LogSort = tc.sort;
+        w.view.LoadProviderLog("Other");
+        ASSERT_EQ(w.grid->rowCount(), tc.rows.size());
+        for (int g = 1; g <= tc.rows.size(); ++g)
+            EXPECT_EQ(w.row(g), tc.rows[g - 1]);
+        EXPECT_EQ(w.headers(), (QStringList{"TxtColDate", "TxtUpload", "TxtDownload", "TxtColTotal"}));
+        // The grouping menu is shown with the choice checked; no link line for "Other".
+        EXPECT_TRUE(w.sortMenu->menuAction()->isVisible());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(w.view.mLogSortBy[static_cast<size_t>(i)]->isChecked(), i == QString(tc.sort).toInt());
+        EXPECT_TRUE(w.logLines.isEmpty());
+        EXPECT_EQ(w.view.LogGraphColumn, 4);
+        EXPECT_EQ(w.view.LogGraphSecondColumn, 2);
+    }
+}
+
+TEST_F(UsageLogTest, GroupsAreRunsOfConsecutiveEqualLabels) {
+    LogTable days;
+    days.Resize(4);
+    days.AppendRow({"30/11/2007", "1", "1", "2"});
+    days.AppendRow({"01/12/2007", "1", "1", "2"});
+    days.AppendRow({"15/11/2007", "1", "1", "2"});
+    const auto folded = FoldLogByPeriod(days, "1");
+    ASSERT_TRUE(folded);
+    ASSERT_EQ(folded->UpperBound(1), 3);
+    EXPECT_EQ(*folded->Cell(1, 3), QString("November 2007"));
+}
+
+TEST_F(UsageLogTest, MonthTotalsAddUpWithTheirDecimalsInEveryLocale) {
+    // Sums are kept with "." so that reading them back keeps the fractions.
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::Dutch, QLocale::Belgium), QLocale(QLocale::French, QLocale::Belgium)};
+    const char *labels[] = {"December 2007", "December 2007", "D\u00E9cembre 2007"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(locales[i].name().toStdString());
+        testsupport::ScopedLocale locale(locales[i]);
+        LogTable days;
+        days.Resize(4);
+        for (int d = 1; d <= 4; ++d)
+            days.AppendRow({QString("%1/12/2007").arg(d, 2, 10, QChar('0')), "1.25", "2.5", "3.75"});
+        const auto folded = FoldLogByPeriod(days, "1");
+        ASSERT_TRUE(folded);
+        EXPECT_EQ(*folded->Cell(1, 1), QString::fromUtf8(labels[i]));
+        EXPECT_EQ(*folded->Cell(2, 1), QString("5"));
+        EXPECT_EQ(*folded->Cell(3, 1), QString("10"));
+        EXPECT_EQ(*folded->Cell(4, 1), QString("15"));
+    }
+}
+
+TEST_F(UsageLogTest, UnreadableDatesEndTheGroupingAndTheLoad) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1"}));
+    w.view.LoadProviderLog("Telenet");
+    ASSERT_EQ(w.grid->rowCount(), 1);
+    core::ctx().settings.LogSort = "1";
+    writeFile(trafficLog(), crlf({"01/12/2007;1;2;3", "yesterday;1;2;3"}));
+    w.view.LoadProviderLog("Other");
+    EXPECT_TRUE(w.gridEmpty());
+    EXPECT_EQ(FoldLogByPeriod(LogTable(), "1"), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("01/13/2007", "1"), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("2007", "2"), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("1-12-2007", "2"), QString("2007"));
+}
+
+// ---- The scroll bar and the graph after a load ----
+
+TEST_F(UsageLogTest, TheScrollRangeFollowsTheRowCount) {
+    struct Case {
+        int rows;
+        bool shown;
+        int max;
+    } cases[] = {{5, false, 1}, {30, false, 1}, {31, true, 2}, {100, true, 71}};
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.rows);
+        LogWidgets w;
+        QStringList lines;
+        for (int r = 1; r <= tc.rows; ++r)
+            lines << QString("%1/01/2007;%2").arg(r).arg(r * 10);
+        writeFile(accountLog(), crlf(lines));
+        w.scroll->setRange(1, 500);
+        w.scroll->setValue(40);
+        w.view.LoadProviderLog("Telenet");
+        EXPECT_EQ(!w.scroll->isHidden(), tc.shown);
+        EXPECT_EQ(w.scroll->minimum(), 1);
+        EXPECT_EQ(w.scroll->maximum(), tc.max);
+        EXPECT_EQ(w.scroll->value(), 1);
+        EXPECT_EQ(w.view.LogVisibleBars, 30);
+    }
+}
+
+// ---- Bad input ----
+
+TEST_F(UsageLogTest, AFileThatCannotBeReadLeavesTheTableAndGraph) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"}));
+    w.view.LoadProviderLog("Edpnet");
+    const LogTable before = w.view.Table;
+    const QImage picture = w.graph->picture();
+    w.logLines.clear();
+
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(accountLog()); }},
+        {"a folder", [&] { QFile::remove(accountLog()); QDir().mkpath(accountLog()); }},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        tc.make();
+        w.view.LoadProviderLog("Edpnet");
+        EXPECT_EQ(w.headers(), (QStringList{"TxtColDate", "TxtDownload", "TxtUpload", "TxtColTotal"}));
+        EXPECT_TRUE(w.gridEmpty());
+        EXPECT_EQ(w.view.Table, before);
+        EXPECT_EQ(w.graph->picture(), picture);
+        EXPECT_TRUE(w.logLines.isEmpty());
+    }
+}
+
+TEST_F(UsageLogTest, AnEmptyFileEmptiesTheTableButNotTheGraph) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500", "02/05/2007;10"}));
+    w.view.LoadProviderLog("Telenet");
+    const QImage picture = w.graph->picture();
+    writeFile(accountLog(), "");
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_TRUE(w.gridEmpty());
+    EXPECT_EQ(w.view.Table.UpperBound(1), std::nullopt);
+    EXPECT_EQ(w.graph->picture(), picture);
+}
+
+TEST_F(UsageLogTest, AShortLineEndsTheLoadKeepingTheRowsBeforeIt) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500;250;1750", "02/05/2007;10;5", "03/05/2007;1;1;2"}));
+    w.view.LoadProviderLog("Edpnet");
+    EXPECT_TRUE(w.gridEmpty());
+    EXPECT_EQ(w.column(1), QStringList{"01/05/2007"});
+    EXPECT_EQ(w.column(4), QStringList{"1750"});
+    EXPECT_EQ(w.logLines, QStringList{"01/05/2007;1500;250;1750"});
+}
+
+TEST_F(UsageLogTest, NonNumericCellsShowAsTextAndDoNotStopTheLoad) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;n/a;250;1750", "02/05/2007;10;5;x"}));
+    w.view.LoadProviderLog("Edpnet");
+    EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "n/a MB", "250 MB", "1750 MB"}));
+    EXPECT_EQ(w.row(2)[3], QString("x MB"));
+    core::ctx().settings.LogSize = "1";
+    w.view.LoadProviderLog("Edpnet");
+    EXPECT_EQ(w.row(1)[1], QString("0 GB"));
+}
+
+TEST_F(UsageLogTest, AnUnknownKeyClearsTheGridAndKeepsTheLog) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500"}));
+    w.view.LoadProviderLog("Telenet");
+    const LogTable before = w.view.Table;
+    for (const char *key : {"Net4all", "telenet", ""}) {
+        SCOPED_TRACE(key);
+        w.view.LoadProviderLog(key);
+        EXPECT_EQ(w.grid->columnCount(), 0);
+        EXPECT_EQ(w.view.Table, before);
+    }
+}
+
+TEST_F(UsageLogTest, AFileOverTheLimitIsRefusedWithADebugLine) {
+    LogWidgets w;
+    core::ctx().app.DebugMode = true;
+    writeFile(accountLog(), crlf({"01/05/2007;1500"}));
+    w.view.LoadProviderLog("Telenet");
+    const LogTable before = w.view.Table;
+    {
+        QFile f(accountLog());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray block = QByteArray("01/05/2007;1500\r\n").repeated(1 << 16);   // ~1.1 MB
+        while (f.size() < 50 * 1024 * 1024)
+            f.write(block);
+    }
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_TRUE(w.gridEmpty());
+    EXPECT_EQ(w.view.Table, before);
+    QFile debug(env.dataFolder() + "/pellor-debug.log");
+    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(debug.readAll().contains("Usage log not read, larger than"));
+}
+
+TEST_F(UsageLogTest, ALoginCannotLeadTheLogOutOfTheDataFolder) {
+    for (const char *login : {"../../escape", "a/b", ".."}) {
+        SCOPED_TRACE(login);
+        core::ctx().settings.Login = login;
+        const QString path = ProviderLogPath("Telenet");
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(env.dataFolder()).absoluteFilePath());
+        // A file where the plain name would lead is never read.
+        writeFile(env.dataFolder() + "/PELLOR-" + login + ".log", crlf({"01/01/2001;999"}));
+        writeFile(path, crlf({"01/05/2007;1500"}));
+        LogWidgets w;
+        w.view.LoadProviderLog("Telenet");
+        EXPECT_EQ(w.column(2), QStringList{"1500"});
+    }
+}
+
+// ---- The main window's log ----
+
+class MainWindowLogTest : public UsageLogTest {
+protected:
+    void SetUp() override {
+        UsageLogTest::SetUp();
+        forms().endProcess = [](int) {};
+        w = forms().main();
+        w->resize(400, 600);
+    }
+    frmMain *w = nullptr;
+};
+
+TEST_F(MainWindowLogTest, TheWindowShowsTheAccountLogAndOffersItsFirstLine) {
+    writeFile(accountLog(), crlf({"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"}));
+    core::SettingsEffects *fx = w;
+    fx->LoadProviderLog("Edpnet");
+    ASSERT_EQ(w->Grid->objectName(), QString("Grid"));
+    EXPECT_EQ(w->Grid->rowCount(), 2);
+    EXPECT_EQ(w->Grid->item(1, 3)->text(), QString("15 MB"));
+    EXPECT_EQ(w->linkService()->item("DDELogLine"), QString("01/05/2007;1500;250;1750"));
+    EXPECT_EQ(w->usageLog().Table.UpperBound(4), 2);
+}
+
+TEST_F(MainWindowLogTest, TheLogButtonShowsAndHidesTheGridAndStoresTheChoice) {
+    w->picDUMeter->setVisible(true);
+    ASSERT_FALSE(w->Grid->isHidden());
+    emit w->cmdLogs->Click();
+    EXPECT_TRUE(w->Grid->isHidden());
+    EXPECT_TRUE(w->picDUMeter->isHidden());
+    EXPECT_FALSE(w->mShowLogs->isChecked());
+    EXPECT_EQ(w->cmdLogs->Caption(), QString("Show Logs"));
+    EXPECT_EQ(core::GetRegSetting("Logs", "-1"), QString("0"));
+    emit w->cmdLogs->Click();
+    EXPECT_FALSE(w->Grid->isHidden());
+    EXPECT_TRUE(w->picDUMeter->isHidden());   // the graph stays hidden
+    EXPECT_TRUE(w->mShowLogs->isChecked());
+    EXPECT_EQ(w->cmdLogs->Caption(), QString("Hide Logs"));
+    EXPECT_EQ(core::GetRegSetting("Logs", "-1"), QString("1"));
+}
+
+TEST_F(MainWindowLogTest, TheRightButtonOnTheGridOpensTheLogMenuWithTheStoredSize) {
+    core::ctx().settings.LogWindowSize = "3";
+    w->show();
+    auto press = [&](QWidget *target, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    press(w->Grid->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(w->mLogWindow->isVisible());
+    press(w->Grid->viewport(), Qt::RightButton);
+    EXPECT_TRUE(w->mLogWindow->isVisible());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w->mLogSize[i]->isChecked(), i == 3);
+    EXPECT_FALSE(w->mShowGraph->isChecked());
+    w->mLogWindow->hide();
+    w->picDUMeter->setVisible(true);
+    press(w->picDUMeter, Qt::RightButton);
+    EXPECT_TRUE(w->mLogWindow->isVisible());
+    EXPECT_TRUE(w->mShowGraph->isChecked());
+    w->mLogWindow->hide();
+}
+
+TEST_F(MainWindowLogTest, MovingTheScrollBarRedrawsTheGraphFromItsValue) {
+    QStringList lines;
+    for (int r = 1; r <= 31; ++r)
+        lines << QString("%1/01/2007;%2").arg(r).arg(r == 1 ? 1000 : 10);
+    writeFile(accountLog(), crlf(lines));
+    w->picDUMeter->setVisible(true);
+    w->picDUMeter->resize(361, 145);
+    w->LoadProviderLog("Telenet");
+    ASSERT_FALSE(w->DUScroll->isHidden());
+    const QColor green(0, 255, 0);
+    // Row 1 (1000 MB) fills the first slot; from position 2 the first slot shows row 2 (10 MB).
+    EXPECT_EQ(w->picDUMeter->picture().pixelColor(5, 10), green);
+    w->DUScroll->setValue(2);
+    EXPECT_NE(w->picDUMeter->picture().pixelColor(5, 10), green);
+    EXPECT_EQ(w->picDUMeter->picture().pixelColor(5, 119), green);
+}
