@@ -12,6 +12,14 @@ namespace {
 const HostRole kRoles[] = {
     // The program's own server: update check, log sync, signatures.
     {"Server", "www.vondrel.example"},
+    // Telenet: sign-on and customer start pages; usage and web-space pages;
+    // the usage web service for tools.
+    {"TelenetMainSite", "www.telenet.be"},
+    {"TelenetCustomerServicesSite", "services.telenet.be"},
+    {"TelenetUsageService", "telemeter4tools.services.telenet.be"},
+    // Edpnet: the traffic page that takes the account; the detail post-back.
+    {"EdpnetMainSite", "www.edpnet.be"},
+    {"EdpnetTrafficDetailSite", "www.edpnet.be"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");
