@@ -41,6 +41,10 @@ public:
 
     // Ends the process; tests replace it.
     std::function<void(int)> endProcess;
+
+    // The settings command: the settings dialog lives in a layer above the
+    // main window and installs how it is opened (nothing until then).
+    std::function<void()> openSettings;
     // Opens the first-run wizard (set through SetFirstRunWizard, startup.h).
     std::function<void()> openFirstRunWizard;
 

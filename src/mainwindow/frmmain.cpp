@@ -232,6 +232,11 @@ void frmMain::buildMenus() {
     connect(mFileExit, &QAction::triggered, this, [this] { ExitProgram(QStringLiteral("0")); });
     connect(mFileUpdate, &QAction::triggered, this, &frmMain::cmdUpdate_Click);
     connect(mFileWebSpace, &QAction::triggered, this, &frmMain::mFileWebSpace_Click);
+    // The settings command opens the settings dialog, which installs its opener in the window registry.
+    connect(mOptionsSettings, &QAction::triggered, this, [] {
+        if (forms().openSettings)
+            forms().openSettings();
+    });
     for (int i = 0; i < 12; ++i)
         connect(mMonthItem[i], &QAction::triggered, this, [this, i] { mMonthItem_Click(i); });
     connect(mShowDUMeter, &QAction::triggered, this, [this] { mShowDUMeter_Click(); });
