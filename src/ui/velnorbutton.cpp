@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "platform/sound.h"
+#include "ui/defaultbrowser.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
@@ -16,9 +17,26 @@ namespace ui {
 
 namespace {
 
-// The one place where the button hands a link to the desktop.
-void launchLink(const QString &target) {
+// The shell's "open": the desktop's handler of the link's scheme (the mail
+// client for "mailto:").
+void shellOpen(const QString &target) {
     QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+// The hyperlink service: web addresses go to the default browser, written
+// with a scheme exactly as given, otherwise in the full form the desktop
+// reads them as ("www.example.org" is "http://www.example.org"); links of
+// other schemes go to their handlers as with shellOpen.
+void navigate(const QString &target) {
+    const QUrl url = QUrl::fromUserInput(target);
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        shellOpen(target);
+        return;
+    }
+    const bool withScheme = target.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                            target.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    OpenUrlInBrowser(withScheme ? target : url.toString(QUrl::FullyEncoded));
 }
 
 int vbShift(Qt::KeyboardModifiers m) {
@@ -838,9 +856,9 @@ void VelnorButton::PlayWave(const QString &file) {
 
 void VelnorButton::GoToURL() {
     if (url_.left(7) == QLatin1String("mailto:"))
-        launchLink(url_); // the shell's "open"
+        shellOpen(url_);
     else if (!url_.isEmpty())
-        launchLink(url_); // the hyperlink service
+        navigate(url_);
 }
 
 } // namespace ui

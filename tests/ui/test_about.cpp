@@ -2,6 +2,7 @@
 // every way of closing, the language's captions, always-on-top.
 #include "base/codepage.h"
 #include "core/context.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "lang/language.h"
 #include "platform/registry.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QScreen>
 #include <QTest>
@@ -74,6 +76,15 @@ TEST(AboutText, LinesInTheirOrderJoinedByCrLf) {
     for (int n : {3, 13, 17, 20, 21, 22, 25, 38, 39, 40, 41, 42, 43})
         EXPECT_FALSE(lines[n - 1].isEmpty()) << "line " << n;
     EXPECT_TRUE(lines[42].endsWith(QStringLiteral("in any way.")));
+    // The statement names every provider whose site the program reads.
+    const QString statement = lines.mid(37, 6).join(QLatin1Char(' '));
+    for (const core::ProviderEntry &p : core::ProviderCatalogue()) {
+        if (QLatin1String(p.key) == QLatin1String("Other"))
+            continue; // no provider site: the local traffic log
+        const QRegularExpression name(QStringLiteral("(^| )%1( |,|$)")
+                                          .arg(QRegularExpression::escape(QString::fromLatin1(p.shortName))));
+        EXPECT_TRUE(statement.contains(name)) << p.shortName;
+    }
     EXPECT_TRUE(lines[12].startsWith(QStringLiteral("http://")));
     for (const QString &line : lines)
         EXPECT_TRUE(vb::FitsWindows1252(line)) << line.toStdString();

@@ -1,6 +1,10 @@
 // The push button under input: mouse, keys, access keys, hover tracking,
 // sounds and links, on a real window of the offscreen platform.
+#include "core/context.h"
+#include "core/debuglog.h"
+#include "fakebrowser.h"
 #include "platform/sound.h"
+#include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
 #include <QApplication>
@@ -333,11 +337,11 @@ TEST_F(ButtonInput, HandlerClosingTheWindowDuringAnEventDoesNotCrash) {
         }
         QWidget *w = window;
         LinkCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
         if (t == Hover)
             QObject::connect(button, &VelnorButton::MouseIn, w, [w] { w->close(); });
         else if (t == LinkOpened) {
-            button->SetURL(QStringLiteral("https://example.org/"));
+            button->SetURL(QStringLiteral("mailto:someone@example.org"));
             catcher.onOpen = [w] { w->close(); };
         } else
             QObject::connect(button, &VelnorButton::Click, w, [w] { w->close(); });
@@ -354,7 +358,7 @@ TEST_F(ButtonInput, HandlerClosingTheWindowDuringAnEventDoesNotCrash) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull()) << t;
         EXPECT_TRUE(button.isNull()) << t;
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCursor::setPos(kFarAway);
         QTest::qWait(30); // the hover timer of a destroyed button must not fire
     }
@@ -396,54 +400,110 @@ TEST_F(ButtonInput, RoundedRegionFollowsSizeAndStyle) {
 
 // ---- Links ------------------------------------------------------------------------------
 
+// Web links go to the default browser of a fake desktop (a script on PATH
+// that records its arguments); other links go to the desktop's handler of
+// their scheme, caught here.
 class ButtonLinks : public ButtonInput {
 protected:
     void SetUp() override {
+        QDir().mkpath(env.dataFolder());
+        core::ctx().app.DebugMode = true; // the launcher notes each start in the debug log
         ButtonInput::SetUp();
-        for (const char *scheme : {"http", "https", "mailto", "file"})
+        for (const char *scheme : kCaught)
             QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "open");
     }
     void TearDown() override {
-        for (const char *scheme : {"http", "https", "mailto", "file"})
+        for (const char *scheme : kCaught)
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         ButtonInput::TearDown();
     }
+
+    // Browser starts so far, as the launcher writes them into the debug log
+    // before it starts the browser.
+    int browserStarts() const {
+        QFile f(core::DebugLogPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(f.readAll().count("\"Browser: "));
+    }
+    // The browser's arguments for one address.
+    static QStringList browserGot(const QString &address) { return {QStringLiteral("--new-window"), address}; }
+    // True when no browser run shows up for a while.
+    bool noBrowserRun() { return !desktop.browserArguments(300).has_value(); }
+
+    static constexpr const char *kCaught[] = {"http", "https", "mailto", "file", "ftp"};
+    testsupport::TempEnv env;
+    fakebrowser::FakeDesktop desktop{env};
+    core::ScopedContext context{env.registryPath()};
     LinkCatcher catcher;
 };
 
-TEST_F(ButtonLinks, ClickOpensTheLinkAfterTheClickEvent) {
-    struct Case { QString url; QString opened; } cases[] = {
-        {QStringLiteral("https://example.org/a?b=1&c=%20"), QStringLiteral("https://example.org/a?b=1&c=%20")},
-        {QStringLiteral("mailto:someone@example.org"), QStringLiteral("mailto:someone@example.org")},
-        {QStringLiteral("MAILTO:someone"), QStringLiteral("mailto:someone")},
-        {QString(), QString()},
+TEST_F(ButtonLinks, ClickOpensTheLinkBetweenTheClickAndTheMouseUpEvents) {
+    struct Case {
+        QString url;
+        QString browser; // what the browser gets as its one address argument, or ""
+        QString desktop; // what the desktop's handler is asked to open, or ""
+    } cases[] = {
+        {QStringLiteral("https://example.org/a?b=1&c=%20"), QStringLiteral("https://example.org/a?b=1&c=%20"), {}},
+        {QStringLiteral("http://example.org/a b?q=\"x\"&r='y'"), QStringLiteral("http://example.org/a b?q=\"x\"&r='y'"),
+         {}},
+        {QStringLiteral("HTTPS://Example.org/X"), QStringLiteral("HTTPS://Example.org/X"), {}},
+        {QStringLiteral("www.example.org/a"), QStringLiteral("http://www.example.org/a"), {}},
+        {QStringLiteral("mailto:someone@example.org"), {}, QStringLiteral("mailto:someone@example.org")},
+        {QStringLiteral("MAILTO:someone"), {}, QStringLiteral("mailto:someone")},
+        {QStringLiteral("ftp://example.org/pub/file.txt"), {}, QStringLiteral("ftp://example.org/pub/file.txt")},
+        {QStringLiteral("file:///tmp/notes.txt"), {}, QStringLiteral("file:///tmp/notes.txt")},
+        {QString(), {}, {}},
     };
+    int startsAtClick = -1, startsAtMouseUp = -1;
+    QObject::connect(button, &VelnorButton::Click, [&] { startsAtClick = browserStarts(); });
+    QObject::connect(button, &VelnorButton::MouseUp, [&] { startsAtMouseUp = browserStarts(); });
+    catcher.onOpen = [this] { log << "Link"; };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
         button->SetURL(c.url);
         catcher.urls.clear();
         log.clear();
-        catcher.onOpen = [this] { log << "Link"; };
+        const int before = browserStarts();
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
-        if (c.opened.isEmpty()) {
+
+        if (!c.browser.isEmpty()) {
+            // The browser is started after Click and before MouseUp.
+            EXPECT_EQ(log, (QStringList{"MouseDown 1 0 5 5", "Click", "MouseUp 1 0 5 5"}));
+            EXPECT_EQ(startsAtClick, before);
+            EXPECT_EQ(startsAtMouseUp, before + 1);
+            const std::optional<QStringList> args = desktop.browserArguments();
+            ASSERT_TRUE(args.has_value());
+            EXPECT_EQ(*args, browserGot(c.browser));
             EXPECT_TRUE(catcher.urls.isEmpty());
             continue;
         }
-        ASSERT_EQ(catcher.urls.size(), 1) << c.url.toStdString();
-        EXPECT_EQ(catcher.urls.first().toString(QUrl::FullyEncoded), c.opened);
+        EXPECT_EQ(browserStarts(), before);
+        if (c.desktop.isEmpty()) {
+            EXPECT_TRUE(catcher.urls.isEmpty());
+            EXPECT_EQ(log, (QStringList{"MouseDown 1 0 5 5", "Click", "MouseUp 1 0 5 5"}));
+            continue;
+        }
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(catcher.urls.first().toString(QUrl::FullyEncoded), c.desktop);
         EXPECT_EQ(log, (QStringList{"MouseDown 1 0 5 5", "Click", "Link", "MouseUp 1 0 5 5"}));
     }
+    EXPECT_TRUE(noBrowserRun());
 }
 
 TEST_F(ButtonLinks, AccessKeyAndSpaceOpenTheLinkButAPressReleasedOutsideDoesNot) {
-    button->SetURL(QStringLiteral("https://example.org/"));
+    const QString url = QStringLiteral("https://example.org/");
+    button->SetURL(url);
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(desktop.browserArguments(), browserGot(url));
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
-    EXPECT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(desktop.browserArguments(), browserGot(url));
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(90, 5));
-    EXPECT_EQ(catcher.urls.size(), 2);
+    EXPECT_TRUE(noBrowserRun());
+    EXPECT_EQ(browserStarts(), 2);
+    EXPECT_TRUE(catcher.urls.isEmpty());
 }
 
 // ---- Sounds --------------------------------------------------------------------------------
