@@ -1,6 +1,7 @@
 #include "core/context.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/startup.h"
+#include "settings/frmlang.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     mainwindow::BlankPasswordArguments(argc, argv, commandLine);
     core::ctx().app.CommandLine = commandLine;
 
+    settings::RegisterFirstRunWizard();
     mainwindow::Main();
     const int rc = QApplication::exec();
     core::ctx().releaseForms();

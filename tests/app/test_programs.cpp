@@ -1,6 +1,7 @@
 // The program and the traffic service as real processes: one instance per
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
+#include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 
@@ -35,6 +36,10 @@ protected:
     }
 
     QProcessEnvironment environment(const TempEnv &e) const {
+        // A provider is stored: without one the program opens its first-run wizard.
+        platform::Registry store(e.registryPath());
+        if (!store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"))
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());

@@ -28,6 +28,10 @@ protected:
     }
 
     QProcessEnvironment environment() const {
+        // A provider is stored: without one the program opens its first-run wizard.
+        platform::Registry store(env.registryPath());
+        if (!store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"))
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("DISPLAY", x->display());
         e.remove("QT_QPA_PLATFORM");
