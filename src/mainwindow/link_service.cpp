@@ -10,7 +10,7 @@ namespace mainwindow {
 
 namespace {
 
-class LinkAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class LinkAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.vondrel.Link")
 public:
@@ -19,10 +19,12 @@ public:
     }
 
 public slots:
-    QString Request(const QString &item) {
+    QString Request(const QString &item, const QDBusMessage &message) {
         if (!LinkService::ItemNames().contains(item)) {
-            if (calledFromDBus())
-                sendErrorReply(QStringLiteral("org.vondrel.Link.UnknownItem"), QStringLiteral("No such item: ") + item);
+            // An item that is not in the table is refused.
+            message.setDelayedReply(true);
+            QDBusConnection::sessionBus().send(message.createErrorReply(
+                QStringLiteral("org.vondrel.Link.UnknownItem"), QStringLiteral("No such item: ") + item));
             return QString();
         }
         return service_->item(item);

@@ -144,3 +144,19 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     EXPECT_TRUE(speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"))
         << QStringList(speedDown.values()).join(",").toStdString();
 }
+
+TEST_F(ProgramsTest, UsageItemsCarryTheStoredStatisticsAfterTheStartRefresh) {
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "UsedTotal", "1234.5");
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "Date", "December 2026");
+    }
+    programs.start(PELLOR_PATH, {}, environment(env));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    EXPECT_EQ(item("DDEUsedTotal"), QString("1234.5"));
+    EXPECT_EQ(item("DDEDate"), QString("December 2026"));
+    EXPECT_EQ(item("DDEProvider"), QString("Vondrel"));
+    EXPECT_EQ(item("DDENetIP"), QString(""));
+    EXPECT_EQ(item("NoSuchItem"), QString("<error>"));
+}

@@ -417,8 +417,10 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 }
 
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
+    // Providers whose site reading exists are tested against their own pages.
+    const QStringList built = {"Telenet", "Edpnet"};
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
-        if (!row.entry && !row.monthEntry)
+        if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;
         SCOPED_TRACE(row.key);
         status.texts.clear();
@@ -429,7 +431,8 @@ TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
         EXPECT_FALSE(context->app.Updating);
         EXPECT_EQ(status.texts, (QStringList{"Accessing server", "Update failed"}));
     }
-    for (const char *key : {"Skynet", "Telenet", "Euphony"}) {
+    EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
+    for (const char *key : {"Skynet", "Euphony"}) {
         SCOPED_TRACE(key);
         context->app.FetchOK = true;
         EXPECT_TRUE(HasWebSpaceEntry(key));
