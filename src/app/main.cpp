@@ -2,6 +2,7 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/startup.h"
 #include "settings/frmlang.h"
+#include "settings/frmuserdata.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
     core::ctx().app.CommandLine = commandLine;
 
     settings::RegisterFirstRunWizard();
+    settings::InstallSettingsCommand();
     mainwindow::Main();
     const int rc = QApplication::exec();
     core::ctx().releaseForms();
