@@ -4,7 +4,18 @@
 
 namespace trafficd {
 
-QDateTime ServiceClock::now() const { return QDateTime::currentDateTime(); }
+QDate ServiceClock::today() const {
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    constexpr qint64 day = 86400000;
+    const qint64 localMs = utcMs + offsetSeconds_ * 1000;
+    const qint64 intoDay = ((localMs % day) + day) % day;
+    const bool nearMidnight = intoDay < 120000 || intoDay > day - 120000;
+    if (offsetCheckedMs_ < 0 || nearMidnight || utcMs - offsetCheckedMs_ >= 60000 || utcMs < offsetCheckedMs_) {
+        offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc();
+        offsetCheckedMs_ = utcMs;
+    }
+    return QDateTime::fromMSecsSinceEpoch(utcMs + offsetSeconds_ * 1000, Qt::UTC).date();
+}
 
 qint64 ServiceClock::monotonicMs() const {
     struct timespec ts {};
@@ -14,7 +25,7 @@ qint64 ServiceClock::monotonicMs() const {
 
 ShiftedClock::ShiftedClock(const QDateTime &start) : startMono_(ServiceClock::monotonicMs()), start_(start) {}
 
-QDateTime ShiftedClock::now() const { return start_.addMSecs(monotonicMs() - startMono_); }
+QDate ShiftedClock::today() const { return start_.addMSecs(monotonicMs() - startMono_).date(); }
 
 std::optional<QDateTime> parseClockStart(const QString &text) {
     const QString t = text.trimmed();

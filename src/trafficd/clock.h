@@ -2,6 +2,7 @@
 // steady clock for the time stamp and the tick schedule.
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -11,10 +12,16 @@ namespace trafficd {
 class ServiceClock {
 public:
     virtual ~ServiceClock() = default;
-    // Local date and time; decides which day the traffic belongs to.
-    virtual QDateTime now() const;
+    // The local date; decides which day the traffic belongs to.
+    virtual QDate today() const;
     // Milliseconds of a clock that never jumps (the kernel's monotonic clock).
     virtual qint64 monotonicMs() const;
+
+private:
+    // The local time's offset from UTC, looked up again every minute and
+    // near midnight (working it out costs more than the rest of a sample).
+    mutable qint64 offsetSeconds_ = 0;
+    mutable qint64 offsetCheckedMs_ = -1;
 };
 
 // A wall clock that starts at a given local time and then runs with the real
@@ -22,7 +29,7 @@ public:
 class ShiftedClock : public ServiceClock {
 public:
     explicit ShiftedClock(const QDateTime &start);
-    QDateTime now() const override;
+    QDate today() const override;
 
 private:
     qint64 startMono_ = 0;

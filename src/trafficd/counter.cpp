@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <sys/utsname.h>
 
 namespace trafficd {
@@ -107,17 +108,33 @@ bool kernelHasNarrowCounters() {
     return !(machine.contains("64") || machine == "s390x");
 }
 
-void TrafficCounter::begin(TrafficState state, const QString &bootId, const QDate &today) {
+bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDate &today) {
     state_ = std::move(state);
     unread_.clear();
     if (!state_.day.isValid()) {
         state_.day = today;
         state_.sent = state_.received = 0;
     }
-    if (!bootId.isEmpty() && !state_.boot.isEmpty() && bootId != state_.boot)
-        state_.last.clear(); // a new boot: every counter started again from zero
+    const bool rebooted = !bootId.isEmpty() && !state_.boot.isEmpty() && bootId != state_.boot;
+    if (rebooted)
+        state_.last.clear(); // every counter started again from zero
     if (!bootId.isEmpty())
         state_.boot = bootId;
+    return rebooted;
+}
+
+bool TrafficCounter::raiseDay(const QDate &day, quint64 sent, quint64 received) {
+    auto raise = [&](quint64 &s, quint64 &r) {
+        s = std::max(s, sent);
+        r = std::max(r, received);
+        return true;
+    };
+    if (day == state_.day)
+        return raise(state_.sent, state_.received);
+    for (FinishedDay &d : state_.pending)
+        if (d.day == day)
+            return raise(d.sent, d.received);
+    return false;
 }
 
 void TrafficCounter::rollDay(const QDate &today, Result &result) {
@@ -149,10 +166,15 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
         if (it != state_.last.end()) {
             drx = counterDelta(it->second.rx, now.rx, narrow_);
             dtx = counterDelta(it->second.tx, now.tx, narrow_);
-        } else if (state_.haveBaseline && !unread_.count(name)) {
-            // Appeared since the last sample: its counters started at zero.
-            drx = now.rx;
-            dtx = now.tx;
+            if (now.rx < it->second.rx || now.tx < it->second.tx)
+                result.discontinuity = true;
+        } else {
+            result.discontinuity = true;
+            if (state_.haveBaseline && !unread_.count(name)) {
+                // Appeared since the last sample: its counters started at zero.
+                drx = now.rx;
+                dtx = now.tx;
+            }
         }
         unread_.erase(name);
         state_.last[name] = now;

@@ -50,12 +50,19 @@ class TrafficCounter {
 public:
     // Takes over a loaded state (or a fresh one). A boot identity different
     // from the state's means the kernel's counters started again from zero:
-    // the interfaces are then counted from zero.
-    void begin(TrafficState state, const QString &bootId, const QDate &today);
+    // the interfaces are then counted from zero. True in that case.
+    bool begin(TrafficState state, const QString &bootId, const QDate &today);
+
+    // Raises the figures of a day (the current one or one still pending) to
+    // at least the given ones; false when that day is not held.
+    bool raiseDay(const QDate &day, quint64 sent, quint64 received);
 
     struct Result {
         bool dayEnded = false;      // the previous day went to pending
         bool selectionFound = true; // the chosen adapter is in the sample
+        // The counters jumped (an interface appeared, fell or wrapped): worth
+        // saving the running state at once.
+        bool discontinuity = false;
     };
     // One sample (null when the counters could not be read). selection is the
     // adapter to count; empty counts every adapter but loopback.

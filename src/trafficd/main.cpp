@@ -16,7 +16,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -113,20 +113,29 @@ int main(int argc, char **argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
+    // A sample a second, and the signal pipe: a plain poll() wakes up once a
+    // second and costs far less than an event loop.
     trafficd::Service service(store, *clock);
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        unsigned char byte = 0;
-        if (::read(signalPipe[0], &byte, 1) != 1)
-            return;
-        notifier.setEnabled(false);
-        qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
-        service.stop();
-        QCoreApplication::quit();
-    });
-
     service.start();
-    const int status = app.exec();
+    for (;;) {
+        struct pollfd signalFd {signalPipe[0], POLLIN, 0};
+        const int ready = ::poll(&signalFd, 1, static_cast<int>(service.msUntilNextTick()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0) {
+            unsigned char byte = 0;
+            if (::read(signalPipe[0], &byte, 1) != 1)
+                continue;
+            qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
+            break;
+        }
+        if (ready < 0) {
+            qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        service.tick();
+    }
+    service.stop();
     ::close(lockFd);
-    return status;
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,6 +54,7 @@ bool readNumber(const char *&p, const char *end, quint64 &out) {
 
 NetDevSample parseNetDev(const QByteArray &text) {
     NetDevSample sample;
+    sample.interfaces.reserve(16);
     const char *data = text.constData();
     const char *const stop = data + text.size();
     while (data < stop) {
@@ -70,7 +72,6 @@ NetDevSample parseNetDev(const QByteArray &text) {
         if (begin == end || std::memchr(begin, '|', static_cast<size_t>(end - begin)))
             continue;
 
-        const QByteArray line(begin, end - begin);
         const char *colon = static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
         QString name;
         if (colon)
@@ -89,7 +90,7 @@ NetDevSample parseNetDev(const QByteArray &text) {
                 ok = readNumber(p, end, extra);
         }
         if (!ok) {
-            sample.badLines << QString::fromUtf8(line.left(120));
+            sample.badLines << QString::fromUtf8(QByteArray(begin, std::min<qsizetype>(end - begin, 120)));
             if (!name.isEmpty() && !sample.badNames.contains(name))
                 sample.badNames << name;
             continue;
@@ -112,24 +113,25 @@ void NetDevReader::closeFile() {
 }
 
 std::optional<QByteArray> NetDevReader::read() {
-    struct stat st {};
-    if (::stat(nativePath_.constData(), &st) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        closeFile();
-        return std::nullopt;
+    // A file replaced (renamed over) or removed has no name left: open the
+    // path again. The kernel's file keeps its name for good, so this costs
+    // one fstat and no path lookup a second.
+    if (fd_ >= 0) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0)
+            closeFile();
     }
-    if (fd_ >= 0 && (st.st_dev != dev_ || st.st_ino != ino_))
-        closeFile();
     if (fd_ < 0) {
         fd_ = ::open(nativePath_.constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             error_ = QString::fromLocal8Bit(std::strerror(errno));
             return std::nullopt;
         }
-        struct stat opened {};
-        if (::fstat(fd_, &opened) == 0) {
-            dev_ = opened.st_dev;
-            ino_ = opened.st_ino;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = QStringLiteral("not a file");
+            closeFile();
+            return std::nullopt;
         }
     }
     if (buffer_.size() < 8192)
@@ -143,8 +145,8 @@ std::optional<QByteArray> NetDevReader::read() {
             }
             buffer_.resize(buffer_.size() * 2);
         }
-        const ssize_t n = ::pread(fd_, buffer_.data() + filled, static_cast<size_t>(buffer_.size() - filled),
-                                  static_cast<off_t>(filled));
+        const size_t room = static_cast<size_t>(buffer_.size() - filled);
+        const ssize_t n = ::pread(fd_, buffer_.data() + filled, room, static_cast<off_t>(filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -152,9 +154,10 @@ std::optional<QByteArray> NetDevReader::read() {
             closeFile();
             return std::nullopt;
         }
-        if (n == 0)
-            break;
         filled += n;
+        // A read that does not fill the room has reached the end.
+        if (static_cast<size_t>(n) < room)
+            break;
     }
     error_.clear();
     return QByteArray(buffer_.constData(), filled);

@@ -38,9 +38,9 @@ struct NetDevSample {
 NetDevSample parseNetDev(const QByteArray &text);
 
 // Keeps /proc/net/dev open and reads it again from the start on each call
-// (the kernel regenerates it on every read from offset 0). The path is
-// looked at on each call: a file that was replaced, removed or appears later
-// is reopened.
+// (the kernel regenerates it on every read from offset 0). A file that was
+// replaced or removed is opened again by its path, as is one that appears
+// later.
 class NetDevReader {
 public:
     explicit NetDevReader(QString path);
@@ -60,8 +60,6 @@ private:
     QString path_;
     QByteArray nativePath_;
     int fd_ = -1;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
     QByteArray buffer_;
     QString error_;
 };

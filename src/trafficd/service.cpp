@@ -15,22 +15,18 @@ namespace {
 constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
 constexpr int kAdapterRefreshTicks = 30;
+constexpr int kSettingsTicks = 5;
 constexpr int kReductionTicks = 60;
+constexpr quint64 kSaveTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 } // namespace
 
-Service::Service(platform::Registry &store, const ServiceClock &clock, QObject *parent)
-    : QObject(parent), store_(store), clock_(clock),
+Service::Service(platform::Registry &store, const ServiceClock &clock)
+    : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
       dataFolder_(dataFolder()) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        tick();
-        scheduleNext();
-    });
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -39,11 +35,26 @@ Service::~Service() = default;
 qint64 Service::timeStamp() const { return stampOffset_ + clock_.monotonicMs() / 1000; }
 
 void Service::load() {
-    const QDate today = clock_.now().date();
+    const QDate today = clock_.today();
     TrafficState state;
     const QString saved = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
     const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
     const QStringList fields = stats.split(u';');
+
+    // The figures last published: the running state is saved less often, so
+    // they may be ahead of it.
+    published_.reset();
+    if (fields.size() > 3) {
+        bool okSent = false, okReceived = false;
+        FinishedDay p;
+        p.day = QDate::fromString(fields[0], QStringLiteral("yyyyMMdd"));
+        p.sent = fields[1].toULongLong(&okSent);
+        p.received = fields[2].toULongLong(&okReceived);
+        if (p.day.isValid() && okSent && okReceived)
+            published_ = p;
+    }
+
+    bool recovered = false;
     if (const auto parsed = TrafficState::fromText(saved)) {
         state = *parsed;
     } else {
@@ -52,19 +63,27 @@ void Service::load() {
                                                            "starts again from the published day"));
         // Without a running state, the published figures of today are
         // still today's: go on from them.
-        bool okSent = false, okReceived = false;
-        if (fields.size() > 3 && fields[0] == today.toString(QStringLiteral("yyyyMMdd"))) {
-            const quint64 sent = fields[1].toULongLong(&okSent);
-            const quint64 received = fields[2].toULongLong(&okReceived);
-            if (okSent && okReceived) {
-                state.day = today;
-                state.sent = sent;
-                state.received = received;
-            }
+        if (published_ && published_->day == today) {
+            state.day = today;
+            state.sent = published_->sent;
+            state.received = published_->received;
         }
+        published_.reset();
+        recovered = true;
     }
     savedState_ = saved;
-    counter_.begin(state, bootIdentity(), today);
+    baselineNames_.clear();
+    for (const auto &entry : state.last)
+        baselineNames_ << entry.first;
+    if (counter_.begin(state, bootIdentity(), today)) {
+        // Rebooted: every byte of the old boot up to the last publication is
+        // in the published figures, and the new counters start from zero.
+        if (published_)
+            counter_.raiseDay(published_->day, published_->sent, published_->received);
+        published_.reset();
+        recovered = true;
+    }
+    saveSoon_ = recovered;
 
     // The time stamp goes on from the last one published, whatever happened
     // to the monotonic clock (reboot) in between.
@@ -87,31 +106,46 @@ void Service::load() {
                              .arg(s.received);
 }
 
+void Service::catchUpWithPublished(const NetDevSample *sample) {
+    if (!published_)
+        return;
+    const FinishedDay p = *published_;
+    published_.reset();
+    // Counted from the saved counters, the day is normally at or above what
+    // was published after the last save. It falls short only when a counter
+    // fell in between (bytes since the save lost with it); the published
+    // figures then hold more. Only a sample that reads every saved counter
+    // shows that: otherwise part of it would be counted again later.
+    if (!sample)
+        return;
+    for (const QString &name : baselineNames_) {
+        if (!sample->find(name) || sample->badNames.contains(name))
+            return;
+    }
+    counter_.raiseDay(p.day, p.sent, p.received);
+}
+
 void Service::start() {
     if (!loaded_)
         load();
     tick();
-    scheduleNext();
 }
 
 void Service::stop() {
-    timer_.stop();
     if (!loaded_)
         return;
     if (!counter_.state().pending.empty())
         flushPending();
-    if (saveState(true))
-        writeStats();
+    saveState(true);
+    writeStats();
 }
 
-void Service::scheduleNext() {
-    // Samples fall in the middle of the steady clock's seconds, so each
-    // publishes a time stamp one above the last.
+qint64 Service::msUntilNextTick() const {
     const qint64 mono = clock_.monotonicMs();
     qint64 next = (mono / 1000) * 1000 + 500;
     while (next < mono + 500)
         next += 1000;
-    timer_.start(static_cast<int>(next - mono));
+    return next - mono;
 }
 
 void Service::readSettings(bool withReduction) {
@@ -174,8 +208,11 @@ void Service::tick() {
     if (!loaded_)
         load();
     ++ticks_;
-    const QDate today = clock_.now().date();
-    readSettings(ticks_ % kReductionTicks == 0);
+    const QDate today = clock_.today();
+    // The program changes these seldom; reading them costs as much as
+    // publishing the sample.
+    if (ticks_ % kSettingsTicks == 0)
+        readSettings(ticks_ % kReductionTicks == 0);
 
     std::optional<NetDevSample> sample;
     if (const auto text = reader_->read()) {
@@ -189,6 +226,10 @@ void Service::tick() {
 
     const auto result = counter_.tick(sample ? &*sample : nullptr, selection_, today,
                                       [this](const QString &name) { return isLoopback(name); });
+    if (ticks_ == 1)
+        catchUpWithPublished(sample ? &*sample : nullptr);
+    if (result.dayEnded || result.discontinuity)
+        saveSoon_ = true;
     if (sample) {
         if (result.selectionFound)
             settle(QStringLiteral("adapter"));
@@ -203,10 +244,13 @@ void Service::tick() {
     } else if (!counter_.state().pending.empty() && ticks_ % kPendingRetryTicks == 0) {
         flushPending();
     }
-    // The figures are published only once the running state that holds them
-    // is saved, so they never run ahead of what a restart goes on from.
-    if (saveState(false))
-        writeStats();
+    // The running state is a consistent picture of the day's figures and the
+    // counters they were taken at, so going on from an older one counts the
+    // bytes since then once; it is saved every minute and at once after a
+    // jump of the counters or a day's end.
+    if (saveSoon_ || ticks_ - savedTick_ >= kSaveTicks)
+        saveState(false);
+    writeStats();
 
     if (sample) {
         const QStringList names = sample->names();
@@ -226,6 +270,7 @@ void Service::flushPending() {
         }
         qInfo().noquote() << QStringLiteral("traffic log: %1").arg(dayLine(pending.front()));
         pending.erase(pending.begin());
+        saveSoon_ = true;
     }
     settle(QStringLiteral("log"));
 }
@@ -242,21 +287,24 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
 
 bool Service::saveState(bool force) {
     const QString text = counter_.state().toText();
-    if (!force && text == savedState_)
-        return true;
-    if (!writeValue(kServiceKey, kStateValue, text))
-        return false;
-    savedState_ = text;
+    if (force || text != savedState_) {
+        if (!writeValue(kServiceKey, kStateValue, text))
+            return false;
+        savedState_ = text;
+    }
+    savedTick_ = ticks_;
+    saveSoon_ = false;
     return true;
 }
 
 void Service::writeStats() {
     const TrafficState &s = counter_.state();
-    const QString text = QStringLiteral("%1;%2;%3;%4")
-                             .arg(s.day.toString(QStringLiteral("yyyyMMdd")))
-                             .arg(s.sent)
-                             .arg(s.received)
-                             .arg(timeStamp());
+    if (s.day != markerDay_) {
+        markerDay_ = s.day;
+        marker_ = s.day.toString(QStringLiteral("yyyyMMdd"));
+    }
+    const QString text = marker_ + u';' + QString::number(s.sent) + u';' + QString::number(s.received) + u';' +
+                         QString::number(timeStamp());
     if (text != savedStats_ && writeValue(kServiceKey, kNetworkStats, text))
         savedStats_ = text;
 }

@@ -9,11 +9,10 @@
 #include "trafficd/netdev.h"
 
 #include <QHash>
-#include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class Registry;
@@ -21,20 +20,26 @@ class Registry;
 
 namespace trafficd {
 
-class Service : public QObject {
-    Q_OBJECT
+class Service {
 public:
     // The store and the clock must outlive the service.
-    Service(platform::Registry &store, const ServiceClock &clock, QObject *parent = nullptr);
-    ~Service() override;
+    Service(platform::Registry &store, const ServiceClock &clock);
+    ~Service();
+    Service(const Service &) = delete;
+    Service &operator=(const Service &) = delete;
 
     // Takes over the running state kept in the store.
     void load();
-    // load(), a first sample at once, then one sample a second.
+    // load() and a first sample at once.
     void start();
-    // One sample: count, roll the day when it ended, publish.
+    // One sample: count, roll the day when it ended, publish. Called once a
+    // second, msUntilNextTick() after the last.
     void tick();
-    // Stops sampling and saves the running state.
+    // Milliseconds to the next sample: samples fall in the middle of the
+    // steady clock's seconds, so each publishes a time stamp one above the
+    // last.
+    qint64 msUntilNextTick() const;
+    // Saves the running state and publishes the last figures (the end).
     void stop();
 
     const TrafficCounter &counter() const { return counter_; }
@@ -42,9 +47,9 @@ public:
     qint64 timeStamp() const;
 
 private:
-    void scheduleNext();
     void readSettings(bool withReduction);
     void checkSample(const NetDevSample &sample);
+    void catchUpWithPublished(const NetDevSample *sample);
     void flushPending();
     bool saveState(bool force);
     void writeStats();
@@ -59,16 +64,21 @@ private:
     const ServiceClock &clock_;
     TrafficCounter counter_;
     std::unique_ptr<NetDevReader> reader_;
-    QTimer timer_;
     QString selection_;
     QString dataFolder_;
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     quint64 adaptersTick_ = 0;
+    quint64 savedTick_ = 0;
+    bool saveSoon_ = false;
+    std::optional<FinishedDay> published_;
+    QStringList baselineNames_;
     QStringList adapterNames_;
     QHash<QString, int> linkTypes_;
     QString savedState_;
     QString savedStats_;
+    QDate markerDay_;
+    QString marker_;
     QHash<QString, QString> notices_;
     bool loaded_ = false;
 };

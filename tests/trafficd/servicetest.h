@@ -14,7 +14,7 @@ namespace trafficdtest {
 class ManualClock : public trafficd::ServiceClock {
 public:
     explicit ManualClock(const QDateTime &start) : now_(start) {}
-    QDateTime now() const override { return now_; }
+    QDate today() const override { return now_.date(); }
     qint64 monotonicMs() const override { return mono_; }
     void advance(int seconds) {
         now_ = now_.addSecs(seconds);
@@ -66,6 +66,8 @@ public:
             service->tick();
         }
     }
+    // A setting of the program reaches the service within a few seconds.
+    void settle() { second(5); }
     void addAndTick(const QString &name, quint64 rx, quint64 tx) {
         fx.add(name, rx, tx);
         fx.writeDev();

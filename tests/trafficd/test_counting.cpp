@@ -82,6 +82,54 @@ TEST(Counting, RestartKeepsTheDaysTotalAndCountsTheGapOnce) {
     EXPECT_EQ(b.stats().sent, 431u);
 }
 
+TEST(Counting, ACrashBetweenSavesCountsEveryByteOnce) {
+    ServiceBench b;
+    b.startService();
+    for (int i = 0; i < 5; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    ASSERT_EQ(b.stats().received, 5000u);
+    // Killed without saving: a new service goes on from the older state.
+    b.fx.add("eth0", 7, 3);
+    b.fx.writeDev();
+    b.startService();
+    EXPECT_EQ(b.stats().received, 5007u);
+    EXPECT_EQ(b.stats().sent, 503u);
+    b.addAndTick("eth0", 1, 1);
+    EXPECT_EQ(b.stats().received, 5008u);
+}
+
+TEST(Counting, ACrashAndRebootKeepsWhatWasPublishedAndAddsTheNewBoot) {
+    ServiceBench b;
+    b.startService();
+    for (int i = 0; i < 5; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    // Power lost, machine started again: counters from zero.
+    b.fx.setBootId("boot-2");
+    b.fx.set("eth0", 40, 4);
+    b.fx.set("wlan0", 0, 0);
+    b.fx.set("lo", 0, 0);
+    b.fx.writeDev();
+    b.startService();
+    EXPECT_EQ(b.stats().received, 5040u);
+    EXPECT_EQ(b.stats().sent, 504u);
+}
+
+TEST(Counting, ACrashAndACounterResetNeverGoBelowWhatWasPublished) {
+    ServiceBench b;
+    b.startService();
+    for (int i = 0; i < 5; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    // Killed; the interface was re-created before the service came back.
+    b.fx.set("eth0", 10, 1);
+    b.fx.writeDev();
+    b.startService();
+    EXPECT_EQ(b.stats().received, 5000u);
+    EXPECT_EQ(b.stats().sent, 500u);
+    b.addAndTick("eth0", 5, 5);
+    EXPECT_EQ(b.stats().received, 5005u);
+    EXPECT_EQ(b.stats().sent, 505u);
+}
+
 TEST(Counting, RestartWithoutSavedStateGoesOnFromTodaysPublishedFigures) {
     ServiceBench b;
     b.startService();
@@ -323,6 +371,7 @@ TEST(BadInput, AnAdapterThatDoesNotExistCountsNothingAndSaysSoOnce) {
 
     // Choosing an existing adapter counts from then on.
     b.choose("eth0");
+    b.settle();
     b.addAndTick("eth0", 7, 3);
     EXPECT_EQ(b.stats().received, 7u);
     EXPECT_EQ(b.stats().sent, 3u);

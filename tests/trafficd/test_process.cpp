@@ -148,6 +148,26 @@ TEST_F(ServiceProcessTest, EndsCleanlyOnSigtermAndSigintAndGoesOnAfterRestart) {
         << stats().received << " " << service.errors().toStdString();
 }
 
+TEST_F(ServiceProcessTest, AKilledServiceLosesNothingOnRestart) {
+    quint64 expected = 0;
+    {
+        ServiceProcess service;
+        ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
+        for (int i = 0; i < 3; ++i) {
+            addTraffic(1000, 10);
+            expected += 1000;
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == expected; }));
+        }
+        ASSERT_TRUE(service.endWith(SIGKILL));
+    }
+    addTraffic(5, 0);
+    expected += 5;
+    ServiceProcess service;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == expected; }))
+        << stats().received << " " << service.errors().toStdString();
+    EXPECT_EQ(stats().sent, 30u);
+}
+
 TEST_F(ServiceProcessTest, OneInstancePerStore) {
     ServiceProcess first;
     ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
