@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -13,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace platform {
@@ -29,10 +32,11 @@ void deleteSharedManager() { delete g_manager.data(); }
 
 // One manager for the process: its cookie store and connection pool are
 // shared by every control and live as long as the application object.
+// The manager follows no redirect: the control does (see redirectTarget).
 QNetworkAccessManager *sharedManager() {
     if (!g_manager) {
         g_manager = new QNetworkAccessManager;
-        g_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        g_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         qAddPostRoutine(deleteSharedManager);
     }
     return g_manager;
@@ -68,8 +72,7 @@ bool isWebAddress(const QUrl &url) {
 
 QNetworkRequest makeRequest(const QUrl &url) {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // The requests go out as HTTP/1.1, as the control always sent them.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setSslConfiguration(sslConfiguration());
@@ -98,6 +101,39 @@ bool isWholeResponse(const QNetworkReply *reply) {
     const bool httpStatusError = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
     return error == QNetworkReply::NoError ||
            (httpStatusError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0);
+}
+
+// Where a redirect reply sends the request next, or an invalid address when
+// the reply is not a redirect that is followed and completes as it is: no
+// Location, a target that is not an http or https address, or a step down
+// from https to http.
+//
+// The control follows redirects itself, each hop a reply of its own. The
+// manager's own following (Qt 6.4) keeps one reply for every hop and starts
+// the next hop with a signal that also reaches the previous hop's worker in
+// the network thread when that thread has not yet disposed of it (likely on
+// a busy machine): the previous request then goes out a second time, and
+// its failure (its body already spent) lands on the reply of the last hop,
+// whose body is then thrown away.
+QUrl redirectTarget(const QNetworkReply *reply) {
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301: case 302: case 303: case 307: case 308:
+        break;
+    default:
+        return QUrl();
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        return QUrl();
+    const QByteArray location = reply->rawHeader("Location").trimmed();
+    if (location.isEmpty())
+        return QUrl();
+    const QUrl target = reply->url().resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+    if (!isWebAddress(target))
+        return QUrl();
+    if (reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        return QUrl();
+    return target;
 }
 
 QByteArray charsetOf(const QByteArray &contentType) {
@@ -162,31 +198,53 @@ bool InetControl::ExecuteBytes(const QString &url, const QString &operation, con
         return false;
     clearReply();
 
-    QNetworkRequest request = makeRequest(address);
-    applyHeaderText(request, requestHeaders);
-    const QByteArray method = operation.trimmed().isEmpty() ? QByteArray("GET") : operation.trimmed().toUpper().toLatin1();
-    if (!data.isEmpty() && request.header(QNetworkRequest::ContentTypeHeader).isNull() &&
-        request.rawHeader("Content-Type").isEmpty())
+    method_ = operation.trimmed().isEmpty() ? QByteArray("GET") : operation.trimmed().toUpper().toLatin1();
+    data_ = data;
+    headerText_ = requestHeaders;
+    dropBodyHeaders_ = false;
+    redirects_ = 0;
+    sendHop(address);
+    executing_ = true;
+    armTimer(RequestTimeout);
+    emit StateChanged(icRequesting);
+    return true;
+}
+
+void InetControl::sendHop(const QUrl &url) {
+    QNetworkRequest request = makeRequest(url);
+    applyHeaderText(request, headerText_);
+    if (dropBodyHeaders_) {
+        // The body was left behind on a redirect that turned the request
+        // into a GET; its description goes with it.
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        request.setRawHeader("Content-Length", QByteArray());
+    } else if (!data_.isEmpty() && request.header(QNetworkRequest::ContentTypeHeader).isNull() &&
+               request.rawHeader("Content-Type").isEmpty()) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    }
 
     QNetworkAccessManager *manager = sharedManager();
     QNetworkReply *reply = nullptr;
-    if (method == "GET" && data.isEmpty())
+    if (method_ == "GET" && data_.isEmpty())
         reply = manager->get(request);
-    else if (method == "HEAD")
+    else if (method_ == "HEAD")
         reply = manager->head(request);
-    else if (method == "POST")
-        reply = manager->post(request, data);
-    else if (method == "PUT")
-        reply = manager->put(request, data);
+    else if (method_ == "POST")
+        reply = manager->post(request, data_);
+    else if (method_ == "PUT")
+        reply = manager->put(request, data_);
     else
-        reply = manager->sendCustomRequest(request, method, data);
+        reply = manager->sendCustomRequest(request, method_, data_);
 
     reply_ = reply;
-    executing_ = true;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != reply_)
             return;
+        // The body of a redirect that is followed is no part of the reply.
+        if (redirectTarget(reply).isValid()) {
+            reply->readAll();
+            return;
+        }
         body_ += reply->readAll();
         if (!receiving_) {
             receiving_ = true;
@@ -194,9 +252,6 @@ bool InetControl::ExecuteBytes(const QString &url, const QString &operation, con
         }
     });
     connect(reply, &QNetworkReply::finished, this, &InetControl::onReplyFinished);
-    armTimer(RequestTimeout);
-    emit StateChanged(icRequesting);
-    return true;
 }
 
 void InetControl::armTimer(int seconds) {
@@ -223,13 +278,34 @@ void InetControl::onReplyFinished() {
     QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != reply_)
         return;
+    const QUrl next = redirectTarget(reply);
+    if (next.isValid() && redirects_ < kMaxRedirects) {
+        // Followed as a browser does: 307 and 308 repeat the method and the
+        // body, the others continue with GET (a HEAD stays HEAD). The
+        // manager has kept the cookies the redirect set; the next hop
+        // sends those of its address.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->deleteLater();
+        ++redirects_;
+        if (status != 307 && status != 308 && method_ != "GET" && method_ != "HEAD") {
+            method_ = "GET";
+            data_.clear();
+            dropBodyHeaders_ = true;
+        }
+        sendHop(next);
+        return;
+    }
     timer_->stop();
     body_ += reply->readAll();
     responseCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     headers_ = reply->rawHeaderPairs();
-    const bool whole = isWholeResponse(reply);
-    responseInfo_ = whole ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
-                          : reply->errorString();
+    const bool whole = isWholeResponse(reply) && !next.isValid();
+    if (!whole)
+        responseInfo_ = next.isValid() ? QStringLiteral("Too many redirects") : reply->errorString();
+    else
+        responseInfo_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     reply_ = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
@@ -318,29 +394,38 @@ QString InetControl::GetHeader(const QString &name) const {
 QString InetControl::OpenURL(const QString &url) {
     if (executing_)
         return QString();
-    const QUrl address(url, QUrl::TolerantMode);
+    QUrl address(url, QUrl::TolerantMode);
     if (!isWebAddress(address))
         return QString();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
-            r->disconnect();
-            if (!r->isFinished())
-                r->abort();
-            r->deleteLater();
-        });
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        if (RequestTimeout > 0)
-            limit.start(RequestTimeout * 1000);
-        loop.exec();
+    const QDeadlineTimer deadline = RequestTimeout > 0 ? QDeadlineTimer(qint64(RequestTimeout) * 1000)
+                                                       : QDeadlineTimer(QDeadlineTimer::Forever);
+    for (int redirects = 0;; ++redirects) {
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+            sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
+                r->disconnect();
+                if (!r->isFinished())
+                    r->abort();
+                r->deleteLater();
+            });
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            if (!deadline.isForever())
+                limit.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
+            loop.exec();
+        }
+        if (!reply->isFinished() || !isWholeResponse(reply.get()))
+            return QString();
+        const QUrl next = redirectTarget(reply.get());
+        if (!next.isValid())
+            return DecodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+        if (redirects == kMaxRedirects)
+            return QString();
+        address = next;
     }
-    if (!reply->isFinished() || !isWholeResponse(reply.get()))
-        return QString();
-    return DecodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
 }
 
 } // namespace platform

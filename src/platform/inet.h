@@ -28,6 +28,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkCookieJar;
@@ -122,11 +123,18 @@ signals:
 
 private:
     void armTimer(int seconds);
+    void sendHop(const QUrl &url);
     void onReplyFinished();
     void onTimeout();
     void clearReply();
 
     QPointer<QNetworkReply> reply_;
+    // The request of Execute, as its next hop sends it.
+    QByteArray method_;
+    QByteArray data_;
+    QString headerText_;
+    bool dropBodyHeaders_ = false;
+    int redirects_ = 0;
     QTimer *timer_ = nullptr;
     bool executing_ = false;
     bool receiving_ = false;

@@ -15,6 +15,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using platform::InetControl;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
@@ -45,6 +50,27 @@ QString readAllChunks(InetControl &inet, int size) {
     }
     return all;
 }
+
+// Threads that keep the processor cores busy while they live.
+class BusyCores {
+public:
+    explicit BusyCores(unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCores() {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 // A port on which nothing listens.
 quint16 closedPort() {
@@ -299,6 +325,70 @@ TEST(InetControl, RedirectsAreFollowedAsABrowserDoesKeepingTheirCookies) {
     EXPECT_EQ(inet.GetChunk(100), "POST b=2");
 }
 
+// Each hop of a redirect goes out once, and the last hop's reply completes
+// with its body, also when the network thread lags behind (the machine busy).
+TEST(InetControl, EveryRedirectHopGoesOutOnceWhileTheMachineIsBusy) {
+    HttpServer server;
+    HttpResponse temporary = HttpResponse::text("again");
+    temporary.status = 307;
+    temporary.withHeader("Location", "/echo");
+    server.route("POST", "/keep", temporary);
+    HttpResponse found = HttpResponse::text("moved");
+    found.status = 302;
+    found.withHeader("Location", "/echo");
+    server.route("POST", "/found", found);
+    server.route("", "/echo", [](const HttpRequest &r) {
+        return HttpResponse::text(r.method + " " + r.body + " " + r.header("Content-Type"));
+    });
+
+    InetControl inet;
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned busy : {2u, cores / 2 + 1, cores}) {
+        BusyCores load(busy);
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE(testing::Message() << "busy " << busy << ", round " << i);
+            const bool repeat = i % 2 == 0;
+            server.clearJournal();
+            StateLog log(inet);
+            ASSERT_TRUE(inet.Execute(server.baseUrl() + (repeat ? "/keep" : "/found"), "POST", "b=2"));
+            ASSERT_TRUE(waitFinished(inet));
+            ASSERT_EQ(log.states.last(), platform::icResponseCompleted);
+            ASSERT_EQ(inet.GetChunk(100), repeat ? "POST b=2 application/x-www-form-urlencoded" : "GET  ");
+            ASSERT_EQ(server.journal().size(), 2);
+            QObject::disconnect(&inet, &InetControl::StateChanged, nullptr, nullptr);
+        }
+    }
+}
+
+TEST(InetControl, TenRedirectsAreFollowedAndAnEleventhIsAnError) {
+    HttpServer server;
+    server.route("GET", "/hop", [](const HttpRequest &r) {
+        const int left = r.queryItems().value("n").toInt();
+        if (left == 0)
+            return HttpResponse::text("landed");
+        HttpResponse next = HttpResponse::text("on");
+        next.status = 302;
+        next.withHeader("Location", "/hop?n=" + QByteArray::number(left - 1));
+        return next;
+    });
+    InetControl inet;
+    StateLog log(inet);
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/hop?n=10"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+    EXPECT_EQ(inet.GetChunk(100), "landed");
+    EXPECT_EQ(server.requestsFor("/hop").size(), 11);
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/hop?n=10"), "landed");
+
+    server.clearJournal();
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/hop?n=11"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(log.states.last(), platform::icError);
+    EXPECT_TRUE(inet.GetChunk(100).isEmpty());
+    EXPECT_EQ(server.requestsFor("/hop").size(), 11);
+    EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/hop?n=11"), QString());
+}
+
 TEST(InetControl, RedirectFromHttpsToHttpIsNotFollowed) {
     testsupport::TempEnv env;
     env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
@@ -311,9 +401,14 @@ TEST(InetControl, RedirectFromHttpsToHttpIsNotFollowed) {
     secure.route("GET", "/down", down);
 
     InetControl inet;
+    StateLog log(inet);
     ASSERT_TRUE(inet.Execute(secure.baseUrl() + "/down"));
     ASSERT_TRUE(waitFinished(inet));
     EXPECT_EQ(inet.ResponseCode(), 302);
+    // The redirect reply itself completes.
+    EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+    EXPECT_EQ(inet.GetChunk(100), "redirect body");
+    EXPECT_EQ(inet.OpenURL(secure.baseUrl() + "/down"), "redirect body");
     EXPECT_TRUE(plain.journal().isEmpty());
 }
 
