@@ -219,6 +219,13 @@ void frmMain::buildMenus() {
     mHelpSMS = addNamed(mHelp, QStringLiteral("mHelpSMS"), QStringLiteral("Site..."));
     mHelpAbout = addNamed(mHelp, QStringLiteral("mHelpAbout"), QStringLiteral("About..."));
 
+    // The menu pictures' image list: the tags by which a menu item finds its picture.
+    for (int i = 1; i <= 16; ++i) {
+        auto *image = new QObject(this);
+        image->setObjectName(QStringLiteral("imgMenu_%1").arg(i));
+        image->setProperty("Tag", QString());
+    }
+
     // The adapter choice pops up over the traffic labels.
     mAdaptorMenu = new QMenu(this);
     mAdaptorMenu->setObjectName(QStringLiteral("mAdaptorMenu"));

@@ -110,6 +110,9 @@ FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"),
     mShowDUMeter = namedAction(mPopupMenu, QStringLiteral("mShowDUMeter"), QStringLiteral("Traffic Monitor"));
     mPopupMenu->addSeparator();
     mExit = namedAction(mPopupMenu, QStringLiteral("mExit"), QStringLiteral("Exit"));
+    // Items the captions name but the tray menu does not show.
+    for (const char *name : {"mCheckMail", "mNews", "mShowPopups"})
+        namedAction(mPopupMenu, QString::fromLatin1(name), QString())->setVisible(false);
     tray_.setContextMenu(mPopupMenu);
 
     connect(Showfrm, &QAction::triggered, this, [this] {

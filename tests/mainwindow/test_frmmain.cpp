@@ -9,8 +9,11 @@
 #include "mainwindow/tray_forms.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
+#include "lang/binder.h"
+#include "ui/velnorbutton.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QComboBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -236,4 +239,16 @@ TEST(TrayForms, TooltipsAreCutToTheirFieldAndBalloonsKeepTheirKind) {
     tray.ShowTrayTip(4, 5000, "tip", "title", "text");
     EXPECT_EQ(tray.lastBalloonKind, 2);
     EXPECT_EQ(tray.Tooltip(), QString("tip"));
+}
+
+TEST_F(MainWindowTest, EveryCaptionRowOfTheWindowsFindsItsControl) {
+    frmMain *w = load();
+    for (QObject *window : {static_cast<QObject *>(w), static_cast<QObject *>(forms().sysTray())}) {
+        const lang::BindReport report = lang::BindCaptions(window, lang::Language::FR);
+        EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(", ").toStdString();
+        EXPECT_TRUE(report.failed.isEmpty()) << report.failed.join(", ").toStdString();
+        EXPECT_GT(report.applied, 0);
+    }
+    EXPECT_EQ(w->mFile->title(), QString("Fichier"));
+    EXPECT_EQ(w->cmdExit->Caption(), QString("Fermer"));
 }
