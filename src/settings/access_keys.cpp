@@ -19,8 +19,9 @@ QString StripAccessKey(const QString &caption) {
 }
 
 QString WithAccessKey(const QString &caption, QString &used) {
+    // Letters and digits that every keyboard types.
     auto usable = [&used](QChar c) {
-        return c.isLetterOrNumber() && !used.contains(c.toLower());
+        return c.unicode() < 128 && c.isLetterOrNumber() && !used.contains(c.toLower());
     };
     qsizetype chosen = -1;
     // First letters of words, then any letter or digit.

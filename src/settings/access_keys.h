@@ -12,9 +12,9 @@ namespace settings {
 // gives "A & B").
 QString StripAccessKey(const QString &caption);
 
-// Marks one letter or digit of caption that is not in used (compared without
-// letter case), preferring the first letter of a word, and adds that letter
-// to used. The caption's own "&" characters are doubled so that they show.
+// Marks one ASCII letter or digit of caption that is not in used (compared
+// without letter case), preferring the first letter of a word, and adds that
+// letter to used. The caption's own "&" characters are doubled so that they show.
 // A caption without a free character gets no mark.
 QString WithAccessKey(const QString &caption, QString &used);
 

@@ -11,10 +11,13 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using settings::frmUserData;
@@ -312,6 +315,47 @@ INSTANTIATE_TEST_SUITE_P(EveryPage, Keyboard, ::testing::ValuesIn(kScenarios),
                              return name;
                          });
 
+TEST(KeyboardGlobal, AccessKeysDifferOnEveryPageInEveryLanguage) {
+    for (const char *language : {"EN", "FR", "NL", "DE"}) {
+        DialogMachine m;
+        m.store("Language", language);
+        frmUserData *form = m.open();
+        ASSERT_EQ(core::ctx().texts.AppliedSettingsLanguage, QString(language));
+        for (QTreeWidgetItemIterator it(form->Tree); *it; ++it) {
+            const QString page = (*it)->data(0, Qt::UserRole).toString();
+            DialogMachine::visit(form, page);
+            for (const bool panel : {false, true}) {
+                if (panel && page != "Warning")
+                    continue;
+                if (panel)
+                    form->cmdSMTPConfigure_Click();
+                std::map<QString, QString> owners;
+                int keyed = 0, captioned = 0;
+                for (QWidget *w : form->findChildren<QWidget *>()) {
+                    if (!w->isVisibleTo(form) || !w->isEnabled())
+                        continue;
+                    auto *label = qobject_cast<QLabel *>(w);
+                    if (label && (!label->buddy() || !label->buddy()->isVisibleTo(form)))
+                        continue;
+                    if (!label && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<ui::VelnorButton *>(w))
+                        continue;
+                    const QString caption = CaptionOf(w);
+                    const QString key = settings::AccessKeyOf(caption);
+                    captioned += caption.contains(QRegularExpression("[A-Za-z0-9]")) ? 1 : 0;
+                    if (key.isEmpty())
+                        continue;
+                    ++keyed;
+                    const auto [at, inserted] = owners.emplace(key, w->objectName());
+                    EXPECT_TRUE(inserted) << language << " " << page.toStdString() << ": "
+                                          << w->objectName().toStdString() << " and "
+                                          << at->second.toStdString() << " share " << key.toStdString();
+                }
+                EXPECT_EQ(keyed, captioned) << language << " " << page.toStdString();
+            }
+        }
+    }
+}
+
 TEST(KeyboardGlobal, TheCancelKeyClosesTheDialogWithoutWriting) {
     DialogMachine m;
     frmUserData *form = m.open();
@@ -361,6 +405,7 @@ TEST(AccessKeys, MarkTheFirstFreeWordStartThenAnyFreeLetter) {
         {"...", "", "...", ""},
         {"ab", "ab", "ab", "ab"},
         {"10 %", "", "&10 %", "1"},
+        {"Échelle", "", "É&chelle", "c"},
     };
     for (const auto &c : cases) {
         QString used = c.used;
