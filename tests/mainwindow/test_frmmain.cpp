@@ -10,6 +10,9 @@
 #include "platform/registry.h"
 #include "support/tempenv.h"
 #include "lang/binder.h"
+#include "base/colors.h"
+#include <QGroupBox>
+#include <map>
 #include "ui/velnorbutton.h"
 
 #include <QAction>
@@ -251,4 +254,49 @@ TEST_F(MainWindowTest, EveryCaptionRowOfTheWindowsFindsItsControl) {
     }
     EXPECT_EQ(w->mFile->title(), QString("Fichier"));
     EXPECT_EQ(w->cmdExit->Caption(), QString("Fermer"));
+}
+
+TEST(MainWindowLayout, TheWindowShrinksByTheHiddenBlocksAlsoWhileInTheTray) {
+    // shrinkTwips: what hiding a fixed-height block takes off the window (0: not checked).
+    struct Case { const char *setting; const char *value; int shrinkTwips; } cases[] = {
+        {nullptr, nullptr, 0},
+        {"Statistics", "0", 0},
+        {"Details", "0", 795 + 110},
+        {"Network", "0", 795 + 105},
+        {"StatusBar", "0", 300},
+    };
+    std::map<std::string, int> shownHeight;
+    for (bool inTray : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string name = c.setting ? c.setting : "all shown";
+            SCOPED_TRACE(name + (inTray ? " in the tray" : ""));
+            testsupport::TempEnv env;
+            core::ScopedContext context(env.registryPath());
+            forms().endProcess = [](int) {};
+            core::SaveSetting("Provider", "Telenet Belgium", "", "Account", platform::HKEY_CURRENT_USER);
+            core::SaveSetting("MinToTray", inTray ? "1" : "0", "", "-1", platform::HKEY_CURRENT_USER);
+            // Making the window topmost shows it; keep it where it is.
+            core::SaveSetting("AlwaysOnTop", "0", "", "-1", platform::HKEY_CURRENT_USER);
+            if (c.setting)
+                core::SaveSetting(c.setting, c.value, "", "-1", platform::HKEY_CURRENT_USER);
+            frmMain *w = forms().main();
+            w->Form_Load();
+            EXPECT_EQ(w->isVisible(), !inTray);
+            if (inTray) {
+                // Laid out while it sits in the tray: the same height as on screen.
+                w->SetVisual();
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_EQ(w->centralWidget()->height(), shownHeight[name]);
+                continue;
+            }
+            shownHeight[name] = w->centralWidget()->height();
+            if (c.shrinkTwips)
+                EXPECT_NEAR(shownHeight["all shown"] - shownHeight[name], vb::TwipsToPixels(c.shrinkTwips), 1);
+            else if (c.setting)
+                EXPECT_LT(shownHeight[name], shownHeight["all shown"]);
+            // The blocks stack without gaps beyond the designed ones.
+            if (w->fraDetails->isVisibleTo(w) && w->fraNetwork->isVisibleTo(w))
+                EXPECT_NEAR(w->fraNetwork->y() - (w->fraDetails->y() + w->fraDetails->height()), vb::TwipsToPixels(110), 1);
+        }
+    }
 }
