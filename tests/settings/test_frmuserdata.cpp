@@ -341,7 +341,9 @@ TEST_F(SettingsDialog, EqualHourWindowsAreRepairedBeforeTheyAreWritten) {
         const char *first, *last, *expected;
     } cases[] = {{"8", "8", "9"},   {"0", "0", "1"},   {"23", "23", "0"}, {"8", "08", "9"},
                  {"22", "22", "23"}, {"5", "9", "9"}, {"00", "0", "1"}};
+    for (const char *locale : {"en_US", "nl_BE"})
     for (const auto &c : cases) {
+        testsupport::ScopedLocale scoped{QLocale(QString::fromLatin1(locale))};
         frmUserData *form = m.open();
         form->txtTimeMin->setText(c.first);
         form->txtTimeMax->setText(c.last);
@@ -349,7 +351,7 @@ TEST_F(SettingsDialog, EqualHourWindowsAreRepairedBeforeTheyAreWritten) {
         form->txtReduceNetworkStop->setText(c.last);
         form->cmdSave_Click();
         DialogMachine::flush();
-        EXPECT_EQ(m.stored("TimeMax"), QString(c.expected)) << c.first << "/" << c.last;
+        EXPECT_EQ(m.stored("TimeMax"), QString(c.expected)) << c.first << "/" << c.last << " " << locale;
         EXPECT_EQ(m.stored("ReduceNetworkStop", "Service"), QString(c.expected)) << c.first << "/" << c.last;
         EXPECT_NE(m.stored("TimeMax"), m.stored("TimeMin"));
     }
@@ -409,7 +411,9 @@ TEST_F(SettingsDialog, ColoursAreShownAndWrittenAsTheirValues) {
         {"-2147483633", "-2147483633", true},   // the button face, as a negative number
         {"&H80000005", "-2147483643", true},    // the window background, in hexadecimal
     };
+    for (const char *locale : {"en_US", "nl_BE"})
     for (const auto &c : cases) {
+        testsupport::ScopedLocale scoped{QLocale(QString::fromLatin1(locale))};
         m.store("TrayTextColor", c.stored);
         m.store("TrayFrameColor", c.stored, "Graph");
         QString message;
