@@ -1039,16 +1039,20 @@ void frmMain::EmailWarning(bool provider) {
     calls.accountSummary = [this] { return AccountSummary(true); };
     calls.status = [this](const QString &text) { SetStatusText(1, text); };
     calls.showDisconnectDialog = [this] {
-        auto *dialog = new nettools::frmDisconnect([this] { ConnectionDisconnect(); });
-        forms().add(dialog);
-        dialog->ActivateForm();
+        // One count-down at a time: a warning while it runs starts it again.
+        if (!disconnectForm_) {
+            disconnectForm_ = new nettools::frmDisconnect([this] { ConnectionDisconnect(); }, this);
+            forms().add(disconnectForm_);
+        }
+        disconnectForm_->ActivateForm();
     };
     calls.connectionDisconnect = [this] { ConnectionDisconnect(); };
     nettools::EmailWarning(provider, calls);
 }
 
 void frmMain::ConnectionDisconnect() {
-    const nettools::NmResult r = nettools::ConnectionDisconnect();
+    const nettools::NmResult r =
+        nettools::ConnectionDisconnect(networkManagerBus ? networkManagerBus() : QDBusConnection::systemBus());
     if (!r.ok)
         SetStatusText(1, r.error);
 }

@@ -5,6 +5,7 @@
 
 #include "core/interfaces.h"
 
+#include <QDBusConnection>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,7 @@ class QTableWidget;
 namespace ui { class VelnorButton; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
+namespace nettools { class frmDisconnect; }
 
 namespace mainwindow {
 
@@ -104,6 +106,8 @@ public:
     void EmailWarning(bool provider);
     // Cuts the watched adapter's connection (the count-down's end).
     void ConnectionDisconnect();
+    // The bus on which NetworkManager is asked; the system bus when unset.
+    std::function<QDBusConnection()> networkManagerBus;
 
     // Adapter selection.
     void FillAdapterBox(QComboBox *cmb);
@@ -211,6 +215,8 @@ private:
     bool unloading_ = false;
     LinkService *link_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
+    // The count-down's single instance while it is open.
+    QPointer<nettools::frmDisconnect> disconnectForm_;
 };
 
 } // namespace mainwindow

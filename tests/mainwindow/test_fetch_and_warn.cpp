@@ -1,0 +1,847 @@
+// The main window's fetch cycle and usage warnings working together, over a
+// real store and data folder: a Telenet account fetched from a loopback
+// usage service, the warning mail to a loopback SMTP server, the local
+// traffic warning of the traffic tick, and the disconnect count-down whose
+// end asks NetworkManager (python-dbusmock on a private bus) to disconnect.
+#include "core/accountlog.h"
+#include "core/clock.h"
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "core/settings_catalogue.h"
+#include "core/usage_stats_store.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/link_service.h"
+#include "mainwindow/tray_forms.h"
+#include "nettools/frmdisconnect.h"
+#include "platform/registry.h"
+#include "providers/frame.h"
+#include "support/httpserver.h"
+#include "support/smtpserver.h"
+#include "support/tempenv.h"
+#include "ui/velnorbutton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace mainwindow;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::HttpServer;
+using testsupport::SmtpServer;
+
+namespace {
+
+const QString kLogin = QStringLiteral("Jan.Peeters");
+const QString kPassword = QStringLiteral("geheim123");
+const QString kSection = QStringLiteral("Account\\Jan.Peeters");
+const QString kMail = QStringLiteral("jan@example.com");
+
+class FixedClock : public core::Clock {
+public:
+    QDateTime when;
+    QDateTime now() const override { return when; }
+};
+
+// The usage service's answer: the usage document, escaped inside the SOAP reply.
+QByteArray soapReply(const QByteArray &payload) {
+    QByteArray inner = payload;
+    inner.replace("<", "&lt;").replace(">", "&gt;");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+           "<ns1:getUsageResponse xmlns:ns1=\"urn:TelemeterService\"><return>" +
+           inner + "</return></ns1:getUsageResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// Usage of up MB out of 30720, with three days of May 2007.
+QByteArray usage(const QByteArray &up) {
+    return "<ns1:volume><ns1:totalusage><ns1:up>" + up +
+           "</ns1:up><ns1:max-up>30720</ns1:max-up></ns1:totalusage>\n<ns1:daily>"
+           "\n<ns1:usage day=\"20070501\"><ns1:up>500</ns1:up></ns1:usage>"
+           "\n<ns1:usage day=\"20070502\"><ns1:up>250.5</ns1:up></ns1:usage>"
+           "\n<ns1:usage day=\"20070503\"><ns1:up>1.25</ns1:up></ns1:usage>"
+           "\n</ns1:daily></ns1:volume>";
+}
+
+// The service's "try again later" answer: a whole page, so one request per attempt.
+QByteArray tryLater() {
+    return soapReply("<ns1:status>ERRTLMTLS_00003: Please try accessing data after expiry time - 03/05/2007 "
+                     "11:00. </ns1:status>" +
+                     usage("1"));
+}
+
+// ---- NetworkManager's interface on a private bus ----
+
+struct MockMethod {
+    QString name, in, out, code;
+};
+
+} // namespace
+
+QDBusArgument &operator<<(QDBusArgument &arg, const MockMethod &m) {
+    arg.beginStructure();
+    arg << m.name << m.in << m.out << m.code;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, MockMethod &m) {
+    arg.beginStructure();
+    arg >> m.name >> m.in >> m.out >> m.code;
+    arg.endStructure();
+    return arg;
+}
+
+Q_DECLARE_METATYPE(MockMethod)
+
+namespace {
+
+const QString kNmService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kMockIface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kDeviceIface = QStringLiteral("org.freedesktop.NetworkManager.Device");
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kBusName = QStringLiteral("fetch-and-warn-nm");
+
+// A dbus-daemon of its own with python-dbusmock's NetworkManager on it.
+class NmStandIn {
+public:
+    bool start(QString *why) {
+        const QString daemonPath = QStandardPaths::findExecutable("dbus-daemon");
+        if (daemonPath.isEmpty() || !QFile::exists(kPython)) {
+            *why = "dbus-daemon or /usr/bin/python3 is not installed";
+            return false;
+        }
+        QProcess check;
+        check.start(kPython, {"-c", "import dbusmock.templates.networkmanager"});
+        if (!check.waitForFinished(20000) || check.exitCode() != 0) {
+            *why = "python3-dbusmock is not installed for /usr/bin/python3";
+            return false;
+        }
+        daemon.start(daemonPath, {"--session", "--print-address", "--nofork"});
+        if (!daemon.waitForStarted(10000)) {
+            *why = "dbus-daemon did not start";
+            return false;
+        }
+        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+        }
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        if (address.isEmpty()) {
+            *why = "dbus-daemon gave no address";
+            return false;
+        }
+        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kBusName));
+        if (!bus->isConnected()) {
+            *why = "cannot connect to the private bus";
+            return false;
+        }
+        QDBusServiceWatcher watcher(kNmService, *bus, QDBusServiceWatcher::WatchForRegistration);
+        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        mock.setProcessEnvironment(env);
+        mock.start(kPython, {"-m", "dbusmock", "--session", "--template", "networkmanager"});
+        if (!bus->interface()->isServiceRegistered(kNmService) && !registered.wait(20000)) {
+            *why = "the NetworkManager stand-in did not appear: " + mock.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
+    ~NmStandIn() {
+        if (bus)
+            QDBusConnection::disconnectFromBus(kBusName);
+        for (QProcess *p : {&mock, &daemon}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QDBusMessage call(const QString &objectPath, const QString &method, const QVariantList &args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kNmService, objectPath, kMockIface, method);
+        m.setArguments(args);
+        return bus->call(m);
+    }
+    // An Ethernet device named iface that answers Disconnect.
+    QString addDevice(const QString &iface) {
+        const QDBusMessage reply = call("/org/freedesktop", "AddEthernetDevice", {"dev_" + iface, iface, 100});
+        const QString dev = reply.arguments().value(0).toString();
+        call(dev, "AddMethod", {kDeviceIface, "Disconnect", "", "", ""});
+        return dev;
+    }
+    int callCount(const QString &objectPath, const QString &method) {
+        const QDBusMessage reply = call(objectPath, "GetMethodCalls", {method});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return -1;
+        const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+        int n = 0;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            qulonglong stamp = 0;
+            QVariantList args;
+            arg.beginStructure();
+            arg >> stamp >> args;
+            arg.endStructure();
+            ++n;
+        }
+        arg.endArray();
+        return n;
+    }
+
+    QProcess daemon;
+    QProcess mock;
+    std::unique_ptr<QDBusConnection> bus;
+};
+
+// ---- The main window over a temporary store ----
+
+class FetchAndWarnTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        clock.when = QDateTime(QDate(2007, 5, 3), QTime(10, 0));
+        core::ctx().clock = &clock;
+        forms().endProcess = [](int) {};
+        ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+        ASSERT_TRUE(site.isListening());
+
+        save("Provider", "Telenet Belgium", "Account");
+        save("Login", core::ScrambleString(kLogin), "Account");
+        save("Password", core::ScrambleString(kPassword), "Account");
+        save("AutoUpdate", "0", "-1");
+        save("TrayBalloon", "0", "-1");
+        for (const char *role : {"TelenetMainSite", "TelenetCustomerServicesSite", "TelenetUsageService"})
+            core::SaveRegSetting(role, site.baseUrl(), "Hosts");
+        save("SMTPServer", "127.0.0.1", "SMTP");
+        save("SMTPPort", QString::number(smtp.port()), "SMTP");
+        save("SMTPEmail", kMail, "SMTP");
+
+        site.route("POST", "/TelemeterService", [this](const HttpRequest &) {
+            HttpResponse r = HttpResponse::text(serviceReply, "text/xml; charset=utf-8");
+            r.delayMs = serviceDelayMs;
+            return r;
+        });
+    }
+    void TearDown() override {
+        // Windows the test left open go with the context.
+        context.reset();
+    }
+
+    void save(const char *name, const QString &value, const char *section) {
+        core::SaveSetting(QString::fromLatin1(name), value, QString(), QString::fromLatin1(section),
+                          platform::HKEY_CURRENT_USER);
+    }
+    QString stored(const QString &section, const QString &name) {
+        return core::ctx()
+            .registry()
+            .getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\" + section, name)
+            .value_or("<none>");
+    }
+    void setService(const QString &name, const QString &value) {
+        core::ctx().registry().setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", name, value);
+    }
+    // Warnings by mail on the provider's total over limitMB.
+    void warnByMail(const char *repeat, const char *limitMB = "10000") {
+        save("WarningMail", "1", "Warning");
+        save("WarningTotal", "1", "Warning");
+        save("WarningTotalMB", limitMB, "Warning");
+        save("Warningwarn", repeat, "Warning");
+    }
+    // The loaded main window; its own timers are stopped so that only the
+    // calls of the test drive it.
+    frmMain *load() {
+        frmMain *w = forms().main();
+        w->Form_Load();
+        for (QTimer *t : {&w->Stats, &w->tmrStart, &w->tmrUpdate, &w->tmrUpdateBackup})
+            t->stop();
+        providers::Frame().waitLimitMs = 5000;
+        return w;
+    }
+    QByteArray accountLog() {
+        QFile f(core::AccountLogPath(kLogin));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    QList<nettools::frmDisconnect *> countDowns() {
+        QList<nettools::frmDisconnect *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<nettools::frmDisconnect *>(w); d && d->isVisible())
+                out.append(d);
+        return out;
+    }
+
+    // The parts of a received mail.
+    QByteArray header(int mail, const QByteArray &name) const {
+        const QByteArray data = smtp.mails().value(mail).data;
+        for (const QByteArray &line : data.left(data.indexOf("\r\n\r\n")).split('\n'))
+            if (line.startsWith(name + ": "))
+                return line.mid(name.size() + 2).trimmed();
+        return "<none>";
+    }
+    QByteArray body(int mail) const {
+        QByteArray data = smtp.mails().value(mail).data;
+        data = data.mid(data.indexOf("\r\n\r\n") + 4);
+        data.replace("\r\n..", "\r\n.");
+        return data;
+    }
+
+    testsupport::TempEnv env;
+    std::unique_ptr<core::ScopedContext> context;
+    FixedClock clock;
+    HttpServer site;
+    SmtpServer smtp;
+    QByteArray serviceReply = soapReply(usage("12345"));
+    int serviceDelayMs = 0;
+};
+
+} // namespace
+
+// ---- The fetch through the main window ----
+
+TEST_F(FetchAndWarnTest, SuccessSavesTheAccountsFiguresRefreshesTheDisplaysAndWritesTheExport) {
+    save("UsedTotal", "1", kSection.toLatin1().constData());
+    frmMain *w = load();
+    ASSERT_EQ(core::ctx().app.StatsSection, kSection);
+    const QString usedBefore = w->lblUsed[0]->text();
+    w->cmdUpdate_Click();
+
+    EXPECT_TRUE(core::ctx().app.FetchOK);
+    EXPECT_FALSE(core::ctx().app.Updating);
+    ASSERT_EQ(site.journal().size(), 1);
+    EXPECT_EQ(site.journal()[0].target, "/TelemeterService?WSDL");
+    // The figures are stored under the account's own section.
+    EXPECT_EQ(stored(kSection, "UsedTotal"), "12345");
+    EXPECT_EQ(stored(kSection, "MaxTotal"), "30720");
+    EXPECT_EQ(stored(kSection, "Total"), "40");
+    EXPECT_EQ(stored(kSection, "Date"), "03/05/2007");
+    EXPECT_EQ(w->StatusText(1), "Statistics updated");
+    EXPECT_EQ(w->StatusText(2), "03/05/2007");
+    // The displays show the new figures.
+    EXPECT_NE(w->lblUsed[0]->text(), usedBefore);
+    EXPECT_TRUE(w->lblUsed[0]->text().contains(QLocale().toString(12345)) ||
+                w->lblUsed[0]->text().contains("12345"))
+        << w->lblUsed[0]->text().toStdString();
+    EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), "12345");
+    EXPECT_EQ(w->linkService()->item("DDEMaxTotal"), "30720");
+    QFile xml(env.dataFolder() + "/Vondrel.xml");
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("12345"));
+    EXPECT_EQ(accountLog(), "01/05/2007;500\r\n02/05/2007;250.5\r\n03/05/2007;1.25\r\n");
+    EXPECT_TRUE(w->cmdUpdate->isEnabled());
+    EXPECT_TRUE(w->mFileUpdate->isEnabled());
+}
+
+TEST_F(FetchAndWarnTest, ExtraAttemptsFollowUpdateRetryAndRetry) {
+    struct Case {
+        const char *updateRetry;
+        const char *retry;
+        int requests;
+    };
+    const Case cases[] = {{"0", "2", 1}, {"0", "3", 1}, {"1", "1", 2}, {"1", "2", 3}, {"1", "3", 4}};
+    serviceReply = tryLater();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "UpdateRetry " << c.updateRetry << " Retry " << c.retry);
+        save("UpdateRetry", c.updateRetry, "-1");
+        save("Retry", c.retry, "-1");
+        frmMain *w = forms().mainIfCreated() ? forms().mainIfCreated() : load();
+        core::LoadSettings();
+        site.clearJournal();
+        w->cmdUpdate_Click();
+        EXPECT_FALSE(core::ctx().app.FetchOK);
+        EXPECT_EQ(site.journal().size(), c.requests);
+        for (const HttpRequest &r : site.journal())
+            EXPECT_EQ(r.method + " " + r.target, "POST /TelemeterService?WSDL");
+        // The setting itself is left as stored.
+        EXPECT_EQ(core::ctx().settings.Retry, QString::fromLatin1(c.retry));
+    }
+}
+
+TEST_F(FetchAndWarnTest, FailedFetchBringsTheSavedFiguresBackAndKeepsTheOldLog) {
+    struct Case {
+        const char *name;
+        std::function<void(FetchAndWarnTest &)> fail;
+    };
+    const Case cases[] = {
+        {"service asks to try later", [](FetchAndWarnTest &t) { t.serviceReply = tryLater(); }},
+        // No usage from the service, and the customer pages are not there.
+        {"site down", [](FetchAndWarnTest &t) { t.serviceReply = "<html>Service Unavailable</html>"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serviceReply = soapReply(usage("12345"));
+        frmMain *w = forms().mainIfCreated() ? forms().mainIfCreated() : load();
+        w->cmdUpdate_Click();
+        ASSERT_TRUE(core::ctx().app.FetchOK);
+        const QByteArray oldLog = "01/04/2007;1\r\n02/04/2007;2.5\r\n";
+        {
+            QFile f(core::AccountLogPath(kLogin));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(oldLog);
+        }
+        save("UsedTotal", "777", kSection.toLatin1().constData());
+        save("Date", "01/05/2007", kSection.toLatin1().constData());
+        core::LoadStats();
+
+        c.fail(*this);
+        w->cmdUpdate_Click();
+        EXPECT_FALSE(core::ctx().app.FetchOK);
+        EXPECT_EQ(core::ctx().stats.UsedTotal, "777");
+        EXPECT_EQ(core::ctx().stats.Date, "01/05/2007");
+        EXPECT_EQ(stored(kSection, "UsedTotal"), "777");
+        EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), "777");
+        EXPECT_NE(w->StatusText(1), "Statistics updated");
+        EXPECT_EQ(accountLog(), oldLog);
+        EXPECT_TRUE(w->cmdUpdate->isEnabled());
+    }
+}
+
+TEST_F(FetchAndWarnTest, WhileAFetchWaitsTheWindowStaysLiveAndEveryOtherPathIsRefused) {
+    serviceDelayMs = 1000;
+    save("UpdateTimeMins", "30", "-1");
+    frmMain *w = load();
+    FrmSysTray *tray = forms().sysTray();
+    struct Path {
+        const char *name;
+        std::function<void()> start;
+    };
+    const std::vector<Path> paths = {
+        {"Update button", [w] { w->cmdUpdate_Click(); }},
+        {"File menu", [w] { w->mFileUpdate->trigger(); }},
+        {"tray menu", [tray] { tray->mUpdate->trigger(); }},
+        {"month menu, this month", [w] { w->mMonthItem_Click(4); }},
+        {"month menu, another month", [w] { w->mMonthItem_Click(1); }},
+        {"web space menu", [w] { w->mFileWebSpace_Click(); }},
+        {"count-down", [w] {
+             w->UpdateMinuteCounter = 29;
+             w->tmrUpdate_Timer();
+         }},
+        {"start job", [w] {
+             core::ctx().settings.AutoUpdate = "1";
+             w->tmrStart_Timer();
+             core::ctx().settings.AutoUpdate = "0";
+         }},
+    };
+
+    int ticks = 0;
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start();
+    bool tried = false;
+    qint64 triedFor = -1;
+    bool buttonEnabled = true, menuEnabled = true;
+    int ticksBefore = 0;
+    QTimer::singleShot(300, [&] {
+        tried = true;
+        ticksBefore = ticks;
+        buttonEnabled = w->cmdUpdate->isEnabled();
+        menuEnabled = w->mFileUpdate->isEnabled() || w->mFileWebSpace->isEnabled() || w->mLogDU->isEnabled() ||
+                      w->mLogISP->isEnabled() || w->mOptionsLanguage->menuAction()->isEnabled();
+        QElapsedTimer t;
+        t.start();
+        for (const Path &p : paths)
+            p.start();
+        triedFor = t.elapsed();
+    });
+    QElapsedTimer whole;
+    whole.start();
+    w->cmdUpdate_Click();
+    probe.stop();
+
+    ASSERT_TRUE(tried);
+    EXPECT_GE(whole.elapsed(), 900);
+    // The timers ran while the reply was awaited.
+    EXPECT_GE(ticksBefore, 3);
+    EXPECT_GE(ticks, 12);
+    EXPECT_FALSE(buttonEnabled);
+    EXPECT_FALSE(menuEnabled);
+    // Every other path returned at once and asked nothing of the server.
+    EXPECT_LT(triedFor, 200);
+    ASSERT_EQ(site.journal().size(), 1);
+    EXPECT_TRUE(core::ctx().app.FetchOK);
+    EXPECT_EQ(stored(kSection, "UsedTotal"), "12345");
+    EXPECT_EQ(w->StatusText(1), "Statistics updated");
+    EXPECT_TRUE(w->cmdUpdate->isEnabled());
+
+    // With no fetch running, each of those paths does fetch.
+    serviceDelayMs = 0;
+    for (const Path &p : paths) {
+        SCOPED_TRACE(p.name);
+        site.clearJournal();
+        p.start();
+        EXPECT_GE(site.journal().size(), 1);
+        EXPECT_FALSE(core::ctx().app.Updating);
+        EXPECT_TRUE(w->cmdUpdate->isEnabled());
+    }
+}
+
+// ---- Warnings through the fetch ----
+
+TEST_F(FetchAndWarnTest, AFigureOverItsLimitSendsOneWarningMail) {
+    warnByMail("0");
+    frmMain *w = load();
+    w->cmdUpdate_Click();
+    ASSERT_TRUE(core::ctx().app.FetchOK);
+    ASSERT_EQ(smtp.mails().size(), 1);
+    EXPECT_EQ(smtp.connections(), 1);
+
+    // The envelope: the one address is sender and recipient.
+    const testsupport::SmtpMail &mail = smtp.mails().first();
+    EXPECT_EQ(mail.heloArgument, "example.com");
+    EXPECT_EQ(mail.from, "<jan@example.com>");
+    EXPECT_EQ(mail.to, QList<QByteArray>{"<jan@example.com>"});
+
+    // The headers, in order.
+    const QByteArray head = mail.data.left(mail.data.indexOf("\r\n\r\n"));
+    QList<QByteArray> names;
+    for (const QByteArray &line : head.split('\n'))
+        names << line.left(line.indexOf(':'));
+    EXPECT_EQ(names.mid(0, 8), (QList<QByteArray>{"Message-ID", "Date", "FROM", "TO", "Reply-to", "SUBJECT",
+                                                  "MIME-Version", "Content-Type"}));
+    EXPECT_TRUE(QRegularExpression("^<\\d{14}\\.\\d{5}\\.qmail@example\\.com>$")
+                    .match(QString::fromLatin1(header(0, "Message-ID")))
+                    .hasMatch())
+        << header(0, "Message-ID").toStdString();
+    EXPECT_TRUE(header(0, "Date").startsWith("Thu, 3 May 2007 10:00:00 ")) << header(0, "Date").toStdString();
+    EXPECT_EQ(header(0, "FROM"), "Vondrel <jan@example.com>");
+    EXPECT_TRUE(header(0, "TO").endsWith(" <jan@example.com>"));
+    EXPECT_TRUE(head.contains("\r\nReply-to:  <jan@example.com>\r\n"));
+    EXPECT_EQ(header(0, "SUBJECT"), "Telenet Warning");
+    EXPECT_EQ(header(0, "MIME-Version"), "1.0");
+    EXPECT_TRUE(header(0, "Content-Type").startsWith("text/plain; charset="));
+
+    // The body: the account, its figure over the limit and the summary of
+    // the figures just fetched.
+    const QString summary = w->AccountSummary(true);
+    EXPECT_TRUE(summary.contains("12345") || summary.contains(QLocale().toString(12345))) << summary.toStdString();
+    const QString downloadAt = core::ctx().texts.TxtWarnMailDownloadAt;
+    EXPECT_TRUE(downloadAt.startsWith(" - download at ")) << downloadAt.toStdString();
+    const QString expected = "Dear,\r\n\r\n"
+                             "You are receiving this mail because the account Jan.Peeters exceeds the following "
+                             "limits which you have set:\r\n"
+                             "Total is more then 10000 MB\r\n"
+                             "\r\n"
+                             "A brief summary of your account:\r\n\r\n" +
+                             summary +
+                             "\r\n\r\n"
+                             "Kind regards,\r\n\r\n"
+                             "Vondrel\r\n\r\n"
+                             "-\r\n"
+                             "Generated by Vondrel 5.7.1" +
+                             downloadAt;
+    EXPECT_EQ(body(0), "\r\n" + expected.toUtf8() + "\r\n\r\n");
+
+    // The warning's date is kept under the account; the status is the fetch's.
+    EXPECT_EQ(stored(kSection, "WarningTotalDate"), QLocale().toString(QDate(2007, 5, 3), QLocale::ShortFormat));
+    EXPECT_EQ(w->StatusText(1), "Statistics updated");
+    EXPECT_FALSE(core::ctx().app.WarningBusy);
+}
+
+namespace {
+
+struct FetchStep {
+    int day;            // of May 2007
+    const char *used;   // the service's figure (limit 10000)
+    int mails;          // mails the fetch sends
+};
+
+struct RepeatCase {
+    const char *mode;
+    std::vector<FetchStep> steps;
+};
+
+void PrintTo(const RepeatCase &c, std::ostream *os) { *os << "Warningwarn " << c.mode; }
+
+class FetchWarningRepeatTest : public FetchAndWarnTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FetchWarningRepeatTest,
+    ::testing::Values(
+        // Once, until a fetch finds the figure under (or at) its limit again.
+        RepeatCase{"0", {{3, "12345", 1}, {3, "12345", 0}, {4, "20000", 0}, {4, "9000", 0}, {5, "12345", 1},
+                         {5, "10000", 0}, {6, "10001", 1}, {7, "10001", 0}}},
+        // The first fetch over the limit of each day.
+        RepeatCase{"1", {{3, "12345", 1}, {3, "12345", 0}, {4, "12345", 1}, {4, "20000", 0}, {5, "10000", 0},
+                         {5, "10001", 1}, {5, "10001", 0}}},
+        // Every fetch over the limit.
+        RepeatCase{"2", {{3, "12345", 1}, {3, "12345", 1}, {3, "10000", 0}, {4, "10001", 1}}}),
+    [](const ::testing::TestParamInfo<RepeatCase> &info) { return std::string("Mode") + info.param.mode; });
+
+} // namespace
+
+TEST_P(FetchWarningRepeatTest, RepeatRuleDecidesWhichFetchesMailOverSeveralDays) {
+    warnByMail(GetParam().mode);
+    frmMain *w = load();
+    for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+        const FetchStep &st = GetParam().steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": day " << st.day << ", " << st.used << " MB");
+        clock.when = QDateTime(QDate(2007, 5, st.day), QTime(10, 0));
+        serviceReply = soapReply(usage(st.used));
+        const qsizetype before = smtp.mails().size();
+        w->cmdUpdate_Click();
+        ASSERT_TRUE(core::ctx().app.FetchOK);
+        ASSERT_EQ(stored(kSection, "UsedTotal"), QString::fromLatin1(st.used));
+        EXPECT_EQ(smtp.mails().size() - before, st.mails);
+        EXPECT_FALSE(core::ctx().app.WarningBusy);
+    }
+}
+
+TEST_F(FetchAndWarnTest, AWarningMailThatDidNotGoIsReportedOnTheStatusBar) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    struct Case {
+        const char *name;
+        std::function<void(FetchAndWarnTest &)> script;
+        const char *detail;
+    };
+    const Case cases[] = {
+        {"recipient refused", [](FetchAndWarnTest &t) { t.smtp.setReply("RCPT", "550 No such user"); }, "550"},
+        {"nobody listening",
+         [closedPort](FetchAndWarnTest &t) { t.save("SMTPPort", QString::number(closedPort), "SMTP"); }, ""},
+    };
+    warnByMail("2");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script(*this);
+        frmMain *w = forms().mainIfCreated() ? forms().mainIfCreated() : load();
+        core::LoadSettings();
+        QElapsedTimer t;
+        t.start();
+        w->cmdUpdate_Click();
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_TRUE(core::ctx().app.FetchOK);
+        EXPECT_EQ(stored(kSection, "UsedTotal"), "12345");
+        EXPECT_TRUE(smtp.mails().isEmpty());
+        EXPECT_TRUE(w->StatusText(1).startsWith("Warning mail not sent: ")) << w->StatusText(1).toStdString();
+        EXPECT_TRUE(w->StatusText(1).contains(c.detail)) << w->StatusText(1).toStdString();
+        EXPECT_FALSE(core::ctx().app.WarningBusy);
+        EXPECT_TRUE(w->cmdUpdate->isEnabled());
+    }
+}
+
+namespace {
+// A traffic-service sample of totalMB for today, half sent and half received.
+QString sample(int totalMB, int stamp) {
+    const qint64 half = qint64(totalMB) * 1048576 / 2;
+    return QStringLiteral("20070503;%1;%2;%3").arg(half).arg(half).arg(stamp);
+}
+} // namespace
+
+TEST_F(FetchAndWarnTest, LocalTrafficOverItsLimitWarnsOnceADayFromTheTrafficTick) {
+    save("WarningMail", "1", "Warning");
+    save("WarningNetwork", "1", "Warning");
+    save("WarningNetworkMB", "100", "Warning");
+    save("Warningwarn", "2", "Warning");   // the local figure keeps its own once-a-day rule
+    setService("NetworkStats", sample(0, 100));
+    frmMain *w = load();
+    struct Step {
+        int day;
+        int totalMB;
+        int mails;
+    };
+    const Step steps[] = {{3, 90, 0}, {3, 100, 0}, {3, 102, 1}, {3, 150, 0}, {3, 150, 0},
+                          {4, 150, 1}, {4, 160, 0}, {5, 98, 0},  {5, 120, 1}};
+    int stamp = 100;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(testing::Message() << "day " << st.day << ", " << st.totalMB << " MB");
+        clock.when = QDateTime(QDate(2007, 5, st.day), QTime(10, 0));
+        setService("NetworkStats", sample(st.totalMB, ++stamp));
+        const qsizetype before = smtp.mails().size();
+        w->Stats_Timer();
+        EXPECT_EQ(core::ctx().traffic.LocalTotalMB, QString::number(st.totalMB));
+        EXPECT_EQ(smtp.mails().size() - before, st.mails);
+        EXPECT_FALSE(core::ctx().app.WarningBusy);
+    }
+    ASSERT_FALSE(smtp.mails().isEmpty());
+    EXPECT_EQ(header(0, "SUBJECT"), "Traffic Monitor Warning");
+    EXPECT_TRUE(body(0).contains("the following limits which you have set:\r\nNetwork Total is more then 100 MB\r\n"));
+    EXPECT_EQ(stored(kSection, "WarningNetworkDate"), QLocale().toString(QDate(2007, 5, 5), QLocale::ShortFormat));
+}
+
+TEST_F(FetchAndWarnTest, NoSecondWarningWhileOneIsBeingSent) {
+    warnByMail("0");
+    save("WarningNetwork", "1", "Warning");
+    save("WarningNetworkMB", "100", "Warning");
+    setService("NetworkStats", sample(0, 100));
+    smtp.setSplitReplies(true);
+    frmMain *w = load();
+
+    // Once the provider's warning mail is under way, the traffic tick finds
+    // the local figure over its limit.
+    bool ticked = false, busyAtTick = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ticked || smtp.dialogue().isEmpty())
+            return;
+        ticked = true;
+        busyAtTick = core::ctx().app.WarningBusy;
+        setService("NetworkStats", sample(200, 101));
+        w->Stats_Timer();
+    });
+    poll.start();
+    w->cmdUpdate_Click();
+    poll.stop();
+
+    ASSERT_TRUE(ticked);
+    ASSERT_TRUE(busyAtTick);
+    EXPECT_EQ(core::ctx().traffic.LocalTotalMB, "200");
+    EXPECT_EQ(smtp.connections(), 1);
+    ASSERT_EQ(smtp.mails().size(), 1);
+    EXPECT_EQ(header(0, "SUBJECT"), "Telenet Warning");
+    EXPECT_EQ(stored(kSection, "WarningNetworkDate").trimmed(), "");
+    EXPECT_FALSE(core::ctx().app.WarningBusy);
+
+    // The next tick, with no warning running, warns about the local figure.
+    setService("NetworkStats", sample(200, 102));
+    w->Stats_Timer();
+    ASSERT_EQ(smtp.mails().size(), 2);
+    EXPECT_EQ(header(1, "SUBJECT"), "Traffic Monitor Warning");
+}
+
+// ---- The disconnect count-down and NetworkManager ----
+
+namespace {
+
+class CountDownTest : public FetchAndWarnTest {
+public:
+    static void SetUpTestSuite() {
+        qDBusRegisterMetaType<MockMethod>();
+        qDBusRegisterMetaType<QList<MockMethod>>();
+        stand = new NmStandIn;
+        if (!stand->start(&skipReason)) {
+            delete stand;
+            stand = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete stand;
+        stand = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        if (!stand)
+            GTEST_SKIP() << skipReason.toStdString();
+        FetchAndWarnTest::SetUp();
+        ASSERT_EQ(stand->call("/org/freedesktop", "Reset", {}).type(), QDBusMessage::ReplyMessage);
+        eth0 = stand->addDevice("eth0");
+        ASSERT_FALSE(eth0.isEmpty());
+        save("WarningMail", "0", "Warning");
+        save("WarningDisconnect", "1", "Warning");
+        save("ShowWarning", "1", "Warning");
+        save("WarningTotal", "1", "Warning");
+        save("WarningTotalMB", "10000", "Warning");
+        save("Warningwarn", "2", "Warning");
+    }
+    frmMain *loadOnPrivateBus(const QString &adapter = "eth0") {
+        frmMain *w = load();
+        w->networkManagerBus = [] { return *stand->bus; };
+        core::ctx().settings.MonitorAdapter = adapter;
+        return w;
+    }
+    int disconnects() { return stand->callCount(eth0, "Disconnect"); }
+
+    static NmStandIn *stand;
+    static QString skipReason;
+    QString eth0;
+};
+
+NmStandIn *CountDownTest::stand = nullptr;
+QString CountDownTest::skipReason;
+
+} // namespace
+
+TEST_F(CountDownTest, AWarningOpensOneCountDownThatCancelStops) {
+    frmMain *w = loadOnPrivateBus();
+    w->cmdUpdate_Click();
+    ASSERT_TRUE(core::ctx().app.FetchOK);
+    QList<nettools::frmDisconnect *> open = countDowns();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<nettools::frmDisconnect> dialog = open.first();
+    EXPECT_TRUE(forms().loaded().contains(dialog.data()));
+    EXPECT_EQ(dialog->countDown(), 30);
+    EXPECT_TRUE(dialog->tmrDisconnect.isActive());
+    EXPECT_EQ(dialog->windowTitle(), "Disconnect...");
+    EXPECT_EQ(dialog->windowIcon().pixmap(16, 16).toImage(), w->windowIcon().pixmap(16, 16).toImage());
+
+    // A second warning while it counts brings no second count-down; the one
+    // there starts again from 30.
+    dialog->tmrDisconnect_Timer();
+    ASSERT_EQ(dialog->countDown(), 29);
+    w->cmdUpdate_Click();
+    EXPECT_EQ(countDowns().size(), 1);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->countDown(), 30);
+
+    dialog->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(countDowns().isEmpty());
+    EXPECT_EQ(disconnects(), 0);
+}
+
+TEST_F(CountDownTest, AtZeroTheWatchedConnectionIsCutOnce) {
+    frmMain *w = loadOnPrivateBus();
+    w->cmdUpdate_Click();
+    ASSERT_EQ(countDowns().size(), 1);
+    QPointer<nettools::frmDisconnect> dialog = countDowns().first();
+    QSignalSpy gone(dialog.data(), &QObject::destroyed);
+    dialog->tmrDisconnect.setInterval(5);
+    ASSERT_TRUE(gone.wait(5000));
+    EXPECT_EQ(disconnects(), 1);
+    EXPECT_EQ(w->StatusText(1), "Statistics updated");
+    EXPECT_TRUE(countDowns().isEmpty());
+}
+
+TEST_F(CountDownTest, WithoutTheDialogTheConnectionIsCutAtOnceOrTheReasonShown) {
+    struct Case {
+        const char *adapter;
+        int disconnects;
+        bool statusError;
+    };
+    const Case cases[] = {{"eth0", 1, false}, {"wlan9", 0, true}};
+    save("ShowWarning", "0", "Warning");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.adapter);
+        ASSERT_EQ(stand->call(eth0, "ClearCalls", {}).type(), QDBusMessage::ReplyMessage);
+        frmMain *w = forms().mainIfCreated() ? forms().mainIfCreated() : loadOnPrivateBus(c.adapter);
+        core::ctx().settings.MonitorAdapter = c.adapter;
+        w->cmdUpdate_Click();
+        EXPECT_TRUE(countDowns().isEmpty());
+        EXPECT_EQ(disconnects(), c.disconnects);
+        if (c.statusError) {
+            EXPECT_NE(w->StatusText(1), "Statistics updated");
+            EXPECT_TRUE(w->StatusText(1).contains("wlan9")) << w->StatusText(1).toStdString();
+        } else {
+            EXPECT_EQ(w->StatusText(1), "Statistics updated");
+        }
+    }
+}
