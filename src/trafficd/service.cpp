@@ -14,7 +14,7 @@ namespace {
 
 constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
-constexpr int kAdapterRefreshTicks = 30;
+constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
 constexpr int kReductionTicks = 60;
 constexpr quint64 kSaveTicks = 60;
@@ -315,15 +315,23 @@ void Service::publishAdapters(const QStringList &names) {
     const std::vector<AdapterInfo> adapters = describeAdapters(names);
     for (const AdapterInfo &a : adapters)
         linkTypes_.insert(a.name, a.linkType);
+    // What the slots hold: read once, then known from what was written.
+    if (records_.isEmpty()) {
+        for (int slot = 0; slot < kAdapterSlots; ++slot)
+            records_ << store_.getString(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot))
+                            .value_or(QString());
+    }
     for (int slot = 0; slot < kAdapterSlots; ++slot) {
         const QString name = QStringLiteral("Adapter%1").arg(slot);
-        const std::optional<QString> current = store_.getString(kMachine, kAdaptersKey, name);
-        if (slot < static_cast<int>(adapters.size())) {
-            const QString record = adapters[static_cast<size_t>(slot)].record();
-            if (current != record)
-                writeValue(kAdaptersKey, name, record);
-        } else if (current) {
+        const QString record =
+            slot < static_cast<int>(adapters.size()) ? adapters[static_cast<size_t>(slot)].record() : QString();
+        if (record == records_[slot])
+            continue;
+        if (record.isEmpty()) {
             store_.deleteValue(kMachine, kAdaptersKey, name);
+            records_[slot] = record;
+        } else if (writeValue(kAdaptersKey, name, record)) {
+            records_[slot] = record;
         }
     }
 }

@@ -42,7 +42,6 @@ public:
     // Saves the running state and publishes the last figures (the end).
     void stop();
 
-    const TrafficCounter &counter() const { return counter_; }
     // The time stamp the next sample publishes.
     qint64 timeStamp() const;
 
@@ -74,6 +73,7 @@ private:
     std::optional<FinishedDay> published_;
     QStringList baselineNames_;
     QStringList adapterNames_;
+    QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;
     QString savedState_;
     QString savedStats_;

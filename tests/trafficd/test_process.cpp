@@ -180,7 +180,7 @@ TEST_F(ServiceProcessTest, OneInstancePerStore) {
 
 TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     // Through the option here; the environment variable is the same clock.
-    ServiceProcess service({"--clock", "2024-12-31 23:59:56"});
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
     ASSERT_TRUE(service.started);
     ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
     addTraffic(2 * 1048576, 1048576);
