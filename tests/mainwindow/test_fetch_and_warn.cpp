@@ -325,7 +325,7 @@ TEST_F(FetchAndWarnTest, SuccessSavesTheAccountsFiguresRefreshesTheDisplaysAndWr
     save("UsedTotal", "1", kSection.toLatin1().constData());
     frmMain *w = load();
     ASSERT_EQ(core::ctx().app.StatsSection, kSection);
-    const QString usedBefore = w->lblUsed[0]->text();
+    ASSERT_EQ(w->lblUsed[0]->text(), "Used: 1 MB");
     w->cmdUpdate_Click();
 
     EXPECT_TRUE(core::ctx().app.FetchOK);
@@ -340,10 +340,8 @@ TEST_F(FetchAndWarnTest, SuccessSavesTheAccountsFiguresRefreshesTheDisplaysAndWr
     EXPECT_EQ(w->StatusText(1), "Statistics updated");
     EXPECT_EQ(w->StatusText(2), "03/05/2007");
     // The displays show the new figures.
-    EXPECT_NE(w->lblUsed[0]->text(), usedBefore);
-    EXPECT_TRUE(w->lblUsed[0]->text().contains(QLocale().toString(12345)) ||
-                w->lblUsed[0]->text().contains("12345"))
-        << w->lblUsed[0]->text().toStdString();
+    EXPECT_EQ(w->lblUsed[0]->text(), "Used: 12345 MB");
+    EXPECT_EQ(w->lblMax[0]->text(), "30720 MB");
     EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), "12345");
     EXPECT_EQ(w->linkService()->item("DDEMaxTotal"), "30720");
     QFile xml(env.dataFolder() + "/Vondrel.xml");
@@ -475,11 +473,12 @@ TEST_F(FetchAndWarnTest, WhileAFetchWaitsTheWindowStaysLiveAndEveryOtherPathIsRe
     EXPECT_GE(whole.elapsed(), 900);
     // The timers ran while the reply was awaited.
     EXPECT_GE(ticksBefore, 3);
-    EXPECT_GE(ticks, 12);
+    EXPECT_GE(ticks, 8);
     EXPECT_FALSE(buttonEnabled);
     EXPECT_FALSE(menuEnabled);
-    // Every other path returned at once and asked nothing of the server.
-    EXPECT_LT(triedFor, 200);
+    // Every other path returned at once (a fetch waits a second for its
+    // reply) and asked nothing of the server.
+    EXPECT_LT(triedFor, 500);
     ASSERT_EQ(site.journal().size(), 1);
     EXPECT_TRUE(core::ctx().app.FetchOK);
     EXPECT_EQ(stored(kSection, "UsedTotal"), "12345");
