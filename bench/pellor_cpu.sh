@@ -7,12 +7,10 @@
 # measures pellor's CPU time. It passes below 0.5 % of one core.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+. "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 PELLOR=$BUILD_DIR/src/app/pellor
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 SECONDS_TO_RUN=${1:-600}
-WARMUP=5
 
 for p in "$PELLOR" "$SERVICE"; do
   [ -x "$p" ] || { echo "Build first: $p is missing." >&2; exit 1; }
@@ -48,28 +46,5 @@ sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Soft
 "$PELLOR" 2>"$WORK/pellor.err" &
 PID=$!
 
-cpu_ns() {
-  if [ -r "/proc/$PID/schedstat" ]; then
-    awk '{print $1}' "/proc/$PID/schedstat"
-  else
-    local hz
-    hz=$(getconf CLK_TCK)
-    awk -v hz="$hz" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' "/proc/$PID/stat"
-  fi
-}
-
-sleep "$WARMUP"
-kill -0 "$PID" 2>/dev/null || { echo "The program ended early:" >&2; cat "$WORK/pellor.err" >&2; exit 1; }
-start_cpu=$(cpu_ns)
-start_time=$(date +%s%N)
-echo "Measuring pellor (pid $PID) for $SECONDS_TO_RUN s..."
-sleep "$SECONDS_TO_RUN"
-end_cpu=$(cpu_ns)
-end_time=$(date +%s%N)
-awk -v c=$((end_cpu - start_cpu)) -v t=$((end_time - start_time)) 'BEGIN {
-  pct = 100 * c / t
-  printf "CPU: %.3f s over %.1f s = %.4f %% of one core (limit 0.5 %%)\n", c / 1e9, t / 1e9, pct
-  exit (pct < 0.5 ? 0 : 1)
-}' && status=0 || status=$?
-[ "$status" -eq 0 ] && echo "PASS" || echo "FAIL"
-exit "$status"
+measure_cpu "$PID" pellor "$SECONDS_TO_RUN" 0.5 "The program" "$WORK/pellor.err"
+cpu_verdict

@@ -6,11 +6,9 @@
 # the service used less than 0.1 % of one core.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+. "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 SECONDS_TO_RUN=${1:-600}
-WARMUP=5
 
 if [ ! -x "$SERVICE" ]; then
   echo "Build pellor-trafficd first: $SERVICE is missing." >&2
@@ -27,32 +25,6 @@ trap cleanup EXIT
 VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data "$SERVICE" 2>"$WORK/stderr" &
 PID=$!
 
-# CPU time of the process in nanoseconds (scheduler statistics, else clock ticks).
-cpu_ns() {
-  if [ -r "/proc/$PID/schedstat" ]; then
-    awk '{print $1}' "/proc/$PID/schedstat"
-  else
-    local hz
-    hz=$(getconf CLK_TCK)
-    awk -v hz="$hz" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' "/proc/$PID/stat"
-  fi
-}
-
-sleep "$WARMUP"
-kill -0 "$PID" 2>/dev/null || { echo "The service ended early:" >&2; cat "$WORK/stderr" >&2; exit 1; }
-start_cpu=$(cpu_ns)
-start_time=$(date +%s%N)
-echo "Measuring pellor-trafficd (pid $PID) for $SECONDS_TO_RUN s..."
-sleep "$SECONDS_TO_RUN"
-kill -0 "$PID" 2>/dev/null || { echo "The service ended early:" >&2; cat "$WORK/stderr" >&2; exit 1; }
-end_cpu=$(cpu_ns)
-end_time=$(date +%s%N)
-
-awk -v c=$((end_cpu - start_cpu)) -v t=$((end_time - start_time)) 'BEGIN {
-  pct = 100 * c / t
-  printf "CPU: %.3f s over %.1f s = %.4f %% of one core (limit 0.1 %%)\n", c / 1e9, t / 1e9, pct
-  exit (pct < 0.1 ? 0 : 1)
-}' && status=0 || status=$?
+measure_cpu "$PID" pellor-trafficd "$SECONDS_TO_RUN" 0.1 "The service" "$WORK/stderr"
 grep -i "cannot" "$WORK/stderr" >&2 || true
-[ "$status" -eq 0 ] && echo "PASS" || echo "FAIL"
-exit "$status"
+cpu_verdict

@@ -1,57 +1,25 @@
 // The account usage log a fetch rewrites: rows as lines, the new log in place
 // only once finished, the reload under the provider's key.
-#include "core/context.h"
-#include "core/interfaces.h"
+#include "provider_fixture.h"
 #include "providers/account_log.h"
-#include "support/tempenv.h"
 
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 using providers::AccountLog;
-using testsupport::TempEnv;
 
 namespace {
 
-struct LogReloads : core::SettingsEffects {
-    bool Docked() const override { return false; }
-    void DockingHook(const QString &) override {}
-    void DockingUnhook(const QString &) override {}
-    void SetProgramTaskbar(bool) override {}
-    void UpdateSpeedTrayIcon(int) override {}
-    void SetTimerEnabled(const QString &, bool) override {}
-    void LoadTrafficMonitorLog() override {}
-    void LoadProviderLog(const QString &key) override { keys << key; }
-    void SetProviderMenu(const QString &) override {}
-    void SetDriveShowProperties() override {}
-    void FillHardDiskActivityInfo() override {}
-    void FillHardDiskVolumeInfo() override {}
-    void UpdateHardDiskTrayList() override {}
-    int DiskTrayFormCount() const override { return 0; }
-    QStringList keys;
-};
-
-class AccountLogTest : public ::testing::Test {
+class AccountLogTest : public providertest::ProviderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
-        context->settingsEffects = &reloads;
+        ProviderFixture::SetUp();
         context->settings.Login = "jan";
     }
-    QByteArray fileBytes(const QString &name) const {
-        QFile f(env.dataFolder() + "/" + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray fileBytes(const QString &name) const { return providertest::fileBytes(env.dataFolder() + "/" + name); }
     void writeOld(const QString &name, const QByteArray &bytes) {
-        QFile f(env.dataFolder() + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        providertest::writeFile(env.dataFolder() + "/" + name, bytes);
     }
-
-    TempEnv env;
-    core::ScopedContext context{env.registryPath()};
-    LogReloads reloads;
 };
 
 } // namespace

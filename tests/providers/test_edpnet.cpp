@@ -5,28 +5,23 @@
 #include "core/accountlog.h"
 #include "core/context.h"
 #include "core/hosts.h"
-#include "core/interfaces.h"
 #include "core/regkeys.h"
-#include "core/usage_stats_store.h"
 #include "lang/language.h"
+#include "provider_fixture.h"
 #include "providers/frame.h"
 #include "providers/pro_be_edpnet.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QUrl>
-#include <QUuid>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace providers;
+using providertest::closedPort;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
-using testsupport::ScopedLocale;
 using testsupport::TempEnv;
 
 namespace {
@@ -35,34 +30,6 @@ const QString kLogin = QStringLiteral("jan+test@edp");
 const QString kPassword = QString::fromUtf8("p&s=w+d #1 \u00e9t\u00e9");
 const QByteArray kViewStateId = "Zm9v+YmFy/==";
 const QByteArray kBrowser = "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; .NET CLR 1.1.4322)";
-
-struct StatusLog : core::StatusSink {
-    void SetStatusText(const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
-struct LogReloads : core::SettingsEffects {
-    bool Docked() const override { return false; }
-    void DockingHook(const QString &) override {}
-    void DockingUnhook(const QString &) override {}
-    void SetProgramTaskbar(bool) override {}
-    void UpdateSpeedTrayIcon(int) override {}
-    void SetTimerEnabled(const QString &, bool) override {}
-    void LoadTrafficMonitorLog() override {}
-    void LoadProviderLog(const QString &key) override { keys << key; }
-    void SetProviderMenu(const QString &) override {}
-    void SetDriveShowProperties() override {}
-    void FillHardDiskActivityInfo() override {}
-    void FillHardDiskVolumeInfo() override {}
-    void UpdateHardDiskTrayList() override {}
-    int DiskTrayFormCount() const override { return 0; }
-    QStringList keys;
-};
-
-struct FixedClock : core::Clock {
-    QDateTime at;
-    QDateTime now() const override { return at; }
-};
 
 QByteArray padded(const QByteArray &body) {
     return "<html><head><title>EDPnet traffic</title></head><body>\n" + body + "\n<!-- " + QByteArray(150, '-') +
@@ -101,25 +68,14 @@ QByteArray detailPage() {
                         row({"Totaal&nbsp;", "1.110", "211", "401", "101", "1.823"})));
 }
 
-class EdpnetTest : public ::testing::Test {
+class EdpnetTest : public providertest::ProviderSiteFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
-        context->status = &status;
-        context->settingsEffects = &reloads;
-        context->clock = &clock;
-        clock.at = QDateTime(QDate(2007, 5, 3), QTime(10, 0));
-        context->settings.ProviderKey = "Edpnet";
-        context->settings.ProviderShortName = "EDPnet";
-        context->settings.Login = kLogin;
-        context->settings.Password = kPassword;
-        lang::ApplyLanguageEN(QString());
+        ProviderSiteFixture::SetUp();
+        setUpAccount("Edpnet", "EDPnet", kLogin, kPassword);
         pointMainSiteAt(mainSite.baseUrl());
         core::SaveRegSetting("EdpnetTrafficDetailSite", detailSite.baseUrl(), "Hosts");
-        session = QUuid::createUuid().toByteArray(QUuid::Id128);
         serveSites();
-        core::ResetStats();
-        context->app.FetchOK = true;
     }
 
     void pointMainSiteAt(const QString &url) { core::SaveRegSetting("EdpnetMainSite", url, "Hosts"); }
@@ -142,47 +98,15 @@ protected:
         });
     }
 
-    QString logText() const {
-        QFile f(core::AccountLogPath(kLogin));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<none>");
-    }
-    void writeOldLog() {
-        QFile f(core::AccountLogPath(kLogin));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("01-04-07;1;1;2\r\n");
-    }
+    QString logText() const { return QString::fromLatin1(providertest::fileBytes(core::AccountLogPath(kLogin))); }
+    void writeOldLog() { providertest::writeFile(core::AccountLogPath(kLogin), "01-04-07;1;1;2\r\n"); }
 
-    TempEnv env;
-    core::ScopedContext context{env.registryPath()};
-    StandaloneFrame frame{2000};
     HttpServer mainSite, detailSite;
-    StatusLog status;
-    LogReloads reloads;
-    FixedClock clock;
-    QByteArray session;
-    QString siteLogin = kLogin;   // the account the site knows
-    QString sitePassword = kPassword;
     QByteArray firstPage = trafficPage();
 };
 
-class EdpnetLocaleTest : public EdpnetTest, public ::testing::WithParamInterface<const char *> {
-protected:
-    void SetUp() override {
-        locale.emplace(QLocale(QString::fromLatin1(GetParam())));
-        EdpnetTest::SetUp();
-    }
-    std::optional<ScopedLocale> locale;
-};
-
+using EdpnetLocaleTest = providertest::InLocales<EdpnetTest>;
 INSTANTIATE_TEST_SUITE_P(Locales, EdpnetLocaleTest, ::testing::Values("en_US", "nl_BE"));
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 } // namespace
 
@@ -342,22 +266,14 @@ TEST_F(EdpnetTest, TwoRowsGiveTheirSumAndAWholePercentage) {
 }
 
 TEST_F(EdpnetTest, CleaningRepeatsEachReplacementUntilNoneIsLeft) {
-    struct Case {
-        QString in, out;
-    };
-    const Case cases[] = {
+    providertest::expectCleansInPlace(EdpnetCleanHtml, {
         {"a\t\tb", "a b"},
         {"a\nb\r\nc", "ab\rc"},
         {"1&NBSP;2&nbsp;&nbsp;3", "123"},
         {"1.234.567", "1234567"},
         {"x &n.bsp; y", "x &nbsp; y"},   // in order: the dot goes after the "&nbsp;" pass
         {"a     b", "a b"},
-    };
-    for (const Case &c : cases) {
-        QString text = c.in;
-        EXPECT_EQ(EdpnetCleanHtml(text), c.out) << c.in.toStdString();
-        EXPECT_EQ(text, c.out);
-    }
+    });
 }
 
 TEST_F(EdpnetTest, UnusedStepsAskTheirPagesAndUnknownStepsNothing) {

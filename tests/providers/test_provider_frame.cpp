@@ -4,7 +4,6 @@
 // every kind; the dispatch table; the host names as settings.
 #include "core/context.h"
 #include "core/hosts.h"
-#include "core/interfaces.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "base/values.h"
@@ -14,51 +13,25 @@
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/textbox.h"
+#include "provider_fixture.h"
 #include "support/httpserver.h"
-#include "support/tempenv.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace providers;
+using providertest::closedPort;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
-using testsupport::TempEnv;
 
 namespace {
 
 const QString kPassword = QString::fromUtf8("p&s=w+d #1 \u00e9t\u00e9");
 const QString kLogin = QStringLiteral("jan@home");
-
-struct StatusLog : core::StatusSink {
-    void SetStatusText(const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
-// Records the log reloads the account log asks of the main window.
-struct LogReloads : core::SettingsEffects {
-    bool Docked() const override { return false; }
-    void DockingHook(const QString &) override {}
-    void DockingUnhook(const QString &) override {}
-    void SetProgramTaskbar(bool) override {}
-    void UpdateSpeedTrayIcon(int) override {}
-    void SetTimerEnabled(const QString &, bool) override {}
-    void LoadTrafficMonitorLog() override {}
-    void LoadProviderLog(const QString &key) override { keys << key; }
-    void SetProviderMenu(const QString &) override {}
-    void SetDriveShowProperties() override {}
-    void FillHardDiskActivityInfo() override {}
-    void FillHardDiskVolumeInfo() override {}
-    void UpdateHardDiskTrayList() override {}
-    int DiskTrayFormCount() const override { return 0; }
-    QStringList keys;
-};
 
 // A page longer than the 100 characters a step needs.
 QByteArray page(const QByteArray &content) {
@@ -120,20 +93,10 @@ void TestGetUsage() {
 
 // ---------------------------------------------------------------------------
 
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-class FrameTest : public ::testing::Test {
+class FrameTest : public providertest::ProviderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
-        context->status = &status;
-        context->settingsEffects = &reloads;
+        ProviderFixture::SetUp();
         context->settings.Login = kLogin;
         context->settings.Password = kPassword;
         core::LangTexts &t = context->texts;
@@ -199,12 +162,8 @@ protected:
         EXPECT_TRUE(usage.body.isEmpty());
     }
 
-    TempEnv env;
-    core::ScopedContext context{env.registryPath()};
     StandaloneFrame frame{5000};
     HttpServer server;
-    StatusLog status;
-    LogReloads reloads;
     QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
     bool updatingWhileServed = false;
 };

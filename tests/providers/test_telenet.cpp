@@ -6,20 +6,18 @@
 #include "core/accountlog.h"
 #include "core/context.h"
 #include "core/hosts.h"
-#include "core/interfaces.h"
 #include "core/regkeys.h"
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
+#include "provider_fixture.h"
 #include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/pro_be_telenet.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
-#include <QUuid>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <optional>
@@ -28,41 +26,12 @@ using namespace providers;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
-using testsupport::ScopedLocale;
 using testsupport::TempEnv;
 
 namespace {
 
 const QString kLogin = QStringLiteral("Jan.Peeters");
 const QString kPassword = QStringLiteral("geheim123");
-
-struct StatusLog : core::StatusSink {
-    void SetStatusText(const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
-struct LogReloads : core::SettingsEffects {
-    bool Docked() const override { return false; }
-    void DockingHook(const QString &) override {}
-    void DockingUnhook(const QString &) override {}
-    void SetProgramTaskbar(bool) override {}
-    void UpdateSpeedTrayIcon(int) override {}
-    void SetTimerEnabled(const QString &, bool) override {}
-    void LoadTrafficMonitorLog() override {}
-    void LoadProviderLog(const QString &key) override { keys << key; }
-    void SetProviderMenu(const QString &) override {}
-    void SetDriveShowProperties() override {}
-    void FillHardDiskActivityInfo() override {}
-    void FillHardDiskVolumeInfo() override {}
-    void UpdateHardDiskTrayList() override {}
-    int DiskTrayFormCount() const override { return 0; }
-    QStringList keys;
-};
-
-struct FixedClock : core::Clock {
-    QDateTime at;
-    QDateTime now() const override { return at; }
-};
 
 // A page well over the 100 characters a step needs.
 QByteArray padded(const QByteArray &body, const QByteArray &title = "Mijn Telenet") {
@@ -184,29 +153,25 @@ QList<QByteArray> targets(const HttpServer &server) {
     return out;
 }
 
-class TelenetTest : public ::testing::Test {
+class TelenetTest : public providertest::ProviderSiteFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
-        context->status = &status;
-        context->settingsEffects = &reloads;
-        context->clock = &clock;
-        clock.at = QDateTime(QDate(2007, 5, 3), QTime(10, 0));
-        context->settings.ProviderKey = "Telenet";
-        context->settings.ProviderShortName = "Telenet";
-        context->settings.Login = kLogin;
-        context->settings.Password = kPassword;
-        lang::ApplyLanguageEN(QString());
+        ProviderSiteFixture::SetUp();
+        setUpAccount("Telenet", "Telenet", kLogin, kPassword);
         core::SaveRegSetting("TelenetMainSite", mainSite.baseUrl(), "Hosts");
         core::SaveRegSetting("TelenetCustomerServicesSite", services.baseUrl(), "Hosts");
         core::SaveRegSetting("TelenetUsageService", usageService.baseUrl(), "Hosts");
         serveSites();
-        newSession();
-        core::ResetStats();
-        context->app.FetchOK = true;
     }
 
-    void newSession() { session = QUuid::createUuid().toByteArray(QUuid::Id128); }
+    // A new fetch: empty journals, a new site session, nothing recorded.
+    void startOver() {
+        for (HttpServer *site : {&mainSite, &services, &usageService})
+            site->clearJournal();
+        newSession();
+        status.texts.clear();
+        reloads.keys.clear();
+    }
     bool signedOn(const HttpRequest &r) const { return r.header("Cookie").contains("SSOSID=" + session); }
 
     void serveSites() {
@@ -278,15 +243,8 @@ protected:
         });
     }
 
-    QString logText() const {
-        QFile f(core::AccountLogPath(kLogin));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<none>");
-    }
-    void writeOldLog() {
-        QFile f(core::AccountLogPath(kLogin));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("01/04/2007;1\r\n");
-    }
+    QString logText() const { return QString::fromLatin1(providertest::fileBytes(core::AccountLogPath(kLogin))); }
+    void writeOldLog() { providertest::writeFile(core::AccountLogPath(kLogin), "01/04/2007;1\r\n"); }
 
     // The web path's figures as the overview and detail pages give them.
     void expectWebPathFigures() {
@@ -347,17 +305,7 @@ protected:
                              {"Totaal", "3.537", "0", "3.537"}});
     }
 
-    TempEnv env;
-    core::ScopedContext context{env.registryPath()};
-    StandaloneFrame frame{2000};
     HttpServer mainSite, services, usageService;
-    StatusLog status;
-    LogReloads reloads;
-    FixedClock clock;
-    QByteArray session;
-    QString siteLogin = kLogin;       // the account the customer site knows
-    QString sitePassword = kPassword;
-
     QByteArray serviceReply = soapReply(volume("12345", "30720", kMayDays));
     int serviceStatus = 200;
     QByteArray overview = overviewPage();
@@ -365,15 +313,7 @@ protected:
     QByteArray webspace = webspacePage(kWebspaceRows);
 };
 
-class TelenetLocaleTest : public TelenetTest, public ::testing::WithParamInterface<const char *> {
-protected:
-    void SetUp() override {
-        locale.emplace(QLocale(QString::fromLatin1(GetParam())));
-        TelenetTest::SetUp();
-    }
-    std::optional<ScopedLocale> locale;
-};
-
+using TelenetLocaleTest = providertest::InLocales<TelenetTest>;
 INSTANTIATE_TEST_SUITE_P(Locales, TelenetLocaleTest, ::testing::Values("en_US", "nl_BE"));
 
 } // namespace
@@ -493,12 +433,7 @@ TEST_F(TelenetTest, ServiceErrorCodesEndTheEntryOrFallBackToTheWebPages) {
     serveWebPathDetail();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        mainSite.clearJournal();
-        services.clearJournal();
-        usageService.clearJournal();
-        newSession();
-        status.texts.clear();
-        reloads.keys.clear();
+        startOver();
         writeOldLog();
         core::ResetStats();
         context->stats.PeriodDay = "9";
@@ -541,10 +476,7 @@ TEST_F(TelenetTest, UsageServiceThatDoesNotAnswerLeadsToTheWebPages) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        mainSite.clearJournal();
-        services.clearJournal();
-        usageService.clearJournal();
-        newSession();
+        startOver();
         serviceStatus = c.status;
         serviceReply = c.body;
         TelenetGetUsage();
@@ -610,9 +542,7 @@ TEST_F(TelenetTest, SignOnFormSendsAnyLoginAndPasswordIntact) {
     const QString password = QString::fromUtf8("p&s=w+d #1 \u00e9t\u00e9 'q' <x>");
     for (const QString &login : logins) {
         SCOPED_TRACE(login.toStdString());
-        mainSite.clearJournal();
-        services.clearJournal();
-        newSession();
+        startOver();
         context->settings.Login = siteLogin = login;
         context->settings.Password = sitePassword = password;
         TelenetGetUsage();
@@ -700,11 +630,7 @@ TEST_F(TelenetTest, WebPathFailuresEndTheEntryAndKeepTheOldLog) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        mainSite.clearJournal();
-        services.clearJournal();
-        newSession();
-        status.texts.clear();
-        reloads.keys.clear();
+        startOver();
         writeOldLog();
         context->settings.Login = c.login;
         context->settings.Password = c.password;
@@ -745,10 +671,7 @@ TEST_F(TelenetTest, WebSpaceFailuresSayWhatWentWrong) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        mainSite.clearJournal();
-        services.clearJournal();
-        newSession();
-        status.texts.clear();
+        startOver();
         context->settings.Login = c.login;
         context->settings.Password = c.password;
         context->stats.SiteURL = "old";
@@ -768,21 +691,13 @@ TEST_F(TelenetTest, WebSpaceFailuresSayWhatWentWrong) {
 }
 
 TEST_F(TelenetTest, CleaningRepeatsEachReplacementUntilNoneIsLeft) {
-    struct Case {
-        QString in, out;
-    };
-    const Case cases[] = {
+    providertest::expectCleansInPlace(TelenetCleanHtml, {
         {"a\t\tb", "a b"},
         {"a\nb\r\nc", "ab\rc"},
         {"1&NBSP;&nbsp;2", "1 2"},
         {"x&g&gt;t;y", "xy"},
         {"a     b", "a b"},
-    };
-    for (const Case &c : cases) {
-        QString text = c.in;
-        EXPECT_EQ(TelenetCleanHtml(text), c.out) << c.in.toStdString();
-        EXPECT_EQ(text, c.out);
-    }
+    });
 }
 
 TEST_F(TelenetTest, UnusedStepsAskTheirPagesAndUnknownStepsNothing) {

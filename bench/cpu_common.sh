@@ -1,0 +1,54 @@
+# Shared by the CPU measuring scripts of this folder (sourced, not run): the
+# build folder, a process's CPU time and the measured run against a limit.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+WARMUP=5
+
+# CPU time of process $1 in nanoseconds (scheduler statistics, else clock ticks).
+cpu_ns() {
+  if [ -r "/proc/$1/schedstat" ]; then
+    awk '{print $1}' "/proc/$1/schedstat"
+  else
+    local hz
+    hz=$(getconf CLK_TCK)
+    awk -v hz="$hz" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' "/proc/$1/stat"
+  fi
+}
+
+# Ends the script when process $1 is gone, showing $3 (its error output)
+# under the words "$2 ended early:".
+still_running() {
+  kill -0 "$1" 2>/dev/null || { echo "$2 ended early:" >&2; cat "$3" >&2; exit 1; }
+}
+
+# measure_cpu PID NAME SECONDS LIMIT WHAT ERRFILE
+# After the warm-up, measures the CPU time of process PID (called NAME) over
+# SECONDS and prints it as a share of one core. Sets CPU_STATUS to 0 when the
+# share stays below LIMIT percent, else 1. WHAT and ERRFILE as for
+# still_running.
+measure_cpu() {
+  local pid=$1 name=$2 seconds=$3 limit=$4 what=$5 errfile=$6
+  local start_cpu start_time end_cpu end_time
+  sleep "$WARMUP"
+  still_running "$pid" "$what" "$errfile"
+  start_cpu=$(cpu_ns "$pid")
+  start_time=$(date +%s%N)
+  echo "Measuring $name (pid $pid) for $seconds s..."
+  sleep "$seconds"
+  still_running "$pid" "$what" "$errfile"
+  end_cpu=$(cpu_ns "$pid")
+  end_time=$(date +%s%N)
+  CPU_STATUS=0
+  awk -v c=$((end_cpu - start_cpu)) -v t=$((end_time - start_time)) -v limit="$limit" 'BEGIN {
+    pct = 100 * c / t
+    printf "CPU: %.3f s over %.1f s = %.4f %% of one core (limit %s %%)\n", c / 1e9, t / 1e9, pct, limit
+    exit (pct < limit ? 0 : 1)
+  }' || CPU_STATUS=$?
+}
+
+# Prints the verdict of the last measure_cpu and ends with its status.
+cpu_verdict() {
+  [ "$CPU_STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
+  exit "$CPU_STATUS"
+}
