@@ -171,8 +171,7 @@ void frmUserData::ActivateForm() {
     if (core::RegGetString(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel"),
                            QStringLiteral("AlwaysOnTop")) == QLatin1String("1"))
         lang::SetTopMost(this, true, true);
-    if (mainwindow::frmMain *main = mainWindow())
-        main->FillAdapterBox(cmbAdapter);
+    refillAdapterBox(); // adapter_page.cpp
 }
 
 void frmUserData::enableMainWindow() {
@@ -291,8 +290,7 @@ bool frmUserData::fillRow(const SettingBinding &row) {
 void frmUserData::LoadPage(const QString &key) {
     AddVisitedPage(key);
     if (key == QLatin1String("NetworkAdaptor")) {
-        if (mainwindow::frmMain *main = mainWindow())
-            main->FillAdapterBox(cmbAdapter);
+        refillAdapterBox(); // adapter_page.cpp
         return;
     }
     const std::vector<const SettingBinding *> rows = PageFillRows(key);
@@ -333,6 +331,7 @@ bool frmUserData::SetSettings() {
     }
     showPage(0);
 
+    keepStoredProvider(); // account_page.cpp
     const std::vector<const SettingBinding *> rows = OpeningFillRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const SettingBinding &row = *rows[i];
@@ -368,17 +367,6 @@ bool frmUserData::SetSettings() {
     FillDriveList(lstDrives);
     return true;
 }
-
-void frmUserData::ProviderCheck() {
-    // The subscription packs of the chosen provider, then the stored pack.
-    const core::ProviderEntry *provider = core::ProviderByListName(cmbProviders->currentText());
-    providers::FillTypeCombo(*cmbType, provider ? QString::fromLatin1(provider->key) : QString());
-    const QString type = core::ctx().settings.Type;
-    if (!type.isEmpty() && !FillControl(cmbType, BindKind::Text, type))
-        cmbType->setCurrentIndex(-1);
-}
-
-void frmUserData::cmbProviders_Click() { ProviderCheck(); }
 
 int frmUserData::GraphComboIndex(const QString &value) { return settings::GraphComboIndex(value); }
 

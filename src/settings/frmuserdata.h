@@ -5,10 +5,12 @@
 // settings and refreshes the open windows.
 #pragma once
 
+#include <QDBusConnection>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -95,6 +97,17 @@ public:
     void txtTimeMax_Change();
     void cmbProviders_Click();
     void cmbAdapter_Click();
+    // ---- Account page (account_page.cpp) ----
+    // Shows or hides the provider-dependent controls; adds or removes the
+    // tree node "Update".
+    void ProviderSelect(bool showSkynetOptions, bool showTrayUpload, bool enableTrayIcon, bool showUpdateWebSpace,
+                        bool showType, bool showLogin, bool showPassword, bool showAutoUpdate, bool showDoubleLimit,
+                        bool showUpstreamWarning, bool showTrayDouble, bool showSecureUsername);
+    // ---- Adapter page (adapter_page.cpp) ----
+    void cmdRelease_Click();
+    void cmdRenew_Click();
+    // The bus on which NetworkManager is asked; the system bus when unset.
+    std::function<QDBusConnection()> networkManagerBus;
     void cmdPremium_Click(int index);
     void cmdSubscriptionChange_Click();
 
@@ -248,6 +261,13 @@ private:
     void unload();
     void assignAccessKeys();
     mainwindow::frmMain *mainWindow() const;
+    // Account page (account_page.cpp).
+    void SetLoginSuffix(QLineEdit *loginBox, const QString &suffix);
+    void keepStoredProvider();
+    // Adapter page (adapter_page.cpp).
+    QDBusConnection nmBus() const;
+    void refillAdapterBox();
+    void reportNetworkFailure(const QString &what, const QString &error);
 
     QStringList visitedPages_{QString()};
     std::set<QString> openingFailed_;

@@ -69,6 +69,8 @@ void frmUserData::connectHandlers() {
     connect(cmbTrayIcon, &QComboBox::currentIndexChanged, this, &frmUserData::cmbTrayIcon_Click);
     connect(cmbProviders, &QComboBox::currentIndexChanged, this, &frmUserData::cmbProviders_Click);
     connect(cmbAdapter, &QComboBox::currentIndexChanged, this, &frmUserData::cmbAdapter_Click);
+    connect(cmdRelease, &ui::VelnorButton::Click, this, &frmUserData::cmdRelease_Click); // adapter_page.cpp
+    connect(cmdRenew, &ui::VelnorButton::Click, this, &frmUserData::cmdRenew_Click);
 
     connect(cmdBackColor, &ui::VelnorButton::Click, this, &frmUserData::cmdBackColor_Click);
     connect(cmdColor, &ui::VelnorButton::Click, this, &frmUserData::cmdColor_Click);
@@ -252,8 +254,6 @@ void frmUserData::txtTimeMin_Change() { FollowText(udTimeMin.get(), txtTimeMin->
 void frmUserData::txtTimeMax_Change() { FollowText(udTimeMax.get(), txtTimeMax->text()); }
 
 // ---- Left for the pages that complete them --------------------------------------------
-
-void frmUserData::cmbAdapter_Click() {}
 
 void frmUserData::cmdPremium_Click(int) {}
 

@@ -1,0 +1,151 @@
+// The account page: provider-dependent fields, the login suffix, the
+// subscription packs and the tree node of the automatic-update page.
+#include "settings/account_page.h"
+
+#include "core/context.h"
+#include "core/provider_catalogue.h"
+#include "providers/provider_combos.h"
+#include "settings/controls.h"
+#include "settings/frmuserdata.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace settings {
+
+namespace {
+
+constexpr bool T = true;
+constexpr bool F = false;
+
+// clang-format off
+// name, suffix, pack list; then the twelve decisions in ProviderSelect's order.
+const AccountLayout kLayouts[] = {
+    {"Skynet Belgium",         "@SKYNET",    nullptr,    {T, F, T, T, F, T, T, T, F, F, T, F}},
+    {"Telenet Belgium",        "",           nullptr,    {F, T, T, T, F, T, T, T, F, T, F, F}},
+    {"EDPnet Belgium",         "@EDPNET",    nullptr,    {F, T, T, F, F, T, T, T, F, T, T, F}},
+    {"Euphony Belgium",        "@EUPHONY",   nullptr,    {F, T, T, T, F, T, T, T, F, F, T, F}},
+    {"Cistron Netherlands",    "",           "Cistron",  {F, F, T, F, T, T, T, T, F, F, F, F}},
+    {"XS4All Netherlands",     "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
+    {"Chello Netherlands",     "",           "Chellonl", {F, F, F, F, T, T, T, T, F, F, F, F}},
+    {"Speedlinq Netherlands",  "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
+    {"HCCnet Netherlands",     "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
+    {"TU Delft Netherlands",   "",           nullptr,    {F, F, T, F, F, T, T, T, F, T, F, F}},
+    {"SurfADSL Belgium",       "@I4SURF",    "Surfadsl", {F, F, T, F, T, T, T, T, F, F, F, F}},
+    {"Zeelandnet Netherlands", "",           nullptr,    {F, F, T, F, F, T, T, T, T, F, T, F}},
+    {"Scarlet Belgium",        "@SCARLET",   nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
+    {"Other",                  "",           nullptr,    {F, F, F, F, F, F, F, F, F, F, F, F}},
+    {"BelCenter Belgium",      "@BELCENTER", nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
+    {"Yabu Belgium",           "",           nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
+    // Not offered by the list, only kept when stored: the account of every
+    // other provider, with its own subscription packs shown, so that the
+    // stored pack (which sets its volume limit) is not saved away.
+    {"Chello Belgium",         "",           "Chello",   {F, F, T, F, T, T, T, T, F, F, F, F}},
+    // Every other name.
+    {nullptr,                  "",           nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
+};
+// clang-format on
+
+constexpr int kTwipsPerPixel = 15;
+
+void SetVisible(std::initializer_list<QWidget *> controls, bool visible) {
+    for (QWidget *w : controls)
+        if (w)
+            w->setVisible(visible);
+}
+
+} // namespace
+
+const AccountLayout &AccountLayoutOf(const QString &providerName) {
+    for (const AccountLayout &row : kLayouts)
+        if (row.name && providerName == QLatin1String(row.name))
+            return row;
+    return kLayouts[std::size(kLayouts) - 1];
+}
+
+bool IsUnlistedProvider(const QString &providerName) {
+    const core::ProviderEntry *entry = core::ProviderByListName(providerName);
+    return entry && !entry->listed;
+}
+
+// ---- frmUserData ---------------------------------------------------------------
+
+void frmUserData::SetLoginSuffix(QLineEdit *loginBox, const QString &suffix) {
+    if (!loginBox)
+        return;
+    if (!suffix.isEmpty()) {
+        loginBox->resize(kLoginWidthWithSuffixTwips / kTwipsPerPixel, loginBox->height());
+        lblSuffix->setVisible(true);
+        lblSuffix->setText(suffix);
+    } else {
+        loginBox->resize(kLoginWidthTwips / kTwipsPerPixel, loginBox->height());
+        lblSuffix->setVisible(false);
+    }
+}
+
+void frmUserData::ProviderCheck() {
+    const AccountLayout &row = AccountLayoutOf(cmbProviders->currentText());
+    SetLoginSuffix(txtLogin, QString::fromLatin1(row.suffix));
+    if (row.typeList)
+        providers::FillTypeCombo(*cmbType, QString::fromLatin1(row.typeList));
+    const auto &s = row.show;
+    ProviderSelect(s[kShowSkynetOptions], s[kShowTrayUpload], s[kEnableTrayIcon], s[kShowUpdateWebSpace],
+                   s[kShowType], s[kShowLogin], s[kShowPassword], s[kShowAutoUpdate], s[kShowDoubleLimit],
+                   s[kShowUpstreamWarning], s[kShowTrayDouble], s[kShowSecureUsername]);
+
+    // The stored pack stays chosen; one the list does not hold leaves the
+    // list without a choice.
+    const QString type = core::ctx().settings.Type;
+    if (!type.isEmpty())
+        cmbType->setCurrentIndex(cmbType->findText(type, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void frmUserData::cmbProviders_Click() { ProviderCheck(); }
+
+void frmUserData::ProviderSelect(bool showSkynetOptions, bool showTrayUpload, bool enableTrayIcon,
+                                 bool showUpdateWebSpace, bool showType, bool showLogin, bool showPassword,
+                                 bool showAutoUpdate, bool showDoubleLimit, bool showUpstreamWarning,
+                                 bool showTrayDouble, bool showSecureUsername) {
+    SetVisible({lblShowLogTotal, chkShowLogTotal, chkSkynetCompensate, lblLogin[1], lblPassword[1], txtWebspaceLogin,
+                txtWebspacePassword, lblWebspaceDomain, cmbWebspaceDomain, lblSkynetWebspace},
+               showSkynetOptions);
+    SetVisible({chkTrayUpload}, showTrayUpload);
+    if (cmbTrayIcon)
+        cmbTrayIcon->setEnabled(enableTrayIcon);
+    SetVisible({chkUpdateWebSpace}, showUpdateWebSpace);
+    SetVisible({cmbType, lblType}, showType);
+    SetVisible({lblLogin[0], txtLogin}, showLogin);
+    SetVisible({lblPassword[0], txtPassword}, showPassword);
+    SetVisible({chkAutoUpdate}, showAutoUpdate);
+    SetVisible({chkDoubleLimit}, showDoubleLimit);
+    SetVisible({chkWarningUpstream, txtWarningUpstream, lblMB[2]}, showUpstreamWarning);
+    SetVisible({chkTrayDouble}, showTrayDouble);
+    SetVisible({lblSecureUsername[0], lblSecureUsername[1], txtSecureUsername}, showSecureUsername);
+    SetVisible({lblTelenet}, false);
+
+    const QString updateKey = QStringLiteral("Update");
+    if (showAutoUpdate) {
+        // Added once, as the last child of "Settings".
+        QTreeWidgetItem *settingsNode = NodeOfKey(QStringLiteral("Settings"));
+        if (settingsNode && !NodeOfKey(updateKey)) {
+            auto *node = new QTreeWidgetItem(settingsNode);
+            node->setData(0, Qt::UserRole, updateKey);
+            node->setText(0, core::ctx().texts.TxtNodeUpdate);
+        }
+    } else {
+        delete NodeOfKey(updateKey);
+    }
+}
+
+void frmUserData::keepStoredProvider() {
+    // A recognised provider that the list does not offer is added to it when
+    // it is the stored one, so that the dialog shows it and saves it back
+    // instead of the list's first entry.
+    const QString stored = core::ctx().settings.Provider;
+    if (IsUnlistedProvider(stored) && cmbProviders->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        cmbProviders->addItem(stored);
+}
+
+} // namespace settings
