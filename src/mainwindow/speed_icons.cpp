@@ -32,19 +32,28 @@ std::optional<double> scaleMax(const History &h, int start, bool upload, bool fo
     return m;
 }
 
-// A meter of n two-row segments, each topped by a one-row gap, in columns x0..x1.
+// A meter of n two-row segments, each topped by a one-row gap, in columns
+// x0..x1. From five segments on the picture is full: the walk's rows above
+// the picture are not painted and row 0 always falls on a gap.
 void meter(Canvas &c, int x0, int x1, double n, const QColor &colour) {
-    if (n <= 0)
+    if (!(n >= 1))
         return;
-    const double top = 15 - 3 * n;
-    for (int x = x0; x <= x1; ++x) {
-        const int firstRow = static_cast<int>(std::max(top, 0.0));
-        for (int y = firstRow; y <= 14; ++y) {
-            const long long step = static_cast<long long>(y - top) % 3;
-            if (step != 0)
+    const int segments = n >= 5 ? 5 : static_cast<int>(n);
+    const int top = 15 - 3 * segments;
+    for (int x = x0; x <= x1; ++x)
+        for (int y = top; y <= 14; ++y)
+            if ((y - top) % 3 != 0)
                 c.set(x, y, colour);
-        }
-    }
+}
+
+// The first row of a bar of v rows whose bottom row is bottom, no higher
+// than highest; bottom + 1 (no rows) for a bar of no rows or a negative one.
+int barTop(double v, int bottom, int highest) {
+    if (!(v >= 1))
+        return bottom + 1;
+    if (v >= bottom - highest + 1)
+        return highest;
+    return bottom - static_cast<int>(v) + 1;
 }
 
 } // namespace
@@ -88,8 +97,7 @@ std::optional<QImage> DrawHistogramIcon(const core::TrafficState &traffic, const
             return std::nullopt;
         const double f = h / *m;
         for (int x = 1; x <= 14; ++x) {
-            const double v = std::floor(f * traffic.DownloadHistory[585 + x]);
-            const int top = static_cast<int>(std::max(1.0, b - v + 1));
+            const int top = barTop(std::floor(f * traffic.DownloadHistory[585 + x]), b, 1);
             for (int y = top; y <= b; ++y)
                 c.set(x, y, *colour);
         }
@@ -101,8 +109,7 @@ std::optional<QImage> DrawHistogramIcon(const core::TrafficState &traffic, const
             return std::nullopt;
         const double f = h / *m;
         for (int x = 1; x <= 14; ++x) {
-            const double v = std::floor(f * traffic.UploadHistory[585 + x]);
-            const int top = static_cast<int>(std::max(double(14 - h), 15 - v));
+            const int top = barTop(std::floor(f * traffic.UploadHistory[585 + x]), 14, 14 - h);
             for (int y = top; y <= 14; ++y)
                 c.set(x, y, *colour);
         }

@@ -85,6 +85,29 @@ TEST(HistogramIcon, AFixedScaleBarStopsAtTheTopRow) {
     EXPECT_EQ(rowsOf(*img, 14, kUp), range(9, 14));
 }
 
+TEST(HistogramIcon, FallingCountersDrawNoBarHoweverLargeTheDrop) {
+    // A negative speed (counters that fell) leaves its column empty; the
+    // other columns keep their bars.
+    for (const char *hist : {"0", "1", "2"}) {
+        for (double drop : {-1.0, -1e6, -1e12, -1e300}) {
+            core::TrafficState t;
+            for (int i = 586; i <= 599; ++i)
+                t.DownloadHistory[i] = t.UploadHistory[i] = 0.01;
+            t.DownloadHistory[592] = t.UploadHistory[592] = drop;
+            auto img = DrawHistogramIcon(t, settings(hist), kMask, kEnglish);
+            ASSERT_TRUE(img.has_value()) << hist << " " << drop;
+            const QString hs = hist;
+            const QList<int> down = hs == "1" ? QList<int>{} : hs == "2" ? range(2, 6) : range(2, 14);
+            const QList<int> up = hs == "0" ? QList<int>{} : hs == "2" ? range(10, 14) : range(2, 14);
+            for (int x = 1; x <= 14; ++x) {
+                const bool dropped = x == 592 - 585;
+                EXPECT_EQ(rowsOf(*img, x, kDown), dropped ? QList<int>{} : down) << hist << " " << drop << " x " << x;
+                EXPECT_EQ(rowsOf(*img, x, kUp), dropped ? QList<int>{} : up) << hist << " " << drop << " x " << x;
+            }
+        }
+    }
+}
+
 TEST(HistogramIcon, NoTrafficOnADynamicScaleKeepsTheOldPicture) {
     core::TrafficState t;
     t.UploadHistory[599] = 5;   // upload only, but only download is drawn
@@ -115,16 +138,21 @@ TEST(VUMeterIcon, SegmentsOfTwoRowsUnderAGap) {
 }
 
 TEST(VUMeterIcon, AFixedUploadScaleNeverBreaksTheFrame) {
-    core::TrafficState t;
-    t.DownloadHistory[600] = 1;
-    t.UploadHistory[600] = 1000;
-    SpeedIconSettings s = settings("2");
-    s.scale.GraphScaleUpload = "80";   // 10 KB/s: n = 500
-    auto img = DrawVUMeter(t, s, kMask, kEnglish);
-    ASSERT_TRUE(img.has_value());
-    for (int x = 9; x <= 14; ++x) {
-        EXPECT_EQ(at(*img, x, 0), kFrame);
-        EXPECT_EQ(at(*img, x, 15), kFrame);
+    // Far above the fixed scale of 10 KB/s the meter is full and the frame stays whole.
+    const QList<int> five = {1, 2, 4, 5, 7, 8, 10, 11, 13, 14};
+    for (double sample : {1000.0, 1e12, 1e18, 1e300}) {
+        core::TrafficState t;
+        t.DownloadHistory[600] = 1;
+        t.UploadHistory[600] = sample;
+        SpeedIconSettings s = settings("2");
+        s.scale.GraphScaleUpload = "80";
+        auto img = DrawVUMeter(t, s, kMask, kEnglish);
+        ASSERT_TRUE(img.has_value()) << sample;
+        for (int x = 9; x <= 14; ++x) {
+            EXPECT_EQ(at(*img, x, 0), kFrame) << sample;
+            EXPECT_EQ(at(*img, x, 15), kFrame) << sample;
+            EXPECT_EQ(rowsOf(*img, x, kUp), five) << sample;
+        }
     }
     // The download maximum of 0 stops the picture, download first.
     core::TrafficState none;
