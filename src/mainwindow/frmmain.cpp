@@ -1062,21 +1062,18 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
         return;
     const QString monitor = core::ctx().settings.MonitorAdapter;
     cmb->clear();
+    // The entry whose name, as the service wrote it, is the stored adapter;
+    // none when no record names it (the box selects its first entry by itself).
+    int selected = -1;
     for (int slot = 0; slot <= 9; ++slot) {
         const QStringList fields = readServiceValue(kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).split(u';');
         if (fields.size() < 4)
             continue;
         cmb->addItem(fields[2].trimmed());
         if (fields[2] == monitor)
-            cmb->setCurrentIndex(cmb->count() - 1);
+            selected = cmb->count() - 1;
     }
-    if (cmb->count() > 0 && (monitor.isEmpty() || cmb->findText(monitor) < 0)) {
-        bool matched = false;
-        for (int i = 0; i < cmb->count(); ++i)
-            matched = matched || false;
-        if (!matched)
-            cmb->setCurrentIndex(-1);
-    }
+    cmb->setCurrentIndex(selected);
     for (int i = 0; i < 10; ++i) {
         if (i < cmb->count()) {
             mAdaptor[i]->setVisible(true);

@@ -13,6 +13,7 @@
 #include "base/colors.h"
 #include <QGroupBox>
 #include <map>
+#include <vector>
 #include "ui/velnorbutton.h"
 
 #include <QAction>
@@ -191,6 +192,36 @@ TEST_F(MainWindowTest, AdapterMenuWithoutRecordsIsEmptyAndCaseMatters) {
     w->FillAdapterBox(w->cmbAdapter);
     EXPECT_EQ(w->cmbAdapter->currentIndex(), -1);
     EXPECT_FALSE(w->mAdaptor[0]->isChecked());
+}
+
+TEST_F(MainWindowTest, TheStoredAdapterIsSelectedByItsUntrimmedNameExactly) {
+    // records: slots 0.. (a null pointer leaves the slot empty); selected: the
+    // entry chosen, -1 for none.
+    struct Case { const char *monitor; std::vector<const char *> names; int selected; } cases[] = {
+        {"eth0", {"lo", "eth0"}, 1},
+        {"lo", {"lo", "eth0"}, 0},
+        {" eth0 ", {"lo", " eth0 "}, 1},     // shown trimmed, matched as read
+        {"eth0", {"lo", " eth0"}, -1},       // the record's name differs by a blank
+        {"eth0", {"lo", "ETH0"}, -1},
+        {"", {"lo", "eth0"}, -1},
+        {"ppp0", {"lo", nullptr, "ppp0"}, 1},
+        {"wlan0", {"lo", "eth0"}, -1},
+    };
+    frmMain *w = load();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.monitor);
+        for (int slot = 0; slot < 10; ++slot) {
+            const char *name = slot < int(c.names.size()) ? c.names[size_t(slot)] : nullptr;
+            setService(QStringLiteral("Adapter%1").arg(slot),
+                       name ? QStringLiteral("%1;mac;%2;10.0.0.%1;0;Ethernet").arg(slot).arg(name) : QString(),
+                       "Software\\Vondrel\\Service\\Adapters");
+        }
+        core::ctx().settings.MonitorAdapter = c.monitor;
+        w->FillAdapterBox(w->cmbAdapter);
+        EXPECT_EQ(w->cmbAdapter->currentIndex(), c.selected);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(w->mAdaptor[i]->isChecked(), i == c.selected) << i;
+    }
 }
 
 TEST_F(MainWindowTest, TheCloseBoxHidesAndExitEndsTheProgram) {
