@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/lang_texts.h"
 #include "lang/binder.h"
+#include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 
@@ -57,23 +58,48 @@ void TrayForm::showBalloon(int icon, int timeout, const QString &tip, const QStr
     tray_.showMessage(title.left(63), text.left(255), lastKind_, timeout);
 }
 
-void TrayForm::onActivated(QSystemTrayIcon::ActivationReason reason) {
+namespace {
+
+// The mouse messages a tray activation stands for, in the order they come.
+QList<int> mouseMessages(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        emit MouseEvent(QStringLiteral("LBUTTONDOWN"));
-        leftClick();
-        break;
-    case QSystemTrayIcon::Context:
-        emit MouseEvent(QStringLiteral("RBUTTONUP"));
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        emit MouseEvent(QStringLiteral("WM_LBUTTONDBLCLK"));
-        break;
-    case QSystemTrayIcon::MiddleClick:
-        emit MouseEvent(QStringLiteral("MBUTTONUP"));
-        break;
-    default:
-        break;
+    case QSystemTrayIcon::Trigger: return {513, 514};       // left button down, up
+    case QSystemTrayIcon::Context: return {516, 517};       // right button down, up
+    case QSystemTrayIcon::DoubleClick: return {515};
+    case QSystemTrayIcon::MiddleClick: return {519, 520};
+    default: return {};
+    }
+}
+
+QString mouseMessageName(int message) {
+    switch (message) {
+    case 512: return QStringLiteral("MOUSEMOVE");
+    case 513: return QStringLiteral("LBUTTONDOWN");
+    case 515: return QStringLiteral("WM_LBUTTONDBLCLK");
+    case 516: return QStringLiteral("RBUTTONDOWN");
+    case 517: return QStringLiteral("RBUTTONUP");
+    case 518: return QStringLiteral("RBUTTONDBLCLK");
+    case 519: return QStringLiteral("MBUTTONDOWN");
+    case 520: return QStringLiteral("MBUTTONUP");
+    case 521: return QStringLiteral("MBUTTONDBLCLK");
+    default: return QStringLiteral("OTHER....: ") + QString::number(message);
+    }
+}
+
+} // namespace
+
+void TrayForm::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    // The left button's release runs the left-click action and is not
+    // announced; the right button's release also runs the right-click action;
+    // double clicks and the middle button are only announced.
+    for (int message : mouseMessages(reason)) {
+        if (message == 514) {
+            leftClick();
+            continue;
+        }
+        emit MouseEvent(mouseMessageName(message));
+        if (message == 517)
+            rightClick();
     }
 }
 
@@ -181,5 +207,7 @@ void FrmDUIcon::leftClick() {
         return;
     host->mShowDUMeter_Click();
 }
+
+void FrmDUIcon::rightClick() { ShowContextMenu(QStringLiteral("Graph"), 2); }
 
 } // namespace mainwindow

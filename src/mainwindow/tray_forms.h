@@ -46,10 +46,14 @@ public:
     QPointer<frmMain> host;
 
 signals:
+    // Each mouse notification but the left button's release, by the name of
+    // its mouse message ("LBUTTONDOWN", "RBUTTONUP", ...).
     void MouseEvent(const QString &name);
 
 protected:
+    // The left button released, the right button released.
     virtual void leftClick() {}
+    virtual void rightClick() {}
     virtual void showBalloon(int icon, int timeout, const QString &tip, const QString &title, const QString &text);
     QSystemTrayIcon tray_;
 
@@ -100,6 +104,8 @@ public:
 
 protected:
     void leftClick() override;
+    // The graph window's context menu.
+    void rightClick() override;
 };
 
 } // namespace mainwindow

@@ -264,6 +264,77 @@ TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindow) {
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
+    frmMain *w = load();
+    FrmSysTray *sys = forms().sysTray();
+    auto *update = new QWidget;
+    update->setObjectName("frmUpdate");
+    forms().add(update);
+    core::Context &c = core::ctx();
+    c.settings.ProviderShortName = "Telenet";
+    c.stats.Date = "12/12/2026";
+    sys->SetTooltip("Telenet: 40%");
+    auto click = [&] { sys->trayIcon()->activated(QSystemTrayIcon::Trigger); };
+    enum Blocker { None, UpdateCheck, UpdateWindow };
+    for (Blocker blocker : {None, UpdateCheck, UpdateWindow}) {
+        SCOPED_TRACE(blocker);
+        const bool blocked = blocker != None;
+        c.app.UpdateCheckRunning = blocker == UpdateCheck;
+        update->setVisible(blocker == UpdateWindow);
+        // "0" and "2": a click shows the hidden window, the next hides it.
+        for (const char *action : {"0", "2"}) {
+            c.settings.TrayAction = action;
+            w->hide();
+            click();
+            EXPECT_EQ(w->isVisible(), !blocked) << action;
+            click();
+            EXPECT_FALSE(w->isVisible()) << action;
+        }
+        // "3": the account summary in a balloon; the tip stays as it was.
+        c.settings.TrayAction = "3";
+        sys->lastBalloonTitle.clear();
+        sys->lastBalloonKind = 0;
+        click();
+        EXPECT_EQ(sys->lastBalloonTitle, blocked ? QString() : QString("Telenet Statistics up to 12/12/2026"));
+        EXPECT_EQ(sys->lastBalloonKind, blocked ? 0 : 1);
+        if (!blocked) {
+            EXPECT_EQ(sys->lastBalloonText, w->AccountSummary(false));
+        }
+        EXPECT_EQ(sys->Tooltip(), QString("Telenet: 40%"));
+        // Any other choice does nothing.
+        c.settings.TrayAction = "4";
+        sys->lastBalloonTitle.clear();
+        click();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(sys->lastBalloonTitle.isEmpty());
+        // "Show Window" in the tray menu.
+        sys->Showfrm->trigger();
+        EXPECT_EQ(w->isVisible(), !blocked);
+        w->hide();
+    }
+}
+
+TEST(TrayForms, ActivationsAreAnnouncedByTheirMouseMessages) {
+    struct Case { QSystemTrayIcon::ActivationReason reason; QStringList names; } cases[] = {
+        {QSystemTrayIcon::Trigger, {"LBUTTONDOWN"}},                  // the release is not announced
+        {QSystemTrayIcon::Context, {"RBUTTONDOWN", "RBUTTONUP"}},
+        {QSystemTrayIcon::DoubleClick, {"WM_LBUTTONDBLCLK"}},
+        {QSystemTrayIcon::MiddleClick, {"MBUTTONDOWN", "MBUTTONUP"}},
+        {QSystemTrayIcon::Unknown, {}},
+    };
+    FrmSysTray sys;
+    FrmDUIcon du;
+    for (TrayForm *form : {static_cast<TrayForm *>(&sys), static_cast<TrayForm *>(&du)}) {
+        QStringList heard;
+        QObject::connect(form, &TrayForm::MouseEvent, form, [&](const QString &name) { heard.append(name); });
+        for (const auto &c : cases) {
+            heard.clear();
+            form->trayIcon()->activated(c.reason);
+            EXPECT_EQ(heard, c.names) << form->objectName().toStdString() << " " << c.reason;
+        }
+    }
+}
+
 TEST(TrayForms, TooltipsAreCutToTheirFieldAndBalloonsKeepTheirKind) {
     FrmSysTray tray;
     tray.SetTooltip(QString(200, u'x'));
