@@ -1,6 +1,7 @@
 // The main window's start, traffic tick, adapter menu, close and exit, on the
 // offscreen platform over a real store in a temporary folder.
 #include "core/context.h"
+#include "core/debuglog.h"
 #include "core/regkeys.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
@@ -19,6 +20,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -66,6 +70,43 @@ TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {
     EXPECT_EQ(w->linkService()->item("DDEVersion"), QString("5.7.1"));
     EXPECT_FALSE(w->linkService()->item("DDEPath").isEmpty());
     EXPECT_EQ(forms().countLoaded("FRMMAIN"), 1);
+}
+
+TEST_F(MainWindowTest, TheLoadTracesItsStepsInOrderInDebugMode) {
+    QDir().mkpath(env.dataFolder());
+    core::ctx().app.AppDataPath = env.dataHome();
+    load("/debug");
+    QFile log(core::DebugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // Each trace line is "text Time: seconds"; the separator is 53 dashes.
+    const QString separator(53, '-');
+    QStringList lines;
+    for (const QString &line : QString::fromLatin1(log.readAll()).split("\r\n")) {
+        static const QRegularExpression trace(R"(^"(.*) Time: [0-9.,]+"$)");
+        const auto m = trace.match(line);
+        lines.append(m.hasMatch() ? m.captured(1) : line);
+    }
+    // The load's own lines, in this order, with a separator before those marked.
+    struct Step { const char *text; bool separatorBefore; } steps[] = {
+        {"Vondrel 5.7.1 - ", true},           {"Hooking Tray...", false},
+        {"Gathering Network Stats...", false}, {"Set Language...", false},
+        {"Setting Provider Values...", true},  {"Set Language...", false},
+        {"Set Language...", false},            {"Provider Menu Settings...", false},
+        {"Start Winsock...", false},           {"Initialising Tray Icons...", false},
+        {"END LOAD", false},
+    };
+    qsizetype at = -1;
+    for (const Step &step : steps) {
+        const QString text = QString::fromLatin1(step.text);
+        const auto found = std::find_if(lines.begin() + at + 1, lines.end(), [&](const QString &line) {
+            return text.endsWith(' ') ? line.startsWith(text) : line == text;
+        });
+        ASSERT_NE(found, lines.end()) << step.text << " after line " << at << ":\n" << lines.join('\n').toStdString();
+        at = found - lines.begin();
+        if (step.separatorBefore) {
+            EXPECT_EQ(lines.value(at - 1), separator) << step.text;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TheTickShowsSpeedsFromTheServiceCounters) {
