@@ -125,6 +125,36 @@ TEST_F(MainWindowTest, TheTickShowsSpeedsFromTheServiceCounters) {
     EXPECT_EQ(w->lblDownloadSpeed->text(), QString("4 KB/s"));
 }
 
+TEST_F(MainWindowTest, TheTickMarksANewDayForSyncFeedsTheProviderOtherAndStopsWithoutMonitoring) {
+    core::SaveSetting("Provider", "Other", "", "Account", platform::HKEY_CURRENT_USER);
+    setService("NetworkStats", "20261212;0;0;100");
+    frmMain *w = load();
+    core::Context &c = core::ctx();
+    ASSERT_EQ(c.settings.ProviderKey, QString("Other"));
+    c.traffic.PeriodStartTotal = "100";
+    c.traffic.PeriodStartUpstream = "";
+    setService("NetworkStats", "20261212;1048576;2097152;101");
+    w->Stats_Timer();
+    EXPECT_FALSE(c.app.SyncPending);
+    EXPECT_FALSE(w->lbl_NET_FRAMEWORK_20->isVisibleTo(w));
+    EXPECT_EQ(c.stats.UsedTotal, QString("103"));
+    EXPECT_EQ(c.stats.UsedUpstream, QString("1"));
+    EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), QString("103"));
+    // A new day with a still time stamp: a sync is due, nothing shown changes.
+    const QString shown = w->lblDownloadSpeed->text();
+    setService("NetworkStats", "20261213;0;0;101");
+    w->Stats_Timer();
+    EXPECT_TRUE(c.app.SyncPending);
+    EXPECT_EQ(w->lblDownloadSpeed->text(), shown);
+    EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), QString("103"));
+    // With the traffic monitor off the tick reads no sample at all.
+    c.settings.TrafficMonitor = "0";
+    setService("NetworkStats", "20261213;5000;5000;102");
+    w->Stats_Timer();
+    EXPECT_EQ(c.traffic.ServiceBytesSent, QString("0"));
+    EXPECT_EQ(w->lblDownloadSpeed->text(), shown);
+}
+
 TEST_F(MainWindowTest, NoServiceValuesShowNothingAndDoNotFail) {
     frmMain *w = load();
     for (int i = 0; i < 3; ++i)
