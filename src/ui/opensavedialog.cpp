@@ -52,46 +52,16 @@ void OpenSaveDialog::WriteProperties(PropertyBag &bag) const {
     bag.WriteProperty(QStringLiteral("Flags"), int(flags_), 0);
 }
 
-void OpenSaveDialog::SetFlags(int32_t value) {
-    flags_ = value;
-    emit PropertyChanged(QStringLiteral("Flags"));
-}
-void OpenSaveDialog::SetMaxFileSize(int16_t value) {
-    maxFileSize_ = value;
-    emit PropertyChanged(QStringLiteral("MaxFileSize"));
-}
-void OpenSaveDialog::SetFileTitle(const QString &value) {
-    fileTitle_ = value;
-    emit PropertyChanged(QStringLiteral("FileTitle"));
-}
-void OpenSaveDialog::SetFileName(const QString &value) {
-    fileName_ = value;
-    emit PropertyChanged(QStringLiteral("FileName"));
-}
-void OpenSaveDialog::SetDefaultExt(const QString &value) {
-    defaultExt_ = value;
-    emit PropertyChanged(QStringLiteral("DefaultExt"));
-}
-void OpenSaveDialog::SetFilterIndex(int16_t value) {
-    filterIndex_ = value;
-    emit PropertyChanged(QStringLiteral("FilterIndex"));
-}
-void OpenSaveDialog::SetInitDir(const QString &value) {
-    initDir_ = value;
-    emit PropertyChanged(QStringLiteral("InitDir"));
-}
-void OpenSaveDialog::SetFilter(const QString &value) {
-    filter_ = value;
-    emit PropertyChanged(QStringLiteral("Filter"));
-}
-void OpenSaveDialog::SetCancelError(bool value) {
-    cancelError_ = value;
-    emit PropertyChanged(QStringLiteral("CancelError"));
-}
-void OpenSaveDialog::SetDialogTitle(const QString &value) {
-    dialogTitle_ = value;
-    emit PropertyChanged(QStringLiteral("DialogTitle"));
-}
+void OpenSaveDialog::SetFlags(int32_t value) { store(flags_, value, "Flags"); }
+void OpenSaveDialog::SetMaxFileSize(int16_t value) { store(maxFileSize_, value, "MaxFileSize"); }
+void OpenSaveDialog::SetFileTitle(const QString &value) { store(fileTitle_, value, "FileTitle"); }
+void OpenSaveDialog::SetFileName(const QString &value) { store(fileName_, value, "FileName"); }
+void OpenSaveDialog::SetDefaultExt(const QString &value) { store(defaultExt_, value, "DefaultExt"); }
+void OpenSaveDialog::SetFilterIndex(int16_t value) { store(filterIndex_, value, "FilterIndex"); }
+void OpenSaveDialog::SetInitDir(const QString &value) { store(initDir_, value, "InitDir"); }
+void OpenSaveDialog::SetFilter(const QString &value) { store(filter_, value, "Filter"); }
+void OpenSaveDialog::SetCancelError(bool value) { store(cancelError_, value, "CancelError"); }
+void OpenSaveDialog::SetDialogTitle(const QString &value) { store(dialogTitle_, value, "DialogTitle"); }
 
 QStringList OpenSaveDialog::NameFilters(const QString &filter) {
     QStringList result;

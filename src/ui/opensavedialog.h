@@ -70,6 +70,11 @@ signals:
 
 private:
     void runDialog(bool save);
+    // Sets a property's value and tells that it changed.
+    template <typename T> void store(T &member, const T &value, const char *name) {
+        member = value;
+        emit PropertyChanged(QLatin1String(name));
+    }
 
     int32_t flags_ = 0;
     int16_t maxFileSize_ = 260;

@@ -17,28 +17,21 @@
 #include "platform/registry.h"
 #include "providers/frame.h"
 #include "support/httpserver.h"
+#include "support/nm_standin.h"
 #include "support/smtpserver.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -49,6 +42,7 @@ using namespace mainwindow;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
+using testsupport::NmStandIn;
 using testsupport::SmtpServer;
 
 namespace {
@@ -90,132 +84,6 @@ QByteArray tryLater() {
                      "11:00. </ns1:status>" +
                      usage("1"));
 }
-
-// ---- NetworkManager's interface on a private bus ----
-
-struct MockMethod {
-    QString name, in, out, code;
-};
-
-} // namespace
-
-QDBusArgument &operator<<(QDBusArgument &arg, const MockMethod &m) {
-    arg.beginStructure();
-    arg << m.name << m.in << m.out << m.code;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, MockMethod &m) {
-    arg.beginStructure();
-    arg >> m.name >> m.in >> m.out >> m.code;
-    arg.endStructure();
-    return arg;
-}
-
-Q_DECLARE_METATYPE(MockMethod)
-
-namespace {
-
-const QString kNmService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString kMockIface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString kDeviceIface = QStringLiteral("org.freedesktop.NetworkManager.Device");
-const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kBusName = QStringLiteral("fetch-and-warn-nm");
-
-// A dbus-daemon of its own with python-dbusmock's NetworkManager on it.
-class NmStandIn {
-public:
-    bool start(QString *why) {
-        const QString daemonPath = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemonPath.isEmpty() || !QFile::exists(kPython)) {
-            *why = "dbus-daemon or /usr/bin/python3 is not installed";
-            return false;
-        }
-        QProcess check;
-        check.start(kPython, {"-c", "import dbusmock.templates.networkmanager"});
-        if (!check.waitForFinished(20000) || check.exitCode() != 0) {
-            *why = "python3-dbusmock is not installed for /usr/bin/python3";
-            return false;
-        }
-        daemon.start(daemonPath, {"--session", "--print-address", "--nofork"});
-        if (!daemon.waitForStarted(10000)) {
-            *why = "dbus-daemon did not start";
-            return false;
-        }
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
-        }
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-        if (address.isEmpty()) {
-            *why = "dbus-daemon gave no address";
-            return false;
-        }
-        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kBusName));
-        if (!bus->isConnected()) {
-            *why = "cannot connect to the private bus";
-            return false;
-        }
-        QDBusServiceWatcher watcher(kNmService, *bus, QDBusServiceWatcher::WatchForRegistration);
-        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-        mock.setProcessEnvironment(env);
-        mock.start(kPython, {"-m", "dbusmock", "--session", "--template", "networkmanager"});
-        if (!bus->interface()->isServiceRegistered(kNmService) && !registered.wait(20000)) {
-            *why = "the NetworkManager stand-in did not appear: " + mock.readAllStandardError();
-            return false;
-        }
-        return true;
-    }
-    ~NmStandIn() {
-        if (bus)
-            QDBusConnection::disconnectFromBus(kBusName);
-        for (QProcess *p : {&mock, &daemon}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QDBusMessage call(const QString &objectPath, const QString &method, const QVariantList &args) {
-        QDBusMessage m = QDBusMessage::createMethodCall(kNmService, objectPath, kMockIface, method);
-        m.setArguments(args);
-        return bus->call(m);
-    }
-    // An Ethernet device named iface that answers Disconnect.
-    QString addDevice(const QString &iface) {
-        const QDBusMessage reply = call("/org/freedesktop", "AddEthernetDevice", {"dev_" + iface, iface, 100});
-        const QString dev = reply.arguments().value(0).toString();
-        call(dev, "AddMethod", {kDeviceIface, "Disconnect", "", "", ""});
-        return dev;
-    }
-    int callCount(const QString &objectPath, const QString &method) {
-        const QDBusMessage reply = call(objectPath, "GetMethodCalls", {method});
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return -1;
-        const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
-        int n = 0;
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            qulonglong stamp = 0;
-            QVariantList args;
-            arg.beginStructure();
-            arg >> stamp >> args;
-            arg.endStructure();
-            ++n;
-        }
-        arg.endArray();
-        return n;
-    }
-
-    QProcess daemon;
-    QProcess mock;
-    std::unique_ptr<QDBusConnection> bus;
-};
 
 // ---- The main window over a temporary store ----
 
@@ -732,8 +600,6 @@ namespace {
 class CountDownTest : public FetchAndWarnTest {
 public:
     static void SetUpTestSuite() {
-        qDBusRegisterMetaType<MockMethod>();
-        qDBusRegisterMetaType<QList<MockMethod>>();
         stand = new NmStandIn;
         if (!stand->start(&skipReason)) {
             delete stand;
@@ -750,8 +616,8 @@ protected:
         if (!stand)
             GTEST_SKIP() << skipReason.toStdString();
         FetchAndWarnTest::SetUp();
-        ASSERT_EQ(stand->call("/org/freedesktop", "Reset", {}).type(), QDBusMessage::ReplyMessage);
-        eth0 = stand->addDevice("eth0");
+        ASSERT_TRUE(stand->reset());
+        eth0 = stand->addEthernetDevice("eth0", 0);
         ASSERT_FALSE(eth0.isEmpty());
         save("WarningMail", "0", "Warning");
         save("WarningDisconnect", "1", "Warning");
@@ -762,7 +628,7 @@ protected:
     }
     frmMain *loadOnPrivateBus(const QString &adapter = "eth0") {
         frmMain *w = load();
-        w->networkManagerBus = [] { return *stand->bus; };
+        w->networkManagerBus = [] { return stand->bus(); };
         core::ctx().settings.MonitorAdapter = adapter;
         return w;
     }
@@ -830,7 +696,7 @@ TEST_F(CountDownTest, WithoutTheDialogTheConnectionIsCutAtOnceOrTheReasonShown) 
     save("ShowWarning", "0", "Warning");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.adapter);
-        ASSERT_EQ(stand->call(eth0, "ClearCalls", {}).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(stand->clearCalls(eth0));
         frmMain *w = forms().mainIfCreated() ? forms().mainIfCreated() : loadOnPrivateBus(c.adapter);
         core::ctx().settings.MonitorAdapter = c.adapter;
         w->cmdUpdate_Click();

@@ -56,6 +56,27 @@ QVariant paths(const QStringList &list) {
 
 bool accepted(const QDBusMessage &reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
+// The arguments of each call in the mock's answer to GetMethodCalls, as
+// texts (object paths as their path).
+QList<QStringList> callTexts(const QDBusMessage &reply) {
+    QList<QStringList> out;
+    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        qulonglong stamp = 0;
+        QVariantList args;
+        arg.beginStructure();
+        arg >> stamp >> args;
+        arg.endStructure();
+        QStringList texts;
+        for (const QVariant &v : args)
+            texts.append(v.canConvert<QDBusObjectPath>() ? v.value<QDBusObjectPath>().path() : v.toString());
+        out.append(texts);
+    }
+    arg.endArray();
+    return out;
+}
+
 } // namespace
 
 const QString NmStandIn::kManager = QStringLiteral("/org/freedesktop/NetworkManager");
@@ -144,19 +165,34 @@ QString NmStandIn::addEthernetDevice(const QString &iface, uint ifindex, const Q
     if (!accepted(reply))
         return QString();
     const QString dev = reply.arguments().value(0).toString();
-    if (ifindex)
-        mockCall(dev, QStringLiteral("AddProperty"),
-                 {kDeviceIface, QStringLiteral("Ifindex"), boxed(QVariant::fromValue(ifindex))});
-    mockCall(dev, QStringLiteral("AddMethod"), {kDeviceIface, QStringLiteral("Disconnect"), QString(), QString(), code});
+    if (ifindex && !accepted(mockCall(dev, QStringLiteral("AddProperty"),
+                                      {kDeviceIface, QStringLiteral("Ifindex"), boxed(QVariant::fromValue(ifindex))})))
+        return QString();
+    if (!accepted(mockCall(dev, QStringLiteral("AddMethod"),
+                           {kDeviceIface, QStringLiteral("Disconnect"), QString(), QString(), code})))
+        return QString();
     return dev;
 }
 
-QString NmStandIn::addActiveConnection(int n, const QString &type, const QStringList &devices) {
+QString NmStandIn::addActiveConnection(int n, const QString &type, const QStringList &devices,
+                                       const QString &bluetoothType) {
     qDBusRegisterMetaType<MockMethod>();
     qDBusRegisterMetaType<QList<MockMethod>>();
     const QString active = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/%1").arg(n);
+    QString connection = QStringLiteral("/");
+    if (!bluetoothType.isEmpty()) {
+        connection = QStringLiteral("/org/freedesktop/NetworkManager/Settings/%1").arg(n);
+        const QList<MockMethod> methods{
+            {QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+             QStringLiteral("ret = {'connection': {'type': 'bluetooth'}, 'bluetooth': {'type': '%1'}}")
+                 .arg(bluetoothType)}};
+        if (!accepted(mockCall(kTop, QStringLiteral("AddObject"),
+                               {connection, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+                                QVariantMap(), QVariant::fromValue(methods)})))
+            return QString();
+    }
     const QVariantMap props{{QStringLiteral("Type"), type},
-                            {QStringLiteral("Connection"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))},
+                            {QStringLiteral("Connection"), QVariant::fromValue(QDBusObjectPath(connection))},
                             {QStringLiteral("Devices"), paths(devices)},
                             {QStringLiteral("State"), QVariant::fromValue(2u)},
                             {QStringLiteral("Id"), type}};
@@ -164,7 +200,8 @@ QString NmStandIn::addActiveConnection(int n, const QString &type, const QString
                            {active, kActiveIface, props, QVariant::fromValue(QList<MockMethod>())})))
         return QString();
     active_.append(active);
-    setProperty(kManager, kManagerIface, QStringLiteral("ActiveConnections"), paths(active_));
+    if (!setProperty(kManager, kManagerIface, QStringLiteral("ActiveConnections"), paths(active_)))
+        return QString();
     return active;
 }
 
@@ -184,7 +221,8 @@ QString NmStandIn::addConnection(const QString &device, const QString &id) {
     if (!accepted(added))
         return QString();
     const QString connection = added.arguments().value(0).value<QDBusObjectPath>().path();
-    setProperty(device, kDeviceIface, QStringLiteral("AvailableConnections"), paths({connection}));
+    if (!setProperty(device, kDeviceIface, QStringLiteral("AvailableConnections"), paths({connection})))
+        return QString();
     return connection;
 }
 
@@ -200,24 +238,12 @@ bool NmStandIn::setProperty(const QString &objectPath, const QString &iface, con
 
 QList<QStringList> NmStandIn::calls(const QString &objectPath, const QString &method) {
     const QDBusMessage reply = mockCall(objectPath, QStringLiteral("GetMethodCalls"), {method});
-    QList<QStringList> out;
-    if (!accepted(reply))
-        return out;
-    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        qulonglong stamp = 0;
-        QVariantList args;
-        arg.beginStructure();
-        arg >> stamp >> args;
-        arg.endStructure();
-        QStringList texts;
-        for (const QVariant &v : args)
-            texts.append(v.canConvert<QDBusObjectPath>() ? v.value<QDBusObjectPath>().path() : v.toString());
-        out.append(texts);
-    }
-    arg.endArray();
-    return out;
+    return accepted(reply) ? callTexts(reply) : QList<QStringList>();
+}
+
+int NmStandIn::callCount(const QString &objectPath, const QString &method) {
+    const QDBusMessage reply = mockCall(objectPath, QStringLiteral("GetMethodCalls"), {method});
+    return accepted(reply) ? int(callTexts(reply).size()) : -1;
 }
 
 bool NmStandIn::clearCalls(const QString &objectPath) {

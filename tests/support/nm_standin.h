@@ -31,13 +31,18 @@ public:
     // Back to the template's initial state; true when the mock accepted it.
     bool reset();
 
-    // An Ethernet device with its interface index and a Disconnect method;
-    // code is the Python the method runs (kRefusal to refuse).
+    // An Ethernet device with its interface index (0: none) and a
+    // Disconnect method; code is the Python the method runs (kRefusal to
+    // refuse). Empty when the mock refused a step.
     QString addEthernetDevice(const QString &iface, uint ifindex, const QString &code = QString());
     // An active connection of a type on devices, listed in the manager's
-    // ActiveConnections with those added before.
-    QString addActiveConnection(int n, const QString &type, const QStringList &devices = {});
+    // ActiveConnections with those added before; with a bluetoothType its
+    // connection's settings are those of a Bluetooth link of that type
+    // ("dun", "panu"). Empty when the mock refused a step.
+    QString addActiveConnection(int n, const QString &type, const QStringList &devices = {},
+                                const QString &bluetoothType = QString());
     // A saved connection, offered to a device as its available connection.
+    // Empty when the mock refused a step.
     QString addConnection(const QString &device, const QString &id);
     // Makes a method of the manager run code (kRefusal to refuse).
     bool setManagerMethod(const QString &method, const QString &inSig, const QString &outSig, const QString &code);
@@ -46,6 +51,9 @@ public:
     // The arguments of each logged call of method on an object, as texts
     // (object paths as their path).
     QList<QStringList> calls(const QString &objectPath, const QString &method);
+    // How many calls of method an object logged; -1 when the mock does not
+    // answer.
+    int callCount(const QString &objectPath, const QString &method);
     bool clearCalls(const QString &objectPath);
 
     static const QString kManager;        // /org/freedesktop/NetworkManager

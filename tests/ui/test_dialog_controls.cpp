@@ -296,15 +296,21 @@ TEST_F(OpenSave, SaveStartsWithTheCurrentNameAndAsksBeforeOverwritingOnlyWhenTol
 }
 
 TEST_F(OpenSave, PropertiesRoundTripInTheirOrderAndTheControlKeepsItsSize) {
+    QStringList announced;
+    QObject::connect(control, &ui::OpenSaveDialog::PropertyChanged, [&](const QString &n) { announced << n; });
     control->SetDialogTitle(QStringLiteral("T"));
     control->SetCancelError(true);
     control->SetFilter(QStringLiteral("A|*.a"));
+    control->SetInitDir(dir.path());
     control->SetFilterIndex(2);
     control->SetDefaultExt(QStringLiteral("a"));
     control->SetFileName(QStringLiteral("/x/y.a"));
     control->SetFileTitle(QStringLiteral("y.a"));
     control->SetMaxFileSize(128);
     control->SetFlags(0x1200);
+    // Each setter announces its own property.
+    EXPECT_EQ(announced, QStringList({"DialogTitle", "CancelError", "Filter", "InitDir", "FilterIndex", "DefaultExt",
+                                      "FileName", "FileTitle", "MaxFileSize", "Flags"}));
     ui::PropertyBag bag;
     control->WriteProperties(bag);
     EXPECT_EQ(bag.Keys(), QStringList({"DialogTitle", "CancelError", "Filter", "InitDir", "FilterIndex", "DefaultExt",
