@@ -463,13 +463,15 @@ TEST(MainWindowLayout, TheWindowShrinksByTheHiddenBlocksAlsoWhileInTheTray) {
                 continue;
             }
             shownHeight[name] = w->centralWidget()->height();
-            if (c.shrinkTwips)
+            if (c.shrinkTwips) {
                 EXPECT_NEAR(shownHeight["all shown"] - shownHeight[name], vb::TwipsToPixels(c.shrinkTwips), 1);
-            else if (c.setting)
+            } else if (c.setting) {
                 EXPECT_LT(shownHeight[name], shownHeight["all shown"]);
+            }
             // The blocks stack without gaps beyond the designed ones.
-            if (w->fraDetails->isVisibleTo(w) && w->fraNetwork->isVisibleTo(w))
+            if (w->fraDetails->isVisibleTo(w) && w->fraNetwork->isVisibleTo(w)) {
                 EXPECT_NEAR(w->fraNetwork->y() - (w->fraDetails->y() + w->fraDetails->height()), vb::TwipsToPixels(110), 1);
+            }
         }
     }
 }
