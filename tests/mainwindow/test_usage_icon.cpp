@@ -43,9 +43,11 @@ std::string compare(const QImage &got, const Ref &want) {
             const auto &w = want.px[y][x];
             const bool ok = w ? (qAlpha(p) == 255 && QColor::fromRgb(p).rgb() == w->rgb()) : qAlpha(p) == 0;
             if (!ok && diffs.size() < 400)
-                diffs += "(" + std::to_string(x) + "," + std::to_string(y) + ") got " +
-                         QColor::fromRgba(p).name(QColor::HexArgb).toStdString() + " want " +
-                         (w ? w->name().toStdString() : std::string("transparent")) + "; ";
+                diffs += QStringLiteral("(%1,%2) got %3 want %4; ")
+                             .arg(x)
+                             .arg(y)
+                             .arg(QColor::fromRgba(p).name(QColor::HexArgb), w ? w->name() : QStringLiteral("transparent"))
+                             .toStdString();
         }
     return diffs;
 }

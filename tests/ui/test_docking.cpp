@@ -29,8 +29,7 @@ const std::vector<DockScreen> kScreens = {
 };
 
 std::string Show(const DockRect &r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    return QStringLiteral("(%1,%2)-(%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom).toStdString();
 }
 
 struct MoveCase {
