@@ -42,7 +42,6 @@ const Feed kFeeds[11] = {
 } // namespace
 
 QString MigrateData() {
-    core::Context &c = core::ctx();
     const QString found = core::GetSetting(QStringLiteral("InternalDataVersion"), QStringLiteral("0"),
                                            QStringLiteral("0"), QStringLiteral("9999"), 0, QStringLiteral("-1"))
                               .value_or(QString());
@@ -67,7 +66,6 @@ QString MigrateData() {
         if (QFile::exists(old) && !QFile::exists(target))
             QFile::rename(old, target);
     }
-    Q_UNUSED(c);
     return found;
 }
 

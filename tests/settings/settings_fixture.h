@@ -12,7 +12,11 @@
 #include "platform/registry.h"
 #include "settings/frmuserdata.h"
 #include "stats/disk_fixture.h"
+#include "ui/velnorbutton.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStringList>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -94,6 +98,18 @@ public:
     }
     void add(Handler h) { handlers_.push_back(std::move(h)); }
     bool done() const { return handlers_.empty(); }
+    // The next `count` message boxes are noted in texts and closed.
+    void noteMessageBoxes(QStringList *texts, int count = 8) {
+        for (int i = 0; i < count; ++i)
+            add([texts](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box)
+                    return false;
+                *texts << box->text();
+                box->accept();
+                return true;
+            });
+    }
 
 private:
     QTimer timer_;
@@ -142,5 +158,25 @@ public:
 private:
     disktest::DiskMachine machine_;
 };
+
+// The named control that holds the focus (an editable list's text field
+// stands for its list).
+inline QString FocusName(QWidget *form) {
+    QWidget *w = QApplication::focusWidget();
+    while (w && w != form && w->objectName().isEmpty())
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
+}
+
+// The caption a control shows, whatever its kind.
+inline QString CaptionOf(QWidget *w) {
+    if (auto *b = qobject_cast<ui::VelnorButton *>(w))
+        return b->Caption();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    return QString();
+}
 
 } // namespace settingstest

@@ -26,7 +26,9 @@
 #include <set>
 
 using settings::frmUserData;
+using settingstest::CaptionOf;
 using settingstest::DialogMachine;
+using settingstest::FocusName;
 using settingstest::ModalAnswerer;
 
 namespace {
@@ -132,15 +134,7 @@ protected:
 
     AccountPage() {
         // Any box the dialog shows is noted and closed.
-        for (int i = 0; i < 8; ++i)
-            answerer.add([this](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                boxes << box->text();
-                box->accept();
-                return true;
-            });
+        answerer.noteMessageBoxes(&boxes);
     }
 
     void storeAccount(const QString &provider, const QString &type = QString()) {
@@ -379,22 +373,6 @@ TEST_F(AccountPage, AccountFieldsAreStoredScrambledExactlyAsTyped) {
 
 namespace {
 
-QString FocusName(QWidget *form) {
-    QWidget *w = QApplication::focusWidget();
-    while (w && w != form && w->objectName().isEmpty())
-        w = w->parentWidget();
-    return w ? w->objectName() : QString();
-}
-
-QString CaptionOf(QWidget *w) {
-    if (auto *b = qobject_cast<ui::VelnorButton *>(w))
-        return b->Caption();
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    return QString();
-}
 
 struct KeyStop {
     const char *control;

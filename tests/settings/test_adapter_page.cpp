@@ -71,15 +71,8 @@ protected:
     QStringList boxes;   // texts of message boxes that came up
 
     AdapterPage() {
-        for (int i = 0; i < 8; ++i)
-            answerer.add([this](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                boxes << box->text();
-                box->accept();
-                return true;
-            });
+        // Any box the dialog shows is noted and closed.
+        answerer.noteMessageBoxes(&boxes);
     }
     ~AdapterPage() override { QDBusConnection::disconnectFromBus("adapter-page-no-bus"); }
 

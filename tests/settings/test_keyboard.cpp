@@ -21,7 +21,9 @@
 #include <set>
 
 using settings::frmUserData;
+using settingstest::CaptionOf;
 using settingstest::DialogMachine;
+using settingstest::FocusName;
 
 namespace {
 
@@ -173,24 +175,6 @@ const Scenario kScenarios[] = {
 
 void PrintTo(const Scenario &s, std::ostream *out) { *out << s.name; }
 
-// The named control that holds the focus (an editable list's text field
-// stands for its list).
-QString FocusName(QWidget *form) {
-    QWidget *w = QApplication::focusWidget();
-    while (w && w != form && w->objectName().isEmpty())
-        w = w->parentWidget();
-    return w ? w->objectName() : QString();
-}
-
-QString CaptionOf(QWidget *w) {
-    if (auto *b = qobject_cast<ui::VelnorButton *>(w))
-        return b->Caption();
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    return QString();
-}
 
 Qt::Key KeyOf(const QString &accessKey) {
     const QChar c = accessKey.at(0).toUpper();
