@@ -35,13 +35,18 @@ bool NormalState(const QWidget *frm) {
     return !(frm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+// The windows save their position every second: a value already stored is
+// not written again.
+void SavePositionValue(const QString &name, const QString &value) {
+    if (core::GetRegSetting(name, kRoot) != value)
+        core::SaveSetting(name, value, QString(), kRoot, platform::HKEY_CURRENT_USER);
+}
+
 void WritePosition(QWidget *frm) {
     const QString name = frm->objectName();
     const QPoint pos = frm->pos(); // the frame's top-left for a window
-    core::SaveSetting(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())), QString(),
-                      kRoot, platform::HKEY_CURRENT_USER);
-    core::SaveSetting(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())), QString(),
-                      kRoot, platform::HKEY_CURRENT_USER);
+    SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())));
+    SavePositionValue(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())));
 }
 
 // A stored position: the text as the validated read gives it, converted as
