@@ -51,3 +51,16 @@ ScopedContext::~ScopedContext() {
 }
 
 } // namespace core
+
+namespace core {
+
+void CheckOnlyMonthItem(int index) {
+    MonthMenu *menu = ctx().monthMenu;
+    if (!menu || index < 0 || index > 11)
+        return;
+    for (int i = 0; i < 12; ++i)
+        menu->SetMonthItemChecked(i, false);
+    menu->SetMonthItemChecked(index, true);
+}
+
+} // namespace core

@@ -21,6 +21,7 @@ namespace core {
 class FormRegistry;   // interfaces.h
 class SettingsEffects; // interfaces.h
 class StatusSink;      // interfaces.h
+class MonthMenu;       // interfaces.h
 
 class Context {
 public:
@@ -51,6 +52,7 @@ public:
     void releaseForms();
     SettingsEffects *settingsEffects = nullptr;
     StatusSink *status = nullptr;
+    MonthMenu *monthMenu = nullptr;
 
 private:
     std::unique_ptr<platform::Registry> registry_;

@@ -55,4 +55,17 @@ public:
     virtual void SetStatusText(const QString &text) = 0;
 };
 
+// The main window's month menu (mMonthItem, indices 0 to 11 for January to
+// December). Provider modules that fetch a chosen month move its check mark;
+// they touch nothing but the items' checked state.
+class MonthMenu {
+public:
+    virtual ~MonthMenu() = default;
+    virtual void SetMonthItemChecked(int index, bool checked) = 0;
+};
+
+// Unchecks all twelve month items and checks the one with this index (0 to 11);
+// nothing happens when no month menu is installed or the index is outside.
+void CheckOnlyMonthItem(int index);
+
 } // namespace core

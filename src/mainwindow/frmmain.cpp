@@ -143,6 +143,8 @@ frmMain::~frmMain() {
         core::ctx().settingsEffects = nullptr;
     if (core::ctx().status == this)
         core::ctx().status = nullptr;
+    if (core::ctx().monthMenu == this)
+        core::ctx().monthMenu = nullptr;
     frame_.reset();
     delete txtLog;
     lang::UnbindWindow(this);
@@ -460,6 +462,7 @@ void frmMain::Form_Load() {
     DesignedHeight = QString::number(vb::PixelsToTwips(centralWidget()->height()));
     c.settingsEffects = this;
     c.status = this;
+    c.monthMenu = this;
     core::LoadSettings();
     core::LoadStats();
     SetProviderValues();
@@ -880,6 +883,11 @@ void frmMain::cmdUpdate_Click() {
     c.app.Updating = true;
     UpdateStats(false, QStringLiteral("-1"));
     c.app.Updating = false;
+}
+
+void frmMain::SetMonthItemChecked(int index, bool checked) {
+    if (index >= 0 && index < 12 && mMonthItem[index])
+        mMonthItem[index]->setChecked(checked);
 }
 
 void frmMain::mMonthItem_Click(int index) {

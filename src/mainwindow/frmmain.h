@@ -35,7 +35,7 @@ class LinkService;
 class LogGraphWidget;
 class UsageLogView;
 
-class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink {
+class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
     Q_OBJECT
 public:
     static constexpr const char *kProductName = "Vondrel 5.7.1";
@@ -100,6 +100,8 @@ public:
 
     // StatusSink: the first panel of the status bar.
     void SetStatusText(const QString &text) override { SetStatusText(1, text); }
+    // MonthMenu: the check marks of mMonthItem.
+    void SetMonthItemChecked(int index, bool checked) override;
 
     // The usage warnings (completed by the warnings).
     bool NeedToWarn(QString &warningDate, const QString &repeat);
