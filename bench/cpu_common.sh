@@ -5,10 +5,13 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 WARMUP=5
 
-# CPU time of process $1 in nanoseconds (scheduler statistics, else clock ticks).
+# CPU time of process $1 in nanoseconds, every thread summed (scheduler
+# statistics of each task; else the process's clock ticks, which count every
+# thread too).
 cpu_ns() {
-  if [ -r "/proc/$1/schedstat" ]; then
-    awk '{print $1}' "/proc/$1/schedstat"
+  local stats=(/proc/"$1"/task/*/schedstat)
+  if [ -r "${stats[0]}" ]; then
+    awk '{sum += $1} END {printf "%.0f\n", sum}' "${stats[@]}" 2>/dev/null
   else
     local hz
     hz=$(getconf CLK_TCK)
