@@ -10,12 +10,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace ui {
 
 namespace {
 
 const QString kRoot = QStringLiteral("-1");
+// Title bar height assumed for a framed window whose frame is not known yet.
+constexpr int kAssumedTitleBarHeight = 20;
 
 bool IntersectsAny(const std::vector<DockRect> &monitors, const DockRect &r) {
     for (const DockRect &m : monitors) {
@@ -106,9 +109,14 @@ PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
         resultTop = 100;
     }
 
-    // A window that would lie on no screen at all is brought back.
+    // A window that would lie on no screen at all, or whose title bar would,
+    // is brought back.
     if (!in.monitors.empty()) {
-        if (!IntersectsAny(in.monitors, TwipsToPixelRect(resultLeft, resultTop, in.windowWidth, in.windowHeight))) {
+        const DockRect whole = TwipsToPixelRect(resultLeft, resultTop, in.windowWidth, in.windowHeight);
+        DockRect titleBar = whole;
+        titleBar.bottom = std::min(whole.bottom, whole.top + in.titleBarHeight);
+        const bool titleBarShown = in.titleBarHeight <= 0 || IntersectsAny(in.monitors, titleBar);
+        if (!IntersectsAny(in.monitors, whole) || !titleBarShown) {
             resultLeft = 100;
             resultTop = 100;
             if (!IntersectsAny(in.monitors, TwipsToPixelRect(100, 100, in.windowWidth, in.windowHeight))) {
@@ -158,13 +166,26 @@ void RestoreFormPosition(QWidget *frm) {
     in.windowTop = vb::PixelsToTwips(frame.y());
     in.windowWidth = vb::PixelsToTwips(frame.width());
     in.windowHeight = vb::PixelsToTwips(frame.height());
+    // Before the window manager has framed the window its frame is unknown:
+    // a framed window is then given the usual title bar's height.
+    const int frameTop = frm->geometry().y() - frame.y();
+    const bool framed = !(frm->windowFlags() & Qt::FramelessWindowHint);
+    in.titleBarHeight = frameTop > 0 ? frameTop : (framed ? kAssumedTitleBarHeight : 0);
     QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain"));
     if (mainWindow && mainWindow != frm)
         in.mainWindow = DockRect::fromQRect(mainWindow->frameGeometry());
 
     const PositionRuleResult out = RestorePositionRule(in);
     core::ctx().app.FormOnMonitor = out.onMonitor;
-    frm->move(int(vb::TwipsToPixels(out.left)), int(vb::TwipsToPixels(out.top)));
+    // The stored place is the frame's corner, as saved. A window that exists
+    // natively but is not framed yet would take a plain move as the place of
+    // its client area (and creep up by the title bar at every start): its
+    // frame is placed explicitly.
+    const QPoint target(int(vb::TwipsToPixels(out.left)), int(vb::TwipsToPixels(out.top)));
+    if (QWindow *window = frm->windowHandle())
+        window->setFramePosition(target);
+    else
+        frm->move(target);
 }
 
 void SaveDockedWindowPositions() {

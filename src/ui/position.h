@@ -24,6 +24,9 @@ struct PositionRuleInput {
     int64_t windowTop = 0;          // the window's current frame, twips
     int64_t windowWidth = 0;
     int64_t windowHeight = 0;
+    // Height of the window's title bar in pixels (the frame's top edge);
+    // 0 for a window without one.
+    int titleBarHeight = 0;
     // The main window's current frame in pixels, used for the monitor
     // test when another window is restored; unset when the window restored
     // is the main window (or there is none), which then tests itself with
@@ -37,16 +40,19 @@ struct PositionRuleResult {
     bool onMonitor = false; // FormOnMonitor
 };
 
-// The restore rule, without a window. A window that would end on no screen
-// at all comes back at (100, 100) twips (or 100 twips into the primary
-// screen when that point itself lies on no screen).
+// The restore rule, without a window. Positions are the frame's top-left
+// corner. A window that would end on no screen at all, or whose title bar
+// would lie on no screen (so it could not be dragged back), comes back at
+// (100, 100) twips (or 100 twips into the primary screen when that point
+// itself lies on no screen).
 PositionRuleResult RestorePositionRule(const PositionRuleInput &in);
 
-// Saves Left and Top (twips) of a visible window in the normal state.
+// Saves Left and Top (twips, the frame's top-left corner) of a visible window
+// in the normal state.
 void SaveFormPosition(QWidget *frm);
 // The same for a window in the normal state, visible or not.
 void SaveFormPositionOnUnload(QWidget *frm);
-// Moves the window to its stored position (default "100" twips each),
+// Moves the window's frame to its stored position (default "100" twips each),
 // back onto a screen when the stored one lies outside every screen. Sets
 // FormOnMonitor.
 void RestoreFormPosition(QWidget *frm);

@@ -82,6 +82,33 @@ TEST(PositionRule, StoredPlacesAreKeptOnExistingScreensAndBroughtBackFromMissing
     }
 }
 
+TEST(PositionRule, AFramedWindowWhoseTitleBarWouldBeOffEveryScreenComesBack) {
+    struct Case {
+        const char *what;
+        int64_t top;
+        int titleBar;
+        int64_t left, resultTop;
+    };
+    // The window is 200 px high; its frame's top edge holds the title bar.
+    const Case cases[] = {
+        {"the frame's top on the screen's edge", 0, 20, 1500, 0},
+        {"the title bar half above the screen", -150, 20, 1500, -150},
+        {"the title bar just above the screen, the rest on it", -300, 20, 100, 100},
+        {"the frame far above, only its bottom on the screen", -2700, 20, 100, 100},
+        {"no title bar: only the window itself must show", -300, 0, 1500, -300},
+        {"the title bar on a screen above", -300, 20, 1500, -300},
+    };
+    for (const Case &c : cases) {
+        PositionRuleInput in = Input({kPrimary}, 1500, c.top);
+        if (std::string(c.what).find("screen above") != std::string::npos)
+            in = Input({kPrimary, kAbove}, 1500, c.top);
+        in.titleBarHeight = c.titleBar;
+        const ui::PositionRuleResult r = ui::RestorePositionRule(in);
+        EXPECT_EQ(r.left, c.left) << c.what;
+        EXPECT_EQ(r.top, c.resultTop) << c.what;
+    }
+}
+
 TEST(PositionRule, FallbackLandsOnThePrimaryScreenWhenTheOriginIsOnNoScreen) {
     // Screens that do not cover the point (100, 100) twips.
     const DockRect shifted{-2000, 500, -80, 1580};
