@@ -31,6 +31,6 @@ function(vondrel_tests)
     add_test(NAME ${folder}.${base} COMMAND ${exe})
     set_tests_properties(${folder}.${base} PROPERTIES
       TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VONDREL_BUILD_DIR=${PROJECT_BINARY_DIR};VONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VONDREL_NO_SERVICE_START=1;VONDREL_BUILD_DIR=${PROJECT_BINARY_DIR};VONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()

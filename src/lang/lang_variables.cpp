@@ -338,6 +338,10 @@ const auto kVariables = std::to_array<VarRow>({
     MAIN(TxtEnterFeedLinkTags, "Enter the link tags.", "Entrez les balises du lien.", "Geef de linktags in.",
          "Geben Sie die Link-Tags ein."),
     MAIN(TxtMyNewsfeed, "My Newsfeed.", "Mon fil d'actualités.", "Mijn nieuwsfeed.", "Mein Newsfeed."),
+    MAIN(TxtNoTrafficService, "The traffic service pellor-trafficd could not be started: no speeds are shown.",
+         "Le service de trafic pellor-trafficd n'a pas pu être démarré : aucune vitesse n'est affichée.",
+         "De verkeersdienst pellor-trafficd kon niet worden gestart: er worden geen snelheden getoond.",
+         "Der Verkehrsdienst pellor-trafficd konnte nicht gestartet werden: es werden keine Geschwindigkeiten angezeigt."),
 });
 
 #undef NODE
@@ -345,7 +349,9 @@ const auto kVariables = std::to_array<VarRow>({
 #undef PROV
 #undef CRLF
 
-static_assert(kVariables.size() == 168, "one row per shared text variable");
+// The shared text variables, and the program's own texts added on Linux
+// (TxtNoTrafficService).
+static_assert(kVariables.size() == 169, "one row per shared text variable");
 
 } // namespace
 

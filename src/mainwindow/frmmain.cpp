@@ -6,6 +6,7 @@
 #include "core/debuglog.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/traffic_service.h"
 #include "core/usage_stats_store.h"
 #include "lang/binder.h"
 #include "lang/language.h"
@@ -441,6 +442,12 @@ void frmMain::Form_Load() {
                             c.clock->now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                         false, true);
     setWindowTitle(QString::fromLatin1(kProductName) + (c.app.DebugMode ? QStringLiteral(" Debug") : QString()));
+    // The traffic service that feeds the speeds: started when none counts for the store.
+    const core::TrafficServiceStart service = core::EnsureTrafficService(c.registry().path());
+    if (service.outcome == core::TrafficServiceStart::Started)
+        core::WriteDebugLog(QStringLiteral("Traffic service started: ") + service.detail, false, false);
+    else if (service.outcome == core::TrafficServiceStart::Failed)
+        core::WriteDebugLog(QStringLiteral("Traffic service not started: ") + service.detail, false, false);
     // 9. The program's folder for chat scripts.
     setLinkItem(QStringLiteral("DDEPath"), QCoreApplication::applicationDirPath());
     link_->publish();
@@ -485,6 +492,8 @@ void frmMain::Form_Load() {
         mMonthItem[i]->setChecked(i == month - 1);
     ShowPopups = QStringLiteral("1");
     SetStatusText(1, QStringLiteral("Ready"));
+    if (service.outcome == core::TrafficServiceStart::Failed)
+        SetStatusText(1, c.texts.TxtNoTrafficService);
     UpdateCheckDone = false;
     // 24.
     if (c.settings.MinToTray != QLatin1String("1")) {

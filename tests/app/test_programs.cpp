@@ -14,6 +14,10 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 using namespace testsupport;
 
 namespace {
@@ -159,4 +163,87 @@ TEST_F(ProgramsTest, UsageItemsCarryTheStoredStatisticsAfterTheStartRefresh) {
     EXPECT_EQ(item("DDEProvider"), QString("Vondrel"));
     EXPECT_EQ(item("DDENetIP"), QString(""));
     EXPECT_EQ(item("NoSuchItem"), QString("<error>"));
+}
+
+namespace {
+
+// The process holding the traffic service's lock of a store, from the
+// kernel's table of locks; 0 when none does.
+pid_t serviceHolding(const QString &storePath) {
+    const QFileInfo lock(storePath + ".trafficd-lock");
+    if (!lock.exists())
+        return 0;
+    QProcess stat;
+    stat.start("stat", {"-c", "%i", lock.filePath()});
+    stat.waitForFinished(5000);
+    const QByteArray inode = ":" + stat.readAllStandardOutput().trimmed();
+    QProcess cat;
+    cat.start("cat", {"/proc/locks"});
+    cat.waitForFinished(5000);
+    for (const QByteArray &line : cat.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f.at(1) == "FLOCK" && f.at(5).endsWith(inode))
+            return f.at(4).toInt();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsStore) {
+    if (QString(TRAFFICD_PATH).isEmpty())
+        GTEST_SKIP() << "the traffic service is not built";
+    // The service the program starts is re-parented to this test, which can
+    // then see how it ends.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    QDir().mkpath(env.root() + "/sys/proc/net");
+    const QString netdev = env.root() + "/sys/proc/net/dev";
+    writeNetDev(netdev, 5000, 3000);
+    QProcessEnvironment e = environment(env);
+    e.insert("VONDREL_SYSROOT", env.root() + "/sys");
+    e.remove("VONDREL_NO_SERVICE_START");
+    e.insert("PATH", QFileInfo(QString(TRAFFICD_PATH)).path() + ":/usr/bin:/bin");
+    QProcess *program = programs.start(PELLOR_PATH, {}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+
+    pid_t service = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (service = serviceHolding(env.registryPath())) != 0; }, 10000))
+        << "no service took the store's lock";
+    EXPECT_NE(service, program->processId());
+    EXPECT_TRUE(QFileInfo(QString("/proc/%1/exe").arg(service)).symLinkTarget().endsWith("pellor-trafficd"));
+
+    // Live figures move within three ticks of a change.
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
+    writeNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    QSet<QString> down;
+    WaitUntil([&] {
+        down.insert(item("DDEDUDown"));
+        return down.contains("1048576") || down.contains("524288");
+    }, 3500);
+    EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
+
+    // The service outlives the program and ends cleanly on SIGTERM.
+    programs.stopAll();
+    EXPECT_EQ(::kill(service, 0), 0) << "the service ended with the program";
+    ::kill(service, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(service, &status, 0), service);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
+    QProcessEnvironment e = environment(env);
+    e.remove("VONDREL_NO_SERVICE_START");
+    e.insert("PATH", "/usr/bin:/bin"); // no pellor-trafficd there, none beside the program
+    QProcess *program = programs.start(PELLOR_PATH, {"/debug"}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile log(env.dataFolder() + "/pellor-debug.log");
+        return log.open(QIODevice::ReadOnly) &&
+               log.readAll().contains("Traffic service not started: pellor-trafficd was found neither");
+    }, 5000));
+    EXPECT_EQ(serviceHolding(env.registryPath()), 0);
 }
