@@ -1,6 +1,9 @@
 # The Debian package (cd build && cpack -G DEB), installed under /usr. Its
 # dependencies come from dpkg-shlibdeps; its post-install step enables the
 # traffic service's user unit for every user.
+# Packaging takes what the build made: it does not build everything again
+# (with the tests, that check alone costs minutes on a busy machine).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME "vondrel")
 set(CPACK_PACKAGE_VENDOR "Vondrel")
 set(CPACK_PACKAGE_VERSION "5.7.1")
