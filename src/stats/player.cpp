@@ -315,23 +315,21 @@ int32_t clsWinAmp::status() {
 
 void clsWinAmp::EndWinamp() { command(kRoot, QStringLiteral("Quit")); }
 
-void clsWinAmp::VolumeUp() {
+void clsWinAmp::adjust(const QString &name, int type, const std::function<QVariant(const QVariant &)> &change) {
     if (!FindWinamp())
         return;
-    const QVariant v = property(kPlayer, QStringLiteral("Volume"));
-    if (v.metaType().id() != QMetaType::Double)
-        return;
-    const double now = v.toDouble();
-    setProperty(kPlayer, QStringLiteral("Volume"), std::min(now + 0.1, std::max(now, 1.0)));
+    const QVariant now = property(kPlayer, name);
+    if (now.metaType().id() == type)
+        setProperty(kPlayer, name, change(now));
+}
+
+void clsWinAmp::VolumeUp() {
+    adjust(QStringLiteral("Volume"), QMetaType::Double,
+           [](const QVariant &v) { return std::min(v.toDouble() + 0.1, std::max(v.toDouble(), 1.0)); });
 }
 
 void clsWinAmp::VolumeDown() {
-    if (!FindWinamp())
-        return;
-    const QVariant v = property(kPlayer, QStringLiteral("Volume"));
-    if (v.metaType().id() != QMetaType::Double)
-        return;
-    setProperty(kPlayer, QStringLiteral("Volume"), std::max(v.toDouble() - 0.1, 0.0));
+    adjust(QStringLiteral("Volume"), QMetaType::Double, [](const QVariant &v) { return std::max(v.toDouble() - 0.1, 0.0); });
 }
 
 int16_t clsWinAmp::TrackNumber() {
@@ -359,12 +357,7 @@ int16_t clsWinAmp::TracksInPlaylist() {
 void clsWinAmp::JumpToFile() { command(kRoot, QStringLiteral("Raise")); }
 
 void clsWinAmp::ToggleShuffle() {
-    if (!FindWinamp())
-        return;
-    const QVariant v = property(kPlayer, QStringLiteral("Shuffle"));
-    if (v.metaType().id() != QMetaType::Bool)
-        return;
-    setProperty(kPlayer, QStringLiteral("Shuffle"), !v.toBool());
+    adjust(QStringLiteral("Shuffle"), QMetaType::Bool, [](const QVariant &v) { return !v.toBool(); });
 }
 
 void clsWinAmp::FastForward() { command(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue(qlonglong(kSeekMicroseconds))}); }

@@ -104,6 +104,8 @@ private:
     // A call that reports nothing back.
     void command(const QString &interface, const QString &method, const QVariantList &args = {});
     void setProperty(const QString &interface, const QString &name, const QVariant &value);
+    // Sets a player property of the given type to what change makes of its value.
+    void adjust(const QString &name, int type, const std::function<QVariant(const QVariant &)> &change);
 
     BusSource busSource_;
     QString player_;

@@ -34,6 +34,13 @@ namespace {
 const QString kLogin = QStringLiteral("jan.peeters");
 const QString kPassword = QStringLiteral("p&ss=w+rd #é%");
 
+// One change of the player and the signature it must send (nullptr: none).
+struct Step {
+    const char *step;
+    std::function<void()> change;
+    const char *sent;
+};
+
 class SignatureTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -93,6 +100,20 @@ public:
             out.append(q.value("type") + ": " + q.value("text"));
         }
         return out;
+    }
+
+    // Applies each change, ticks the player timer three times and checks
+    // what the server has received so far.
+    void tickThrough(frmMain *w, const std::vector<Step> &steps, QStringList expected) {
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.step);
+            s.change();
+            if (s.sent)
+                expected.append(QString::fromUtf8(s.sent));
+            for (int tick = 0; tick < 3; ++tick)
+                w->tmrWinAmp_Timer();
+            EXPECT_EQ(received(), expected);
+        }
     }
 
     testsupport::TempEnv env;
@@ -188,29 +209,18 @@ TEST_F(SignatureTest, PlayerTimerSendsTheNowPlayingTextOncePerSongChange) {
     EXPECT_EQ(received(), QStringList{songA});
     EXPECT_EQ(w->WinAmpSummary(), songA.mid(8));
 
-    QStringList expected{songA};
-    const struct {
-        const char *step;
-        std::function<void()> change;
-        const char *sent;   // nullptr: nothing new
-    } steps[] = {
-        {"position moves", [&] { p.setPosition(60000000); }, nullptr},
-        {"paused: the same song", [&] { p.setStatus("Paused"); }, nullptr},
-        {"next song", [&] { p.setMetadata(R"({"xesam:title": "Song B", "xesam:url": "http://radio.example/live"})"); },
-         "winamp: VLC media player|Song B / Stream / 0 Kbps"},
-        {"playing again", [&] { p.setStatus("Playing"); }, nullptr},
-        {"stopped", [&] { p.setStatus("Stopped"); }, "winamp: VLC media player|WinAmp /  / 0 Kbps"},
-        {"player gone", [&] { EXPECT_TRUE(p.leave()); }, "winamp: 0.|WinAmp is not running"},
-    };
-    for (const auto &s : steps) {
-        SCOPED_TRACE(s.step);
-        s.change();
-        if (s.sent)
-            expected.append(QString::fromUtf8(s.sent));
-        for (int tick = 0; tick < 3; ++tick)
-            w->tmrWinAmp_Timer();
-        EXPECT_EQ(received(), expected);
-    }
+    tickThrough(w,
+                {
+                    {"position moves", [&] { p.setPosition(60000000); }, nullptr},
+                    {"paused: the same song", [&] { p.setStatus("Paused"); }, nullptr},
+                    {"next song",
+                     [&] { p.setMetadata(R"({"xesam:title": "Song B", "xesam:url": "http://radio.example/live"})"); },
+                     "winamp: VLC media player|Song B / Stream / 0 Kbps"},
+                    {"playing again", [&] { p.setStatus("Playing"); }, nullptr},
+                    {"stopped", [&] { p.setStatus("Stopped"); }, "winamp: VLC media player|WinAmp /  / 0 Kbps"},
+                    {"player gone", [&] { EXPECT_TRUE(p.leave()); }, "winamp: 0.|WinAmp is not running"},
+                },
+                {songA});
     EXPECT_EQ(w->signatures().LastWinAmpKey, "0.|WinAmp is not running");
 }
 
@@ -228,27 +238,15 @@ TEST_F(SignatureTest, PlayerTimerSendsTheTrackTextOfTheSecondKindWhenItChanges) 
     FakeMprisPlayer &p = startPlayer("rhythmbox", "Rhythmbox");
     ASSERT_TRUE(p.setMetadata(R"({"xesam:artist": ["A", "B"], "xesam:title": "Song & Dance", "mpris:length": 210000000})"));
     ASSERT_TRUE(p.setStatus("Playing"));
-    QStringList expected;
-    const struct {
-        const char *step;
-        std::function<void()> change;
-        const char *sent;
-    } steps[] = {
-        {"playing", [] {}, "itunes: A, B - Song & Dance / 3:30 / 0 Kbps"},
-        {"paused", [&] { p.setStatus("Paused"); }, nullptr},
-        {"no artist", [&] { p.setMetadata(R"({"xesam:title": "Solo", "mpris:length": 210000000})"); },
-         "itunes: Solo / 3:30 / 0 Kbps"},
-        {"player gone", [&] { EXPECT_TRUE(p.leave()); }, "itunes: "},
-    };
-    for (const auto &s : steps) {
-        SCOPED_TRACE(s.step);
-        s.change();
-        if (s.sent)
-            expected.append(QString::fromUtf8(s.sent));
-        for (int tick = 0; tick < 3; ++tick)
-            w->tmrWinAmp_Timer();
-        EXPECT_EQ(received(), expected);
-    }
+    tickThrough(w,
+                {
+                    {"playing", [] {}, "itunes: A, B - Song & Dance / 3:30 / 0 Kbps"},
+                    {"paused", [&] { p.setStatus("Paused"); }, nullptr},
+                    {"no artist", [&] { p.setMetadata(R"({"xesam:title": "Solo", "mpris:length": 210000000})"); },
+                     "itunes: Solo / 3:30 / 0 Kbps"},
+                    {"player gone", [&] { EXPECT_TRUE(p.leave()); }, "itunes: "},
+                },
+                {});
 }
 
 TEST_F(SignatureTest, PlayerTimerIsOffWithBothSignaturesOff) {
