@@ -21,6 +21,7 @@
 #include "mainwindow/link_service.h"
 #include "mainwindow/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
+#include "mainwindow/signatures.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "mainwindow/usage_log.h"
 #include "mainwindow/speed_history.h"
@@ -137,6 +138,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     frame_ = std::make_unique<providers::FrameInstall>(frame);
     connect(&tmrDiskActivity, &QTimer::timeout, this, [] { stats::FillHardDiskActivityInfo(); });
     connect(&tmrDiskVolume, &QTimer::timeout, this, [] { stats::FillHardDiskVolumeInfo(); });
+    signatures_ = new Signatures(this);
+    connect(&tmrWinAmp, &QTimer::timeout, this, &frmMain::tmrWinAmp_Timer);
+    connect(&tmrFlashFxP, &QTimer::timeout, this, &frmMain::tmrFlashFxP_Timer);
 }
 
 frmMain::~frmMain() {
@@ -1045,6 +1049,15 @@ void frmMain::tmrUpdateBackup_Timer() {
         tmrUpdateBackup.stop();
         CheckForUpdates();
     }
+}
+
+void frmMain::UpdatePremium(const QString &kind, const QString &text) { signatures_->UpdatePremium(kind, text); }
+QString frmMain::WinAmpSummary() { return signatures_->WinAmpSummary(); }
+void frmMain::tmrWinAmp_Timer() { signatures_->tmrWinAmp_Timer(); }
+
+void frmMain::tmrFlashFxP_Timer() {
+    if (!fetching_)
+        signatures_->tmrFlashFxP_Timer();
 }
 
 bool frmMain::NeedToWarn(QString &warningDate, const QString &repeat) {

@@ -33,6 +33,7 @@ class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
 class LogGraphWidget;
+class Signatures;
 class UsageLogView;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
@@ -97,6 +98,13 @@ public:
     // The update check and the log sync of later parts of the program.
     void CheckForUpdates() {}
     void PremiumSyncLog() {}
+    // Signature texts for the online account: one request, the now-playing
+    // line, and the timers that send the player's and FlashFXP's texts.
+    void UpdatePremium(const QString &kind, const QString &text);
+    QString WinAmpSummary();
+    void tmrWinAmp_Timer();
+    void tmrFlashFxP_Timer();
+    Signatures &signatures() { return *signatures_; }
 
     // StatusSink: the first panel of the status bar.
     void SetStatusText(const QString &text) override { SetStatusText(1, text); }
@@ -216,6 +224,7 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     LinkService *link_ = nullptr;
+    Signatures *signatures_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
     // The count-down's single instance while it is open.
     QPointer<nettools::frmDisconnect> disconnectForm_;
