@@ -56,6 +56,55 @@ struct FixedClock : core::Clock {
     QDateTime now() const override { return at; }
 };
 
+// A clock that moves on by step at every reading: waits that count on the
+// clock end after a known number of readings, however fast the machine.
+struct SteppingClock : core::Clock {
+    mutable QDateTime at;
+    qint64 stepMs = 250;
+    mutable int readings = 0;
+    QDateTime now() const override {
+        ++readings;
+        at = at.addMSecs(stepMs);
+        return at;
+    }
+};
+
+// A page well over the 100 characters a request step needs.
+inline QByteArray sitePage(const QByteArray &body, const QByteArray &title = "Mijn account") {
+    return "<html><head><title>" + title + "</title></head><body>\n" + body + "\n<!-- " + QByteArray(150, '-') +
+           " -->\n</body></html>";
+}
+
+// Logins and passwords that must reach a site intact: markup and quote
+// characters, accents, blanks and the characters of a form or query.
+struct Account {
+    QString login, password;
+};
+inline QList<Account> awkwardAccounts() {
+    return {
+        {QStringLiteral("a<b&c"), QStringLiteral("p\"q'r")},
+        {QString::fromUtf8("jos\u00e9 de Vr\u00efes"), QString::fromUtf8("\u00e9t\u00e9 100% =&#+")},
+        {QStringLiteral("x&password=y"), QStringLiteral("z?R=2# <b>")},
+    };
+}
+
+// Figures set before a fetch that must fail, and the check that it left
+// them as they were.
+inline void markFigures(core::UsageStats &s) {
+    s.UsedTotal = QStringLiteral("77");
+    s.UsedUpstream = QStringLiteral("7");
+    s.MaxTotal = QStringLiteral("1000");
+    s.Total = QStringLiteral("8");
+    s.Date = QStringLiteral("01/04/2007");
+}
+inline void expectFiguresMarked(const core::UsageStats &s) {
+    EXPECT_EQ(s.UsedTotal, "77");
+    EXPECT_EQ(s.UsedUpstream, "7");
+    EXPECT_EQ(s.MaxTotal, "1000");
+    EXPECT_EQ(s.Total, "8");
+    EXPECT_EQ(s.Date, "01/04/2007");
+}
+
 // A loopback port nothing listens on.
 inline quint16 closedPort() {
     QTcpServer probe;
