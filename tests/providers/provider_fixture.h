@@ -9,6 +9,7 @@
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
 #include "providers/frame.h"
+#include "support/httpserver.h"
 #include "support/tempenv.h"
 
 #include <QByteArray>
@@ -105,6 +106,13 @@ inline void expectFiguresMarked(const core::UsageStats &s) {
     EXPECT_EQ(s.Date, "01/04/2007");
 }
 
+// The reply of a site that keeps silent or hangs up in the given way.
+inline testsupport::HttpResponse silentReply(testsupport::HttpResponse::Mode mode) {
+    testsupport::HttpResponse reply;
+    reply.mode = mode;
+    return reply;
+}
+
 // A loopback port nothing listens on.
 inline quint16 closedPort() {
     QTcpServer probe;
@@ -174,6 +182,24 @@ protected:
     }
 
     void newSession() { session = QUuid::createUuid().toByteArray(QUuid::Id128); }
+
+    // Runs an entry that must fail: first what the last fetch recorded is
+    // cleared, a new site session started, the figures marked and FetchOK
+    // set; after it FetchOK is False, Updating clear, failText the last
+    // status text, the log not reloaded and the figures as they were.
+    void expectFetchFails(void (*entry)(), const QString &failText) {
+        status.texts.clear();
+        reloads.keys.clear();
+        newSession();
+        markFigures(context->stats);
+        context->app.FetchOK = true;
+        entry();
+        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_FALSE(context->app.Updating);
+        EXPECT_EQ(status.texts.value(status.texts.size() - 1), failText);
+        EXPECT_TRUE(reloads.keys.isEmpty());
+        expectFiguresMarked(context->stats);
+    }
 
     providers::StandaloneFrame frame{2000};
     FixedClock clock;

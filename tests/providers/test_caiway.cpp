@@ -41,11 +41,8 @@ protected:
         setUpAccount("Caiway", "Caiway", kLogin, kPassword);
         pointSiteAt(site.baseUrl());
         site.route("POST", "/mywaylogin.jsp", [this](const HttpRequest &r) {
-            if (signOnMode != HttpResponse::Mode::Normal) {
-                HttpResponse silent;
-                silent.mode = signOnMode;
-                return silent;
-            }
+            if (signOnMode != HttpResponse::Mode::Normal)
+                return providertest::silentReply(signOnMode);
             const QMap<QString, QString> f = r.form();
             if (f.value("uid") != siteLogin || f.value("password") != sitePassword ||
                 f.value("actionString") != "login")
@@ -158,9 +155,6 @@ TEST_F(CaiwayTest, FailuresShowTheirTextAndKeepLogAndFigures) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.clearJournal();
-        status.texts.clear();
-        reloads.keys.clear();
-        newSession();
         writeOldLog();
         context->settings.Password = c.password;
         signOnMode = c.mode;
@@ -168,19 +162,9 @@ TEST_F(CaiwayTest, FailuresShowTheirTextAndKeepLogAndFigures) {
         usagePage = c.usagePage;
         cookieTail = c.cookieTail;
         pointSiteAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.baseUrl());
-        providertest::markFigures(context->stats);
-        context->app.FetchOK = true;
-
-        CaiwayGetUsage();
-
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        ASSERT_FALSE(status.texts.isEmpty());
-        EXPECT_EQ(status.texts.last(), c.text);
+        expectFetchFails(CaiwayGetUsage, c.text);
         EXPECT_EQ(site.journal().size(), c.requests);
         EXPECT_EQ(logText(), "01-04-2007;30-04-2007;1\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        providertest::expectFiguresMarked(context->stats);
     }
 }
 

@@ -51,11 +51,8 @@ protected:
         setUpAccount("Hccnet", "HCCnet", kLogin, kPassword);
         pointSiteAt(site.baseUrl());
         site.route("POST", "/mijngegevens/index/login.cfm", [this](const HttpRequest &r) {
-            if (signOnMode != HttpResponse::Mode::Normal) {
-                HttpResponse silent;
-                silent.mode = signOnMode;
-                return silent;
-            }
+            if (signOnMode != HttpResponse::Mode::Normal)
+                return providertest::silentReply(signOnMode);
             const QMap<QString, QString> f = r.form();
             if (f.value("hcclidnummer") != siteLogin || f.value("hcccode") != sitePassword)
                 return HttpResponse::text(sitePage("<p>Lidnummer of code onjuist.</p><form></form>"));
@@ -161,9 +158,6 @@ TEST_F(HccnetTest, AFetchWithoutADataRowFailsAndKeepsLogAndFigures) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.clearJournal();
-        status.texts.clear();
-        reloads.keys.clear();
-        newSession();
         writeOldLog();
         context->settings.Password = c.password;
         usageStatus = c.usageStatus;
@@ -171,19 +165,9 @@ TEST_F(HccnetTest, AFetchWithoutADataRowFailsAndKeepsLogAndFigures) {
         cookieTail = c.cookieTail;
         signOnMode = c.mode;
         pointSiteAt(c.siteDown ? QStringLiteral("https://localhost:%1").arg(closedPort()) : site.baseUrl());
-        providertest::markFigures(context->stats);
-        context->app.FetchOK = true;
-
-        HccnetGetUsage();
-
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        ASSERT_FALSE(status.texts.isEmpty());
-        EXPECT_EQ(status.texts.last(), "HCCnet server unreachable");
+        expectFetchFails(HccnetGetUsage, "HCCnet server unreachable");
         EXPECT_EQ(site.journal().size(), c.requests);
         EXPECT_EQ(logText(), "December 2004;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        providertest::expectFiguresMarked(context->stats);
     }
 }
 

@@ -56,11 +56,8 @@ protected:
         setUpAccount("Hetnet", "HetNet", kLogin, kPassword);
         pointSiteAt(site.baseUrl());
         site.route("POST", "/sso/passthrough/clientsrv/mloginaction.asp", [this](const HttpRequest &r) {
-            if (signOnMode != HttpResponse::Mode::Normal) {
-                HttpResponse silent;
-                silent.mode = signOnMode;
-                return silent;
-            }
+            if (signOnMode != HttpResponse::Mode::Normal)
+                return providertest::silentReply(signOnMode);
             const QMap<QString, QString> f = r.form();
             if (f.value("ID") != siteLogin || f.value("password") != sitePassword)
                 return HttpResponse::text(
@@ -213,9 +210,6 @@ TEST_F(HetnetTest, FailuresShowTheirTextAndKeepLogAndFigures) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.clearJournal();
-        status.texts.clear();
-        reloads.keys.clear();
-        newSession();
         writeOldLog();
         context->settings.Password = c.password;
         signOnMode = c.mode;
@@ -224,19 +218,9 @@ TEST_F(HetnetTest, FailuresShowTheirTextAndKeepLogAndFigures) {
         invoicePage = c.invoicePage;
         cookieTail = c.cookieTail;
         pointSiteAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.baseUrl());
-        providertest::markFigures(context->stats);
-        context->app.FetchOK = true;
-
-        HetnetGetUsage();
-
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        ASSERT_FALSE(status.texts.isEmpty());
-        EXPECT_EQ(status.texts.last(), c.text);
+        expectFetchFails(HetnetGetUsage, c.text);
         EXPECT_EQ(site.journal().size(), c.requests);
         EXPECT_EQ(logText(), "01/04/2007;dag;1\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        providertest::expectFiguresMarked(context->stats);
     }
 }
 

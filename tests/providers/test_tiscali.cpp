@@ -71,11 +71,8 @@ protected:
         setUpAccount("Tiscalinl", "Tiscali", kLogin, kPassword);
         pointSiteAt(site.baseUrl());
         site.route("POST", "/helpdesk/dataverkeer/default.asp", [this](const HttpRequest &r) {
-            if (signOnMode != HttpResponse::Mode::Normal) {
-                HttpResponse silent;
-                silent.mode = signOnMode;
-                return silent;
-            }
+            if (signOnMode != HttpResponse::Mode::Normal)
+                return providertest::silentReply(signOnMode);
             const QMap<QString, QString> f = r.form();
             if (f.value("fase") != "login" || f.value("username") != siteLogin || f.value("password") != sitePassword)
                 return HttpResponse::text(sitePage("<p>Onjuiste gebruikersnaam en/of wachtwoord.</p>", "Helpdesk"));
@@ -198,9 +195,6 @@ TEST_F(TiscaliTest, FailuresShowTheirTextAndKeepLogAndFigures) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.clearJournal();
-        status.texts.clear();
-        reloads.keys.clear();
-        newSession();
         writeOldLog();
         context->settings.Password = c.password;
         signOnMode = c.mode;
@@ -208,19 +202,9 @@ TEST_F(TiscaliTest, FailuresShowTheirTextAndKeepLogAndFigures) {
         overview = c.overview;
         cookieTail = c.cookieTail;
         pointSiteAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.baseUrl());
-        providertest::markFigures(context->stats);
-        context->app.FetchOK = true;
-
-        TiscaliGetUsage();
-
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        ASSERT_FALSE(status.texts.isEmpty());
-        EXPECT_EQ(status.texts.last(), c.text);
+        expectFetchFails(TiscaliGetUsage, c.text);
         EXPECT_EQ(site.journal().size(), c.requests);
         EXPECT_EQ(logText(), "01/04/2007;1\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        providertest::expectFiguresMarked(context->stats);
     }
 }
 

@@ -70,11 +70,8 @@ protected:
         site.route("GET", "/", [this](const HttpRequest &r) {
             const QMap<QString, QString> q = r.queryItems();
             if (q.contains("authuser")) {
-                if (signOnMode != HttpResponse::Mode::Normal) {
-                    HttpResponse silent;
-                    silent.mode = signOnMode;
-                    return silent;
-                }
+                if (signOnMode != HttpResponse::Mode::Normal)
+                    return providertest::silentReply(signOnMode);
                 if (q.value("authuser") != siteLogin || q.value("authpass") != sitePassword)
                     return HttpResponse::text(sitePage("<p>Inloggen mislukt.</p><form><input name=\"authuser\">"
                                                        "<input name=\"authpass\"></form>"));
@@ -190,9 +187,6 @@ TEST_F(Xs4allTest, FailuresShowTheirTextAndKeepLogAndFigures) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         site.clearJournal();
-        status.texts.clear();
-        reloads.keys.clear();
-        newSession();
         writeOldLog();
         context->settings.Password = c.password;
         signOnMode = c.mode;
@@ -201,19 +195,9 @@ TEST_F(Xs4allTest, FailuresShowTheirTextAndKeepLogAndFigures) {
         overview = c.overview;
         cookieTail = c.cookieTail;
         pointSiteAt(c.siteDown ? QStringLiteral("https://localhost:%1").arg(closedPort()) : site.baseUrl());
-        providertest::markFigures(context->stats);
-        context->app.FetchOK = true;
-
-        Xs4allGetUsage();
-
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        ASSERT_FALSE(status.texts.isEmpty());
-        EXPECT_EQ(status.texts.last(), c.text);
+        expectFetchFails(Xs4allGetUsage, c.text);
         EXPECT_EQ(site.journal().size(), c.requests);
         EXPECT_EQ(logText(), "December 2005;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        providertest::expectFiguresMarked(context->stats);
     }
 }
 
