@@ -20,6 +20,16 @@ const HostRole kRoles[] = {
     // Edpnet: the traffic page that takes the account; the detail post-back.
     {"EdpnetMainSite", "www.edpnet.be"},
     {"EdpnetTrafficDetailSite", "www.edpnet.be"},
+    // HCCnet: the customer site (sign-on and data-usage overview).
+    {"HccnetCustomerSite", "www.hccnet.nl"},
+    // HetNet: the service host (sign-on, bills, invoice and ADSL details).
+    {"HetnetServiceHost", "www.hetnet.nl"},
+    // Caiway: the customer site (sign-on and data-usage page).
+    {"CaiwayCustomerSite", "www.caiway.nl"},
+    // Tiscali Netherlands: the web site's data-traffic pages.
+    {"TiscalinlWebSite", "www.tiscali.nl"},
+    // XS4ALL: the service site (sign-on and data-transfer overview).
+    {"Xs4allnlServiceSite", "service.xs4all.nl"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

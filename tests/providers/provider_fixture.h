@@ -9,6 +9,7 @@
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
 #include "providers/frame.h"
+#include "support/httpserver.h"
 #include "support/tempenv.h"
 
 #include <QByteArray>
@@ -55,6 +56,62 @@ struct FixedClock : core::Clock {
     QDateTime at;
     QDateTime now() const override { return at; }
 };
+
+// A clock that moves on by step at every reading: waits that count on the
+// clock end after a known number of readings, however fast the machine.
+struct SteppingClock : core::Clock {
+    mutable QDateTime at;
+    qint64 stepMs = 250;
+    mutable int readings = 0;
+    QDateTime now() const override {
+        ++readings;
+        at = at.addMSecs(stepMs);
+        return at;
+    }
+};
+
+// A page well over the 100 characters a request step needs.
+inline QByteArray sitePage(const QByteArray &body, const QByteArray &title = "Mijn account") {
+    return "<html><head><title>" + title + "</title></head><body>\n" + body + "\n<!-- " + QByteArray(150, '-') +
+           " -->\n</body></html>";
+}
+
+// Logins and passwords that must reach a site intact: markup and quote
+// characters, accents, blanks and the characters of a form or query.
+struct Account {
+    QString login, password;
+};
+inline QList<Account> awkwardAccounts() {
+    return {
+        {QStringLiteral("a<b&c"), QStringLiteral("p\"q'r")},
+        {QString::fromUtf8("jos\u00e9 de Vr\u00efes"), QString::fromUtf8("\u00e9t\u00e9 100% =&#+")},
+        {QStringLiteral("x&password=y"), QStringLiteral("z?R=2# <b>")},
+    };
+}
+
+// Figures set before a fetch that must fail, and the check that it left
+// them as they were.
+inline void markFigures(core::UsageStats &s) {
+    s.UsedTotal = QStringLiteral("77");
+    s.UsedUpstream = QStringLiteral("7");
+    s.MaxTotal = QStringLiteral("1000");
+    s.Total = QStringLiteral("8");
+    s.Date = QStringLiteral("01/04/2007");
+}
+inline void expectFiguresMarked(const core::UsageStats &s) {
+    EXPECT_EQ(s.UsedTotal, "77");
+    EXPECT_EQ(s.UsedUpstream, "7");
+    EXPECT_EQ(s.MaxTotal, "1000");
+    EXPECT_EQ(s.Total, "8");
+    EXPECT_EQ(s.Date, "01/04/2007");
+}
+
+// The reply of a site that keeps silent or hangs up in the given way.
+inline testsupport::HttpResponse silentReply(testsupport::HttpResponse::Mode mode) {
+    testsupport::HttpResponse reply;
+    reply.mode = mode;
+    return reply;
+}
 
 // A loopback port nothing listens on.
 inline quint16 closedPort() {
@@ -125,6 +182,24 @@ protected:
     }
 
     void newSession() { session = QUuid::createUuid().toByteArray(QUuid::Id128); }
+
+    // Runs an entry that must fail: first what the last fetch recorded is
+    // cleared, a new site session started, the figures marked and FetchOK
+    // set; after it FetchOK is False, Updating clear, failText the last
+    // status text, the log not reloaded and the figures as they were.
+    void expectFetchFails(void (*entry)(), const QString &failText) {
+        status.texts.clear();
+        reloads.keys.clear();
+        newSession();
+        markFigures(context->stats);
+        context->app.FetchOK = true;
+        entry();
+        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_FALSE(context->app.Updating);
+        EXPECT_EQ(status.texts.value(status.texts.size() - 1), failText);
+        EXPECT_TRUE(reloads.keys.isEmpty());
+        expectFiguresMarked(context->stats);
+    }
 
     providers::StandaloneFrame frame{2000};
     FixedClock clock;

@@ -377,7 +377,8 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     // Providers whose site reading exists are tested against their own pages.
-    const QStringList built = {"Telenet", "Edpnet"};
+    const QStringList built = {"Telenet", "Edpnet",
+                               "Hccnet", "Hetnet", "Caiway", "Tiscalinl", "Xs4allnl"};
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;
