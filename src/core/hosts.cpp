@@ -20,6 +20,17 @@ const HostRole kRoles[] = {
     // Edpnet: the traffic page that takes the account; the detail post-back.
     {"EdpnetMainSite", "www.edpnet.be"},
     {"EdpnetTrafficDetailSite", "www.edpnet.be"},
+    // Skynet: the customer pages (HTTPS); the web-space status service (HTTP).
+    {"SkynetCustomerSite", "e-care.skynet.be"},
+    {"SkynetWebspaceService", "www.skynet.be"},
+    // Scarlet: the customer pages (HTTP).
+    {"ScarletCustomerSite", "www.scarlet.be"},
+    // Tele2: the customer pages (HTTP); the domain the login form sends (a
+    // bare domain: a scheme or port given with it is not sent).
+    {"Tele2CustomerSite", "www.tele2.be"},
+    {"Tele2LoginDomain", "tele2.be"},
+    // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
+    {"MobistarWebSite", "www.mobistar.be"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

@@ -4,11 +4,13 @@
 // an account and a site session.
 #pragma once
 
+#include "core/accountlog.h"
 #include "core/context.h"
 #include "core/interfaces.h"
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
 #include "providers/frame.h"
+#include "support/httpserver.h"
 #include "support/tempenv.h"
 
 #include <QByteArray>
@@ -21,6 +23,7 @@
 #include <QTcpServer>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <array>
 #include <initializer_list>
 #include <optional>
 
@@ -51,9 +54,35 @@ struct LogReloads : core::SettingsEffects {
     QStringList keys;
 };
 
+// A clock standing at `at`; with stepMs it moves on by that much at each
+// reading (for waits that watch the clock).
 struct FixedClock : core::Clock {
-    QDateTime at;
-    QDateTime now() const override { return at; }
+    mutable QDateTime at;
+    qint64 stepMs = 0;
+    QDateTime now() const override {
+        const QDateTime reading = at;
+        at = at.addMSecs(stepMs);
+        return reading;
+    }
+};
+
+// Records the check marks a fetch sets on the month menu (items 0 to 11).
+struct MonthChecks : core::MonthMenu {
+    void SetMonthItemChecked(int index, bool checked) override {
+        if (index >= 0 && index < 12)
+            items[static_cast<size_t>(index)] = checked;
+        ++calls;
+    }
+    // The indices of the checked items.
+    QList<int> checked() const {
+        QList<int> out;
+        for (int i = 0; i < 12; ++i)
+            if (items[static_cast<size_t>(i)])
+                out << i;
+        return out;
+    }
+    std::array<bool, 12> items{};
+    int calls = 0;
 };
 
 // A loopback port nothing listens on.
@@ -77,6 +106,24 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// "METHOD target" of every request a site received, in order.
+inline QList<QByteArray> journalTargets(const testsupport::HttpServer &site) {
+    QList<QByteArray> out;
+    for (const testsupport::HttpRequest &r : site.journal())
+        out << r.method + " " + r.target;
+    return out;
+}
+
+// The account log of login as text ("<missing>" when there is none).
+inline QString accountLogText(const QString &login) {
+    return QString::fromLatin1(fileBytes(core::AccountLogPath(login)));
+}
+
+// The debug log of the data folder.
+inline QString debugLogText(const QString &dataFolder) {
+    return QString::fromUtf8(fileBytes(dataFolder + QStringLiteral("/pellor-debug.log")));
+}
+
 // A page cleaner given each text: the cleaned text is both returned and left
 // in the text.
 struct CleanCase {
@@ -98,12 +145,14 @@ protected:
         ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
         context->status = &status;
         context->settingsEffects = &reloads;
+        context->monthMenu = &months;
     }
 
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
     StatusLog status;
     LogReloads reloads;
+    MonthChecks months;
 };
 
 // A provider entry fetching from loopback sites: English texts, the clock at
