@@ -150,7 +150,7 @@ std::optional<double> SkynetSplitUnit(const QString &text) {
     const std::optional<double> g = vb::ToDouble(parts[0]);
     const std::optional<double> m =
         vb::ToDouble(parts[1].split(QStringLiteral("MB"), Qt::KeepEmptyParts, Qt::CaseInsensitive).value(0));
-    if (!g || !m)
+    if (!g || !m || !std::isfinite(*g * 1024 + *m))
         return std::nullopt;
     return *g * 1024 + *m;
 }

@@ -537,6 +537,7 @@ TEST(SkynetReading, VolumeTextsAndHistoryCells) {
         EXPECT_EQ(SkynetSplitUnit("1 GB"), std::optional<double>()) << locale;   // no MB figure
         EXPECT_EQ(SkynetSplitUnit("345 MB"), std::optional<double>()) << locale;
         EXPECT_EQ(SkynetSplitUnit("veel GB 1 MB"), std::optional<double>()) << locale;
+        EXPECT_EQ(SkynetSplitUnit("nan GB 1 MB"), std::optional<double>()) << locale;
     }
 }
 
