@@ -124,6 +124,20 @@ inline QString debugLogText(const QString &dataFolder) {
     return QString::fromUtf8(fileBytes(dataFolder + QStringLiteral("/pellor-debug.log")));
 }
 
+// A reply that never comes: the connection stays open and silent.
+inline testsupport::HttpResponse silentReply() {
+    testsupport::HttpResponse r;
+    r.mode = testsupport::HttpResponse::Mode::NeverAnswer;
+    return r;
+}
+
+// A page with an HTTP status other than 200.
+inline testsupport::HttpResponse statusPage(int status, const QByteArray &body) {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(body);
+    r.status = status;
+    return r;
+}
+
 // A page cleaner given each text: the cleaned text is both returned and left
 // in the text.
 struct CleanCase {
@@ -174,6 +188,24 @@ protected:
     }
 
     void newSession() { session = QUuid::createUuid().toByteArray(QUuid::Id128); }
+
+    // A new fetch: empty journals on the sites, a new site session, nothing
+    // recorded, the figures reset and FetchOK set as the fetch cycle sets it.
+    void startOverOn(std::initializer_list<testsupport::HttpServer *> sites) {
+        for (testsupport::HttpServer *site : sites)
+            site->clearJournal();
+        newSession();
+        status.texts.clear();
+        reloads.keys.clear();
+        core::ResetStats();
+        context->app.FetchOK = true;
+    }
+
+    // The account log of the site's account, and an old one that a failed
+    // fetch must leave in place.
+    static constexpr const char *kOldLog = "old;1;1;1\r\n";
+    QString logText() const { return accountLogText(siteLogin); }
+    void writeOldLog() { writeFile(core::AccountLogPath(siteLogin), kOldLog); }
 
     providers::StandaloneFrame frame{2000};
     FixedClock clock;

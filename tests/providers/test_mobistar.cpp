@@ -74,34 +74,23 @@ protected:
                 return HttpResponse::text(padded("Taal gekozen")).withHeader("Set-Cookie", "lang=nl_BE; Path=/");
             }
             order << "invoice";
-            if (silentInvoice) {
-                HttpResponse silent;
-                silent.mode = HttpResponse::Mode::NeverAnswer;
-                return silent;
-            }
+            if (silentInvoice)
+                return providertest::silentReply();
             const bool ok = signedOn(r) && q.value("cat") == "Application Information XA" &&
                             q.value("id") == "INV 42" && q.value("event") == "menuEvent";
             return HttpResponse::text(ok ? invoice : padded("Geen factuur"));
         });
         site.plain().route("GET", "/www/portal/public/residential", [this](const HttpRequest &r) {
             order << "account";
-            if (accountStatus != 200) {
-                HttpResponse error = HttpResponse::text(padded("Fout"));
-                error.status = accountStatus;
-                return error;
-            }
+            if (accountStatus != 200)
+                return providertest::statusPage(accountStatus, padded("Fout"));
             return HttpResponse::text(signedOn(r) ? account : padded("Aanmelden vereist"));
         });
     }
 
     void startOver() {
-        site.secure().clearJournal();
-        site.plain().clearJournal();
+        startOverOn({&site.secure(), &site.plain()});
         order.clear();
-        newSession();
-        status.texts.clear();
-        core::ResetStats();
-        context->app.FetchOK = true;
     }
 
     testsupport::DualSchemeServer site;

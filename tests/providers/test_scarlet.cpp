@@ -83,11 +83,8 @@ protected:
 
     void serve() {
         site.route("POST", kLogonPath, [this](const HttpRequest &r) {
-            if (silentLogon) {
-                HttpResponse silent;
-                silent.mode = HttpResponse::Mode::NeverAnswer;
-                return silent;
-            }
+            if (silentLogon)
+                return providertest::silentReply();
             const QMap<QString, QString> f = r.form();
             if (f.value("username") != siteLogin || f.value("password") != sitePassword || f.value("language") != "nl")
                 return page("<p class=\"error\">Het is NIET mogelijk om zich op dit moment aan te melden.</p>");
@@ -114,16 +111,8 @@ protected:
         });
     }
 
-    QString logText() const { return providertest::accountLogText(kLogin); }
-    void writeOldLog() { providertest::writeFile(core::AccountLogPath(kLogin), "old;1;1;1\r\n"); }
-
     void startOver() {
-        site.clearJournal();
-        newSession();
-        status.texts.clear();
-        reloads.keys.clear();
-        core::ResetStats();
-        context->app.FetchOK = true;
+        startOverOn({&site});
         chosenContract.clear();
     }
 
@@ -297,7 +286,7 @@ TEST_F(ScarletTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         } else {
             EXPECT_EQ(site.requestsFor(kUsagePath).size(), c.usageRequests);
         }
-        EXPECT_EQ(logText(), "old;1;1;1\r\n");
+        EXPECT_EQ(logText(), kOldLog);
         EXPECT_TRUE(reloads.keys.isEmpty());
         EXPECT_EQ(context->stats.UsedTotal, "0");
         EXPECT_EQ(context->stats.MaxTotal, "10240");
@@ -316,7 +305,7 @@ TEST_F(ScarletTest, SilentSiteFailsTheFetch) {
     EXPECT_FALSE(context->app.FetchOK);
     EXPECT_EQ(site.requestsFor(kLogonPath).size(), 3);
     EXPECT_EQ(status.texts.last(), lang::SiteErrorText());
-    EXPECT_EQ(logText(), "old;1;1;1\r\n");
+    EXPECT_EQ(logText(), kOldLog);
 }
 
 TEST(ScarletReading, CellsMonthsAndCleaning) {

@@ -136,16 +136,10 @@ protected:
             const QMap<QString, QString> form = r.form();
             const QString function = r.queryItems().value("function");
             if (function == "connection.getVolume") {
-                if (silentLogin) {
-                    HttpResponse silent;
-                    silent.mode = HttpResponse::Mode::NeverAnswer;
-                    return silent;
-                }
-                if (loginStatus != 200) {
-                    HttpResponse error = HttpResponse::text(padded("Fout"));
-                    error.status = loginStatus;
-                    return error;
-                }
+                if (silentLogin)
+                    return providertest::silentReply();
+                if (loginStatus != 200)
+                    return providertest::statusPage(loginStatus, padded("Fout"));
                 if (form.value("fuseaction") != "CheckLoginConnection" || form.value("form_login") != siteLogin ||
                     form.value("form_password") != sitePassword)
                     return HttpResponse::text(kLoginPage);
@@ -176,9 +170,6 @@ protected:
         });
     }
 
-    QString logText() const { return providertest::accountLogText(kLogin); }
-    void writeOldLog() { providertest::writeFile(core::AccountLogPath(kLogin), "old;1;1;1\r\n"); }
-
     // The figures of the default volume page and history for the current
     // month.
     void expectCurrentMonthFigures() {
@@ -199,15 +190,7 @@ protected:
         EXPECT_EQ(reloads.keys, QStringList{"Skynet"});
     }
 
-    void startOver() {
-        customerSite.clearJournal();
-        webspaceService.clearJournal();
-        newSession();
-        status.texts.clear();
-        reloads.keys.clear();
-        core::ResetStats();
-        context->app.FetchOK = true;
-    }
+    void startOver() { startOverOn({&customerSite, &webspaceService}); }
 
     HttpServer customerSite, webspaceService;
     Volume volume;
@@ -419,7 +402,7 @@ TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         EXPECT_FALSE(context->app.Updating);
         EXPECT_EQ(status.texts.last(), c.failText);
         EXPECT_EQ(journalTargets(customerSite), c.requests);
-        EXPECT_EQ(logText(), "old;1;1;1\r\n");
+        EXPECT_EQ(logText(), kOldLog);
         EXPECT_EQ(reloads.keys, c.reloaded ? QStringList{"Skynet"} : QStringList{});
         if (c.failText == unreachable) {
             EXPECT_EQ(s.UsedTotal, "0");
@@ -440,7 +423,7 @@ TEST_F(SkynetTest, SilentSiteFailsTheFetchAfterThreeAttempts) {
     EXPECT_FALSE(context->app.Updating);
     EXPECT_EQ(status.texts.last(), lang::ServerUnreachableText());
     EXPECT_EQ(customerSite.requestsFor("/ecare-slf/index.cfm").size(), 4);   // one visit, three sign-on attempts
-    EXPECT_EQ(logText(), "old;1;1;1\r\n");
+    EXPECT_EQ(logText(), kOldLog);
     EXPECT_EQ(context->PageBuffer, "");
 }
 

@@ -82,11 +82,8 @@ protected:
         });
         site.route("POST", "/mytele2/index.php", [this](const HttpRequest &r) {
             const QMap<QString, QString> f = r.form();
-            if (statusOfSignOn != 200) {
-                HttpResponse error = HttpResponse::text(padded("Fout"));
-                error.status = statusOfSignOn;
-                return error;
-            }
+            if (statusOfSignOn != 200)
+                return providertest::statusPage(statusOfSignOn, padded("Fout"));
             if (r.queryItems().value("visitorID") != kVisitor || f.value("customerid") != siteLogin ||
                 f.value("password") != sitePassword || f.value("domain") != domain || f.value("log_in") != "Log In")
                 return HttpResponse::text(padded("<p>Aanmelden mislukt.</p>"));
@@ -101,27 +98,14 @@ protected:
                                 q.value("language") == "nl";
                 return HttpResponse::text(ok ? links : padded("Onbekend product"));
             }
-            if (silentUsage) {
-                HttpResponse silent;
-                silent.mode = HttpResponse::Mode::NeverAnswer;
-                return silent;
-            }
+            if (silentUsage)
+                return providertest::silentReply();
             return HttpResponse::text(q.value("period") == "3" && q.value("detail") == "dag x" ? usage
                                                                                                   : padded("Andere periode"));
         });
     }
 
-    QString logText() const { return providertest::accountLogText(kLogin); }
-    void writeOldLog() { providertest::writeFile(core::AccountLogPath(kLogin), "old;1;1;1\r\n"); }
-
-    void startOver() {
-        site.clearJournal();
-        newSession();
-        status.texts.clear();
-        reloads.keys.clear();
-        core::ResetStats();
-        context->app.FetchOK = true;
-    }
+    void startOver() { startOverOn({&site}); }
 
     HttpServer site;
     QString domain = "tele2.be";
@@ -243,7 +227,7 @@ TEST_F(Tele2Test, FailuresKeepTheFiguresAndTheOldLog) {
         EXPECT_FALSE(context->app.FetchOK);
         EXPECT_FALSE(context->app.Updating);
         EXPECT_EQ(status.texts.last(), lang::ServerUnreachableText());
-        EXPECT_EQ(logText(), "old;1;1;1\r\n");
+        EXPECT_EQ(logText(), kOldLog);
         EXPECT_TRUE(reloads.keys.isEmpty());
         EXPECT_EQ(s.UsedTotal, "0");
         EXPECT_EQ(s.MaxTotal, "10240");
