@@ -85,9 +85,9 @@ QString ScarletToMB(const QString &text) {
 QString ScarletMonthToNumber(QString &text) {
     static const char *const kDutch[12] = {"januari", "februari", "maart",     "april",   "mei",      "juni",
                                            "juli",    "augustus", "september", "oktober", "november", "december"};
-    static const char *const kFrench[12] = {"janvier", "f\xc3\xa9vrier", "mars",      "avril",   "mai",      "juin",
-                                            "juillet", "ao\xc3\xbbt",    "septembre", "octobre", "novembre",
-                                            "d\xc3\xa9" "cembre"};
+    static const char *const kFrench[12] = {"janvier", "f\u00e9vrier", "mars",      "avril",   "mai",      "juin",
+                                            "juillet", "ao\u00fbt",    "septembre", "octobre", "novembre",
+                                            "d\u00e9cembre"};
     for (const auto *names : {kDutch, kFrench})
         for (int m = 0; m < 12; ++m)
             text = vb::ReplaceCI(text, QString::fromUtf8(names[m]), QStringLiteral("/%1/").arg(m + 1, 2, 10, QLatin1Char('0')));

@@ -85,6 +85,8 @@ protected:
         site.route("POST", kLogonPath, [this](const HttpRequest &r) {
             if (silentLogon)
                 return providertest::silentReply();
+            if (logonStatus != 200)
+                return providertest::statusPage(logonStatus, padded("Unauthorized"));
             const QMap<QString, QString> f = r.form();
             if (f.value("username") != siteLogin || f.value("password") != sitePassword || f.value("language") != "nl")
                 return page("<p class=\"error\">Het is NIET mogelijk om zich op dit moment aan te melden.</p>");
@@ -96,6 +98,8 @@ protected:
             return page("Contract gekozen");
         });
         site.route("GET", kUsagePath, [this](const HttpRequest &r) {
+            if (usageStatus != 200)
+                return providertest::statusPage(usageStatus, padded("Gateway Timeout"));
             if (usageClosed) {
                 HttpResponse closed;
                 closed.mode = HttpResponse::Mode::CloseAtOnce;
@@ -123,6 +127,8 @@ protected:
     int usageMissing = 0;
     bool usageClosed = false;
     bool silentLogon = false;
+    int logonStatus = 200;
+    int usageStatus = 200;
     bool utf8 = false;
 };
 
@@ -258,6 +264,8 @@ TEST_F(ScarletTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         bool closed;
         QString failText;
         int usageRequests;
+        int logonStatus = 200;
+        int usageStatus = 200;
     };
     const Case cases[] = {
         {"wrong password", "wrong", usagePage(), 0, false, t.TxtInvalidLogin, 0},
@@ -266,6 +274,8 @@ TEST_F(ScarletTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         {"no FlashVars", kPassword, usagePage("30 GB", kRows, "<img src=\"chart.png\">"), 0, false, siteError, 1},
         {"no figure in FlashVars", kPassword, usagePage("30 GB", kRows, "<embed FlashVars=\"none\">"), 0, false,
          siteError, 1},
+        {"401 sign-on page", kPassword, usagePage(), 0, false, siteError, 3, 401, 200},
+        {"504 usage page", kPassword, usagePage(), 0, false, siteError, 3, 200, 504},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +285,8 @@ TEST_F(ScarletTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         usage = c.usage;
         usageMissing = c.missing;
         usageClosed = c.closed;
+        logonStatus = c.logonStatus;
+        usageStatus = c.usageStatus;
         ScarletGetUsage();
         EXPECT_FALSE(context->app.FetchOK);
         EXPECT_FALSE(context->app.Updating);
