@@ -30,6 +30,17 @@ const HostRole kRoles[] = {
     {"TiscalinlWebSite", "www.tiscali.nl"},
     // XS4ALL: the service site (sign-on and data-transfer overview).
     {"Xs4allnlServiceSite", "service.xs4all.nl"},
+    // Skynet: the customer pages (HTTPS); the web-space status service (HTTP).
+    {"SkynetCustomerSite", "e-care.skynet.be"},
+    {"SkynetWebspaceService", "www.skynet.be"},
+    // Scarlet: the customer pages (HTTP).
+    {"ScarletCustomerSite", "www.scarlet.be"},
+    // Tele2: the customer pages (HTTP); the domain the login form sends (a
+    // bare domain: a scheme or port given with it is not sent).
+    {"Tele2CustomerSite", "www.tele2.be"},
+    {"Tele2LoginDomain", "tele2.be"},
+    // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
+    {"MobistarWebSite", "www.mobistar.be"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

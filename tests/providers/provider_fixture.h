@@ -4,6 +4,7 @@
 // an account and a site session.
 #pragma once
 
+#include "core/accountlog.h"
 #include "core/context.h"
 #include "core/interfaces.h"
 #include "core/usage_stats_store.h"
@@ -22,6 +23,7 @@
 #include <QTcpServer>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <array>
 #include <initializer_list>
 #include <optional>
 
@@ -52,9 +54,35 @@ struct LogReloads : core::SettingsEffects {
     QStringList keys;
 };
 
+// A clock standing at `at`; with stepMs it moves on by that much at each
+// reading (for waits that watch the clock).
 struct FixedClock : core::Clock {
-    QDateTime at;
-    QDateTime now() const override { return at; }
+    mutable QDateTime at;
+    qint64 stepMs = 0;
+    QDateTime now() const override {
+        const QDateTime reading = at;
+        at = at.addMSecs(stepMs);
+        return reading;
+    }
+};
+
+// Records the check marks a fetch sets on the month menu (items 0 to 11).
+struct MonthChecks : core::MonthMenu {
+    void SetMonthItemChecked(int index, bool checked) override {
+        if (index >= 0 && index < 12)
+            items[static_cast<size_t>(index)] = checked;
+        ++calls;
+    }
+    // The indices of the checked items.
+    QList<int> checked() const {
+        QList<int> out;
+        for (int i = 0; i < 12; ++i)
+            if (items[static_cast<size_t>(i)])
+                out << i;
+        return out;
+    }
+    std::array<bool, 12> items{};
+    int calls = 0;
 };
 
 // A clock that moves on by step at every reading: waits that count on the
@@ -134,6 +162,38 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// "METHOD target" of every request a site received, in order.
+inline QList<QByteArray> journalTargets(const testsupport::HttpServer &site) {
+    QList<QByteArray> out;
+    for (const testsupport::HttpRequest &r : site.journal())
+        out << r.method + " " + r.target;
+    return out;
+}
+
+// The account log of login as text ("<missing>" when there is none).
+inline QString accountLogText(const QString &login) {
+    return QString::fromLatin1(fileBytes(core::AccountLogPath(login)));
+}
+
+// The debug log of the data folder.
+inline QString debugLogText(const QString &dataFolder) {
+    return QString::fromUtf8(fileBytes(dataFolder + QStringLiteral("/pellor-debug.log")));
+}
+
+// A reply that never comes: the connection stays open and silent.
+inline testsupport::HttpResponse silentReply() {
+    testsupport::HttpResponse r;
+    r.mode = testsupport::HttpResponse::Mode::NeverAnswer;
+    return r;
+}
+
+// A page with an HTTP status other than 200.
+inline testsupport::HttpResponse statusPage(int status, const QByteArray &body) {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(body);
+    r.status = status;
+    return r;
+}
+
 // A page cleaner given each text: the cleaned text is both returned and left
 // in the text.
 struct CleanCase {
@@ -155,12 +215,14 @@ protected:
         ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
         context->status = &status;
         context->settingsEffects = &reloads;
+        context->monthMenu = &months;
     }
 
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
     StatusLog status;
     LogReloads reloads;
+    MonthChecks months;
 };
 
 // A provider entry fetching from loopback sites: English texts, the clock at
@@ -200,6 +262,24 @@ protected:
         EXPECT_TRUE(reloads.keys.isEmpty());
         expectFiguresMarked(context->stats);
     }
+
+    // A new fetch: empty journals on the sites, a new site session, nothing
+    // recorded, the figures reset and FetchOK set as the fetch cycle sets it.
+    void startOverOn(std::initializer_list<testsupport::HttpServer *> sites) {
+        for (testsupport::HttpServer *site : sites)
+            site->clearJournal();
+        newSession();
+        status.texts.clear();
+        reloads.keys.clear();
+        core::ResetStats();
+        context->app.FetchOK = true;
+    }
+
+    // The account log of the site's account, and an old one that a failed
+    // fetch must leave in place.
+    static constexpr const char *kOldLog = "old;1;1;1\r\n";
+    QString logText() const { return accountLogText(siteLogin); }
+    void writeOldLog() { writeFile(core::AccountLogPath(siteLogin), kOldLog); }
 
     providers::StandaloneFrame frame{2000};
     FixedClock clock;

@@ -378,7 +378,8 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     // Providers whose site reading exists are tested against their own pages.
     const QStringList built = {"Telenet", "Edpnet",
-                               "Hccnet", "Hetnet", "Caiway", "Tiscalinl", "Xs4allnl"};
+                               "Hccnet", "Hetnet", "Caiway", "Tiscalinl", "Xs4allnl",
+                               "Skynet", "Scarlet", "Tele2", "Mobistar"};
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;
@@ -392,7 +393,8 @@ TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
         EXPECT_EQ(status.texts, (QStringList{"Accessing server", "Update failed"}));
     }
     EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
-    for (const char *key : {"Skynet", "Euphony"}) {
+    EXPECT_TRUE(HasWebSpaceEntry("Skynet"));
+    for (const char *key : {"Euphony"}) {
         SCOPED_TRACE(key);
         context->app.FetchOK = true;
         EXPECT_TRUE(HasWebSpaceEntry(key));
@@ -420,6 +422,10 @@ TEST_F(FrameTest, MonthAndWebSpaceOnlyDecideWhetherAnEntryIsCalled) {
         bool webSpaceOnly;
         bool called;
     };
+    // The entries that are called reach no site but a closed loopback port.
+    const QString refused = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    for (const core::HostRole &role : core::HostRoles())
+        core::SaveRegSetting(role.role, refused, "Hosts");
     const CallCase calls[] = {
         {"Tele2", "4", false, false},   // current period only
         {"Tele2", "5", false, true},

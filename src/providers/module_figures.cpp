@@ -1,0 +1,42 @@
+#include "providers/module_figures.h"
+
+#include "base/values.h"
+#include "core/context.h"
+#include "platform/inet.h"
+#include "providers/frame.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace providers {
+
+void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
+    while (vb::InStr(text, find) > 0)
+        text = vb::ReplaceCI(text, find, with);
+}
+
+std::optional<QString> PercentText(const QString &used, const QString &max) {
+    const double limit = vb::Val(max);
+    if (limit == 0)
+        return std::nullopt;
+    const double percent = vb::Round(vb::Val(used) * 100 / limit);
+    if (!std::isfinite(percent))
+        return std::nullopt;
+    return vb::InvariantText(percent);
+}
+
+QString TodayShortDate() { return QLocale().toString(core::ctx().clock->now().date(), QLocale::ShortFormat); }
+
+int CurrentMonth() { return core::ctx().clock->now().date().month(); }
+
+void FetchPageNow(const QString &url) {
+    core::Context &c = core::ctx();
+    c.PageBuffer.clear();
+    platform::InetControl *inet = Frame().Inet;
+    if (!inet)
+        return;
+    inet->RequestTimeout = 60;
+    c.PageBuffer = inet->OpenURL(url);
+}
+
+} // namespace providers

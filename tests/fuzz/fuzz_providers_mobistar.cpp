@@ -1,0 +1,15 @@
+// The Mobistar figure reading on arbitrary text: each line of the input as
+// a figure of the invoice page.
+#include "providers/pro_be_mobistar.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    for (const QString &line : input.split(QLatin1Char('\n')))
+        (void)providers::MobistarFigure(line);
+    return 0;
+}
