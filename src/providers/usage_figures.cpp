@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/provider_catalogue.h"
 #include "platform/inet.h"
 #include "providers/frame.h"
 
@@ -84,6 +85,16 @@ QString OpenPage(const QString &url) {
     const QString page = frame.Inet->OpenURL(url);
     frame.Inet->RequestTimeout = kRequestTimeoutSeconds;
     return page;
+}
+
+QString PackLimit(const QString &providerKey, const QString &type) {
+    const core::PackList *list = core::ProviderPacks(providerKey);
+    if (!list)
+        return QString();
+    for (const core::PackEntry &pack : list->packs)
+        if (type == QLatin1String(pack.text))
+            return QString::number(pack.limitMB);
+    return list->otherLimitMB ? QString::number(*list->otherLimitMB) : QString();
 }
 
 double KeptValue(const QString &figure) { return vb::Val(figure); }

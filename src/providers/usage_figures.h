@@ -50,6 +50,11 @@ QString BareDomain(const QString &role);
 // fails gives an empty page, never an older one.
 QString OpenPage(const QString &url);
 
+// The volume limit in MB of the pack named type (exact comparison) in the
+// pack list of providerKey, as text; for a name not in the list the list's
+// limit for other names. Empty when the key has no list or no such limit.
+QString PackLimit(const QString &providerKey, const QString &type);
+
 // The leading number of a figure kept by the program (the kept form).
 double KeptValue(const QString &figure);
 

@@ -105,6 +105,7 @@ TEST_F(FreedomnetTest, RepliesGiveTheirFiguresAndAZeroLimitKeepsTotal) {
 }
 
 TEST_F(FreedomnetTest, ErrorsAndRepliesWithoutFiguresFailAndKeepEveryFigure) {
+    frame.controls().waitLimitMs = 300;   // a silent site's three attempts
     HttpResponse silent;
     silent.mode = HttpResponse::Mode::NeverAnswer;
     HttpResponse cut = HttpResponse::text("12.5,3,30" + QByteArray(300, ' '), "text/plain");
