@@ -377,7 +377,8 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     // Providers whose site reading exists are tested against their own pages.
-    const QStringList built = {"Telenet", "Edpnet"};
+    const QStringList built = {"Telenet",  "Edpnet",   "Belcenter", "Euphony", "Surfadsl", "Chello", "Chellonl",
+                               "Dommel",   "Yabu",     "Fulladsl",  "Dxadsl",  "Freedomnet"};
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;
@@ -391,7 +392,8 @@ TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
         EXPECT_EQ(status.texts, (QStringList{"Accessing server", "Update failed"}));
     }
     EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
-    for (const char *key : {"Skynet", "Euphony"}) {
+    EXPECT_TRUE(HasWebSpaceEntry("Euphony"));
+    for (const char *key : {"Skynet"}) {
         SCOPED_TRACE(key);
         context->app.FetchOK = true;
         EXPECT_TRUE(HasWebSpaceEntry(key));
@@ -429,6 +431,10 @@ TEST_F(FrameTest, MonthAndWebSpaceOnlyDecideWhetherAnEntryIsCalled) {
         {"Skynet", "3", false, true},
         {"Tiscali", "-1", false, false}, // a key without an entry
     };
+    // Entries that read their sites meet a closed loopback port, never the
+    // provider's own host.
+    core::SaveRegSetting("EuphonyCustomerSite", QStringLiteral("http://127.0.0.1:%1").arg(providertest::closedPort()),
+                         "Hosts");
     for (const CallCase &c : calls) {
         SCOPED_TRACE(std::string(c.key) + " " + c.month.toStdString());
         EXPECT_EQ(CallProviderEntry(c.key, c.month, c.webSpaceOnly, 5), c.called);
