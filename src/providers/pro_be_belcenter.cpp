@@ -16,7 +16,6 @@ namespace {
 const QString kQuotaService = QStringLiteral("BelcenterQuotaService");
 const QString kDebugName = QStringLiteral("BelCenter");
 const QString kDocumentEnd = QStringLiteral("</DSL_XML>");
-constexpr int kRequestTimeoutSeconds = 60;
 
 // The text of an element (start and end tags), "Error" when it cannot be cut.
 QString element(const QString &document, const QString &name) {
@@ -50,9 +49,7 @@ std::optional<BelcenterFigures> BelcenterReadDocument(const QString &document) {
 void BelcenterGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         // The service takes the account's name followed by "@BELCENTER".
         const QString address = core::HostUrl(kQuotaService,
@@ -68,8 +65,7 @@ void BelcenterGetUsage() {
             return;
         const std::optional<BelcenterFigures> figures = BelcenterReadDocument(c.PageBuffer);
         if (!figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

@@ -14,7 +14,6 @@ namespace providers {
 namespace {
 
 const QString kDebugName = QStringLiteral("Chello");
-constexpr int kRequestTimeoutSeconds = 60;
 
 std::optional<QString> readBelgianFigure(const QString &cleaned) {
     const QString start = QStringLiteral("vernieuwd.");
@@ -33,12 +32,7 @@ const ChelloTwin kChelloBe = {"Chello",        "ChelloDataUsageSite", "/cgi-bin/
                               &readBelgianFigure};
 
 QString ChelloBeCleanHtml(QString &text) {
-    text = CleanByReplacing(text, {{QStringLiteral("\t"), QStringLiteral(" ")},
-                                   {QStringLiteral("\n"), QString()},
-                                   {QStringLiteral("&nbsp;"), QString()},
-                                   {QStringLiteral("</tr>"), QStringLiteral("\r\n")},
-                                   {QStringLiteral("  "), QStringLiteral(" ")},
-                                   {QStringLiteral("| |"), QStringLiteral("|")}});
+    text = CleanTablePage(text);
     return text;
 }
 
@@ -70,9 +64,7 @@ void ChelloRequest(const ChelloTwin &twin, int16_t step) {
 void ChelloGetUsage(const ChelloTwin &twin) {
     RunEntry([&twin] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         ChelloRequest(twin, 1);
         LogStep(kDebugName, 1);
@@ -80,8 +72,7 @@ void ChelloGetUsage(const ChelloTwin &twin) {
         c.PageBuffer = figures.cleanedPage;
         // A refused login or a changed page is no reading of 0 MB.
         if (!figures.UsedTotal) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

@@ -18,7 +18,6 @@ const QString kDebugName = QStringLiteral("Dommel");
 const QString kInfoPath = QStringLiteral("/include/scripts/linked/dslinfo/dslinfo.php?");
 const QString kDownloaded = QStringLiteral("total traffic downloaded in broadband:");
 const QString kLimit = QStringLiteral("maximum datatransfer:</b>");
-constexpr int kRequestTimeoutSeconds = 60;
 
 QString portalUrl(const QString &path) { return core::HostUrl(kPortal, path, QStringLiteral("https")); }
 
@@ -55,18 +54,9 @@ QString DommelQueryAsGiven(const QString &query) {
     return QString::fromLatin1(out);
 }
 
-QString DommelCleanHtml(const QString &text) {
-    return CleanByReplacing(text, {{QStringLiteral("\t"), QStringLiteral(" ")},
-                                   {QStringLiteral("\n"), QString()},
-                                   {QStringLiteral("&nbsp;"), QString()},
-                                   {QStringLiteral("</tr>"), QStringLiteral("\r\n")},
-                                   {QStringLiteral("  "), QStringLiteral(" ")},
-                                   {QStringLiteral("| |"), QStringLiteral("|")}});
-}
+QString DommelCleanHtml(const QString &text) { return CleanTablePage(text); }
 
-QString DommelToMB(const QString &figure) {
-    return UnitFigureToMB(figure, {{"KB", 1.0 / 1024}, {"Ko", 1.0 / 1024}, {"GB", 1024}, {"Go", 1024}});
-}
+QString DommelToMB(const QString &figure) { return KiloGigaFigureToMB(figure); }
 
 DommelReading DommelReadInfo(const QString &page, const QString &maxDownstream) {
     DommelReading reading;
@@ -114,9 +104,7 @@ void DommelRequest(int16_t step, const QString &query) {
 void DommelGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         DommelRequest(1);
         LogStep(kDebugName, 1);
@@ -133,8 +121,7 @@ void DommelGetUsage() {
         // query goes into the next request.
         const std::optional<QString> query = DommelInfoQuery(c.PageBuffer, portalUrl(kInfoPath));
         if (!query) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
 
@@ -144,8 +131,7 @@ void DommelGetUsage() {
         const DommelReading reading = DommelReadInfo(c.PageBuffer, s.MaxDownstream);
         c.PageBuffer = reading.cleaned;
         if (!reading.figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         const DommelFigures &f = *reading.figures;

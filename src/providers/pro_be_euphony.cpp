@@ -23,7 +23,6 @@ const QString kLogKey = QStringLiteral("Euphony");
 const QString kSoFar = QStringLiteral("U hebt deze maand tot nu toe");
 const QString kExceeded = QStringLiteral("U hebt deze maand de beschikbare");
 const QString kWebspace = QStringLiteral("Gebruikte webruimte:");
-constexpr int kRequestTimeoutSeconds = 60;
 
 QString siteUrl(const QString &path) { return core::HostUrl(kSite, path, QStringLiteral("http")); }
 
@@ -130,9 +129,7 @@ std::optional<EuphonyWebspace> EuphonyReadWebspace(const QString &page) {
 void EuphonyGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         (void)OpenPage(siteUrl(QStringLiteral("/index.php?lang=NL")));
         c.PageBuffer = OpenPage(loginUrl());
@@ -141,8 +138,7 @@ void EuphonyGetUsage() {
         // site) is no reading of 0 MB: figures and log stay.
         const std::optional<EuphonyUsage> usage = EuphonyReadOverview(c.PageBuffer);
         if (!usage) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;
@@ -178,8 +174,7 @@ void EuphonyGetWebspace() {
         c.PageBuffer = OpenPage(loginUrl());
         const std::optional<EuphonyWebspace> web = EuphonyReadWebspace(c.PageBuffer);
         if (!web) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

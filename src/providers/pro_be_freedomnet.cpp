@@ -17,7 +17,6 @@ namespace {
 
 const QString kUsageService = QStringLiteral("FreedomnetUsageService");
 const QString kDebugName = QStringLiteral("FreedomNet");
-constexpr int kRequestTimeoutSeconds = 60;
 
 } // namespace
 
@@ -47,9 +46,7 @@ void FreedomnetRequest(int16_t step) {
 void FreedomnetGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         FreedomnetRequest(1);
         LogStep(kDebugName, 1);
@@ -62,8 +59,7 @@ void FreedomnetGetUsage() {
         // no reading of 0 MB against the reset limit.
         const std::optional<FreedomnetFigures> figures = FreedomnetReadReply(c.PageBuffer);
         if (!figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

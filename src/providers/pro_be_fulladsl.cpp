@@ -14,7 +14,6 @@ namespace providers {
 namespace {
 
 const QString kLabel = QStringLiteral("ctl00_cphWhiteLabel_lblVerbruiktVolumeMaand_0>");
-constexpr int kRequestTimeoutSeconds = 60;
 
 QString hiddenValue(const QString &page, const char *name) {
     return GetBetween(page, QStringLiteral("value=\""), QStringLiteral("\""),
@@ -84,9 +83,7 @@ void AdslGetUsage(const AdslTwin &twin) {
     RunEntry([&twin] {
         core::Context &c = core::ctx();
         const QString debugName = QString::fromLatin1(twin.debugName);
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         c.PageBuffer = OpenPage(siteUrl(twin, twin.loginPage));
         LogStep(debugName, 1);
@@ -102,8 +99,7 @@ void AdslGetUsage(const AdslTwin &twin) {
         // reading of 0 MB.
         const std::optional<AdslFigures> figures = AdslReadVolume(c.PageBuffer);
         if (!figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

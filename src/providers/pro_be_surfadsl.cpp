@@ -20,7 +20,6 @@ const QString kDebugName = QStringLiteral("SurfADSL");
 const QString kLoggedIn = QStringLiteral("Volume download");
 const QString kUploadMark = QStringLiteral("Upload:</span>");
 const QString kDownloadMark = QStringLiteral("Download:</span>");
-constexpr int kRequestTimeoutSeconds = 60;
 
 // The page's "year-month-day" as "dd/mm/yyyy"; nothing unless the three
 // parts are whole numbers.
@@ -43,18 +42,9 @@ std::optional<QString> dayMonthYear(const QString &text) {
 
 } // namespace
 
-QString SurfadslCleanHtml(const QString &text) {
-    return CleanByReplacing(text, {{QStringLiteral("\t"), QStringLiteral(" ")},
-                                   {QStringLiteral("\n"), QString()},
-                                   {QStringLiteral("&nbsp;"), QString()},
-                                   {QStringLiteral("</tr>"), QStringLiteral("\r\n")},
-                                   {QStringLiteral("  "), QStringLiteral(" ")},
-                                   {QStringLiteral("| |"), QStringLiteral("|")}});
-}
+QString SurfadslCleanHtml(const QString &text) { return CleanTablePage(text); }
 
-QString SurfadslToMB(const QString &figure) {
-    return UnitFigureToMB(figure, {{"KB", 1.0 / 1024}, {"Ko", 1.0 / 1024}, {"GB", 1024}, {"Go", 1024}});
-}
+QString SurfadslToMB(const QString &figure) { return KiloGigaFigureToMB(figure); }
 
 SurfadslReading SurfadslReadStats(const QString &page, const QString &type) {
     SurfadslReading reading;
@@ -102,9 +92,7 @@ void SurfadslRequest(int16_t step, const QString &mailDomain) {
 void SurfadslGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         SurfadslRequest(1, BareDomain(QStringLiteral("SurfadslMailDomain")));
         if (vb::InStr(c.PageBuffer, kLoggedIn) == 0)
@@ -119,8 +107,7 @@ void SurfadslGetUsage() {
         c.PageBuffer = reading.cleaned;
         // A page without the volumes is no reading of 0 MB.
         if (!reading.figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

@@ -22,7 +22,6 @@ const QString kUsageService = QStringLiteral("YabuUsageService");
 const QString kDebugName = QStringLiteral("Yabu");
 const QString kBroadband = QStringLiteral("<broadband_traffic>");
 const QString kMedium = QStringLiteral("<medium_traffic>");
-constexpr int kRequestTimeoutSeconds = 60;
 
 std::optional<int32_t> figureAfter(const QString &reply, const QString &anchor, const QString &name) {
     return YabuToNumber(GetBetween(reply, QLatin1Char('<') + name + QLatin1Char('>'),
@@ -125,9 +124,7 @@ void YabuRequest(int16_t step) {
 void YabuGetUsage() {
     RunEntry([] {
         core::Context &c = core::ctx();
-        if (platform::InetControl *inet = Frame().Inet)
-            inet->RequestTimeout = kRequestTimeoutSeconds;
-        ShowStatus(c.texts.TxtStatusReadingData);
+        StartReading();
 
         YabuRequest(1);
         LogStep(kDebugName, 1);
@@ -141,8 +138,7 @@ void YabuGetUsage() {
         // fails rather than adding this fetch's second class to old figures.
         const std::optional<YabuFigures> figures = YabuReadReply(c.PageBuffer, now);
         if (!figures) {
-            c.app.FetchOK = false;
-            ShowStatus(lang::ServerUnreachableText());
+            FailFetch(lang::ServerUnreachableText());
             return;
         }
         core::UsageStats &s = c.stats;

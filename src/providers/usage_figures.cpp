@@ -26,6 +26,15 @@ QString CleanByReplacing(QString text, std::initializer_list<std::pair<QString, 
     return text;
 }
 
+QString CleanTablePage(const QString &text) {
+    return CleanByReplacing(text, {{QStringLiteral("\t"), QStringLiteral(" ")},
+                                   {QStringLiteral("\n"), QString()},
+                                   {QStringLiteral("&nbsp;"), QString()},
+                                   {QStringLiteral("</tr>"), QStringLiteral("\r\n")},
+                                   {QStringLiteral("  "), QStringLiteral(" ")},
+                                   {QStringLiteral("| |"), QStringLiteral("|")}});
+}
+
 QString UnitFigureToMB(QString figure, std::initializer_list<UnitFactor> units) {
     figure.replace(QLatin1Char(','), QLatin1Char('.'));
     double factor = 1;
@@ -38,6 +47,22 @@ QString UnitFigureToMB(QString figure, std::initializer_list<UnitFactor> units) 
         }
     }
     return vb::InvariantText(vb::Round(vb::Val(figure) * factor));
+}
+
+QString KiloGigaFigureToMB(const QString &figure) {
+    return UnitFigureToMB(figure, {{"KB", 1.0 / 1024}, {"Ko", 1.0 / 1024}, {"GB", 1024}, {"Go", 1024}});
+}
+
+void StartReading() {
+    constexpr int kRequestTimeoutSeconds = 60;
+    if (platform::InetControl *inet = Frame().Inet)
+        inet->RequestTimeout = kRequestTimeoutSeconds;
+    ShowStatus(core::ctx().texts.TxtStatusReadingData);
+}
+
+void FailFetch(const QString &failText) {
+    core::ctx().app.FetchOK = false;
+    ShowStatus(failText);
 }
 
 bool HoldsNumber(const QString &text) {

@@ -17,6 +17,12 @@ void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
 // longer holds what it replaces (letter case ignored).
 QString CleanByReplacing(QString text, std::initializer_list<std::pair<QString, QString>> replacements);
 
+// The cleaning of table pages that several modules share: tabs become
+// blanks; line feeds and "&nbsp;" go; "</tr>" becomes CR LF; runs of blanks
+// become one; "| |" becomes "|"; each repeated until none is left, letter
+// case ignored.
+QString CleanTablePage(const QString &text);
+
 // A unit a module accepts and what one of it is in MB.
 struct UnitFactor {
     const char *unit;
@@ -28,6 +34,17 @@ struct UnitFactor {
 // removed everywhere and the plain value multiplied by its factor; without
 // any of them the plain value is MB. Halves round to even.
 QString UnitFigureToMB(QString figure, std::initializer_list<UnitFactor> units);
+
+// A figure with "KB", "Ko", "GB" or "Go" (the first found decides; else MB)
+// as whole MB, kept form.
+QString KiloGigaFigureToMB(const QString &figure);
+
+// The start of reading shared by the entries: the request time-out 60
+// seconds, the "reading data" status text.
+void StartReading();
+
+// Fails the fetch: FetchOK False and failText in the status bar.
+void FailFetch(const QString &failText);
 
 // True when text begins, after blanks, tabs and line breaks, with a number
 // the plain value rule reads (a digit, or a sign or "." before a digit).

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTcpServer>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -133,6 +134,33 @@ inline void pointRoleAtClosedPort(const QString &role) {
     core::SaveRegSetting(role, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), QStringLiteral("Hosts"));
 }
 
+// An HTML page of a site around body, long enough (over 100 characters) to
+// pass for a whole reply.
+inline QByteArray paddedPage(const QByteArray &title, const QByteArray &body) {
+    return "<html><head><title>" + title + "</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
+           " -->\n</body></html>";
+}
+
+// Replies of a site that fails: no answer at all, a gateway's 504 page, and
+// a reply cut off after a number of bytes of its body.
+inline testsupport::HttpResponse silentReply() {
+    testsupport::HttpResponse r;
+    r.mode = testsupport::HttpResponse::Mode::NeverAnswer;
+    return r;
+}
+inline testsupport::HttpResponse gatewayReply() {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(
+        paddedPage("504 Gateway Time-out", "<h1>504 Gateway Time-out</h1>"));
+    r.status = 504;
+    return r;
+}
+inline testsupport::HttpResponse cutReply(const QByteArray &body, int after) {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(body + QByteArray(500, ' '));
+    r.mode = testsupport::HttpResponse::Mode::CutBody;
+    r.cutAfter = after;
+    return r;
+}
+
 // Passwords and logins with the characters a form or query must carry
 // intact: "<", "&", quotes, accents, blanks, "+", "=", "#", "%".
 inline QString awkwardLogin() { return QString::fromUtf8("jos\u00e9 <a&b> \"q\"+1"); }
@@ -173,6 +201,16 @@ protected:
     }
 
     void newSession() { session = QUuid::createUuid().toByteArray(QUuid::Id128); }
+
+    // The debug log holds each of the step lines and neither form of the
+    // site's password.
+    void expectStepsLoggedWithoutPassword(std::initializer_list<const char *> stepLines) {
+        const QByteArray debug = fileBytes(env.dataFolder() + QStringLiteral("/pellor-debug.log"));
+        for (const char *line : stepLines)
+            EXPECT_TRUE(debug.contains(QByteArray("\"") + line + " Time: ")) << line;
+        EXPECT_FALSE(debug.contains(sitePassword.toUtf8()));
+        EXPECT_FALSE(debug.contains(QUrl::toPercentEncoding(sitePassword)));
+    }
 
     // Runs entry with every figure marked and a page of an earlier request
     // still in the page buffer; the fetch must fail with failText as the

@@ -84,12 +84,7 @@ TEST_P(BelcenterLocaleTest, QuotaDocumentGivesLimitUsedDatePackAndPercentages) {
                         "&password=p%26s%3Dw%2Bd%20%231%20%27x%27%20%C3%A9t%C3%A9%20100%25");
     EXPECT_EQ(frame.Inet().RequestTimeout, 60);
 
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    EXPECT_TRUE(debugText.contains("\"BelCenter Step 1 Time: "));
-    EXPECT_FALSE(debugText.contains(sitePassword.toUtf8()));
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"BelCenter Step 1"});
 }
 
 TEST_F(BelcenterTest, AZeroLimitKeepsItsPercentageAndHalvesRoundToEven) {
@@ -117,13 +112,9 @@ TEST_F(BelcenterTest, AZeroLimitKeepsItsPercentageAndHalvesRoundToEven) {
 }
 
 TEST_F(BelcenterTest, FailedOrIncompleteRepliesFailTheFetchAndKeepEveryFigure) {
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(document() + QByteArray(400, ' '), "text/xml");
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 60;
-    HttpResponse gateway = HttpResponse::text("<html><body><h1>504 Gateway Time-out</h1></body></html>");
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(document(), 60);
+    const HttpResponse gateway = gatewayReply();
     struct Case {
         const char *name;
         QString password;

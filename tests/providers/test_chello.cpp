@@ -22,10 +22,7 @@ using testsupport::HttpServer;
 
 namespace {
 
-QByteArray padded(const QByteArray &body) {
-    return "<html><head><title>Chello</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
-           " -->\n</body></html>";
-}
+QByteArray padded(const QByteArray &body) { return paddedPage("Chello", body); }
 
 // Belgium: the figure after "vernieuwd." up to "megabyte".
 QByteArray belgianPage(const QByteArray &figure) {
@@ -138,16 +135,12 @@ TEST_P(ChelloLocaleTest, BothTwinsReadTheFigureAndTakeTheSubscriptionsLimit) {
 }
 
 TEST_F(ChelloTest, RepliesWithoutTheFigureFailBothTwinsAndKeepEveryFigure) {
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse gateway = gatewayReply();
     context->settings.Type = "Starter";
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
     for (const Twin &t : kTwins) {
-        HttpResponse cut = HttpResponse::text(t.page("100") + QByteArray(500, ' '));
-        cut.mode = HttpResponse::Mode::CutBody;
-        cut.cutAfter = 120;
+        const HttpResponse cut = cutReply(t.page("100"), 120);
         QByteArray noMarker = t.page("100");
         noMarker.replace("vernieuwd.", "bijgewerkt").replace("pfeile.gif", "pijl.gif");
         QByteArray noEnd = t.page("100");

@@ -24,10 +24,7 @@ namespace {
 const QString kRole = QStringLiteral("DommelCustomerPortal");
 const QByteArray kInfoPath = "/include/scripts/linked/dslinfo/dslinfo.php";
 
-QByteArray padded(const QByteArray &body) {
-    return "<html><head><title>Dommel</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
-           " -->\n</body></html>";
-}
+QByteArray padded(const QByteArray &body) { return paddedPage("Dommel", body); }
 
 QByteArray infoPage(const QByteArray &downloaded = "1,5 GB", const QByteArray &limit = "12,5") {
     return padded("<table>\n<tr><td><b>Total traffic downloaded in broadband:\t" + downloaded +
@@ -110,12 +107,7 @@ TEST_P(DommelLocaleTest, LoginPackagesAndInformationWindowOverHttps) {
     // The query goes as the page gives it; only the blank is encoded.
     EXPECT_EQ(portal.journal()[2].target, kInfoPath + "?id=12&user=jos%C3%A9&v=a%20b");
 
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    for (const char *line : {"\"Dommel Step 1 Time: ", "\"Dommel Step 2 Time: ", "\"Dommel Step 3 Time: "})
-        EXPECT_TRUE(debugText.contains(line)) << line;
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"Dommel Step 1", "Dommel Step 2", "Dommel Step 3"});
 }
 
 TEST_F(DommelTest, FiguresLimitsAndQueries) {
@@ -145,13 +137,9 @@ TEST_F(DommelTest, FiguresLimitsAndQueries) {
 
 TEST_F(DommelTest, RefusedLoginsAndMissingPagesFailAndKeepEveryFigure) {
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(infoPage() + QByteArray(500, ' '));
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 150;
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(infoPage(), 150);
+    const HttpResponse gateway = gatewayReply();
     QByteArray otherHost = packagesPage();
     otherHost.replace(portal.baseUrl().toLatin1(), "https://elders.example");
     QByteArray noDownload = infoPage();

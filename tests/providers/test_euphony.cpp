@@ -26,10 +26,7 @@ namespace {
 
 const QString kRole = QStringLiteral("EuphonyCustomerSite");
 
-QByteArray padded(const QByteArray &body) {
-    return "<html><head><title>Euphony</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
-           " -->\n</body></html>";
-}
+QByteArray padded(const QByteArray &body) { return paddedPage("Euphony", body); }
 
 const QByteArray kWebspace =
     "<p>Uw website is bereikbaar via het adres <a href=\"http://users.euphony.be/jos\">hier</a>.</p>\n"
@@ -114,12 +111,7 @@ TEST_P(EuphonyLocaleTest, OverviewAndHistoryGiveFiguresAndMonthlyLog) {
     for (const HttpRequest &r : site.journal())
         EXPECT_EQ(r.method, "GET");
 
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    EXPECT_TRUE(debugText.contains("\"Euphony Step 1 Time: "));
-    EXPECT_TRUE(debugText.contains("\"Euphony Step 2 Time: "));
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"Euphony Step 1", "Euphony Step 2"});
 }
 
 TEST_P(EuphonyLocaleTest, WebSpaceFromTheOverview) {
@@ -166,13 +158,9 @@ TEST_F(EuphonyTest, OverviewFormsAndUnits) {
 
 TEST_F(EuphonyTest, FailedFetchesKeepFiguresAndLog) {
     frame.controls().waitLimitMs = 300;
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(overview() + QByteArray(500, ' '));
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 150;
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(overview(), 150);
+    const HttpResponse gateway = gatewayReply();
     struct Case {
         const char *name;
         QString password;
@@ -211,8 +199,7 @@ TEST_F(EuphonyTest, FailedFetchesKeepFiguresAndLog) {
 }
 
 TEST_F(EuphonyTest, WebSpaceWithoutItsFiguresFailsAndKeepsTheSiteFields) {
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse gateway = gatewayReply();
     QByteArray noWebspace = overview();
     noWebspace.replace("Gebruikte webruimte:", "Webruimte:");
     const HttpResponse pages[] = {HttpResponse::text(noWebspace), gateway};

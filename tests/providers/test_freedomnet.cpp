@@ -74,11 +74,7 @@ TEST_P(FreedomnetLocaleTest, ShortReplyIsAskedThreeTimesAndTheLastOneRead) {
         EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
         EXPECT_TRUE(r.header("User-Agent").isEmpty() || !r.header("User-Agent").contains("MSIE"));
     }
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    EXPECT_TRUE(debugText.contains("\"FreedomNet Step 1 Time: "));
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"FreedomNet Step 1"});
 }
 
 TEST_F(FreedomnetTest, RepliesGiveTheirFiguresAndAZeroLimitKeepsTotal) {
@@ -106,13 +102,9 @@ TEST_F(FreedomnetTest, RepliesGiveTheirFiguresAndAZeroLimitKeepsTotal) {
 
 TEST_F(FreedomnetTest, ErrorsAndRepliesWithoutFiguresFailAndKeepEveryFigure) {
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text("12.5,3,30" + QByteArray(300, ' '), "text/plain");
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 4;
-    HttpResponse gateway = HttpResponse::text("<html><body><h1>504 Gateway Time-out</h1></body></html>");
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply("12.5,3,30", 4);
+    const HttpResponse gateway = gatewayReply();
     struct Case {
         const char *name;
         QString password;

@@ -26,10 +26,7 @@ namespace {
 
 const QByteArray kRefused = "We konden de combinatie van je gebruikersnaam en wachtwoord niet vinden.";
 
-QByteArray padded(const QByteArray &body) {
-    return "<html><head><title>Beheer</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
-           " -->\n</body></html>";
-}
+QByteArray padded(const QByteArray &body) { return paddedPage("Beheer", body); }
 
 // The form state: a view state in base64 broken over two lines, an event
 // validation with a blank.
@@ -141,12 +138,7 @@ TEST_P(AdslLocaleTest, BothTwinsPostTheFormStateAndReadTheLabel) {
         EXPECT_EQ(site.journal()[2].method, "GET");
         EXPECT_EQ(site.journal()[2].target, t.volumePage);
     }
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    for (const char *line : {"\"FullADSL Step 1 Time: ", "\"FullADSL Step 3 Time: ", "\"dxADSL Step 2 Time: "})
-        EXPECT_TRUE(debugText.contains(line)) << line;
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"FullADSL Step 1", "FullADSL Step 3", "dxADSL Step 2"});
 }
 
 TEST_F(AdslTest, LabelsInEveryUnit) {
@@ -177,13 +169,9 @@ TEST_F(AdslTest, LabelsInEveryUnit) {
 
 TEST_F(AdslTest, RefusedLoginsAndPagesWithoutTheLabelFailAndKeepEveryFigure) {
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(volumePage("12,5 GB / 30 GB") + QByteArray(500, ' '));
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 100;
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(volumePage("12,5 GB / 30 GB"), 100);
+    const HttpResponse gateway = gatewayReply();
     for (const Twin &t : kTwins) {
         struct Case {
             const char *name;

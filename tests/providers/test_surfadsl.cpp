@@ -25,10 +25,7 @@ namespace {
 
 const QString kRole = QStringLiteral("SurfadslWebmailSite");
 
-QByteArray padded(const QByteArray &body) {
-    return "<html><head><title>SurfADSL webmail</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
-           " -->\n</body></html>";
-}
+QByteArray padded(const QByteArray &body) { return paddedPage("SurfADSL webmail", body); }
 
 QByteArray statsPage(const QByteArray &upload = "1,5 GB", const QByteArray &download = "3,5 Go",
                      const QByteArray &period = "2006-04-01 -&gt; x -> 2006-5-31 ") {
@@ -100,12 +97,7 @@ TEST_P(SurfadslLocaleTest, SecondMailDomainLogsInAndTheStatisticsAreRead) {
     EXPECT_EQ(site.journal()[2].method, "GET");
     EXPECT_EQ(site.journal()[2].target, "/webmail/stats.php");
 
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    EXPECT_TRUE(debugText.contains("\"SurfADSL Step 1 Time: "));
-    EXPECT_TRUE(debugText.contains("\"SurfADSL Step 2 Time: "));
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"SurfADSL Step 1", "SurfADSL Step 2"});
 }
 
 TEST_F(SurfadslTest, FirstDomainAcceptedAndConfiguredDomainsAreSent) {
@@ -172,13 +164,9 @@ TEST_F(SurfadslTest, FiguresAndDatesAsThePageWritesThem) {
 
 TEST_F(SurfadslTest, RefusedLoginsAndPagesWithoutVolumesFailAndKeepEveryFigure) {
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(statsPage() + QByteArray(500, ' '));
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 150;
-    HttpResponse gateway = HttpResponse::text(padded("<h1>504 Gateway Time-out</h1>"));
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(statsPage(), 150);
+    const HttpResponse gateway = gatewayReply();
     QByteArray noUpload = statsPage();
     noUpload.replace("Upload:", "Up:");
     QByteArray noDownload = statsPage();

@@ -86,11 +86,7 @@ TEST_P(YabuLocaleTest, BothClassesLimitAndPeriodFromTheDocument) {
     EXPECT_EQ(site.journal()[0].target, "/yabu.be/usagedetails.asp?user=jos%C3%A9%20%3Ca%26b%3E%20%22q%22%2B1"
                                         "&pass=p%26s%3Dw%2Bd%20%231%20%27x%27%20%C3%A9t%C3%A9%20100%25");
     EXPECT_EQ(site.journal()[0].header("Content-Type"), "application/x-www-form-urlencoded");
-    QFile debug(env.dataFolder() + "/pellor-debug.log");
-    ASSERT_TRUE(debug.open(QIODevice::ReadOnly));
-    const QByteArray debugText = debug.readAll();
-    EXPECT_TRUE(debugText.contains("\"Yabu Step 1 Time: "));
-    EXPECT_FALSE(debugText.contains(QUrl::toPercentEncoding(sitePassword)));
+    expectStepsLoggedWithoutPassword({"Yabu Step 1"});
 }
 
 TEST_P(YabuLocaleTest, ResetDatesInEitherFormAndSecondClassesThatDoNotConvert) {
@@ -128,14 +124,9 @@ TEST_P(YabuLocaleTest, ResetDatesInEitherFormAndSecondClassesThatDoNotConvert) {
 
 TEST_F(YabuTest, RefusedAccountsAndUnreadableFiguresFailAndKeepEveryFigure) {
     frame.controls().waitLimitMs = 300;   // a silent site's three attempts
-    HttpResponse silent;
-    silent.mode = HttpResponse::Mode::NeverAnswer;
-    HttpResponse cut = HttpResponse::text(usage() + QByteArray(500, ' '), "text/xml");
-    cut.mode = HttpResponse::Mode::CutBody;
-    cut.cutAfter = 150;
-    HttpResponse gateway = HttpResponse::text("<html><body><h1>504 Gateway Time-out</h1>" + QByteArray(120, ' ') +
-                                              "</body></html>");
-    gateway.status = 504;
+    const HttpResponse silent = silentReply();
+    const HttpResponse cut = cutReply(usage(), 150);
+    const HttpResponse gateway = gatewayReply();
     QByteArray noBroadband = usage();
     noBroadband.replace("broadband_traffic", "traffic");
     struct Case {
