@@ -41,6 +41,28 @@ const HostRole kRoles[] = {
     {"Tele2LoginDomain", "tele2.be"},
     // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
     {"MobistarWebSite", "www.mobistar.be"},
+    // BelCenter: the quota service answering with the account's document.
+    {"BelcenterQuotaService", "www.belcenter.be"},
+    // Euphony: the customer site (login, overview, quota history).
+    {"EuphonyCustomerSite", "www.euphony.be"},
+    // SurfADSL: the webmail site; the two mail domains its login tries
+    // (names sent as form values, not hosts reached).
+    {"SurfadslWebmailSite", "www.surfadsl.be"},
+    {"SurfadslMailDomain", "surfadsl.be"},
+    {"SurfadslSecondMailDomain", "i4surf.be"},
+    // Chello: the data-usage sites of Belgium and the Netherlands.
+    {"ChelloDataUsageSite", "www.chello.be"},
+    {"ChellonlDataUsageSite", "www.chello.nl"},
+    // Dommel: the customer portal (HTTPS).
+    {"DommelCustomerPortal", "www.dommel.be"},
+    // Yabu: the usage service; the domain name that opens its request path.
+    {"YabuUsageService", "www.yabu.be"},
+    {"YabuDomain", "yabu.be"},
+    // FullADSL and dxADSL: the customer sites.
+    {"FulladslCustomerSite", "www.fulladsl.be"},
+    {"DxadslCustomerSite", "www.dxadsl.be"},
+    // FreedomNet: the usage service.
+    {"FreedomnetUsageService", "www.freedomnet.be"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

@@ -10,6 +10,7 @@
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
 #include "providers/frame.h"
+#include "core/regkeys.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTcpServer>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <array>
@@ -207,6 +209,79 @@ inline void expectCleansInPlace(QString (*clean)(QString &), std::initializer_li
     }
 }
 
+// Every usage field with a value of its own, for checking that a failed
+// fetch changes none.
+inline core::UsageStats markedStats() {
+    core::UsageStats s;
+    int n = 0;
+    for (QString *field : {&s.MaxTotal, &s.MaxUpstream, &s.MaxDownstream, &s.MaxPack, &s.Total, &s.Upstream,
+                           &s.Downstream, &s.Pack, &s.UsedTotal, &s.UsedUpstream, &s.UsedDownstream, &s.UsedPack,
+                           &s.Date, &s.SmallDate, &s.Packs, &s.LogTotal, &s.Period, &s.PeriodDay,
+                           &s.PeriodPercentage, &s.Price, &s.SiteDate, &s.SiteMax, &s.SiteURL, &s.SiteUsed})
+        *field = QString::number(++n * 7);
+    return s;
+}
+
+// The names of the fields in which two sets of figures differ.
+inline QStringList changedFields(const core::UsageStats &a, const core::UsageStats &b) {
+    QStringList out;
+    const auto check = [&out](const char *name, const QString &x, const QString &y) {
+        if (x != y)
+            out << QString::fromLatin1(name);
+    };
+#define VONDREL_CHECK_FIELD(f) check(#f, a.f, b.f)
+    VONDREL_CHECK_FIELD(MaxTotal); VONDREL_CHECK_FIELD(MaxUpstream); VONDREL_CHECK_FIELD(MaxDownstream);
+    VONDREL_CHECK_FIELD(MaxPack); VONDREL_CHECK_FIELD(Total); VONDREL_CHECK_FIELD(Upstream);
+    VONDREL_CHECK_FIELD(Downstream); VONDREL_CHECK_FIELD(Pack); VONDREL_CHECK_FIELD(UsedTotal);
+    VONDREL_CHECK_FIELD(UsedUpstream); VONDREL_CHECK_FIELD(UsedDownstream); VONDREL_CHECK_FIELD(UsedPack);
+    VONDREL_CHECK_FIELD(Date); VONDREL_CHECK_FIELD(SmallDate); VONDREL_CHECK_FIELD(Packs);
+    VONDREL_CHECK_FIELD(LogTotal); VONDREL_CHECK_FIELD(Period); VONDREL_CHECK_FIELD(PeriodDay);
+    VONDREL_CHECK_FIELD(PeriodPercentage); VONDREL_CHECK_FIELD(Price); VONDREL_CHECK_FIELD(SiteDate);
+    VONDREL_CHECK_FIELD(SiteMax); VONDREL_CHECK_FIELD(SiteURL); VONDREL_CHECK_FIELD(SiteUsed);
+#undef VONDREL_CHECK_FIELD
+    return out;
+}
+
+// Points a host role at a loopback server (or at a port nothing listens on).
+inline void pointRoleAt(const QString &role, const testsupport::HttpServer &server) {
+    core::SaveRegSetting(role, server.baseUrl(), QStringLiteral("Hosts"));
+}
+inline void pointRoleAtClosedPort(const QString &role) {
+    core::SaveRegSetting(role, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), QStringLiteral("Hosts"));
+}
+
+// An HTML page of a site around body, long enough (over 100 characters) to
+// pass for a whole reply.
+inline QByteArray paddedPage(const QByteArray &title, const QByteArray &body) {
+    return "<html><head><title>" + title + "</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
+           " -->\n</body></html>";
+}
+
+// Replies of a site that fails: no answer at all, a gateway's 504 page, and
+// a reply cut off after a number of bytes of its body.
+inline testsupport::HttpResponse silentReply() {
+    testsupport::HttpResponse r;
+    r.mode = testsupport::HttpResponse::Mode::NeverAnswer;
+    return r;
+}
+inline testsupport::HttpResponse gatewayReply() {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(
+        paddedPage("504 Gateway Time-out", "<h1>504 Gateway Time-out</h1>"));
+    r.status = 504;
+    return r;
+}
+inline testsupport::HttpResponse cutReply(const QByteArray &body, int after) {
+    testsupport::HttpResponse r = testsupport::HttpResponse::text(body + QByteArray(500, ' '));
+    r.mode = testsupport::HttpResponse::Mode::CutBody;
+    r.cutAfter = after;
+    return r;
+}
+
+// Passwords and logins with the characters a form or query must carry
+// intact: "<", "&", quotes, accents, blanks, "+", "=", "#", "%".
+inline QString awkwardLogin() { return QString::fromUtf8("jos\u00e9 <a&b> \"q\"+1"); }
+inline QString awkwardPassword() { return QString::fromUtf8("p&s=w+d #1 'x' \u00e9t\u00e9 100%"); }
+
 // A context on a temporary store and data folder, with the status texts and
 // log reloads recorded.
 class ProviderFixture : public ::testing::Test {
@@ -280,6 +355,33 @@ protected:
     static constexpr const char *kOldLog = "old;1;1;1\r\n";
     QString logText() const { return accountLogText(siteLogin); }
     void writeOldLog() { writeFile(core::AccountLogPath(siteLogin), kOldLog); }
+
+    // The debug log holds each of the step lines and neither form of the
+    // site's password.
+    void expectStepsLoggedWithoutPassword(std::initializer_list<const char *> stepLines) {
+        const QByteArray debug = fileBytes(env.dataFolder() + QStringLiteral("/pellor-debug.log"));
+        for (const char *line : stepLines)
+            EXPECT_TRUE(debug.contains(QByteArray("\"") + line + " Time: ")) << line;
+        EXPECT_FALSE(debug.contains(sitePassword.toUtf8()));
+        EXPECT_FALSE(debug.contains(QUrl::toPercentEncoding(sitePassword)));
+    }
+
+    // Runs entry with every figure marked and a page of an earlier request
+    // still in the page buffer; the fetch must fail with failText as the
+    // last status text, change no figure and leave Updating cleared.
+    void expectFailureKeepsFigures(void (*entry)(), const QString &failText,
+                                   const QString &earlierPage = QStringLiteral("an earlier page")) {
+        const core::UsageStats before = markedStats();
+        context->stats = before;
+        context->app.FetchOK = true;
+        context->PageBuffer = earlierPage;
+        status.texts.clear();
+        entry();
+        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_FALSE(context->app.Updating);
+        EXPECT_EQ(status.texts.value(status.texts.size() - 1), failText);
+        EXPECT_EQ(changedFields(before, context->stats), QStringList());
+    }
 
     providers::StandaloneFrame frame{2000};
     FixedClock clock;

@@ -377,9 +377,10 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     // Providers whose site reading exists are tested against their own pages.
-    const QStringList built = {"Telenet", "Edpnet",
-                               "Hccnet", "Hetnet", "Caiway", "Tiscalinl", "Xs4allnl",
-                               "Skynet", "Scarlet", "Tele2", "Mobistar"};
+    const QStringList built = {"Telenet",  "Edpnet",   "Belcenter", "Euphony",   "Surfadsl", "Chello", "Chellonl",
+                               "Dommel",   "Yabu",     "Fulladsl",  "Dxadsl",    "Freedomnet",
+                               "Hccnet",   "Hetnet",   "Caiway",    "Tiscalinl", "Xs4allnl",
+                               "Skynet",   "Scarlet",  "Tele2",     "Mobistar"};
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;
@@ -394,13 +395,7 @@ TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     }
     EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
     EXPECT_TRUE(HasWebSpaceEntry("Skynet"));
-    for (const char *key : {"Euphony"}) {
-        SCOPED_TRACE(key);
-        context->app.FetchOK = true;
-        EXPECT_TRUE(HasWebSpaceEntry(key));
-        EXPECT_TRUE(CallWebSpaceEntry(key));
-        EXPECT_FALSE(context->app.FetchOK);
-    }
+    EXPECT_TRUE(HasWebSpaceEntry("Euphony"));
     EXPECT_FALSE(HasWebSpaceEntry("Edpnet"));
     EXPECT_FALSE(CallWebSpaceEntry("Edpnet"));
     EXPECT_TRUE(server.journal().isEmpty());
@@ -436,6 +431,10 @@ TEST_F(FrameTest, MonthAndWebSpaceOnlyDecideWhetherAnEntryIsCalled) {
         {"Skynet", "3", false, true},
         {"Tiscali", "-1", false, false}, // a key without an entry
     };
+    // Entries that read their sites meet a closed loopback port, never the
+    // provider's own host.
+    core::SaveRegSetting("EuphonyCustomerSite", QStringLiteral("http://127.0.0.1:%1").arg(providertest::closedPort()),
+                         "Hosts");
     for (const CallCase &c : calls) {
         SCOPED_TRACE(std::string(c.key) + " " + c.month.toStdString());
         EXPECT_EQ(CallProviderEntry(c.key, c.month, c.webSpaceOnly, 5), c.called);
