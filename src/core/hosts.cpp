@@ -20,6 +20,18 @@ const HostRole kRoles[] = {
     // Edpnet: the traffic page that takes the account; the detail post-back.
     {"EdpnetMainSite", "www.edpnet.be"},
     {"EdpnetTrafficDetailSite", "www.edpnet.be"},
+    // Cistron: the user centre (sign-on and traffic pages).
+    {"CistronUserCentre", "www.cistron.nl"},
+    // Solcon and Filternet: the same customer site on two hosts.
+    {"SolconCustomerSite", "www.solcon.nl"},
+    {"FilternetCustomerSite", "www.filternet.nl"},
+    // TU Delft: the account service; the second site's traffic page.
+    {"TudelftAccountService", "www.tudelft.nl"},
+    {"TudelftSecondSite", "www.fttd.tudelft.nl"},
+    // Zeelandnet: the secure customer site.
+    {"ZeelandnetSecureCustomerSite", "secure.zeelandnet.nl"},
+    // Speedlinq: the traffic statistics service.
+    {"SpeedlinqStatisticsService", "stats.speedlinq.nl"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

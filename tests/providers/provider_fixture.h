@@ -51,6 +51,35 @@ struct LogReloads : core::SettingsEffects {
     QStringList keys;
 };
 
+// Records the month menu's check marks as the modules leave them.
+struct MonthMarks : core::MonthMenu {
+    void SetMonthItemChecked(int index, bool checked) override {
+        if (index >= 0 && index < 12)
+            items[index] = checked;
+        ++changes;
+    }
+    // The one checked item's index; -1 when none is, -2 when several are.
+    int checked() const {
+        int found = -1;
+        for (int i = 0; i < 12; ++i) {
+            if (!items[i])
+                continue;
+            if (found != -1)
+                return -2;
+            found = i;
+        }
+        return found;
+    }
+    // Every item unchecked and the record of changes emptied.
+    void clear() {
+        for (bool &item : items)
+            item = false;
+        changes = 0;
+    }
+    bool items[12] = {};
+    int changes = 0;
+};
+
 struct FixedClock : core::Clock {
     QDateTime at;
     QDateTime now() const override { return at; }
@@ -98,12 +127,14 @@ protected:
         ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
         context->status = &status;
         context->settingsEffects = &reloads;
+        context->monthMenu = &months;
     }
 
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
     StatusLog status;
     LogReloads reloads;
+    MonthMarks months;
 };
 
 // A provider entry fetching from loopback sites: English texts, the clock at
