@@ -62,4 +62,58 @@ struct CistronSite {
     QByteArray trafficPage = defaultTable();
 };
 
+// The Solcon (or Filternet) customer site: the sign-on naming the account's
+// connections, the choice of one, and the traffic table of the month asked
+// in "jaar" and "maand_".
+struct SolconSite {
+    SolconSite() {
+        server.route("POST", "/index.php", [this](const HttpRequest &r) {
+            const QMap<QString, QString> f = r.form();
+            if (f.contains("f_user")) {
+                if (f.value("f_user") != login || f.value("f_pass") != password || f.value("submit") != "Log In")
+                    return HttpResponse::text(sitePage("<p>Uw gebruikersnaam en/of wachtwoord is onjuist.</p>"));
+                return HttpResponse::text(loginPage).withHeader("Set-Cookie", "PHPSESSID=" + session + "; path=/");
+            }
+            if (!r.header("Cookie").contains("PHPSESSID=" + session))
+                return HttpResponse::text(sitePage("<p>Sessie verlopen</p>"));
+            chosen = f.value("gebruikersnaam_sid");
+            return HttpResponse::text(sitePage("<p>Verbinding gekozen</p>"));
+        });
+        server.route("GET", "/", [this](const HttpRequest &r) {
+            if (!r.header("Cookie").contains("PHPSESSID=" + session) || chosen != expectedChoice)
+                return HttpResponse::text(sitePage("<p>Kies eerst een verbinding</p>"));
+            return HttpResponse::text(trafficPage);
+        });
+    }
+
+    static QByteArray loginPageNaming(const QByteArray &options) {
+        return sitePage("<form method=\"post\" action=\"index.php\">Kies uw gebruikersnaam:\n"
+                        "<select name=\"gebruikersnaam_sid\">\n" +
+                        options + "</select>\n<input type=\"submit\" value=\"Kies\"></form>");
+    }
+    static QByteArray row(const QList<QByteArray> &cells) {
+        return "<tr>\n\t<td>" + cells.join("</td>\n\t<td>") + "</td>\n</tr>\n";
+    }
+    // The connection row (limit 30720 MB), the fair-use row (20 GB), the
+    // heading, day rows (one padded, one not), rows that are no day rows,
+    // and the total row.
+    static QByteArray defaultTable() {
+        return sitePage("<table>\n" + row({"Gebruikersnaam", "Pakket", "Snelheid", "Status", "Limiet (MB)"}) +
+                        row({"jan", "ADSL Connect", "8 Mb", "actief", "30720"}) +
+                        row({"Fair use limiet", "20 GB"}) + row({"Datum", "Upload", "Download", "Totaal"}) +
+                        row({" 1 ", "15", "2", "17"}) + row({" 12 ", "1.5", "abc", "1.5"}) +
+                        row({"7", "15", "2", "17"}) + row({"&nbsp;", "1", "1", "2"}) +
+                        row({"32", "1", "1", "2"}) + row({"", "1", "1", "2"}) + row({"3", "1", "1"}) +
+                        row({"Totaal", "31.5", "4", "2048"}) + "</table>");
+    }
+
+    HttpServer server;
+    QString login, password;
+    QString chosen, expectedChoice = "1002";
+    QByteArray session = newSessionId();
+    QByteArray loginPage = loginPageNaming("<option value='1001'>ADSL Lite (jan)</option>\n"
+                                           "<option value='1002'>ADSL Connect (jan)</option>\n");
+    QByteArray trafficPage = defaultTable();
+};
+
 } // namespace providertest
