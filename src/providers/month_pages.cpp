@@ -21,6 +21,14 @@ void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
         text = vb::ReplaceCI(text, find, with);
 }
 
+QString CleanTotalTable(QString &text) {
+    ReplaceUntilGone(text, QStringLiteral("\t"), QStringLiteral(" "));
+    ReplaceUntilGone(text, QStringLiteral("\n"), QString());
+    ReplaceUntilGone(text, QStringLiteral("&nbsp;"), QStringLiteral("total"));
+    ReplaceUntilGone(text, QStringLiteral("  "), QStringLiteral(" "));
+    return text;
+}
+
 int CurrentMonth() { return core::ctx().clock->now().date().month(); }
 int CurrentYear() { return core::ctx().clock->now().date().year(); }
 

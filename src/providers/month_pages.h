@@ -13,6 +13,12 @@ namespace providers {
 // Replaces find (any letter case) until the text no longer holds it.
 void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
 
+// The cleaning of a table page whose rows end in "</tr>": tabs become
+// blanks, line feeds go, "&nbsp;" becomes "total" (a cell that held only it
+// marks a total row), runs of blanks become one; each repeated until none is
+// left, letter case ignored. Cleans text in place and returns it.
+QString CleanTotalTable(QString &text);
+
 // The current month's number (1 to 12) and year, by ctx().clock.
 int CurrentMonth();
 int CurrentYear();

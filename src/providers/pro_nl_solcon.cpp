@@ -45,13 +45,7 @@ QString SolconPackName(const QString &text) {
     return text.mid(open + 1, close - open - 1);
 }
 
-QString SolconCleanHtml(QString &text) {
-    ReplaceUntilGone(text, QStringLiteral("\t"), QStringLiteral(" "));
-    ReplaceUntilGone(text, QStringLiteral("\n"), QString());
-    ReplaceUntilGone(text, QStringLiteral("&nbsp;"), QStringLiteral("total"));
-    ReplaceUntilGone(text, QStringLiteral("  "), QStringLiteral(" "));
-    return text;
-}
+QString SolconCleanHtml(QString &text) { return CleanTotalTable(text); }
 
 void SolconRequest(int16_t step, const QString &month, const QString &selection) {
     const core::Context &c = core::ctx();
@@ -91,12 +85,12 @@ void SolconGetUsage(const QString &month) {
 
         SolconRequest(1, month);
         LogStep(kDebugName, 1);
+        if (!CheckPage(QStringLiteral("gebruikersnaam en/of wachtwoord"), c.texts.TxtInvalidLogin, false))
+            return;
         if (!HasPage()) {
             FailUnreachable();
             return;
         }
-        if (!CheckPage(QStringLiteral("gebruikersnaam en/of wachtwoord"), c.texts.TxtInvalidLogin, false))
-            return;
 
         QString selection;
         const int from = vb::InStr(c.PageBuffer, QStringLiteral("gebruikersnaam"));

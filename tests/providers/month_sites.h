@@ -116,4 +116,54 @@ struct SolconSite {
     QByteArray trafficPage = defaultTable();
 };
 
+// The Speedlinq statistics service: every page behind HTTP Basic
+// authorization (401 "Authorization Required" otherwise); the list page names
+// the account's statistics, the traffic table gives the days of the month
+// starting at the Unix seconds of "day".
+struct SpeedlinqSite {
+    SpeedlinqSite() {
+        server.route("GET", "/list.cgi", [this](const HttpRequest &r) {
+            if (!authorized(r))
+                return refused();
+            return HttpResponse::text(listPage);
+        });
+        server.route("GET", "/cgi-bin/anystat/traffic", [this](const HttpRequest &r) {
+            if (!authorized(r))
+                return refused();
+            const QMap<QString, QString> q = r.queryItems();
+            if (q.value("id") != identifier || q.value("range") != "month" || q.value("group") != "mday")
+                return HttpResponse::text(sitePage("<p>Onbekende statistiek</p>"));
+            return HttpResponse::text(trafficPage);
+        });
+    }
+
+    bool authorized(const HttpRequest &r) const {
+        return r.header("Authorization") == "Basic " + (login + ":" + password).toUtf8().toBase64();
+    }
+    static HttpResponse refused() {
+        HttpResponse r = HttpResponse::text(sitePage("<title>401 Authorization Required</title>"
+                                                     "<h1>Authorization Required</h1>"));
+        r.status = 401;
+        r.reason = "Authorization Required";
+        return r;
+    }
+    static QByteArray row(const QList<QByteArray> &cells) {
+        return "<tr>\n\t<td>" + cells.join("</td>\t<td>") + "</td>\n</tr>\n";
+    }
+    // Day rows (one padded, one with a cell that is no number), a heading
+    // word where a day belongs, a row of another shape and the "&nbsp;" total
+    // row.
+    static QByteArray defaultTable() {
+        return sitePage("<table>\n<tr><th>Dag</th><th>Download (MB)</th><th>Upload (MB)</th></tr>\n" +
+                        row({"1", "120", "30"}) + row({"Datum", "1", "1"}) + row({" 5 ", "1.5", "abc"}) +
+                        row({"6", "1", "1", "1"}) + row({"&nbsp;", "1500", "200"}) + "</table>");
+    }
+
+    HttpServer server;
+    QString login, password;
+    QString identifier = "4711";
+    QByteArray listPage = sitePage("<ul><li><a href=\"/cgi-bin/anystat/index?id=4711\">jan</a></li></ul>");
+    QByteArray trafficPage = defaultTable();
+};
+
 } // namespace providertest
