@@ -6,6 +6,7 @@
 #include "support/httpserver.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QUuid>
 
@@ -164,6 +165,76 @@ struct SpeedlinqSite {
     QString identifier = "4711";
     QByteArray listPage = sitePage("<ul><li><a href=\"/cgi-bin/anystat/index?id=4711\">jan</a></li></ul>");
     QByteArray trafficPage = defaultTable();
+};
+
+// The Zeelandnet secure customer site (HTTPS): the sign-on, the usage
+// overview of the current month (page=202) or of "periode" month-year
+// (show=1) with its limit, total, period and a link per day, and the page of
+// each day (show=5) with its byte rows.
+struct ZeelandnetSite {
+    ZeelandnetSite() : server(true) {
+        server.route("POST", "/login/index.php", [this](const HttpRequest &r) {
+            const QMap<QString, QString> f = r.form();
+            if (f.value("login_name") != login || f.value("login_pass") != password ||
+                f.value("login_type") != "abonnee" || f.value("action") != "login")
+                return HttpResponse::text(sitePage("<p>Onjuiste gebruikersnaam of wachtwoord.</p>"));
+            return HttpResponse::text(sitePage("<p>U bent ingelogd als klant.</p>"))
+                .withHeader("Set-Cookie", "zn_session=" + session + "; path=/; Secure");
+        });
+        server.route("GET", "/pip/index.php", [this](const HttpRequest &r) {
+            if (!r.header("Cookie").contains("zn_session=" + session))
+                return HttpResponse::text(sitePage("<p>Log eerst in</p>"));
+            const QMap<QString, QString> q = r.queryItems();
+            if (q.value("page") != "202")
+                return HttpResponse::text(sitePage("<p>Onbekende pagina</p>"));
+            if (q.value("show") == "5")
+                return HttpResponse::text(dayPage(q.value("dag").toInt(), q.value("mnd"), q.value("jr")));
+            if (q.value("show") == "1")
+                return HttpResponse::text(overview(q.value("periode")));
+            return HttpResponse::text(overview(currentPeriod));
+        });
+    }
+
+    // An overview: the limit, one link per day of days, the total and the
+    // period; periode is "m-yyyy".
+    QByteArray overview(const QString &periode) const {
+        const QByteArray m = periode.section('-', 0, 0).toLatin1();
+        const QByteArray y = periode.section('-', 1, 1).toLatin1();
+        QByteArray links;
+        for (int day = 1; day <= days; ++day)
+            links += "<tr>\n\t<td><a href=\"?page=202&show=5&dag=" + QByteArray::number(day) + "&mnd=" + m +
+                     "&jr=" + y + "\">" + QByteArray::number(day) + "</a></td>\n\t<td align=\"center\">" +
+                     QByteArray::number(day * 10) + " MB</td>\n</tr>\n";
+        return sitePage("<h2>Verbruik</h2>\n<p>" + limitLine + "</p>\n<table>\n<tr><td>Dag</td><td>Verbruik</td></tr>\n" +
+                        links + totalRow + "</table>\n<p>" + periodLabel + " &nbsp;(" + period + ")</p>");
+    }
+
+    QByteArray dayPage(int day, const QString &m, const QString &y) const {
+        const QByteArray cells = dayCells.value(day, "<td>0</td><td>0 kB</td>|<td>0</td><td>0 kB</td>");
+        // Without a "|", the page has no sent row.
+        const QList<QByteArray> rows = cells.split('|');
+        const QByteArray sentRow =
+            rows.size() < 2 ? QByteArray() : "</tr>\n<tr><td>Bytes verstuurd</td>" + rows.value(1);
+        return sitePage("<table>\n<tr><td>Bytes ontvangen</td>" + rows.value(0) + sentRow +
+                        "</tr>\n</table>\n<a href=\"?page=202&show=5&dag=" + QByteArray::number(day) + "&mnd=" +
+                        m.toLatin1() + "&jr=" + y.toLatin1() + "\">Ververs</a>");
+    }
+
+    HttpServer server;
+    QString login, password;
+    QByteArray session = newSessionId();
+    QString currentPeriod = "5-2007";
+    int days = 3;
+    QByteArray limitLine = "Uw data-limiet: 10240 MB per maand";
+    QByteArray totalRow = "<tr><td>Totaal</td><td align=\"center\">3072 MB</td></tr>\n";
+    QByteArray periodLabel = "<b>Periode</b>";
+    QByteArray period = "1 mei 2007 t/m 31 mei 2007";
+    // Per day: the received row's cells, "|", the sent row's cells.
+    QMap<int, QByteArray> dayCells = {
+        {1, "<td>3145728</td><td>3072 kB</td>|<td>1048576</td><td>1024 kB</td>"},
+        {2, "<td>1572864</td><td>1.5</td>|<td>524288</td><td>512 KB</td>"},
+        {3, "<td>?</td><td>abc</td>|<td>0</td><td></td>"},
+    };
 };
 
 } // namespace providertest
