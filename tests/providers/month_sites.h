@@ -237,4 +237,63 @@ struct ZeelandnetSite {
     };
 };
 
+// The TU Delft account service (HTTPS): the form page with two hidden "File"
+// values, the sign-on answering with the records' form, and the connection
+// records of the month asked as "yyyy-mm" (a text page: one record a line).
+struct TudelftSite {
+    TudelftSite() : server(true) {
+        server.route("GET", "/cgi-bin/wwwacc.pl", HttpResponse::text(sitePage(
+            "<form method=\"post\" action=\"/cgi-bin/wwwacc.pl\">\n"
+            "<input type=\"hidden\" name=\"File\" value=\"aanmeld.frm\">\n"
+            "<h1>Informatie gebruik Service Account</h1>\n"
+            "<input type=\"hidden\" name=\"File\" value=\"acc&2+=\">\n"
+            "Gebruiker: <input name=\"Usr\"> Wachtwoord: <input name=\"Pas\" type=\"password\"></form>")));
+        server.route("POST", "/cgi-bin/wwwacc.pl", [this](const HttpRequest &r) {
+            const QMap<QString, QString> f = r.form();
+            if (f.contains("Usr")) {
+                const QList<QByteArray> files = fileValues(r.body);
+                if (files != QList<QByteArray>{"aanmeld.frm", "acc%262%2B%3D"} || f.value("Usr") != login ||
+                    f.value("Pas") != password || f.value("Send") != "Send")
+                    return HttpResponse::text(sitePage("<p>Ongeldige gebruikersnaam of wachtwoord.</p>"));
+                return HttpResponse::text(sitePage("<form method=\"post\">\n"
+                                                   "<input type=\"hidden\" name=\"File\" value=\"sessie 81\">\n"
+                                                   "<select name=\"maand\"></select></form>"))
+                    .withHeader("Set-Cookie", "wwwacc=" + session + "; path=/; Secure");
+            }
+            if (!r.header("Cookie").contains("wwwacc=" + session) || f.value("File") != "sessie 81")
+                return HttpResponse::text(sitePage("<p>Sessie verlopen</p>"));
+            return HttpResponse::text(records);
+        });
+    }
+
+    static QList<QByteArray> fileValues(const QByteArray &body) {
+        QList<QByteArray> out;
+        for (const QByteArray &pair : body.split('&'))
+            if (pair.startsWith("File="))
+                out << pair.mid(5);
+        return out;
+    }
+
+    // Records of May 2007: one before the "Fttd" heading, the heading line
+    // itself a record, one of another year, an eight-word line without
+    // units, and the totals line.
+    static QByteArray defaultRecords() {
+        return "<html><body><h1>Informatie gebruik Service Account</h1>\n<pre>\n"
+               "Nr Host Datum Tijd Adres Poort Duur Upload Download\r\n"
+               "0 vpn 01-mei-2007 08:00 10.0.0.1 eth0 1'00\" 1MB 1MB\r\n"
+               "1 Fttd-12 02-mei-2007 10:15 131.180.1.2 eth0 5'30\" 1.5MB 300kb\r\n"
+               "2\tfttd-12  12-apr-2006 09:00 131.180.1.2 eth0 1'00\" 2GB 2GB\n"
+               "3 fttd-12 03-mei-2007 23:59 131.180.1.2 eth0 12'05\" 2560kb 1gb\n"
+               "Totaal: 2 verbindingen in mei 2007 1.5GB 300MB\n"
+               "Dit is een regel van precies acht woorden\n"
+               "Let op: de uploadlimiet is 50 GB per week&nbsp;maand\n"
+               "</pre></body></html>\n";
+    }
+
+    HttpServer server;
+    QString login, password;
+    QByteArray session = newSessionId();
+    QByteArray records = defaultRecords();
+};
+
 } // namespace providertest
