@@ -5,6 +5,7 @@
 #include "core/interfaces.h"
 #include "lang/language.h"
 #include "providers/frame.h"
+#include "providers/page_helpers.h"
 
 #include <cmath>
 
@@ -51,6 +52,11 @@ int MonthNumber(const QString &month) {
 
 int AskedYear(int month) { return CurrentMonth() < month ? CurrentYear() - 1 : CurrentYear(); }
 
+QString AskedMonthSuffix(const QString &month) {
+    const int number = MonthNumber(month);
+    return QLatin1Char('/') + TwoDigits(number) + QLatin1Char('/') + QString::number(AskedYear(number));
+}
+
 QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 std::optional<int> DayNumber(const QString &cell) {
@@ -86,6 +92,21 @@ void FailUnreachable() {
 }
 
 bool HasPage() { return core::ctx().PageBuffer.size() > kAcceptedLength; }
+
+bool PageOrFail() {
+    if (HasPage())
+        return true;
+    FailUnreachable();
+    return false;
+}
+
+int TableIntoBox(TextBox &box, QString (*clean)(QString &)) {
+    QString &buffer = core::ctx().PageBuffer;
+    QString page = StripTags(buffer, QStringLiteral("/tr,/td"));
+    buffer = clean(page);
+    box.setText(vb::ReplaceCI(buffer, QStringLiteral("</tr>"), QStringLiteral("\r\n")));
+    return GetTextBoxLineCount(box).toInt();
+}
 
 ScratchBox::ScratchBox() : box_(Frame().txtLog ? *Frame().txtLog : own_) {}
 

@@ -35,6 +35,10 @@ int MonthNumber(const QString &month);
 // lies after the current one.
 int AskedYear(int month);
 
+// "/mm/yyyy" of a month text as asked (see MonthNumber and AskedYear): how
+// a day row of that month's table ends its date.
+QString AskedMonthSuffix(const QString &month);
+
 // n with at least two digits ("7" gives "07").
 QString TwoDigits(int n);
 
@@ -56,6 +60,8 @@ void FailUnreachable();
 
 // True when the last request step left a page (more than 100 characters).
 bool HasPage();
+// The same, failing the fetch (FailUnreachable) when there is none.
+bool PageOrFail();
 
 // The main window's scratch text box (a box of its own without one).
 class ScratchBox {
@@ -68,5 +74,10 @@ private:
     TextBox own_;
     TextBox &box_;
 };
+
+// Puts a table page into box one row a line: the page buffer stripped of
+// every tag but the row and cell ends, cleaned by clean (and left so in the
+// page buffer), each "</tr>" a line break. Returns the box's line count.
+int TableIntoBox(TextBox &box, QString (*clean)(QString &));
 
 } // namespace providers

@@ -87,10 +87,8 @@ void SolconGetUsage(const QString &month) {
         LogStep(kDebugName, 1);
         if (!CheckPage(QStringLiteral("gebruikersnaam en/of wachtwoord"), c.texts.TxtInvalidLogin, false))
             return;
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
 
         QString selection;
         const int from = vb::InStr(c.PageBuffer, QStringLiteral("gebruikersnaam"));
@@ -100,28 +98,18 @@ void SolconGetUsage(const QString &month) {
 
         SolconRequest(2, month, selection);
         LogStep(kDebugName, 2);
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
         ShowStatus(c.texts.TxtStatusReadingLog);
         SolconRequest(3, month);
         LogStep(kDebugName, 3);
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
 
-        QString page = StripTags(c.PageBuffer, QStringLiteral("/tr,/td"));
-        c.PageBuffer = SolconCleanHtml(page);
         ScratchBox box;
-        box->setText(vb::ReplaceCI(c.PageBuffer, QStringLiteral("</tr>"), QStringLiteral("\r\n")));
-        const int lines = GetTextBoxLineCount(*box).toInt();
-
+        const int lines = TableIntoBox(*box, SolconCleanHtml);
         // Day rows carry the year that was asked.
-        const int monthNumber = MonthNumber(month);
-        const QString monthYear = QLatin1Char('/') + TwoDigits(monthNumber) + QLatin1Char('/') +
-                                  QString::number(AskedYear(monthNumber));
+        const QString monthYear = AskedMonthSuffix(month);
         AccountLog log;
         QString maxTotal;
         double usedTotal = 0;

@@ -90,10 +90,8 @@ void SpeedlinqGetUsage(const QString &month) {
         LogStep(kDebugName, 1);
         if (!CheckPage(QStringLiteral("Authorization Required"), c.texts.TxtInvalidLogin, false))
             return;
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
 
         QString identifier;
         const int at = vb::InStr(c.PageBuffer, QStringLiteral("/index?id"));
@@ -105,21 +103,13 @@ void SpeedlinqGetUsage(const QString &month) {
         ShowStatus(c.texts.TxtStatusReadingLog);
         SpeedlinqRequest(2, identifier, month);
         LogStep(kDebugName, 2);
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
 
-        QString page = StripTags(c.PageBuffer, QStringLiteral("/tr,/td"));
-        c.PageBuffer = SpeedlinqCleanHtml(page);
         ScratchBox box;
-        box->setText(vb::ReplaceCI(c.PageBuffer, QStringLiteral("</tr>"), QStringLiteral("\r\n")));
-        const int lines = GetTextBoxLineCount(*box).toInt();
-
+        const int lines = TableIntoBox(*box, SpeedlinqCleanHtml);
         // Day rows carry the year that was asked.
-        const int monthNumber = MonthNumber(month);
-        const QString monthYear = QLatin1Char('/') + TwoDigits(monthNumber) + QLatin1Char('/') +
-                                  QString::number(AskedYear(monthNumber));
+        const QString monthYear = AskedMonthSuffix(month);
         AccountLog log;
         std::optional<QStringList> totalRow;
         QString lastDate;

@@ -133,10 +133,8 @@ void TudelftGetUsage(const QString &month) {
 
         TudelftRequest(2, asked, *first, second);
         LogStep(kDebugName, 2);
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
         // The sign-on's reply carries the form of the records only for an
         // account the service knows.
         const std::optional<QString> session = fileValue(c.PageBuffer);
@@ -148,10 +146,8 @@ void TudelftGetUsage(const QString &month) {
 
         TudelftRequest(3, asked, *session);
         LogStep(kDebugName, 3);
-        if (!HasPage()) {
-            FailUnreachable();
+        if (!PageOrFail())
             return;
-        }
 
         c.PageBuffer = TudelftCleanHtml(c.PageBuffer);
         ScratchBox box;

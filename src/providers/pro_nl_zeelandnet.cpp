@@ -208,10 +208,8 @@ void ZeelandnetGetUsage(const QString &month) {
         ZeelandnetRequest(1, asked);
         LogStep(kDebugName, 1);
         if (vb::InStr(c.PageBuffer, QStringLiteral("bent ingelogd")) == 0) {
-            if (!HasPage()) {
-                FailUnreachable();
+            if (!PageOrFail())
                 return;
-            }
             ShowStatus(c.texts.TxtInvalidLogin);
             c.app.FetchOK = false;
             return;
@@ -230,10 +228,8 @@ void ZeelandnetGetUsage(const QString &month) {
 
         if (MonthNumber(asked) != CurrentMonth()) {
             ZeelandnetRequest(2, asked);
-            if (!HasPage()) {
-                FailUnreachable();
+            if (!PageOrFail())
                 return;
-            }
         }
         const std::optional<double> used = readUsed(c.PageBuffer);
         const qsizetype periodLabel = findFrom(c.PageBuffer, QStringLiteral("<b>Periode"), 0);

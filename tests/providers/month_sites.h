@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <QUuid>
+#include <array>
 
 namespace providertest {
 
@@ -20,6 +21,17 @@ using testsupport::HttpServer;
 inline QByteArray sitePage(const QByteArray &body) {
     return "<html><head><title>Klantenservice</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
            " -->\n</body></html>";
+}
+
+// Logins and passwords that must reach a site intact: markup and quote
+// characters, accents and blanks, the form's own separators and field
+// names, ":" and "@".
+inline QList<std::array<QString, 2>> oddAccounts() {
+    return {
+        {"a<b&c", "p\"q'r"},
+        {QString::fromUtf8("jos\u00e9 x"), QString::fromUtf8("\u00e9t\u00e9 100% =&#")},
+        {"x&password=y&f_pass=y&Pas=y&login_pass=y", "a:b@c+d/e?"},
+    };
 }
 
 inline QByteArray newSessionId() { return QUuid::createUuid().toByteArray(QUuid::Id128); }

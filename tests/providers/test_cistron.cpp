@@ -212,12 +212,7 @@ TEST_F(CistronTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
 }
 
 TEST_F(CistronTest, AnyLoginAndPasswordReachTheSiteIntact) {
-    const QString accounts[][2] = {
-        {"a<b&c", "p\"q'r"},
-        {QString::fromUtf8("jos\u00e9 x"), QString::fromUtf8("\u00e9t\u00e9 100% =&#")},
-        {"x&password=y", "a:b@c"},
-    };
-    for (const auto &account : accounts) {
+    for (const auto &account : providertest::oddAccounts()) {
         SCOPED_TRACE(account[0].toStdString());
         site.server.clearJournal();
         context->settings.Login = site.login = account[0];

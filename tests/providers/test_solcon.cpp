@@ -254,12 +254,7 @@ TEST_F(SolconTest, ASilentSiteFailsTheFetch) {
 }
 
 TEST_F(SolconTest, AnyLoginAndPasswordReachTheSiteIntact) {
-    const QString accounts[][2] = {
-        {"a<b&c", "p\"q'r"},
-        {QString::fromUtf8("jos\u00e9 x"), QString::fromUtf8("\u00e9t\u00e9 100% =&#")},
-        {"x&f_pass=y", "a:b@c+d"},
-    };
-    for (const auto &account : accounts) {
+    for (const auto &account : providertest::oddAccounts()) {
         SCOPED_TRACE(account[0].toStdString());
         solcon.server.clearJournal();
         context->settings.Login = solcon.login = account[0];
