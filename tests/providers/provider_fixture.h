@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace providertest {
 
@@ -128,6 +129,38 @@ protected:
         context->status = &status;
         context->settingsEffects = &reloads;
         context->monthMenu = &months;
+    }
+
+    // Figures of an earlier fetch, which a failed fetch must leave as they
+    // are (the fetch cycle then reloads the saved ones).
+    void plantFigures() {
+        core::UsageStats &s = context->stats;
+        s.UsedTotal = "77";
+        s.UsedUpstream = "7";
+        s.MaxTotal = "10240";
+        s.MaxUpstream = "20480";
+        s.Total = "5";
+        s.Upstream = "6";
+        s.Date = "01/01/2000";
+        s.Period = "30";
+        s.PeriodDay = "9";
+        s.PeriodPercentage = "3";
+    }
+    // The fetch failed with failText shown, reloaded no log and left the
+    // planted figures.
+    void expectFailedKeepingFigures(const QString &failText) {
+        const core::UsageStats &s = context->stats;
+        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_FALSE(context->app.Updating);
+        EXPECT_EQ(status.texts.value(status.texts.size() - 1), failText);
+        EXPECT_TRUE(reloads.keys.isEmpty());
+        const std::pair<const QString &, const char *> kept[] = {
+            {s.UsedTotal, "77"}, {s.UsedUpstream, "7"}, {s.MaxTotal, "10240"}, {s.MaxUpstream, "20480"},
+            {s.Total, "5"},      {s.Upstream, "6"},     {s.Date, "01/01/2000"}, {s.Period, "30"},
+            {s.PeriodDay, "9"},  {s.PeriodPercentage, "3"},
+        };
+        for (const auto &[field, value] : kept)
+            EXPECT_EQ(field, value);
     }
 
     testsupport::TempEnv env;

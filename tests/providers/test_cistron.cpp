@@ -187,27 +187,14 @@ TEST_F(CistronTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
                 return serverError;
             });
         pointAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.server.baseUrl());
-        core::UsageStats &s = context->stats;
-        s.UsedTotal = "77";
-        s.UsedUpstream = "7";
-        s.Total = "5";
-        s.Date = "01-04-2005";
-        s.MaxTotal = "10240";
+        plantFigures();
         context->app.FetchOK = true;
 
         CistronGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts.last(), c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
+        expectFailedKeepingFigures(c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
         EXPECT_EQ(site.server.journal().size(), c.requests);
         EXPECT_EQ(logBytes(), "01-04-2005;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        EXPECT_EQ(s.UsedTotal, "77");
-        EXPECT_EQ(s.UsedUpstream, "7");
-        EXPECT_EQ(s.Total, "5");
-        EXPECT_EQ(s.Date, "01-04-2005");
-        EXPECT_EQ(s.MaxTotal, "10240");
     }
 }
 

@@ -377,7 +377,8 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
 
 TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
     // Providers whose site reading exists are tested against their own pages.
-    const QStringList built = {"Telenet", "Edpnet"};
+    QStringList built = {"Telenet", "Edpnet"};
+    built << "Cistron" << "Solcon" << "Filternet" << "Tudelft" << "Zeelandnet" << "Speedlinq";
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
             continue;

@@ -218,25 +218,14 @@ TEST_F(SolconTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
             r.status = c.trafficStatus;
             return r;
         });
-        core::UsageStats &s = context->stats;
-        s.UsedTotal = "77";
-        s.Total = "5";
-        s.Date = "01/04/2007";
-        s.MaxTotal = "10240";
+        plantFigures();
         context->app.FetchOK = true;
 
         SolconGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts.last(), c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
+        expectFailedKeepingFigures(c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
         EXPECT_EQ(solcon.server.journal().size(), c.requests);
         EXPECT_EQ(logBytes(), "01/04/2007;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        EXPECT_EQ(s.UsedTotal, "77");
-        EXPECT_EQ(s.Total, "5");
-        EXPECT_EQ(s.Date, "01/04/2007");
-        EXPECT_EQ(s.MaxTotal, "10240");
     }
 }
 

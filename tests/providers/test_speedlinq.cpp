@@ -167,23 +167,14 @@ TEST_F(SpeedlinqTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
             r.status = c.trafficStatus;
             return r;
         });
-        core::UsageStats &s = context->stats;
-        s.UsedTotal = "77";
-        s.UsedUpstream = "7";
-        s.Date = "01/04/2007";
+        plantFigures();
         context->app.FetchOK = true;
 
         SpeedlinqGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts.last(), c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
+        expectFailedKeepingFigures(c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
         EXPECT_EQ(site.server.journal().size(), c.requests);
         EXPECT_EQ(logBytes(), "01/04/2007;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        EXPECT_EQ(s.UsedTotal, "77");
-        EXPECT_EQ(s.UsedUpstream, "7");
-        EXPECT_EQ(s.Date, "01/04/2007");
     }
 }
 

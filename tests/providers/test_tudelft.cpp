@@ -170,27 +170,14 @@ TEST_F(TudelftTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         context->settings.Password = c.password;
         site.records = c.records;
         pointAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.server.baseUrl());
-        core::UsageStats &s = context->stats;
-        s.UsedTotal = "77";
-        s.UsedUpstream = "7";
-        s.MaxTotal = "10240";
-        s.Upstream = "5";
-        s.Date = "01/04/2007";
+        plantFigures();
         context->app.FetchOK = true;
 
         TudelftGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts.last(), c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
+        expectFailedKeepingFigures(c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
         EXPECT_EQ(site.server.journal().size(), c.requests);
         EXPECT_EQ(logBytes(), "01/04/2007 10:00m;1m;1;1\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        EXPECT_EQ(s.UsedTotal, "77");
-        EXPECT_EQ(s.UsedUpstream, "7");
-        EXPECT_EQ(s.MaxTotal, "10240");
-        EXPECT_EQ(s.Upstream, "5");
-        EXPECT_EQ(s.Date, "01/04/2007");
     }
 }
 

@@ -218,28 +218,13 @@ TEST_F(ZeelandnetTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         writeOldLog();
         context->settings.Password = c.password;
         pointAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : fresh.server.baseUrl());
-        core::UsageStats &s = context->stats;
-        s.UsedTotal = "77";
-        s.MaxTotal = "10240";
-        s.Total = "5";
-        s.Date = "01/04/2007";
-        s.Period = "30";
-        s.PeriodDay = "9";
+        plantFigures();
         context->app.FetchOK = true;
 
         ZeelandnetGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts.last(), c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
+        expectFailedKeepingFigures(c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText());
         EXPECT_EQ(logBytes(), "01/04/2007;1;1;2\r\n");
-        EXPECT_TRUE(reloads.keys.isEmpty());
-        EXPECT_EQ(s.UsedTotal, "77");
-        EXPECT_EQ(s.MaxTotal, "10240");
-        EXPECT_EQ(s.Total, "5");
-        EXPECT_EQ(s.Date, "01/04/2007");
-        EXPECT_EQ(s.Period, "30");
-        EXPECT_EQ(s.PeriodDay, "9");
     }
 }
 
