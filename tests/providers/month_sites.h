@@ -34,6 +34,13 @@ inline QList<std::array<QString, 2>> oddAccounts() {
     };
 }
 
+// A site that takes the request and never answers.
+inline HttpResponse silence() {
+    HttpResponse r;
+    r.mode = HttpResponse::Mode::NeverAnswer;
+    return r;
+}
+
 inline QByteArray newSessionId() { return QUuid::createUuid().toByteArray(QUuid::Id128); }
 
 // The Cistron user centre: sign-on and the DSL traffic table ("|" cells, one

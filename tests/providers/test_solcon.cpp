@@ -230,11 +230,7 @@ TEST_F(SolconTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
 }
 
 TEST_F(SolconTest, ASilentSiteFailsTheFetch) {
-    solcon.server.route("GET", "/", [](const HttpRequest &) {
-        HttpResponse r;
-        r.mode = HttpResponse::Mode::NeverAnswer;
-        return r;
-    });
+    solcon.server.route("GET", "/", providertest::silence());
     writeOldLog();
     SolconGetUsage("-1");
     EXPECT_FALSE(context->app.FetchOK);

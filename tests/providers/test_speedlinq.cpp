@@ -178,6 +178,15 @@ TEST_F(SpeedlinqTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
     }
 }
 
+TEST_F(SpeedlinqTest, ASilentServiceFailsTheFetch) {
+    site.server.route("GET", "/cgi-bin/anystat/traffic", providertest::silence());
+    writeOldLog();
+    plantFigures();
+    SpeedlinqGetUsage("-1");
+    expectFailedKeepingFigures(lang::ServerUnreachableText());
+    EXPECT_EQ(logBytes(), "01/04/2007;1;1;2\r\n");
+}
+
 TEST_F(SpeedlinqTest, AnyLoginAndPasswordReachTheServiceIntact) {
     for (const auto &account : providertest::oddAccounts()) {
         SCOPED_TRACE(account[0].toStdString());

@@ -190,6 +190,15 @@ TEST_F(TudelftTest, AFormPageWithoutItsFieldsFailsBeforeTheSignOn) {
     EXPECT_EQ(site.server.journal().size(), 1);
 }
 
+TEST_F(TudelftTest, ASilentServiceFailsTheFetch) {
+    site.server.route("GET", "/cgi-bin/wwwacc.pl", providertest::silence());
+    writeOldLog();
+    plantFigures();
+    TudelftGetUsage("-1");
+    expectFailedKeepingFigures(lang::ServerUnreachableText());
+    EXPECT_EQ(logBytes(), "01/04/2007 10:00m;1m;1;1\r\n");
+}
+
 TEST_F(TudelftTest, AnyLoginAndPasswordReachTheServiceIntact) {
     for (const auto &account : providertest::oddAccounts()) {
         SCOPED_TRACE(account[0].toStdString());

@@ -12,6 +12,7 @@
 #include "providers/pro_nl_zeelandnet.h"
 
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace providers;
@@ -197,6 +198,16 @@ TEST_F(ZeelandnetTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
          [](ZeelandnetSite &z) { z.dayCells[2] = "<td>1</td><td>1 kB</td>"; }, false},
         {"a day page whose received row has no value", kPassword, false,
          [](ZeelandnetSite &z) { z.dayCells[3] = "|<td>1</td><td>1 kB</td>"; }, false},
+        {"a silent day page", kPassword, false,
+         [](ZeelandnetSite &z) {
+             z.server.route("GET", "/pip/index.php", [&z](const HttpRequest &r) {
+                 if (r.queryItems().value("show") == "5")
+                     return providertest::silence();
+                 return HttpResponse::text(z.overview(z.currentPeriod))
+                     .withHeader("Set-Cookie", "zn_session=" + z.session + "; path=/; Secure");
+             });
+         },
+         false},
         {"a day page that is a server error", kPassword, false,
          [](ZeelandnetSite &z) {
              z.server.route("GET", "/pip/index.php", [](const HttpRequest &) {
