@@ -63,6 +63,18 @@ const HostRole kRoles[] = {
     {"DxadslCustomerSite", "www.dxadsl.be"},
     // FreedomNet: the usage service.
     {"FreedomnetUsageService", "www.freedomnet.be"},
+    // Cistron: the user centre (sign-on and traffic pages).
+    {"CistronUserCentre", "www.cistron.nl"},
+    // Solcon and Filternet: the same customer site on two hosts.
+    {"SolconCustomerSite", "www.solcon.nl"},
+    {"FilternetCustomerSite", "www.filternet.nl"},
+    // TU Delft: the account service; the second site's traffic page.
+    {"TudelftAccountService", "www.tudelft.nl"},
+    {"TudelftSecondSite", "www.fttd.tudelft.nl"},
+    // Zeelandnet: the secure customer site.
+    {"ZeelandnetSecureCustomerSite", "secure.zeelandnet.nl"},
+    // Speedlinq: the traffic statistics service.
+    {"SpeedlinqStatisticsService", "stats.speedlinq.nl"},
 };
 
 const QString kHostsSection = QStringLiteral("Hosts");

@@ -907,6 +907,9 @@ void frmMain::mMonthItem_Click(int index) {
     core::Context &c = core::ctx();
     if (fetching_ || c.app.Updating)
         return;
+    // The chosen month alone carries the check mark.
+    for (int i = 0; i < 12; ++i)
+        SetMonthItemChecked(i, i == index);
     c.app.Updating = true;
     UpdateStats(false, QString::number(index + 1));
     c.app.Updating = false;

@@ -28,6 +28,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace providertest {
 
@@ -56,6 +57,35 @@ struct LogReloads : core::SettingsEffects {
     QStringList keys;
 };
 
+// Records the month menu's check marks as the modules leave them.
+struct MonthMarks : core::MonthMenu {
+    void SetMonthItemChecked(int index, bool checked) override {
+        if (index >= 0 && index < 12)
+            items[index] = checked;
+        ++changes;
+    }
+    // The one checked item's index; -1 when none is, -2 when several are.
+    int checked() const {
+        int found = -1;
+        for (int i = 0; i < 12; ++i) {
+            if (!items[i])
+                continue;
+            if (found != -1)
+                return -2;
+            found = i;
+        }
+        return found;
+    }
+    // Every item unchecked and the record of changes emptied.
+    void clear() {
+        for (bool &item : items)
+            item = false;
+        changes = 0;
+    }
+    bool items[12] = {};
+    int changes = 0;
+};
+
 // A clock standing at `at`; with stepMs it moves on by that much at each
 // reading (for waits that watch the clock).
 struct FixedClock : core::Clock {
@@ -66,25 +96,6 @@ struct FixedClock : core::Clock {
         at = at.addMSecs(stepMs);
         return reading;
     }
-};
-
-// Records the check marks a fetch sets on the month menu (items 0 to 11).
-struct MonthChecks : core::MonthMenu {
-    void SetMonthItemChecked(int index, bool checked) override {
-        if (index >= 0 && index < 12)
-            items[static_cast<size_t>(index)] = checked;
-        ++calls;
-    }
-    // The indices of the checked items.
-    QList<int> checked() const {
-        QList<int> out;
-        for (int i = 0; i < 12; ++i)
-            if (items[static_cast<size_t>(i)])
-                out << i;
-        return out;
-    }
-    std::array<bool, 12> items{};
-    int calls = 0;
 };
 
 // A clock that moves on by step at every reading: waits that count on the
@@ -293,11 +304,43 @@ protected:
         context->monthMenu = &months;
     }
 
+    // Figures of an earlier fetch, which a failed fetch must leave as they
+    // are (the fetch cycle then reloads the saved ones).
+    void plantFigures() {
+        core::UsageStats &s = context->stats;
+        s.UsedTotal = "77";
+        s.UsedUpstream = "7";
+        s.MaxTotal = "10240";
+        s.MaxUpstream = "20480";
+        s.Total = "5";
+        s.Upstream = "6";
+        s.Date = "01/01/2000";
+        s.Period = "30";
+        s.PeriodDay = "9";
+        s.PeriodPercentage = "3";
+    }
+    // The fetch failed with failText shown, reloaded no log and left the
+    // planted figures.
+    void expectFailedKeepingFigures(const QString &failText) {
+        const core::UsageStats &s = context->stats;
+        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_FALSE(context->app.Updating);
+        EXPECT_EQ(status.texts.value(status.texts.size() - 1), failText);
+        EXPECT_TRUE(reloads.keys.isEmpty());
+        const std::pair<const QString &, const char *> kept[] = {
+            {s.UsedTotal, "77"}, {s.UsedUpstream, "7"}, {s.MaxTotal, "10240"}, {s.MaxUpstream, "20480"},
+            {s.Total, "5"},      {s.Upstream, "6"},     {s.Date, "01/01/2000"}, {s.Period, "30"},
+            {s.PeriodDay, "9"},  {s.PeriodPercentage, "3"},
+        };
+        for (const auto &[field, value] : kept)
+            EXPECT_EQ(field, value);
+    }
+
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
     StatusLog status;
     LogReloads reloads;
-    MonthChecks months;
+    MonthMarks months;
 };
 
 // A provider entry fetching from loopback sites: English texts, the clock at

@@ -375,23 +375,12 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
     EXPECT_EQ(ProviderDispatchTable().size(), 28u);
 }
 
-TEST_F(FrameTest, EntriesWithoutTheirSiteReadingFailTheFetchCleanly) {
-    // Providers whose site reading exists are tested against their own pages.
-    const QStringList built = {"Telenet",  "Edpnet",   "Belcenter", "Euphony",   "Surfadsl", "Chello", "Chellonl",
-                               "Dommel",   "Yabu",     "Fulladsl",  "Dxadsl",    "Freedomnet",
-                               "Hccnet",   "Hetnet",   "Caiway",    "Tiscalinl", "Xs4allnl",
-                               "Skynet",   "Scarlet",  "Tele2",     "Mobistar"};
+TEST_F(FrameTest, EveryProviderReadsItsOwnSiteAndThreeTheirWebSpace) {
+    // Each provider's entries are tested against its own pages; here only
+    // which keys have one.
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
-        if ((!row.entry && !row.monthEntry) || built.contains(QString::fromLatin1(row.key)))
-            continue;
         SCOPED_TRACE(row.key);
-        status.texts.clear();
-        context->app.FetchOK = true;
-        context->app.Updating = false;
-        EXPECT_TRUE(CallProviderEntry(row.key, "-1", false, 5));
-        EXPECT_FALSE(context->app.FetchOK);
-        EXPECT_FALSE(context->app.Updating);
-        EXPECT_EQ(status.texts, (QStringList{"Accessing server", "Update failed"}));
+        EXPECT_TRUE(row.entry || row.monthEntry || QString::fromLatin1(row.key) == "Other");
     }
     EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
     EXPECT_TRUE(HasWebSpaceEntry("Skynet"));

@@ -234,7 +234,7 @@ TEST_P(SkynetLocaleTest, CurrentMonthWaitsOutThePleaseWaitPageAndReadsVolumePack
     for (qsizetype i = 2; i < 4; ++i)
         EXPECT_TRUE(signedOn(j[i])) << i;
     // "-1" is the current month: March alone checked.
-    EXPECT_EQ(months.checked(), QList<int>{2});
+    EXPECT_EQ(months.checked(), 2);
     EXPECT_TRUE(webspaceService.journal().isEmpty());
 
     const QString debug = providertest::debugLogText(env.dataFolder());
@@ -261,8 +261,8 @@ TEST_P(SkynetLocaleTest, PastMonthTakesTheHistoryTotalWithoutPacksAndLeavesTheCu
     ASSERT_EQ(customerSite.journal().size(), 4);
     EXPECT_EQ(customerSite.journal()[2].body, "Month_id=1");
     // Only the sign-off touches the menu: March checked after it.
-    EXPECT_EQ(months.calls, 13);
-    EXPECT_EQ(months.checked(), QList<int>{2});
+    EXPECT_EQ(months.changes, 13);
+    EXPECT_EQ(months.checked(), 2);
 }
 
 TEST_F(SkynetTest, CompensationAddsFiveGigabytesToACurrentMonthOnly) {
@@ -463,7 +463,7 @@ TEST_P(SkynetLocaleTest, WebSpaceReadsAddressQuotaAndUse) {
                       "&domain=users.skynet.be");
     EXPECT_EQ(r.header("User-Agent"), kBrowser);
     EXPECT_TRUE(customerSite.journal().isEmpty());
-    EXPECT_TRUE(months.checked().isEmpty());
+    EXPECT_EQ(months.checked(), -1);
     EXPECT_FALSE(providertest::debugLogText(env.dataFolder()).contains("w&b=pw"));
 }
 
