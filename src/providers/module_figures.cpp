@@ -10,11 +10,6 @@
 
 namespace providers {
 
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
-    while (vb::InStr(text, find) > 0)
-        text = vb::ReplaceCI(text, find, with);
-}
-
 std::optional<QString> PercentText(const QString &used, const QString &max) {
     const double limit = vb::Val(max);
     if (limit == 0)
@@ -26,8 +21,6 @@ std::optional<QString> PercentText(const QString &used, const QString &max) {
 }
 
 QString TodayShortDate() { return QLocale().toString(core::ctx().clock->now().date(), QLocale::ShortFormat); }
-
-int CurrentMonth() { return core::ctx().clock->now().date().month(); }
 
 void FetchPageNow(const QString &url) {
     core::Context &c = core::ctx();

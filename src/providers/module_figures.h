@@ -2,13 +2,12 @@
 // pages.
 #pragma once
 
+#include "providers/page_helpers.h"
+
 #include <QString>
 #include <optional>
 
 namespace providers {
-
-// Replaces find (any letter case) until the text no longer holds it.
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
 
 // Round(used * 100 / max) of two figures in the kept form, as kept text;
 // nullopt when the limit is 0 or the result is no number (the percentage
@@ -17,9 +16,6 @@ std::optional<QString> PercentText(const QString &used, const QString &max);
 
 // Today's date (ctx().clock) in the user's short date format.
 QString TodayShortDate();
-
-// The month number (1 to 12) of today (ctx().clock).
-int CurrentMonth();
 
 // A page fetched by the entry itself, synchronously (the transfer control's
 // OpenURL, request time-out 60 seconds), into ctx().PageBuffer: the page's

@@ -15,13 +15,6 @@ namespace {
 constexpr qsizetype kAcceptedLength = 100;
 }
 
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
-    if (find.isEmpty())
-        return;
-    while (vb::InStr(text, find) > 0)
-        text = vb::ReplaceCI(text, find, with);
-}
-
 QString CleanTotalTable(QString &text) {
     ReplaceUntilGone(text, QStringLiteral("\t"), QStringLiteral(" "));
     ReplaceUntilGone(text, QStringLiteral("\n"), QString());
@@ -29,9 +22,6 @@ QString CleanTotalTable(QString &text) {
     ReplaceUntilGone(text, QStringLiteral("  "), QStringLiteral(" "));
     return text;
 }
-
-int CurrentMonth() { return core::ctx().clock->now().date().month(); }
-int CurrentYear() { return core::ctx().clock->now().date().year(); }
 
 void TakeCurrentMonth(QString &month) {
     if (month != QLatin1String("-1"))

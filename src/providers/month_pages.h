@@ -3,6 +3,7 @@
 // figures of their tables, and the failure of a fetch that read no figures.
 #pragma once
 
+#include "providers/page_helpers.h"
 #include "providers/textbox.h"
 
 #include <QString>
@@ -10,18 +11,11 @@
 
 namespace providers {
 
-// Replaces find (any letter case) until the text no longer holds it.
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
-
 // The cleaning of a table page whose rows end in "</tr>": tabs become
 // blanks, line feeds go, "&nbsp;" becomes "total" (a cell that held only it
 // marks a total row), runs of blanks become one; each repeated until none is
 // left, letter case ignored. Cleans text in place and returns it.
 QString CleanTotalTable(QString &text);
-
-// The current month's number (1 to 12) and year, by ctx().clock.
-int CurrentMonth();
-int CurrentYear();
 
 // "-1" becomes the current month's number (no leading zero) and the month
 // menu's check mark moves to it; another month is left as it is.

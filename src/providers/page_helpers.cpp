@@ -150,4 +150,19 @@ QString FormBody(std::initializer_list<std::pair<QString, QString>> fields) {
     return parts.join(QLatin1Char('&'));
 }
 
+void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
+    if (find.isEmpty() || with.contains(find, Qt::CaseInsensitive))
+        return;
+    while (vb::InStr(text, find) > 0)
+        text = vb::ReplaceCI(text, find, with);
+}
+
+void FailFetch(const QString &failText) {
+    core::ctx().app.FetchOK = false;
+    ShowStatus(failText);
+}
+
+int CurrentMonth() { return core::ctx().clock->now().date().month(); }
+int CurrentYear() { return core::ctx().clock->now().date().year(); }
+
 } // namespace providers

@@ -51,4 +51,15 @@ QString FormEncode(const QString &value);
 // as given.
 QString FormBody(std::initializer_list<std::pair<QString, QString>> fields);
 
+// Replaces find (any letter case) until the text no longer holds it; nothing
+// is done when that would never end (find empty, or held by with).
+void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
+
+// Fails the fetch: FetchOK False and failText in the status bar.
+void FailFetch(const QString &failText);
+
+// The current month's number (1 to 12) and year, by ctx().clock.
+int CurrentMonth();
+int CurrentYear();
+
 } // namespace providers

@@ -13,19 +13,7 @@ namespace {
 constexpr qsizetype kAcceptedLength = 100;
 } // namespace
 
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
-    if (find.isEmpty() || with.contains(find, Qt::CaseInsensitive))
-        return;
-    while (text.contains(find, Qt::CaseInsensitive))
-        text.replace(find, with, Qt::CaseInsensitive);
-}
-
 bool PageArrived() { return core::ctx().PageBuffer.size() > kAcceptedLength; }
-
-void FailFetch(const QString &text) {
-    core::ctx().app.FetchOK = false;
-    ShowStatus(text);
-}
 
 std::optional<double> NumberBetween(const QString &text, const QString &startMark, const QString &endMark,
                                     const QString &anchor) {

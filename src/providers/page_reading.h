@@ -4,20 +4,16 @@
 // page as lines of the scratch text box.
 #pragma once
 
+#include "providers/page_helpers.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace providers {
 
-// Replaces find (any letter case) until the text no longer holds it.
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
-
 // True when the last request step left a page (more than 100 characters).
 bool PageArrived();
-
-// Ends the fetch as failed: FetchOK False and text in the status bar.
-void FailFetch(const QString &text);
 
 // The number (plain value rule) between startMark and the next endMark,
 // searched after the first anchor when anchor is not empty. Unlike

@@ -13,13 +13,6 @@
 
 namespace providers {
 
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with) {
-    if (find.isEmpty() || with.contains(find, Qt::CaseInsensitive))
-        return;   // would never end
-    while (vb::InStr(text, find) > 0)
-        text = vb::ReplaceCI(text, find, with);
-}
-
 QString CleanByReplacing(QString text, std::initializer_list<std::pair<QString, QString>> replacements) {
     for (const auto &[find, with] : replacements)
         ReplaceUntilGone(text, find, with);
@@ -58,11 +51,6 @@ void StartReading() {
     if (platform::InetControl *inet = Frame().Inet)
         inet->RequestTimeout = kRequestTimeoutSeconds;
     ShowStatus(core::ctx().texts.TxtStatusReadingData);
-}
-
-void FailFetch(const QString &failText) {
-    core::ctx().app.FetchOK = false;
-    ShowStatus(failText);
 }
 
 bool HoldsNumber(const QString &text) {

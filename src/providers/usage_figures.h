@@ -3,15 +3,14 @@
 // turned into whole MB, the whole percentage, and today's date as shown.
 #pragma once
 
+#include "providers/page_helpers.h"
+
 #include <QString>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
 namespace providers {
-
-// Replaces find (any letter case) until the text no longer holds it.
-void ReplaceUntilGone(QString &text, const QString &find, const QString &with);
 
 // Applies the replacements in their order, each repeated until the text no
 // longer holds what it replaces (letter case ignored).
@@ -42,9 +41,6 @@ QString KiloGigaFigureToMB(const QString &figure);
 // The start of reading shared by the entries: the request time-out 60
 // seconds, the "reading data" status text.
 void StartReading();
-
-// Fails the fetch: FetchOK False and failText in the status bar.
-void FailFetch(const QString &failText);
 
 // True when text begins, after blanks, tabs and line breaks, with a number
 // the plain value rule reads (a digit, or a sign or "." before a digit).

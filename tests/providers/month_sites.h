@@ -18,7 +18,7 @@ using testsupport::HttpResponse;
 using testsupport::HttpServer;
 
 // A page padded past the request step's 100-character floor.
-inline QByteArray sitePage(const QByteArray &body) {
+inline QByteArray monthSitePage(const QByteArray &body) {
     return "<html><head><title>Klantenservice</title></head><body>\n" + body + "\n<!-- " + QByteArray(120, '-') +
            " -->\n</body></html>";
 }
@@ -51,13 +51,13 @@ struct CistronSite {
             const QMap<QString, QString> q = r.queryItems();
             if (q.value("action") == "login") {
                 if (q.value("verify") != "1" || q.value("login") != login || q.value("password") != password)
-                    return HttpResponse::text(sitePage("<p>Gebruikersnaam of WACHTWOORD FOUT.</p>"));
-                return HttpResponse::text(sitePage("<p>Welkom in de usercentral</p>"))
+                    return HttpResponse::text(monthSitePage("<p>Gebruikersnaam of WACHTWOORD FOUT.</p>"));
+                return HttpResponse::text(monthSitePage("<p>Welkom in de usercentral</p>"))
                     .withHeader("Set-Cookie", "uc_session=" + session + "; path=/");
             }
             if (q.value("action") == "dsltraf" && r.header("Cookie").contains("uc_session=" + session))
                 return HttpResponse::text(trafficPage);
-            return HttpResponse::text(sitePage("<p>Log eerst in.</p>"));
+            return HttpResponse::text(monthSitePage("<p>Log eerst in.</p>"));
         });
     }
 
@@ -91,23 +91,23 @@ struct SolconSite {
             const QMap<QString, QString> f = r.form();
             if (f.contains("f_user")) {
                 if (f.value("f_user") != login || f.value("f_pass") != password || f.value("submit") != "Log In")
-                    return HttpResponse::text(sitePage("<p>Uw gebruikersnaam en/of wachtwoord is onjuist.</p>"));
+                    return HttpResponse::text(monthSitePage("<p>Uw gebruikersnaam en/of wachtwoord is onjuist.</p>"));
                 return HttpResponse::text(loginPage).withHeader("Set-Cookie", "PHPSESSID=" + session + "; path=/");
             }
             if (!r.header("Cookie").contains("PHPSESSID=" + session))
-                return HttpResponse::text(sitePage("<p>Sessie verlopen</p>"));
+                return HttpResponse::text(monthSitePage("<p>Sessie verlopen</p>"));
             chosen = f.value("gebruikersnaam_sid");
-            return HttpResponse::text(sitePage("<p>Verbinding gekozen</p>"));
+            return HttpResponse::text(monthSitePage("<p>Verbinding gekozen</p>"));
         });
         server.route("GET", "/", [this](const HttpRequest &r) {
             if (!r.header("Cookie").contains("PHPSESSID=" + session) || chosen != expectedChoice)
-                return HttpResponse::text(sitePage("<p>Kies eerst een verbinding</p>"));
+                return HttpResponse::text(monthSitePage("<p>Kies eerst een verbinding</p>"));
             return HttpResponse::text(trafficPage);
         });
     }
 
     static QByteArray loginPageNaming(const QByteArray &options) {
-        return sitePage("<form method=\"post\" action=\"index.php\">Kies uw gebruikersnaam:\n"
+        return monthSitePage("<form method=\"post\" action=\"index.php\">Kies uw gebruikersnaam:\n"
                         "<select name=\"gebruikersnaam_sid\">\n" +
                         options + "</select>\n<input type=\"submit\" value=\"Kies\"></form>");
     }
@@ -118,7 +118,7 @@ struct SolconSite {
     // heading, day rows (one padded, one not), rows that are no day rows,
     // and the total row.
     static QByteArray defaultTable() {
-        return sitePage("<table>\n" + row({"Gebruikersnaam", "Pakket", "Snelheid", "Status", "Limiet (MB)"}) +
+        return monthSitePage("<table>\n" + row({"Gebruikersnaam", "Pakket", "Snelheid", "Status", "Limiet (MB)"}) +
                         row({"jan", "ADSL Connect", "8 Mb", "actief", "30720"}) +
                         row({"Fair use limiet", "20 GB"}) + row({"Datum", "Upload", "Download", "Totaal"}) +
                         row({" 1 ", "15", "2", "17"}) + row({" 12 ", "1.5", "abc", "1.5"}) +
@@ -152,7 +152,7 @@ struct SpeedlinqSite {
                 return refused();
             const QMap<QString, QString> q = r.queryItems();
             if (q.value("id") != identifier || q.value("range") != "month" || q.value("group") != "mday")
-                return HttpResponse::text(sitePage("<p>Onbekende statistiek</p>"));
+                return HttpResponse::text(monthSitePage("<p>Onbekende statistiek</p>"));
             return HttpResponse::text(trafficPage);
         });
     }
@@ -161,7 +161,7 @@ struct SpeedlinqSite {
         return r.header("Authorization") == "Basic " + (login + ":" + password).toUtf8().toBase64();
     }
     static HttpResponse refused() {
-        HttpResponse r = HttpResponse::text(sitePage("<title>401 Authorization Required</title>"
+        HttpResponse r = HttpResponse::text(monthSitePage("<title>401 Authorization Required</title>"
                                                      "<h1>Authorization Required</h1>"));
         r.status = 401;
         r.reason = "Authorization Required";
@@ -174,7 +174,7 @@ struct SpeedlinqSite {
     // word where a day belongs, a row of another shape and the "&nbsp;" total
     // row.
     static QByteArray defaultTable() {
-        return sitePage("<table>\n<tr><th>Dag</th><th>Download (MB)</th><th>Upload (MB)</th></tr>\n" +
+        return monthSitePage("<table>\n<tr><th>Dag</th><th>Download (MB)</th><th>Upload (MB)</th></tr>\n" +
                         row({"1", "120", "30"}) + row({"Datum", "1", "1"}) + row({" 5 ", "1.5", "abc"}) +
                         row({"6", "1", "1", "1"}) + row({"&nbsp;", "1500", "200"}) + "</table>");
     }
@@ -182,7 +182,7 @@ struct SpeedlinqSite {
     HttpServer server;
     QString login, password;
     QString identifier = "4711";
-    QByteArray listPage = sitePage("<ul><li><a href=\"/cgi-bin/anystat/index?id=4711\">jan</a></li></ul>");
+    QByteArray listPage = monthSitePage("<ul><li><a href=\"/cgi-bin/anystat/index?id=4711\">jan</a></li></ul>");
     QByteArray trafficPage = defaultTable();
 };
 
@@ -196,16 +196,16 @@ struct ZeelandnetSite {
             const QMap<QString, QString> f = r.form();
             if (f.value("login_name") != login || f.value("login_pass") != password ||
                 f.value("login_type") != "abonnee" || f.value("action") != "login")
-                return HttpResponse::text(sitePage("<p>Onjuiste gebruikersnaam of wachtwoord.</p>"));
-            return HttpResponse::text(sitePage("<p>U bent ingelogd als klant.</p>"))
+                return HttpResponse::text(monthSitePage("<p>Onjuiste gebruikersnaam of wachtwoord.</p>"));
+            return HttpResponse::text(monthSitePage("<p>U bent ingelogd als klant.</p>"))
                 .withHeader("Set-Cookie", "zn_session=" + session + "; path=/; Secure");
         });
         server.route("GET", "/pip/index.php", [this](const HttpRequest &r) {
             if (!r.header("Cookie").contains("zn_session=" + session))
-                return HttpResponse::text(sitePage("<p>Log eerst in</p>"));
+                return HttpResponse::text(monthSitePage("<p>Log eerst in</p>"));
             const QMap<QString, QString> q = r.queryItems();
             if (q.value("page") != "202")
-                return HttpResponse::text(sitePage("<p>Onbekende pagina</p>"));
+                return HttpResponse::text(monthSitePage("<p>Onbekende pagina</p>"));
             if (q.value("show") == "5")
                 return HttpResponse::text(dayPage(q.value("dag").toInt(), q.value("mnd"), q.value("jr")));
             if (q.value("show") == "1")
@@ -224,7 +224,7 @@ struct ZeelandnetSite {
             links += "<tr>\n\t<td><a href=\"?page=202&show=5&dag=" + QByteArray::number(day) + "&mnd=" + m +
                      "&jr=" + y + "\">" + QByteArray::number(day) + "</a></td>\n\t<td align=\"center\">" +
                      QByteArray::number(day * 10) + " MB</td>\n</tr>\n";
-        return sitePage("<h2>Verbruik</h2>\n<p>" + limitLine + "</p>\n<table>\n<tr><td>Dag</td><td>Verbruik</td></tr>\n" +
+        return monthSitePage("<h2>Verbruik</h2>\n<p>" + limitLine + "</p>\n<table>\n<tr><td>Dag</td><td>Verbruik</td></tr>\n" +
                         links + totalRow + "</table>\n<p>" + periodLabel + " &nbsp;(" + period + ")</p>");
     }
 
@@ -234,7 +234,7 @@ struct ZeelandnetSite {
         const QList<QByteArray> rows = cells.split('|');
         const QByteArray sentRow =
             rows.size() < 2 ? QByteArray() : "</tr>\n<tr><td>Bytes verstuurd</td>" + rows.value(1);
-        return sitePage("<table>\n<tr><td>Bytes ontvangen</td>" + rows.value(0) + sentRow +
+        return monthSitePage("<table>\n<tr><td>Bytes ontvangen</td>" + rows.value(0) + sentRow +
                         "</tr>\n</table>\n<a href=\"?page=202&show=5&dag=" + QByteArray::number(day) + "&mnd=" +
                         m.toLatin1() + "&jr=" + y.toLatin1() + "\">Ververs</a>");
     }
@@ -261,7 +261,7 @@ struct ZeelandnetSite {
 // records of the month asked as "yyyy-mm" (a text page: one record a line).
 struct TudelftSite {
     TudelftSite() : server(true) {
-        server.route("GET", "/cgi-bin/wwwacc.pl", HttpResponse::text(sitePage(
+        server.route("GET", "/cgi-bin/wwwacc.pl", HttpResponse::text(monthSitePage(
             "<form method=\"post\" action=\"/cgi-bin/wwwacc.pl\">\n"
             "<input type=\"hidden\" name=\"File\" value=\"aanmeld.frm\">\n"
             "<h1>Informatie gebruik Service Account</h1>\n"
@@ -273,14 +273,14 @@ struct TudelftSite {
                 const QList<QByteArray> files = fileValues(r.body);
                 if (files != QList<QByteArray>{"aanmeld.frm", "acc%262%2B%3D"} || f.value("Usr") != login ||
                     f.value("Pas") != password || f.value("Send") != "Send")
-                    return HttpResponse::text(sitePage("<p>Ongeldige gebruikersnaam of wachtwoord.</p>"));
-                return HttpResponse::text(sitePage("<form method=\"post\">\n"
+                    return HttpResponse::text(monthSitePage("<p>Ongeldige gebruikersnaam of wachtwoord.</p>"));
+                return HttpResponse::text(monthSitePage("<form method=\"post\">\n"
                                                    "<input type=\"hidden\" name=\"File\" value=\"sessie 81\">\n"
                                                    "<select name=\"maand\"></select></form>"))
                     .withHeader("Set-Cookie", "wwwacc=" + session + "; path=/; Secure");
             }
             if (!r.header("Cookie").contains("wwwacc=" + session) || f.value("File") != "sessie 81")
-                return HttpResponse::text(sitePage("<p>Sessie verlopen</p>"));
+                return HttpResponse::text(monthSitePage("<p>Sessie verlopen</p>"));
             return HttpResponse::text(records);
         });
     }

@@ -268,13 +268,8 @@ inline QByteArray paddedPage(const QByteArray &title, const QByteArray &body) {
            " -->\n</body></html>";
 }
 
-// Replies of a site that fails: no answer at all, a gateway's 504 page, and
-// a reply cut off after a number of bytes of its body.
-inline testsupport::HttpResponse silentReply() {
-    testsupport::HttpResponse r;
-    r.mode = testsupport::HttpResponse::Mode::NeverAnswer;
-    return r;
-}
+// Replies of a site that fails (besides silentReply()): a gateway's 504
+// page, and a reply cut off after a number of bytes of its body.
 inline testsupport::HttpResponse gatewayReply() {
     testsupport::HttpResponse r = testsupport::HttpResponse::text(
         paddedPage("504 Gateway Time-out", "<h1>504 Gateway Time-out</h1>"));

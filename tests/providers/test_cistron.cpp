@@ -151,7 +151,7 @@ TEST_F(CistronTest, TheSubscriptionChoosesTheLimitAndAnotherKeepsTheResetOne) {
 }
 
 TEST_F(CistronTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
-    HttpResponse serverError = HttpResponse::text(providertest::sitePage("<h1>Internal Server Error</h1>"));
+    HttpResponse serverError = HttpResponse::text(providertest::monthSitePage("<h1>Internal Server Error</h1>"));
     serverError.status = 500;
     struct Case {
         const char *name;
@@ -183,7 +183,7 @@ TEST_F(CistronTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         if (c.failsTraffic)
             site.server.route("GET", "/usercentral.cgi", [&](const HttpRequest &r) {
                 if (r.queryItems().value("action") == "login")
-                    return HttpResponse::text(providertest::sitePage("Welkom"));
+                    return HttpResponse::text(providertest::monthSitePage("Welkom"));
                 return serverError;
             });
         pointAt(c.siteDown ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : site.server.baseUrl());

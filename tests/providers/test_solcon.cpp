@@ -165,7 +165,7 @@ TEST_F(SolconTest, TheLimitComesFromTheFairUseOrTheConnectionRow) {
         SCOPED_TRACE(c.name);
         core::ResetStats();
         // The first line of the table (its heading) is never a row.
-        solcon.trafficPage = providertest::sitePage("<table>" + heading + c.rows + "</table>");
+        solcon.trafficPage = providertest::monthSitePage("<table>" + heading + c.rows + "</table>");
         SolconGetUsage("-1");
         EXPECT_TRUE(context->app.FetchOK);
         EXPECT_EQ(context->stats.MaxTotal, c.maxTotal);
@@ -197,9 +197,9 @@ TEST_F(SolconTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         {"wrong password", "wrong", SolconSite::defaultTable(), false, 200, true, 1},
         {"site unreachable", kPassword, SolconSite::defaultTable(), true, 200, false, 0},
         {"no total row", kPassword,
-         providertest::sitePage("<table>" + SolconSite::row({"1", "5", "5", "10"}) + "</table>"), false, 200,
+         providertest::monthSitePage("<table>" + SolconSite::row({"1", "5", "5", "10"}) + "</table>"), false, 200,
          false, 3},
-        {"server error", kPassword, providertest::sitePage("<h1>Internal Server Error</h1>"), false, 500, false, 3},
+        {"server error", kPassword, providertest::monthSitePage("<h1>Internal Server Error</h1>"), false, 500, false, 3},
         {"empty page", kPassword, QByteArray(), false, 200, false, 5},   // three attempts at the table
     };
     for (const Case &c : cases) {

@@ -99,7 +99,7 @@ TEST_P(SpeedlinqLocaleTest, ListAndMonthTableGiveTotalsAndDays) {
 TEST_F(SpeedlinqTest, ATokenEchoedByTheServiceIsMaskedInTheDebugLog) {
     context->app.DebugMode = true;
     const QByteArray token = (kLogin + ":" + kPassword).toUtf8().toBase64();
-    site.listPage = providertest::sitePage("<a href=\"/index?id=4711\">x</a> <!-- Basic " + token + " -->");
+    site.listPage = providertest::monthSitePage("<a href=\"/index?id=4711\">x</a> <!-- Basic " + token + " -->");
     SpeedlinqGetUsage("-1");
     const QByteArray debug = providertest::fileBytes(env.dataFolder() + "/pellor-debug.log");
     EXPECT_TRUE(debug.contains("<!-- Basic ******** -->"));
@@ -144,13 +144,13 @@ TEST_F(SpeedlinqTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         bool invalidLogin;
         int requests;
     };
-    const QByteArray noTotal = providertest::sitePage("<table><tr><th>Dag</th></tr>" + SpeedlinqSite::row({"1", "1", "1"}) + "</table>");
+    const QByteArray noTotal = providertest::monthSitePage("<table><tr><th>Dag</th></tr>" + SpeedlinqSite::row({"1", "1", "1"}) + "</table>");
     const Case cases[] = {
         {"wrong password", kLogin, "wrong", SpeedlinqSite::defaultTable(), false, 200, true, 1},
         {"a login with a colon", "jan:x", kPassword, SpeedlinqSite::defaultTable(), false, 200, true, 0},
         {"site unreachable", kLogin, kPassword, SpeedlinqSite::defaultTable(), true, 200, false, 0},
         {"no total row", kLogin, kPassword, noTotal, false, 200, false, 2},
-        {"server error", kLogin, kPassword, providertest::sitePage("Internal Server Error"), false, 500, false, 2},
+        {"server error", kLogin, kPassword, providertest::monthSitePage("Internal Server Error"), false, 500, false, 2},
         {"empty page", kLogin, kPassword, QByteArray(), false, 200, false, 4},
     };
     for (const Case &c : cases) {

@@ -136,7 +136,7 @@ TEST_F(TudelftTest, TheRequestRoutineMarksTheCurrentMonthForMinusOne) {
     EXPECT_EQ(askedPeriod(), "2006-12=2006-12");
 
     HttpServer second;
-    second.route("GET", "/fttd/2.html", HttpResponse::text(providertest::sitePage("Fttd")));
+    second.route("GET", "/fttd/2.html", HttpResponse::text(providertest::monthSitePage("Fttd")));
     core::SaveRegSetting("TudelftSecondSite", second.baseUrl(), "Hosts");
     TudelftRequest(4, "-1");
     TudelftRequest(5, "-1");
@@ -183,7 +183,7 @@ TEST_F(TudelftTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
 
 TEST_F(TudelftTest, AFormPageWithoutItsFieldsFailsBeforeTheSignOn) {
     site.server.route("GET", "/cgi-bin/wwwacc.pl",
-                      HttpResponse::text(providertest::sitePage("<p>Onderhoud</p>")));
+                      HttpResponse::text(providertest::monthSitePage("<p>Onderhoud</p>")));
     TudelftGetUsage("-1");
     EXPECT_FALSE(context->app.FetchOK);
     EXPECT_EQ(status.texts.last(), lang::ServerUnreachableText());

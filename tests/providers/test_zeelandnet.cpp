@@ -211,7 +211,7 @@ TEST_F(ZeelandnetTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
         {"a day page that is a server error", kPassword, false,
          [](ZeelandnetSite &z) {
              z.server.route("GET", "/pip/index.php", [](const HttpRequest &) {
-                 HttpResponse r = HttpResponse::text(providertest::sitePage("<h1>500 Internal Server Error</h1>"));
+                 HttpResponse r = HttpResponse::text(providertest::monthSitePage("<h1>500 Internal Server Error</h1>"));
                  r.status = 500;
                  return r;
              });
