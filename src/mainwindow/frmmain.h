@@ -32,6 +32,7 @@ namespace mainwindow {
 class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
+class MainMenus;
 class LogGraphWidget;
 class UsageLogView;
 
@@ -118,6 +119,11 @@ public:
     // View toggles the tray calls.
     void mShowDUMeter_Click();
     void mShowDiskInfo_Click();
+    // The menus, their pictures and handlers.
+    MainMenus &Menus() { return *menus_; }
+    // The owner-drawn menus on and off (the language switch calls them).
+    Q_INVOKABLE void LoadMenu();
+    Q_INVOKABLE void UnloadMenu();
 
     // The speed tray pictures.
     void DrawHistogramIcon();
@@ -216,6 +222,7 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     LinkService *link_ = nullptr;
+    MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
     // The count-down's single instance while it is open.
     QPointer<nettools::frmDisconnect> disconnectForm_;
