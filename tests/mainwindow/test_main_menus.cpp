@@ -18,6 +18,7 @@
 #include "support/tempenv.h"
 #include "ui/coolmenu.h"
 #include "ui/fakebrowser.h"
+#include "ui/frmabout.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
@@ -623,4 +624,15 @@ TEST_F(MenusTest, WithoutABrowserALinkStartsNothing) {
     frmMain *w = load();
     w->mHelpForum->trigger();
     EXPECT_FALSE(QFile::exists(desktop.log()));
+}
+
+TEST_F(MenusTest, TheMakersAddressInTheAboutBoxAndTheMailComesFromItsHostRole) {
+    core::SaveRegSetting("MakerSite", "http://127.0.0.1:8124", "Hosts");
+    load();
+    EXPECT_TRUE(ui::frmAbout::AboutLines().contains("http://127.0.0.1:8124/"));
+    EXPECT_EQ(core::ctx().texts.TxtWarnMailDownloadAt, QString(" - download at http://127.0.0.1:8124"));
+    core::SaveRegSetting("MakerSite", "", "Hosts");
+    lang::ApplyLanguageTo(lang::Language::NL, QString());
+    EXPECT_EQ(core::ctx().texts.TxtWarnMailDownloadAt, QString(" - download op https://www.vondrel.example"));
+    EXPECT_TRUE(ui::frmAbout::AboutLines().contains("http://www.vondrel.example/"));
 }
