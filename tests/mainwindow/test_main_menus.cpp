@@ -636,3 +636,14 @@ TEST_F(MenusTest, TheMakersAddressInTheAboutBoxAndTheMailComesFromItsHostRole) {
     EXPECT_EQ(core::ctx().texts.TxtWarnMailDownloadAt, QString(" - download op https://www.vondrel.example"));
     EXPECT_TRUE(ui::frmAbout::AboutLines().contains("http://www.vondrel.example/"));
 }
+
+TEST_F(MenusTest, ALanguageRunWithRefreshTakesTheOwnerDrawnMenusOffAndOnAgain) {
+    frmMain *w = load();
+    QPointer<ui::WndCoolMenu> before = ui::CoolMenuWindow(w);
+    ASSERT_TRUE(before);
+    lang::ApplyLanguage(true, QString());
+    EXPECT_FALSE(before);   // uninstalled ...
+    ASSERT_NE(ui::CoolMenuWindow(w), nullptr);   // ... and installed again
+    EXPECT_FALSE(ui::CoolMenuComplexChecks(w));
+    EXPECT_EQ(ui::CoolMenuWindow(w)->ilHandle, w->Menus().imgMenu);
+}

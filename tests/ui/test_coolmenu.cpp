@@ -475,3 +475,26 @@ TEST(CoolMenuInstall, AccessKeysFollowTheOwnRuleInsteadOfCycling) {
     EXPECT_EQ(exits.count(), 1);
     EXPECT_FALSE(host.file->isVisible());
 }
+
+TEST(CoolMenuInstall, AnOpenBarItemIsDrawnSunkenAndTheOthersFlat) {
+    Host host;
+    auto *view = AddSubMenu(host.bar, QStringLiteral("mView"), QStringLiteral("View"));
+    AddMenuItem(view, QStringLiteral("mItem"), QStringLiteral("Item"));
+    CoolMenuInstall(&host, nullptr, nullptr);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const MenuPalette c = MenuPalette::FromPalette(host.bar->palette());
+    const QRect fileRect = host.bar->actionGeometry(host.file->menuAction());
+    const QRect viewRect = host.bar->actionGeometry(view->menuAction());
+    // Items as wide as their text, the system's spacing between them.
+    EXPECT_EQ(fileRect.height(), std::max(19, QFontMetrics(host.bar->font()).height()));
+    const QImage closed = host.bar->grab().toImage();
+    EXPECT_EQ(closed.pixelColor(fileRect.topLeft()).rgb(), c.menu.rgb());
+    host.bar->setActiveAction(host.file->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.file->isVisible(); }));
+    const QImage open = host.bar->grab().toImage();
+    EXPECT_EQ(open.pixelColor(fileRect.topLeft()).rgb(), c.shadow.rgb());
+    EXPECT_EQ(open.pixelColor(fileRect.bottomRight()).rgb(), c.hilight.rgb());
+    EXPECT_EQ(open.pixelColor(viewRect.topLeft()).rgb(), c.menu.rgb());
+    host.file->hide();
+}
