@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -476,7 +477,7 @@ TEST(CoolMenuInstall, AccessKeysFollowTheOwnRuleInsteadOfCycling) {
     EXPECT_FALSE(host.file->isVisible());
 }
 
-TEST(CoolMenuInstall, AnOpenBarItemIsDrawnSunkenAndTheOthersFlat) {
+TEST(CoolMenuInstall, TheBarItemUnderTheMouseRisesAndAnOpenOneIsDrawnSunken) {
     Host host;
     auto *view = AddSubMenu(host.bar, QStringLiteral("mView"), QStringLiteral("View"));
     AddMenuItem(view, QStringLiteral("mItem"), QStringLiteral("Item"));
@@ -490,6 +491,15 @@ TEST(CoolMenuInstall, AnOpenBarItemIsDrawnSunkenAndTheOthersFlat) {
     EXPECT_EQ(fileRect.height(), std::max(19, QFontMetrics(host.bar->font()).height()));
     const QImage closed = host.bar->grab().toImage();
     EXPECT_EQ(closed.pixelColor(fileRect.topLeft()).rgb(), c.menu.rgb());
+    // The item under the mouse rises.
+    QTest::mouseMove(host.bar, viewRect.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(viewRect.center()), host.bar->mapToGlobal(QPointF(viewRect.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(host.bar, &move);
+    const QImage hot = host.bar->grab().toImage();
+    EXPECT_EQ(hot.pixelColor(viewRect.topLeft()).rgb(), c.hilight.rgb());
+    EXPECT_EQ(hot.pixelColor(viewRect.bottomRight()).rgb(), c.shadow.rgb());
+    EXPECT_EQ(hot.pixelColor(fileRect.topLeft()).rgb(), c.menu.rgb());
     host.bar->setActiveAction(host.file->menuAction());
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.file->isVisible(); }));
     const QImage open = host.bar->grab().toImage();
