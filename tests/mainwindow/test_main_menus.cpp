@@ -15,6 +15,7 @@
 #include "mainwindow/tray_forms.h"
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
+#include "support/fixed_clock.h"
 #include "support/tempenv.h"
 #include "ui/coolmenu.h"
 #include "ui/fakebrowser.h"
@@ -41,12 +42,6 @@
 using namespace mainwindow;
 
 namespace {
-
-class FixedClock : public core::Clock {
-public:
-    QDateTime when;
-    QDateTime now() const override { return when; }
-};
 
 class MenusTest : public ::testing::Test {
 protected:
@@ -87,7 +82,7 @@ protected:
 
     testsupport::TempEnv env;
     std::unique_ptr<core::ScopedContext> context;
-    FixedClock clock;
+    testsupport::FixedClock clock;
     int endedWith = -1;
 };
 
