@@ -185,7 +185,10 @@ public:
             }
         }
 
-        for (const auto &[control, items] : lists) {
+        for (const auto &list : lists) {
+            // Named, not bound: clang 14 lets no lambda capture a structured binding.
+            const QString &control = list.first;
+            const QStringList &items = list.second;
             int elements = 0;
             for (const ListArray &array : ListArrays()) {
                 if (name_ == QLatin1String(array.window) && control == QLatin1String(array.control))

@@ -1,5 +1,7 @@
 #include "lang/lang_data.h"
 
+#include "core/hosts.h"
+
 namespace lang {
 
 namespace {
@@ -22,6 +24,8 @@ bool LanguageFromCode(const QString &code, Language *language) {
 Section SectionOfWindow(const QString &windowName) {
     return windowName == QLatin1String("frmUserData") ? Section::Settings : Section::Main;
 }
+
+QString MakerSite() { return core::HostUrl(QStringLiteral("MakerSite"), QString(), QStringLiteral("https")); }
 
 QString ElementName(const QString &control, int index) { return control + QLatin1Char('_') + QString::number(index); }
 

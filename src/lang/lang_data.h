@@ -91,10 +91,15 @@ Section SectionOfWindow(const QString &windowName);
 // The object name of element index of a control array.
 QString ElementName(const QString &control, int index);
 
-// The maker's contact e-mail address and web-site address named in texts.
+// The maker's contact e-mail address named in texts, and the mark that stands
+// for the maker's web-site address in them: the texts get the address of the
+// host role "MakerSite" when they are set.
 #define VONDREL_MAKER_MAIL "support@vondrel.net"
-#define VONDREL_MAKER_SITE "https://www.vondrel.net"
+#define VONDREL_MAKER_SITE "%MAKERSITE%"
 inline constexpr const char *kMakerMail = VONDREL_MAKER_MAIL;
 inline constexpr const char *kMakerSite = VONDREL_MAKER_SITE;
+// The maker's web-site address (host role "MakerSite", https unless the
+// role names a scheme).
+QString MakerSite();
 
 } // namespace lang

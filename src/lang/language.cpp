@@ -33,7 +33,8 @@ void SetVariables(Section section, Language language) {
     for (const VarRow &row : VariableRows()) {
         if (row.section != section)
             continue;
-        const QString text = row.texts.get(language);
+        QString text = row.texts.get(language);
+        text.replace(QLatin1String(kMakerSite), MakerSite());
         if (row.kind == VarKind::Provider) {
             // The pattern stays for composing with the provider of the moment;
             // the variable holds the text as it reads now.

@@ -5,6 +5,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/log_graph_widget.h"
+#include "mainwindow/main_menus.h"
 
 #include <QAction>
 #include <QCursor>
@@ -40,12 +41,23 @@ void showGridMenu() {
         w->mLogWindow->popup(QCursor::pos());
 }
 
+void showDetailsMenu() {
+    frmMain *w = forms().mainIfCreated();
+    if (!w)
+        return;
+    MainMenus &m = w->Menus();
+    checkChoice(m.mDetail, 2, core::ctx().settings.DetailsSize);
+    m.mDetails->popup(QCursor::pos());
+}
+
 } // namespace
 
 void ShowContextMenu(const QString &context, int button) {
     if (button != 2)
         return;
-    if (context == QLatin1String("Grid"))
+    if (context == QLatin1String("Details"))
+        showDetailsMenu();
+    else if (context == QLatin1String("Grid"))
         showGridMenu();
 }
 

@@ -64,6 +64,37 @@ QList<QWidget *> Forms::loaded() const {
     return out;
 }
 
+void Forms::setWindowFactory(const QString &name, std::function<QWidget *()> make) {
+    for (auto &f : factories_)
+        if (f.first == name) {
+            f.second = std::move(make);
+            return;
+        }
+    factories_.append({name, std::move(make)});
+}
+
+QWidget *Forms::windowIfCreated(const QString &name) const {
+    for (const auto &p : others_)
+        if (p && p->objectName() == name)
+            return p;
+    return nullptr;
+}
+
+QWidget *Forms::window(const QString &name) {
+    if (QWidget *w = windowIfCreated(name))
+        return w;
+    for (const auto &f : factories_)
+        if (f.first == name && f.second) {
+            QWidget *w = f.second();
+            if (w) {
+                w->setObjectName(name);
+                add(w);
+            }
+            return w;
+        }
+    return nullptr;
+}
+
 int Forms::countLoaded(const QString &formName) const {
     int n = 0;
     for (QWidget *w : loaded())

@@ -48,11 +48,20 @@ public:
     // Opens the first-run wizard (set through SetFirstRunWizard, startup.h).
     std::function<void()> openFirstRunWizard;
 
+    // Windows of other layers by name ("frmAbout", "frmGraph", "frmDiskInfo",
+    // "frmUpdate", "frmSpeedTest"): each registers how it is made; window()
+    // makes the single instance on first use and counts it with the rest.
+    // Null when nothing is registered under the name.
+    void setWindowFactory(const QString &name, std::function<QWidget *()> make);
+    QWidget *window(const QString &name);
+    QWidget *windowIfCreated(const QString &name) const;
+
 private:
     QPointer<frmMain> main_;
     QPointer<FrmSysTray> sysTray_;
     QPointer<FrmDUIcon> duIcon_;
     QList<QPointer<QWidget>> others_;
+    QList<QPair<QString, std::function<QWidget *()>>> factories_;
     std::unique_ptr<QLockFile> instanceLock_;
     int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs
 };

@@ -22,6 +22,8 @@
 #include "mainwindow/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/signatures.h"
+#include "mainwindow/main_menus.h"
+#include "providers/provider_menu.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "mainwindow/usage_log.h"
 #include "mainwindow/speed_history.h"
@@ -51,7 +53,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -83,20 +85,6 @@ QImage programPicture() {
     return img;
 }
 
-QAction *addNamed(QMenu *menu, const QString &name, const QString &text) {
-    QAction *a = menu->addAction(text);
-    a->setObjectName(name);
-    return a;
-}
-
-template <typename Parent>
-QMenu *addNamedMenu(Parent *parent, const QString &name, const QString &text) {
-    QMenu *m = parent->addMenu(text);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    return m;
-}
-
 } // namespace
 
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
@@ -105,6 +93,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QPixmap::fromImage(programPicture())));
     buildMenus();
     buildControls();
+    menus_->HookPresses();
 
     link_ = new LinkService(this);
 
@@ -156,114 +145,8 @@ frmMain::~frmMain() {
 }
 
 void frmMain::buildMenus() {
-    QMenuBar *bar = menuBar();
-    mFile = addNamedMenu(bar, QStringLiteral("mFile"), QStringLiteral("File"));
-    mFileUpdate = addNamed(mFile, QStringLiteral("mFileUpdate"), QStringLiteral("Update Statistics"));
-    mFileWebSpace = addNamed(mFile, QStringLiteral("mFileWebSpace"), QStringLiteral("Update Webspace Statistics"));
-    mFileSpeedTest = addNamed(mFile, QStringLiteral("mFileSpeedTest"), QStringLiteral("Test Speed..."));
-    mClipboard = addNamed(mFile, QStringLiteral("mClipboard"), QStringLiteral("Copy to Clipboard"));
-    mFile->addSeparator();
-    mFileExit = addNamed(mFile, QStringLiteral("mFileExit"), QStringLiteral("Exit"));
-
-    mView = addNamedMenu(bar, QStringLiteral("mView"), QStringLiteral("View"));
-    auto viewItem = [this](const char *name, const char *text) {
-        QAction *a = addNamed(mView, QString::fromLatin1(name), QString::fromLatin1(text));
-        a->setCheckable(true);
-        return a;
-    };
-    mShowButtons = viewItem("mShowButtons", "Show Buttons");
-    mShowDetails = viewItem("mShowDetails", "Show Details");
-    mShowLogs = viewItem("mShowLogs", "Show Logs");
-    mShowNetwork = viewItem("mShowNetwork", "Show Connection");
-    mShowStatistics = viewItem("mShowStatistics", "Show Statistics");
-    mShowWebspace = viewItem("mShowWebspace", "Show Webspace Statistics");
-    mShowStatusBar = viewItem("mShowStatusBar", "Show Statusbar");
-    mView->addSeparator();
-    mShowDUMeter = viewItem("mShowDUMeter", "Show Traffic Monitor");
-    mShowDiskInfo = viewItem("mShowDiskInfo", "Show Disk Monitor");
-    mShowGraph = viewItem("mShowGraph", "Show Graph");
-    mView->addSeparator();
-    mLogWindow = addNamedMenu(mView, QStringLiteral("mLogWindow"), QStringLiteral("Log Window"));
-    mLogDU = addNamed(mLogWindow, QStringLiteral("mLogDU"), QStringLiteral("Traffic Monitor Statistics"));
-    mLogISP = addNamed(mLogWindow, QStringLiteral("mLogISP"), QStringLiteral("Statistics"));
-    mLogSizeMenu = addNamedMenu(mLogWindow, QStringLiteral("mLogSizeMenu"), QStringLiteral("Size"));
-    const char *sizes[] = {"Smallest", "Smaller", "Normal", "Larger", "Largest"};
-    for (int i = 0; i < 5; ++i)
-        mLogSize[i] = addNamed(mLogSizeMenu, QStringLiteral("mLogSize_%1").arg(i), QString::fromLatin1(sizes[i]));
-    mLogSort = addNamedMenu(mLogWindow, QStringLiteral("mLogSort"), QStringLiteral("Sort by"));
-    const char *sorts[] = {"Day", "Month", "Year"};
-    for (int i = 0; i < 3; ++i)
-        mLogSortBy[i] = addNamed(mLogSort, QStringLiteral("mLogSortBy_%1").arg(i), QString::fromLatin1(sorts[i]));
-
-    mOptions = addNamedMenu(bar, QStringLiteral("mOptions"), QStringLiteral("Options"));
-    mOptionsLanguage = addNamedMenu(mOptions, QStringLiteral("mOptionsLanguage"), QStringLiteral("Language"));
-    const char *languages[] = {"English", "Français", "Nederlands", "Deutsch"};
-    for (int i = 0; i < 4; ++i) {
-        mOptionsLanguageSelect[i] = addNamed(mOptionsLanguage, QStringLiteral("mOptionsLanguageSelect_%1").arg(i),
-                                             QString::fromUtf8(languages[i]));
-        mOptionsLanguageSelect[i]->setCheckable(true);
-    }
-    mOptionsSettings = addNamed(mOptions, QStringLiteral("mOptionsSettings"), QStringLiteral("Settings..."));
-    mAlwaysOnTop = addNamed(mOptions, QStringLiteral("mAlwaysOnTop"), QStringLiteral("Always On Top"));
-    mAlwaysOnTop->setCheckable(true);
-
-    mMonth = addNamedMenu(bar, QStringLiteral("mMonth"), QStringLiteral("Month"));
-    for (int i = 0; i < 12; ++i) {
-        mMonthItem[i] = addNamed(mMonth, QStringLiteral("mMonthItem_%1").arg(i), QLocale(QLocale::English).monthName(i + 1));
-        mMonthItem[i]->setCheckable(true);
-    }
-
-    mProvider = addNamedMenu(bar, QStringLiteral("mProvider"), QString());
-    for (int i = 0; i < 12; ++i) {
-        mProviderItem[i] = addNamed(mProvider, QStringLiteral("mProviderItem_%1").arg(i), QString());
-        mProviderItem[i]->setVisible(false);
-    }
-    mProvider->menuAction()->setVisible(false);
-
-    mHelp = addNamedMenu(bar, QStringLiteral("mHelp"), QStringLiteral("Help"));
-    mHelpUpdate = addNamed(mHelp, QStringLiteral("mHelpUpdate"), QStringLiteral("Update..."));
-    mHelpForum = addNamed(mHelp, QStringLiteral("mHelpForum"), QStringLiteral("Support Forum..."));
-    mHelpSMS = addNamed(mHelp, QStringLiteral("mHelpSMS"), QStringLiteral("Site..."));
-    mHelpAbout = addNamed(mHelp, QStringLiteral("mHelpAbout"), QStringLiteral("About..."));
-
-    // The menu pictures' image list: the tags by which a menu item finds its picture.
-    for (int i = 1; i <= 16; ++i) {
-        auto *image = new QObject(this);
-        image->setObjectName(QStringLiteral("imgMenu_%1").arg(i));
-        image->setProperty("Tag", QString());
-    }
-
-    // The adapter choice pops up over the traffic labels.
-    mAdaptorMenu = new QMenu(this);
-    mAdaptorMenu->setObjectName(QStringLiteral("mAdaptorMenu"));
-    for (int i = 0; i < 10; ++i) {
-        mAdaptor[i] = addNamed(mAdaptorMenu, QStringLiteral("mAdaptor_%1").arg(i), QString());
-        mAdaptor[i]->setCheckable(true);
-        mAdaptor[i]->setVisible(false);
-        connect(mAdaptor[i], &QAction::triggered, this, [this, i] { mAdaptor_Click(i); });
-    }
-
-    connect(mFileExit, &QAction::triggered, this, [this] { ExitProgram(QStringLiteral("0")); });
-    connect(mFileUpdate, &QAction::triggered, this, &frmMain::cmdUpdate_Click);
-    connect(mFileWebSpace, &QAction::triggered, this, &frmMain::mFileWebSpace_Click);
-    // The settings command opens the settings dialog, which installs its opener in the window registry.
-    connect(mOptionsSettings, &QAction::triggered, this, [] {
-        if (forms().openSettings)
-            forms().openSettings();
-    });
-    for (int i = 0; i < 12; ++i)
-        connect(mMonthItem[i], &QAction::triggered, this, [this, i] { mMonthItem_Click(i); });
-    connect(mShowDUMeter, &QAction::triggered, this, [this] { mShowDUMeter_Click(); });
-    connect(mShowDiskInfo, &QAction::triggered, this, [this] { mShowDiskInfo_Click(); });
-    for (int i = 0; i < 4; ++i) {
-        connect(mOptionsLanguageSelect[i], &QAction::triggered, this, [this, i] {
-            static const lang::Language order[] = {lang::Language::EN, lang::Language::FR, lang::Language::NL,
-                                                   lang::Language::DE};
-            lang::ApplyLanguageTo(order[i], QString());
-            lang::ApplyLanguage(false, QString());
-            SetProviderValues();
-        });
-    }
+    menus_ = new MainMenus(*this);
+    menus_->Build();
 }
 
 namespace {
@@ -336,11 +219,6 @@ void frmMain::buildControls() {
     lblNetworkUpstream = label(fraNetwork, QStringLiteral("lblNetworkUpstream"), QStringLiteral("Upstream Speed:"),
                                2400, 480, 1800, 255);
     lblUploadSpeed = label(fraNetwork, QStringLiteral("lblUploadSpeed"), QString(), 4200, 480, 1150, 255);
-    fraNetwork->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fraNetwork, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        FillAdapterBox(cmbAdapter);
-        mAdaptorMenu->popup(fraNetwork->mapToGlobal(pos));
-    });
 
     // Web space.
     fraWebSpace = group("fraWebSpace", "Current Webspace Statistics", QRect(98, 3200, 5415, 795));
@@ -482,6 +360,7 @@ void frmMain::Form_Load() {
     core::WriteDebugLog(QStringLiteral("Set Language..."), false, false);
     lang::ApplyLanguage(false, QString());
     lang::BindWindow(this);
+    LoadMenu();
     // 17. Provider menus.
     core::WriteDebugLog(QStringLiteral("Provider Menu Settings..."), false, false);
     SetProviderMenu(QStringLiteral("frmMain"));
@@ -831,7 +710,7 @@ void frmMain::SetVisual() {
     }
     if (v.showGraph) {
         mShowDUMeter->setChecked(true);
-        mShowDUMeter_Click();
+        menus_->ShowGraphWindow();
     }
     for (QAction *a : mLogSize)
         a->setChecked(false);
@@ -1125,9 +1004,13 @@ void frmMain::mAdaptor_Click(int index) {
     core::ctx().settings.MonitorAdapter = name;
 }
 
-void frmMain::mShowDUMeter_Click() {}
+void frmMain::mShowDUMeter_Click() { menus_->mShowDUMeter_Click(mShowDUMeter->isChecked()); }
 
-void frmMain::mShowDiskInfo_Click() {}
+void frmMain::mShowDiskInfo_Click() { menus_->mShowDiskInfo_Click(mShowDiskInfo->isChecked()); }
+
+void frmMain::LoadMenu() { menus_->LoadMenu(); }
+
+void frmMain::UnloadMenu() { menus_->UnloadMenu(); }
 
 // Settings effects.
 bool frmMain::Docked() const { return core::ctx().app.Docked; }
@@ -1169,7 +1052,20 @@ void frmMain::SetTimerEnabled(const QString &timerName, bool enabled) {
 
 void frmMain::LoadTrafficMonitorLog() { mainwindow::LoadTrafficMonitorLog(*usageLog_); }
 void frmMain::LoadProviderLog(const QString &providerKey) { usageLog_->LoadProviderLog(providerKey); }
-void frmMain::SetProviderMenu(const QString &) {}
+void frmMain::SetProviderMenu(const QString &formName) {
+    providers::ProviderMainItems items;
+    items.mShowStatistics = mShowStatistics;
+    items.mShowDetails = mShowDetails;
+    items.mMonth = mMonth->menuAction();
+    items.mProvider = mProvider->menuAction();
+    items.mLogISP = mLogISP;
+    if (formName == QLatin1String("frmMain")) {
+        providers::SetProviderMenu(mProvider->menuAction(), mProviderItem, 12, items);
+    } else if (formName == QLatin1String("FrmSysTray")) {
+        FrmSysTray *sys = forms().sysTray();
+        providers::SetProviderMenu(sys->mProvider->menuAction(), sys->mProviderItem, 12, items);
+    }
+}
 void frmMain::SetDriveShowProperties() { stats::SetDriveShowProperties(); }
 void frmMain::FillHardDiskActivityInfo() { stats::FillHardDiskActivityInfo(); }
 void frmMain::FillHardDiskVolumeInfo() { stats::FillHardDiskVolumeInfo(); }

@@ -32,6 +32,7 @@ namespace mainwindow {
 class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
+class MainMenus;
 class LogGraphWidget;
 class Signatures;
 class UsageLogView;
@@ -126,6 +127,11 @@ public:
     // View toggles the tray calls.
     void mShowDUMeter_Click();
     void mShowDiskInfo_Click();
+    // The menus, their pictures and handlers.
+    MainMenus &Menus() { return *menus_; }
+    // The owner-drawn menus on and off (the language switch calls them).
+    Q_INVOKABLE void LoadMenu();
+    Q_INVOKABLE void UnloadMenu();
 
     // The speed tray pictures.
     void DrawHistogramIcon();
@@ -225,6 +231,7 @@ private:
     bool unloading_ = false;
     LinkService *link_ = nullptr;
     Signatures *signatures_ = nullptr;
+    MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
     // The count-down's single instance while it is open.
     QPointer<nettools::frmDisconnect> disconnectForm_;

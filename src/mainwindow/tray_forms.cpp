@@ -6,8 +6,12 @@
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
+#include "providers/provider_menu.h"
+#include "ui/coolmenu.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QPixmap>
 
@@ -105,9 +109,7 @@ void TrayForm::onActivated(QSystemTrayIcon::ActivationReason reason) {
 
 namespace {
 QAction *namedAction(QMenu *menu, const QString &name, const QString &text) {
-    QAction *a = menu->addAction(text);
-    a->setObjectName(name);
-    return a;
+    return ui::AddMenuItem(menu, name, text);
 }
 
 bool updateWindowBlocksClicks() {
@@ -121,26 +123,27 @@ bool updateWindowBlocksClicks() {
 } // namespace
 
 FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"), parent) {
-    mPopupMenu = new QMenu(this);
+    mPopupMenu = new ui::CoolMenu(QString(), this);
     mPopupMenu->setObjectName(QStringLiteral("mPopupMenu"));
-    mProvider = mPopupMenu->addMenu(QString());
-    mProvider->setObjectName(QStringLiteral("mProvider"));
+    mProvider = ui::AddSubMenu(mPopupMenu, QStringLiteral("mProvider"), QString());
     mProvider->menuAction()->setObjectName(QStringLiteral("mProviderAction"));
     for (int i = 0; i < 12; ++i) {
         mProviderItem[i] = namedAction(mProvider, QStringLiteral("mProviderItem_%1").arg(i), QString());
         mProviderItem[i]->setVisible(false);
     }
-    mPopupMenu->addSeparator();
+    namedAction(mPopupMenu, QStringLiteral("mDash1"), QStringLiteral("-"));
     Showfrm = namedAction(mPopupMenu, QStringLiteral("Showfrm"), QStringLiteral("Show Window"));
     mUpdate = namedAction(mPopupMenu, QStringLiteral("mUpdate"), QStringLiteral("Update Statistics"));
     mShowDUMeter = namedAction(mPopupMenu, QStringLiteral("mShowDUMeter"), QStringLiteral("Traffic Monitor"));
-    mPopupMenu->addSeparator();
+    namedAction(mPopupMenu, QStringLiteral("mDash2"), QStringLiteral("-"));
     mExit = namedAction(mPopupMenu, QStringLiteral("mExit"), QStringLiteral("Exit"));
     // Items the captions name but the tray menu does not show.
     for (const char *name : {"mCheckMail", "mNews", "mShowPopups"})
         namedAction(mPopupMenu, QString::fromLatin1(name), QString())->setVisible(false);
-    tray_.setContextMenu(mPopupMenu);
 
+    for (int i = 0; i < 12; ++i)
+        connect(mProviderItem[i], &QAction::triggered, this,
+                [this, i] { providers::OpenProviderLink(mProviderItem[i]->text()); });
     connect(Showfrm, &QAction::triggered, this, [this] {
         if (updateWindowBlocksClicks() || !host)
             return;
@@ -171,10 +174,18 @@ void FrmSysTray::ShowTrayTip(int icon, int timeout, const QString &tip, const QS
 }
 
 void FrmSysTray::LoadMenu() {
-    // The menus are drawn by the desktop's own style; the captions come from
+    // Our own drawing on every desktop: the menu is popped up by the form
+    // itself, with the main window's menu pictures. The captions come from
     // the language tables.
     lang::BindWindow(this);
+    if (!help_)
+        help_ = new ui::HelpCallBack(this);
+    frmMain *main = forms().mainIfCreated();
+    ui::CoolMenuInstall(this, help_, main ? main->Menus().imgMenu : nullptr);
+    ui::CoolMenuComplexChecks(this, false);
 }
+
+void FrmSysTray::rightClick() { mPopupMenu->popup(QCursor::pos()); }
 
 void FrmSysTray::leftClick() {
     if (updateWindowBlocksClicks() || !host)

@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+namespace ui { class HelpCallBack; }
 
 namespace mainwindow {
 
@@ -94,6 +95,11 @@ public:
 
 protected:
     void leftClick() override;
+    // The tray menu, popped up at the pointer.
+    void rightClick() override;
+
+private:
+    QPointer<ui::HelpCallBack> help_;
 };
 
 // The speed icon.

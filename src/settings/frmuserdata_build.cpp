@@ -258,7 +258,7 @@ void frmUserData::buildPages() {
     hypmIRC = new ui::HyperLink(p);
     hypmIRC->setObjectName(Name("hypmIRC"));
     hypmIRC->SetCaption(QStringLiteral("click here to download our mIRC script"));
-    hypmIRC->SetLink(QString::fromLatin1(lang::kMakerSite));
+    hypmIRC->SetLink(lang::MakerSite());
     hypmIRC->setGeometry(0, 330, W, 20);
 
     // 4 display units.
@@ -450,7 +450,7 @@ void frmUserData::buildPages() {
     hypPremium = new ui::HyperLink(p);
     hypPremium->setObjectName(Name("hypPremium"));
     hypPremium->SetCaption(QStringLiteral("Click here to learn more about Vondrel Premium Membership."));
-    hypPremium->SetLink(QString::fromLatin1(lang::kMakerSite));
+    hypPremium->SetLink(lang::MakerSite());
     hypPremium->setGeometry(0, 200, W, 20);
     lblPreLogin->setBuddy(txtPreLogin);
     lblPrePassword->setBuddy(txtPrePassword);

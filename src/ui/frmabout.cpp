@@ -1,5 +1,7 @@
 #include "ui/frmabout.h"
 
+#include "core/hosts.h"
+
 #include "core/regkeys.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
@@ -83,7 +85,7 @@ QStringList frmAbout::AboutLines() {
         QString(),
         QString(),
         QStringLiteral("Site"),
-        QStringLiteral("http://www.vondrel.example/"),
+        core::HostUrl(QStringLiteral("MakerSite"), QStringLiteral("/"), QStringLiteral("http")),
         QString(),
         QString(),
         QStringLiteral("Idea & Development:"),

@@ -4,6 +4,8 @@
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -83,6 +85,70 @@ protected:
     bool mainWindowVisible() const {
         return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().isEmpty();
     }
+    QString mainWindowId() const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().section('\n', 0, 0);
+    }
+
+    // The program's visible windows (icons, main window, menus).
+    QStringList visibleWindows() const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).split('\n', Qt::SkipEmptyParts);
+    }
+    // The window that became visible after before was taken (a popped-up menu).
+    QString newWindow(const QStringList &before) const {
+        QString found;
+        WaitUntil([&] {
+            for (const QString &id : visibleWindows())
+                if (!before.contains(id)) {
+                    found = id;
+                    return true;
+                }
+            return false;
+        }, 5000);
+        return found;
+    }
+    QImage grab(const QString &window) const {
+        const QString file = env.root() + "/grab.png";
+        QFile::remove(file);
+        x->run("import", {"-window", window, file});
+        return QImage(file);
+    }
+    // Centres of the menu-bar items of a window picture: runs of columns with
+    // text in the bar's strip, apart by at least four empty columns.
+    static QList<int> barItemCenters(const QImage &img) {
+        QList<int> centers;
+        const QRgb ground = img.pixel(img.width() - 1, 2);
+        int start = -1, lastInk = -10;
+        for (int x = 0; x < img.width(); ++x) {
+            bool ink = false;
+            for (int y = 3; y < 16 && y < img.height(); ++y)
+                ink = ink || qGray(img.pixel(x, y)) + 40 < qGray(ground);
+            if (!ink)
+                continue;
+            if (x - lastInk > 4) {
+                if (start >= 0)
+                    centers << (start + lastInk) / 2;
+                start = x;
+            }
+            lastInk = x;
+        }
+        if (start >= 0)
+            centers << (start + lastInk) / 2;
+        return centers;
+    }
+    // Opens the main window's menu-bar item (0-based) with a click.
+    bool openBarMenu(int index) {
+        const QString id = mainWindowId();
+        const QList<int> centers = barItemCenters(grab(id));
+        if (index >= centers.size())
+            return false;
+        x->run("xdotool", {"mousemove", "--window", id, QString::number(centers[index]), "9", "click", "1"});
+        pause(500);
+        return true;
+    }
+    QString stored(const QString &name) const {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", name).value_or("<none>");
+    }
 
     TempEnv env;
     std::unique_ptr<XServer> x;
@@ -127,4 +193,77 @@ TEST_F(TrayHostTest, UsageAndSpeedIconsAreEmbeddedAndComeBackAfterTheHostRestart
     x->run("xdotool", {"key", "Up", "Return"});
     EXPECT_TRUE(pellor->waitForFinished(10000));
     EXPECT_TRUE(embeddedIcons().isEmpty());
+}
+
+TEST_F(TrayHostTest, ARightClickOnTheIconPopsOurDrawnMenuWhoseShowWindowShowsTheWindow) {
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "MinToTray", "1");
+    }
+    programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 15000));
+    ASSERT_FALSE(mainWindowVisible());
+    const QString icon = embeddedIcons().first().section(' ', 0, 0);
+    const QStringList before = visibleWindows();
+    x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
+    const QString menu = newWindow(before);
+    ASSERT_FALSE(menu.isEmpty()) << "no menu popped up";
+    pause(300);
+    // Our drawing: the "Show Window" row carries its picture (a blue square)
+    // in the image column.
+    const QImage img = grab(menu);
+    ASSERT_FALSE(img.isNull());
+    int row = -1;
+    for (int y = 0; y < img.height() && row < 0; ++y)
+        for (int x = 0; x < 24 && x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(60, 110, 180)) {
+                row = y;
+                break;
+            }
+    ASSERT_GE(row, 0) << "the menu shows no picture of ours";
+    x->run("xdotool", {"mousemove", "--window", menu, "40", QString::number(row + 3), "click", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 5000));
+}
+
+TEST_F(TrayHostTest, TheViewMenuDrivenByTheMouseAndKeysTogglesAndStoresABlock) {
+    programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 15000));
+    pause(500);
+    const QString statistics = stored("Statistics");
+    ASSERT_NE(stored("Details"), QString("0"));
+    ASSERT_TRUE(openBarMenu(1));   // View
+    // Always On Top, Show Traffic Monitor, Show Disk Monitor, then Show
+    // Details (the local traffic has no statistics item).
+    x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "0"; }, 5000)) << stored("Details").toStdString();
+    EXPECT_EQ(stored("Statistics"), statistics);
+    // Once more: shown again.
+    ASSERT_TRUE(openBarMenu(1));
+    x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "1"; }, 5000)) << stored("Details").toStdString();
+}
+
+TEST_F(TrayHostTest, ExitFromTheFileMenuEndsTheProgramWithStatusZero) {
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 15000));
+    pause(500);
+    ASSERT_TRUE(openBarMenu(0));   // File
+    x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
+    ASSERT_TRUE(pellor->waitForFinished(10000));
+    EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pellor->exitCode(), 0);
+}
+
+TEST_F(TrayHostTest, ExitFromTheTrayMenuEndsTheProgramWithStatusZero) {
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 15000));
+    const QString icon = embeddedIcons().first().section(' ', 0, 0);
+    const QStringList before = visibleWindows();
+    x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
+    ASSERT_FALSE(newWindow(before).isEmpty());
+    pause(300);
+    x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
+    ASSERT_TRUE(pellor->waitForFinished(10000));
+    EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pellor->exitCode(), 0);
 }

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "lang/binder.h"
+#include "lang/lang_data.h"
 #include "lang/language.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
@@ -40,6 +41,7 @@ protected:
                 continue;
             QString expected = row.texts.get(language);
             expected = lang::ComposeProviderText(expected, c().settings.ProviderShortName);
+            expected.replace(QLatin1String(lang::kMakerSite), lang::MakerSite());
             EXPECT_EQ(expected, c().texts.*(row.field)) << row.name << "@" << qPrintable(lang::LanguageCode(language));
         }
     }

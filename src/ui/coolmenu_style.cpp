@@ -1,0 +1,175 @@
+#include "ui/coolmenu_style.h"
+
+#include "ui/coolmenu.h"
+#include "ui/coolmenu_paint.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+
+namespace ui {
+
+namespace {
+
+// The installed window of a menu or menu bar, and the action being styled.
+struct Styled {
+    WndCoolMenu *record = nullptr;
+    const QAction *action = nullptr;
+    bool bar = false;
+};
+
+Styled styled(const QWidget *widget) {
+    Styled s;
+    if (auto *menu = qobject_cast<const CoolMenu *>(widget)) {
+        s.record = CoolMenuWindow(menu);
+        s.action = menu->styledAction();
+    } else if (auto *bar = qobject_cast<const CoolMenuBar *>(widget)) {
+        s.record = CoolMenuWindow(bar);
+        s.action = bar->styledAction();
+        s.bar = true;
+    }
+    return s;
+}
+
+QFont menuFont(const WndCoolMenu *record, const QWidget *widget) {
+    if (record && !record->FontName.isEmpty()) {
+        QFont f(record->FontName);
+        f.setPointSize(record->FontSize);
+        return f;
+    }
+    return widget ? widget->font() : QApplication::font();
+}
+
+CMyItemData itemOf(const Styled &s, const QStyleOptionMenuItem *option) {
+    if (auto item = CoolMenuItem(s.action))
+        return *item;
+    CMyItemData item = CoolMenuParseCaption(s.action ? s.action->text() : option->text);
+    item.bMainMenu = s.bar;
+    item.bTrueSub = !s.bar && s.action && s.action->menu();
+    item.iButton = s.bar ? -1 : CoolMenuFindImage(s.record ? s.record->ilHandle.data() : nullptr, item.sMenuText);
+    if (s.action && s.action->isSeparator())
+        item.separator = true;
+    return item;
+}
+
+} // namespace
+
+CoolMenuStyle::CoolMenuStyle(QStyle *base) : QProxyStyle(base) {}
+
+void CoolMenuStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                const QWidget *widget) const {
+    const Styled s = styled(widget);
+    auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (s.record && (element == CE_MenuItem || element == CE_MenuBarItem) && mi) {
+        const MenuPalette colors = MenuPalette::FromPalette(option->palette);
+        const CMyItemData item = itemOf(s, mi);
+        const bool grayed = !(option->state & State_Enabled);
+        if (element == CE_MenuBarItem) {
+            BarItemState state = BarItemState::Normal;
+            if (option->state & State_Sunken)
+                state = BarItemState::Open;
+            else if (option->state & State_Selected)
+                state = BarItemState::Hot;
+            PaintMenuBarItem(*painter, option->rect, item.sMenuText, state, grayed, menuFont(s.record, widget),
+                             s.record->ForeColor, colors);
+            return;
+        }
+        MenuItemLook look;
+        look.item = item;
+        look.selected = option->state & State_Selected;
+        look.grayed = grayed;
+        look.checked = mi->checkType != QStyleOptionMenuItem::NotCheckable && mi->checked;
+        look.complexChecks = s.record->ComplexChecks;
+        look.fullSelect = s.record->FullSelect;
+        look.rightToLeft = s.record->RightToLeft;
+        look.selectColor = s.record->SelectColor;
+        look.foreColor = s.record->ForeColor;
+        look.font = menuFont(s.record, widget);
+        if (item.iButton != -1 && s.record->ilHandle)
+            look.picture = s.record->ilHandle->Picture(item.iButton + 1);
+        PaintMenuItem(*painter, option->rect, look, colors);
+        return;
+    }
+    if (s.record && element == CE_MenuBarEmptyArea) {
+        painter->fillRect(option->rect, MenuPalette::FromPalette(option->palette).menu);
+        return;
+    }
+    if (s.record && (element == CE_MenuEmptyArea || element == CE_MenuTearoff)) {
+        painter->fillRect(option->rect, MenuPalette::FromPalette(option->palette).menu);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void CoolMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const {
+    const Styled s = styled(widget);
+    if (s.record) {
+        const MenuPalette colors = MenuPalette::FromPalette(option->palette);
+        switch (element) {
+        case PE_PanelMenu:
+        case PE_PanelMenuBar:
+            painter->fillRect(option->rect, colors.menu);
+            return;
+        case PE_FrameMenu: {
+            // The raised three-pixel border of a popup.
+            const QRect r = option->rect;
+            painter->fillRect(r, colors.menu);
+            MenuPalette outer = colors;
+            outer.hilight = colors.light;
+            outer.shadow = colors.dkShadow;
+            DrawMenuEdge(*painter, r, MenuEdge::RaisedInner, outer);
+            DrawMenuEdge(*painter, r.adjusted(1, 1, -1, -1), MenuEdge::RaisedInner, colors);
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QSize CoolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                      const QWidget *widget) const {
+    const Styled s = styled(widget);
+    auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (s.record && mi && (type == CT_MenuItem || type == CT_MenuBarItem)) {
+        const CMyItemData item = itemOf(s, mi);
+        QSize measured = MeasureMenuItem(item, QFontMetrics(menuFont(s.record, widget)));
+        // The system adds a check mark's width less one to what a popup
+        // item asks for; the measure takes it off, so it is added here.
+        if (type == CT_MenuItem && !measured.isEmpty())
+            measured.setWidth(measured.width() + kCxMenuCheck - 1);
+        // A separator spans the menu; an empty size would drop it.
+        if (item.separator && measured.width() == 0)
+            measured.setWidth(1);
+        return measured;
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+int CoolMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const {
+    if (styled(widget).record) {
+        switch (metric) {
+        case PM_MenuPanelWidth: return 3;
+        case PM_MenuHMargin:
+        case PM_MenuVMargin:
+        case PM_MenuBarPanelWidth:
+        case PM_MenuBarHMargin:
+        case PM_MenuBarVMargin: return 0;
+        case PM_MenuBarItemSpacing: return 6;
+        default: break;
+        }
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void EnsureCoolMenuStyle() {
+    if (qobject_cast<CoolMenuStyle *>(QApplication::style()))
+        return;
+    QStyle *base = QStyleFactory::create(QApplication::style()->name());
+    QApplication::setStyle(new CoolMenuStyle(base));
+}
+
+} // namespace ui
