@@ -11,6 +11,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/log_graph_widget.h"
 #include "mainwindow/premium.h"
+#include "stats/uptime.h"
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
 #include "ui/coolmenu.h"
@@ -288,8 +289,8 @@ void MainMenus::mDetail_Click(int index) {
 void MainMenus::mFileExit_Click() { w_.ExitProgram(QStringLiteral("0")); }
 
 void MainMenus::mFilePremium_Click() {
-    UpdatePremium(QStringLiteral("disk"), DiskSummary());
-    UpdatePremium(QStringLiteral("uptime"), UptimeSummary());
+    w_.UpdatePremium(QStringLiteral("disk"), DiskSummary());
+    w_.UpdatePremium(QStringLiteral("uptime"), stats::UptimeSummary());
 }
 
 void MainMenus::mFileSpeedTest_Click() { openDialog(forms().window(QStringLiteral("frmSpeedTest"))); }

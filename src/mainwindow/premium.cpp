@@ -2,10 +2,6 @@
 
 namespace mainwindow {
 
-bool UpdatePremium(const QString &, const QString &) { return false; }
-
 QString DiskSummary() { return QString(); }
-
-QString UptimeSummary() { return QString(); }
 
 } // namespace mainwindow

@@ -1,17 +1,13 @@
-// The online account's signature texts: what the main window's premium
-// command sends to the maker's server. Only the names exist so far; the
-// online account fills them in.
+// The online account's disk summary line: what the main window's premium
+// command sends to the maker's server with the uptime line. Only its name
+// exists so far; the online account fills it in.
 #pragma once
 
 #include <QString>
 
 namespace mainwindow {
 
-// Sends one signature text of a kind ("disk", "uptime", ...); false when
-// nothing was sent.
-bool UpdatePremium(const QString &kind, const QString &text);
-// The disk monitor's summary line and the system's uptime line.
+// The disk monitor's summary line.
 QString DiskSummary();
-QString UptimeSummary();
 
 } // namespace mainwindow
