@@ -4,7 +4,7 @@
 #include "core/context.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 
 #include <QAction>
 #include <QCursor>

@@ -18,7 +18,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "mainwindow/usage_log.h"
@@ -367,7 +367,7 @@ void frmMain::buildControls() {
     auto *logGrid = new LogGrid(central);
     Grid = logGrid;
     Grid->setGeometry(designRect(120, 4680, 5415, 2175));
-    picDUMeter = new LogGraphWidget(central);
+    picDUMeter = new ui::LogGraphWidget(central);
     picDUMeter->setGeometry(designRect(120, 3840, 5415, 2175));
     picDUMeter->setVisible(false);
     DUScroll = new QScrollBar(Qt::Horizontal, picDUMeter);
@@ -388,7 +388,7 @@ void frmMain::buildControls() {
     usageLog_->ConnectScroll();
     connect(cmdLogs, &ui::VelnorButton::Click, this, &frmMain::cmdLogs_Click);
     connect(logGrid, &LogGrid::mouseDown, this, [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
-    connect(picDUMeter, &LogGraphWidget::mouseDown, this,
+    connect(picDUMeter, &ui::LogGraphWidget::mouseDown, this,
             [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
     // ---- end usage log ----
     connect(cmdUpdate, &ui::VelnorButton::Click, this, &frmMain::cmdUpdate_Click);

@@ -22,7 +22,7 @@ class QMenu;
 class QStatusBar;
 class QScrollBar;
 class QTableWidget;
-namespace ui { class VelnorButton; }
+namespace ui { class VelnorButton; class LogGraphWidget; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
 namespace nettools { class frmDisconnect; }
@@ -32,7 +32,6 @@ namespace mainwindow {
 class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
-class LogGraphWidget;
 class UsageLogView;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
@@ -185,7 +184,7 @@ public:
     providers::TextBox *txtLog = nullptr;
     // The usage log: grid, bar graph and the graph's scroll bar, and the log they show.
     QTableWidget *Grid = nullptr;
-    LogGraphWidget *picDUMeter = nullptr;
+    ui::LogGraphWidget *picDUMeter = nullptr;
     QScrollBar *DUScroll = nullptr;
     UsageLogView &usageLog() { return *usageLog_; }
 
