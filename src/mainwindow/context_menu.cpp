@@ -4,6 +4,7 @@
 #include "core/context.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "nettools/frmspeedtest.h"
 #include "ui/log_graph_widget.h"
 
 #include <QAction>
@@ -47,6 +48,8 @@ void ShowContextMenu(const QString &context, int button) {
         return;
     if (context == QLatin1String("Grid"))
         showGridMenu();
+    else if (context == QLatin1String("SpeedTestGrid"))
+        nettools::ShowSpeedTestGridMenu(*forms().speedTest(), button);
 }
 
 } // namespace mainwindow

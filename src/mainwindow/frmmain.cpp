@@ -123,6 +123,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     connect(&tmrStart, &QTimer::timeout, this, &frmMain::tmrStart_Timer);
     connect(&tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
     connect(&tmrUpdateBackup, &QTimer::timeout, this, &frmMain::tmrUpdateBackup_Timer);
+    connect(&tmrSpeedTest, &QTimer::timeout, this, &frmMain::tmrSpeedTest_Timer);
     tmrUpdateBackup.setProperty("Tag", QStringLiteral("0"));
 
     // The provider modules' transfer control and scratch text box.
@@ -241,6 +242,7 @@ void frmMain::buildMenus() {
     connect(mFileExit, &QAction::triggered, this, [this] { ExitProgram(QStringLiteral("0")); });
     connect(mFileUpdate, &QAction::triggered, this, &frmMain::cmdUpdate_Click);
     connect(mFileWebSpace, &QAction::triggered, this, &frmMain::mFileWebSpace_Click);
+    connect(mFileSpeedTest, &QAction::triggered, this, &frmMain::mFileSpeedTest_Click);
     // The settings command opens the settings dialog, which installs its opener in the window registry.
     connect(mOptionsSettings, &QAction::triggered, this, [] {
         if (forms().openSettings)
@@ -517,6 +519,7 @@ void frmMain::Form_Load() {
     tmrStart.start();
     Stats.start();
     tmrUpdate.start();
+    tmrSpeedTest.start();
     loaded_ = true;
     core::WriteDebugLog(QStringLiteral("END LOAD"), false, false);
 }

@@ -92,6 +92,10 @@ public:
     void tmrStart_Timer();
     void tmrUpdate_Timer();
     void tmrUpdateBackup_Timer();
+    // Idle minutes and the daily automatic speed test.
+    void tmrSpeedTest_Timer();
+    // The File menu's speed test: this window disabled, the speed-test window shown.
+    void mFileSpeedTest_Click();
     int UpdateMinuteCounter = 0;
     // The update check and the log sync of later parts of the program.
     void CheckForUpdates() {}
