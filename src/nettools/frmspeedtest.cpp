@@ -4,7 +4,6 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
-#include "core/hosts.h"
 #include "core/regkeys.h"
 #include "core/timeutils.h"
 #include "lang/binder.h"
@@ -254,7 +253,7 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
 
     // 2. The set-up document.
     const std::optional<SpeedTestSetup> setup =
-        ReadSpeedTestSetup(SpeedTest->OpenURL(core::HostUrl(QStringLiteral("Server"), QStringLiteral("/speedtest/data.php"))));
+        ReadSpeedTestSetup(SpeedTest->OpenURL(SpeedTestPageUrl(QStringLiteral("data.php"))));
     if (!setup) {
         failRun(automatic, QStringLiteral("Error 221"), t.TxtErrorFileList);
         return;
@@ -344,7 +343,7 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
     ReadSpeedTestLog();
 
     // 12. The report.
-    const QString report = core::HostUrl(QStringLiteral("Server"), QStringLiteral("/speedtest/result.php")) +
+    const QString report = SpeedTestPageUrl(QStringLiteral("result.php")) +
                            SpeedTestReportQuery(DownKbps, UpKbps, average.ms, average.loss,
                                                 c.settings.SpeedTestSubscriptionID, c.settings.PremiumLogin,
                                                 c.settings.PremiumPassword);

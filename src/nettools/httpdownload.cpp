@@ -389,8 +389,7 @@ void con_HTTP_Download::dropReply() {
     }
 }
 
-void con_HTTP_Download::fail(int code, const QString &text) {
-    totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
+void con_HTTP_Download::stopTransfer() {
     dropReply();
     if (file_) {
         file_->cancelWriting();
@@ -400,6 +399,11 @@ void con_HTTP_Download::fail(int code, const QString &text) {
     percent_ = 0;
     update();
     downloading_ = false;
+}
+
+void con_HTTP_Download::fail(int code, const QString &text) {
+    totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
+    stopTransfer();
     emit DLError(code, text);
     emit DLComplete(0);
 }
@@ -407,15 +411,7 @@ void con_HTTP_Download::fail(int code, const QString &text) {
 void con_HTTP_Download::CancelDownload() {
     if (!downloading_)
         return;
-    dropReply();
-    if (file_) {
-        file_->cancelWriting();
-        file_.reset();
-    }
-    written_ = 0;
-    percent_ = 0;
-    update();
-    downloading_ = false;
+    stopTransfer();
     emit DLCanceled();
 }
 

@@ -126,6 +126,8 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void dropReply();
+    // Ends the transfer: no reply, no half-written file, the bar cleared.
+    void stopTransfer();
     void fail(int code, const QString &text);
     void mouseEvent(QMouseEvent *event, int kind);
 

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/values.h"
 #include "core/datafolder.h"
+#include "core/hosts.h"
 #include "providers/page_helpers.h"
 
 #include <QDir>
@@ -25,6 +26,10 @@ QString between(const QString &text, const char *start, const char *end, const Q
 }
 
 } // namespace
+
+QString SpeedTestPageUrl(const QString &page) {
+    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/speedtest/") + page);
+}
 
 std::optional<SpeedTestSetup> ReadSpeedTestSetup(const QString &reply) {
     if (!reply.contains(QLatin1String("</vondrel>"), Qt::CaseInsensitive))

@@ -33,6 +33,11 @@ struct SpeedTestSetup {
     std::array<QString, kPingTargets> PingHosts;
 };
 
+// The address of a page of the speed-test service on the program's own
+// server ("data.php", "result.php", "subscription.php"): https unless the
+// server's host setting names a scheme.
+QString SpeedTestPageUrl(const QString &page);
+
 // The document's values; nullopt when it lacks "</vondrel>" (any letter
 // case): the server could not be reached correctly.
 std::optional<SpeedTestSetup> ReadSpeedTestSetup(const QString &reply);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -190,6 +191,27 @@ TEST(HttpDownload, RedirectsAreRefusedOrFollowedByTheFlags) {
         EXPECT_EQ(f.control.ConnectionStatus(), c.failOnRedirect ? f.control.RedirectFile() : QString()) << c.name;
         const QStringList files = QDir(f.dir.path()).entryList(QDir::Files);
         EXPECT_EQ(files, c.savedAs ? QStringList{c.savedAs} : QStringList{}) << c.name;
+    }
+}
+
+TEST(HttpDownload, ARedirectTargetNamedToLeaveTheFolderKeepsTheFileInIt) {
+    for (const char *location : {"/x/..%2F..%2Fescaped.dat", "/x/..%5C..%5Cescaped.dat", "/x/.."}) {
+        QTemporaryDir outer;
+        const QString folder = outer.filePath("a/b");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        HttpServer server;
+        server.route("GET", "/asked.dat", HttpResponse{302, {}, {{"Location", location}}, ""});
+        server.setFallback([](const testsupport::HttpRequest &) { return HttpResponse::text("data"); });
+        con_HTTP_Download d;
+        d.ShowErrorBox = false;
+        d.SetFailOnRedirect(false);
+        d.SetSaveFilePath(folder);
+        d.SetFileURL(server.baseUrl() + "/asked.dat");
+        EXPECT_TRUE(d.BeginDownload(true)) << location;
+        EXPECT_TRUE(QFileInfo(d.SaveFileName()).absolutePath() == QFileInfo(folder).absoluteFilePath())
+            << location << " -> " << d.SaveFileName().toStdString();
+        EXPECT_FALSE(QFile::exists(outer.filePath("escaped.dat"))) << location;
+        EXPECT_FALSE(QFile::exists(outer.filePath("a/escaped.dat"))) << location;
     }
 }
 

@@ -458,6 +458,16 @@ TEST(SpeedTestSetup, ValuesAreTakenAfterTheirAnchors) {
     EXPECT_EQ(empty->DownloadUrl, "Error");
 }
 
+TEST(SpeedTestSetup, ThePagesLieOnTheServerRoleOverHttpsUnlessItNamesAScheme) {
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    EXPECT_EQ(SpeedTestPageUrl("data.php"), "https://www.vondrel.example/speedtest/data.php");
+    core::SaveRegSetting("Server", "speed.example:8443", "Hosts");
+    EXPECT_EQ(SpeedTestPageUrl("subscription.php"), "https://speed.example:8443/speedtest/subscription.php");
+    core::SaveRegSetting("Server", "http://127.0.0.1:8080", "Hosts");
+    EXPECT_EQ(SpeedTestPageUrl("result.php"), "http://127.0.0.1:8080/speedtest/result.php");
+}
+
 TEST(SpeedTestSetup, TheReportQueryEncodesTheAccountAndNamesTheSubscriptionWhenKnown) {
     EXPECT_EQ(SpeedTestReportQuery(8000, 900, 35, 10, "999", "jan", "pw"),
               "?down=8000&up=900&pingms=35&pingloss=10&pellor_usr=jan&pellor_pwd=pw");
