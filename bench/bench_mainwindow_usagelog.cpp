@@ -3,7 +3,7 @@
 // of the graph. Widgets on the offscreen platform.
 #include "core/accountlog.h"
 #include "core/context.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "mainwindow/usage_log.h"
@@ -28,7 +28,7 @@ struct BenchLog {
     std::unique_ptr<core::ScopedContext> context;
     QWidget window;
     mainwindow::LogGrid *grid = new mainwindow::LogGrid(&window);
-    mainwindow::LogGraphWidget *graph = new mainwindow::LogGraphWidget(&window);
+    ui::LogGraphWidget *graph = new ui::LogGraphWidget(&window);
     QScrollBar *scroll = new QScrollBar(Qt::Horizontal, graph);
     mainwindow::UsageLogView view;
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace core {
 
@@ -26,6 +27,9 @@ struct AppState {
     // call and of the last user activity seen.
     QDateTime IdleLastCall;
     QDateTime IdleLastActivity;
+    // Idle minutes counted by the main window's speed-test timer.
+    int32_t IdleCounter = 0;
+    int32_t SpeedTestIdleCounter = 0;
 
     // Edge docking is hooked (set by DockingHook, cleared by DockingUnhook).
     bool Docked = false;

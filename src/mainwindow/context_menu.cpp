@@ -4,8 +4,9 @@
 #include "core/context.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/log_graph_widget.h"
 #include "mainwindow/main_menus.h"
+#include "nettools/frmspeedtest.h"
+#include "ui/log_graph_widget.h"
 
 #include <QAction>
 #include <QCursor>
@@ -59,6 +60,8 @@ void ShowContextMenu(const QString &context, int button) {
         showDetailsMenu();
     else if (context == QLatin1String("Grid"))
         showGridMenu();
+    else if (context == QLatin1String("SpeedTestGrid"))
+        nettools::ShowSpeedTestGridMenu(*forms().speedTest(), button);
 }
 
 } // namespace mainwindow

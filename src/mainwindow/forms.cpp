@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmspeedtest.h"
 #include "platform/registry.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,15 @@ FrmDUIcon *Forms::duIcon() {
     if (!duIcon_)
         duIcon_ = new FrmDUIcon;
     return duIcon_;
+}
+
+nettools::frmSpeedTest *Forms::speedTest() {
+    if (!speedTest_) {
+        speedTest_ = new nettools::frmSpeedTest;
+        speedTest_->SetMainWindow(main_);
+        add(speedTest_);
+    }
+    return speedTest_;
 }
 
 void Forms::add(QWidget *form) {
@@ -92,6 +102,9 @@ QWidget *Forms::window(const QString &name) {
             }
             return w;
         }
+    // Windows the registry makes itself.
+    if (name == QLatin1String("frmSpeedTest"))
+        return speedTest();
     return nullptr;
 }
 

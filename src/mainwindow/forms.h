@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLockFile;
+namespace nettools { class frmSpeedTest; }
 
 namespace mainwindow {
 
@@ -28,6 +29,8 @@ public:
     frmMain *mainIfCreated() const { return main_; }
     FrmSysTray *sysTray();
     FrmDUIcon *duIcon();
+    // The speed-test window, created hidden on first use; closing it only hides it.
+    nettools::frmSpeedTest *speedTest();
 
     // Other windows register themselves so that they count and unload with the rest.
     void add(QWidget *form);
@@ -60,6 +63,7 @@ private:
     QPointer<frmMain> main_;
     QPointer<FrmSysTray> sysTray_;
     QPointer<FrmDUIcon> duIcon_;
+    QPointer<nettools::frmSpeedTest> speedTest_;
     QList<QPointer<QWidget>> others_;
     QList<QPair<QString, std::function<QWidget *()>>> factories_;
     std::unique_ptr<QLockFile> instanceLock_;

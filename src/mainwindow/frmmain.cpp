@@ -19,7 +19,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/signatures.h"
 #include "mainwindow/main_menus.h"
@@ -114,6 +114,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     connect(&tmrStart, &QTimer::timeout, this, &frmMain::tmrStart_Timer);
     connect(&tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
     connect(&tmrUpdateBackup, &QTimer::timeout, this, &frmMain::tmrUpdateBackup_Timer);
+    connect(&tmrSpeedTest, &QTimer::timeout, this, &frmMain::tmrSpeedTest_Timer);
     tmrUpdateBackup.setProperty("Tag", QStringLiteral("0"));
 
     // The provider modules' transfer control and scratch text box.
@@ -250,7 +251,7 @@ void frmMain::buildControls() {
     auto *logGrid = new LogGrid(central);
     Grid = logGrid;
     Grid->setGeometry(designRect(120, 4680, 5415, 2175));
-    picDUMeter = new LogGraphWidget(central);
+    picDUMeter = new ui::LogGraphWidget(central);
     picDUMeter->setGeometry(designRect(120, 3840, 5415, 2175));
     picDUMeter->setVisible(false);
     DUScroll = new QScrollBar(Qt::Horizontal, picDUMeter);
@@ -271,7 +272,7 @@ void frmMain::buildControls() {
     usageLog_->ConnectScroll();
     connect(cmdLogs, &ui::VelnorButton::Click, this, &frmMain::cmdLogs_Click);
     connect(logGrid, &LogGrid::mouseDown, this, [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
-    connect(picDUMeter, &LogGraphWidget::mouseDown, this,
+    connect(picDUMeter, &ui::LogGraphWidget::mouseDown, this,
             [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
     // ---- end usage log ----
     connect(cmdUpdate, &ui::VelnorButton::Click, this, &frmMain::cmdUpdate_Click);
@@ -409,6 +410,7 @@ void frmMain::Form_Load() {
     tmrStart.start();
     Stats.start();
     tmrUpdate.start();
+    tmrSpeedTest.start();
     loaded_ = true;
     core::WriteDebugLog(QStringLiteral("END LOAD"), false, false);
 }

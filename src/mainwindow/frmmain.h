@@ -22,7 +22,7 @@ class QMenu;
 class QStatusBar;
 class QScrollBar;
 class QTableWidget;
-namespace ui { class VelnorButton; }
+namespace ui { class VelnorButton; class LogGraphWidget; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
 namespace nettools { class frmDisconnect; }
@@ -33,7 +33,6 @@ class FrmSysTray;
 class FrmDUIcon;
 class LinkService;
 class MainMenus;
-class LogGraphWidget;
 class Signatures;
 class UsageLogView;
 
@@ -95,6 +94,10 @@ public:
     void tmrStart_Timer();
     void tmrUpdate_Timer();
     void tmrUpdateBackup_Timer();
+    // Idle minutes and the daily automatic speed test.
+    void tmrSpeedTest_Timer();
+    // The File menu's speed test: this window disabled, the speed-test window shown.
+    void mFileSpeedTest_Click();
     int UpdateMinuteCounter = 0;
     // The update check and the log sync of later parts of the program.
     void CheckForUpdates() {}
@@ -199,7 +202,7 @@ public:
     providers::TextBox *txtLog = nullptr;
     // The usage log: grid, bar graph and the graph's scroll bar, and the log they show.
     QTableWidget *Grid = nullptr;
-    LogGraphWidget *picDUMeter = nullptr;
+    ui::LogGraphWidget *picDUMeter = nullptr;
     QScrollBar *DUScroll = nullptr;
     UsageLogView &usageLog() { return *usageLog_; }
 

@@ -1,6 +1,6 @@
 #include "mainwindow/log_grid.h"
 
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -17,7 +17,7 @@ LogGrid::LogGrid(QWidget *parent) : QTableWidget(parent) {
 }
 
 void LogGrid::mousePressEvent(QMouseEvent *event) {
-    emit mouseDown(MouseButtonCode(event->button()));
+    emit mouseDown(ui::MouseButtonCode(event->button()));
     QTableWidget::mousePressEvent(event);
 }
 

@@ -9,7 +9,7 @@
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/premium.h"
 #include "stats/uptime.h"
 #include "platform/registry.h"

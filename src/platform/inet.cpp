@@ -152,6 +152,9 @@ QByteArray charsetOf(const QByteArray &contentType) {
 
 } // namespace
 
+QNetworkAccessManager *SharedNetworkManager() { return sharedManager(); }
+QSslConfiguration TlsConfiguration() { return sslConfiguration(); }
+
 InetControl::InetControl(QObject *parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &InetControl::onTimeout);

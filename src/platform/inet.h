@@ -34,6 +34,7 @@ class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QNetworkReply;
 class QNetworkRequest;
+class QSslConfiguration;
 class QTimer;
 
 namespace platform {
@@ -147,5 +148,12 @@ private:
     QString responseInfo_;
     QList<QPair<QByteArray, QByteArray>> headers_;
 };
+
+// The process's one network manager (cookie store and connection pool shared
+// by every control; it follows no redirect itself) and the TLS set-up every
+// request carries (peers verified against the system's authorities plus
+// those of $VONDREL_CA_FILE). For other transfers that must behave alike.
+QNetworkAccessManager *SharedNetworkManager();
+QSslConfiguration TlsConfiguration();
 
 } // namespace platform

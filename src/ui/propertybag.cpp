@@ -38,4 +38,29 @@ QStringList PropertyBag::Keys() const {
     return keys;
 }
 
+int ReadIntProperty(const PropertyBag &bag, const char *key, int def, int lo, int hi) {
+    bool ok = false;
+    const qlonglong v = bag.ReadProperty(QLatin1String(key), def).toLongLong(&ok);
+    return ok && v >= lo && v <= hi ? static_cast<int>(v) : def;
+}
+
+int64_t ReadColourProperty(const PropertyBag &bag, const char *key, int64_t def) {
+    bool ok = false;
+    const qlonglong v = bag.ReadProperty(QLatin1String(key), qlonglong(def)).toLongLong(&ok);
+    return ok ? static_cast<int64_t>(static_cast<uint32_t>(v)) : def;
+}
+
+bool ReadBoolProperty(const PropertyBag &bag, const char *key, bool def) {
+    const QVariant v = bag.ReadProperty(QLatin1String(key), def);
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (ok)
+        return n != 0;
+    return v.toBool();
+}
+
+QString ReadTextProperty(const PropertyBag &bag, const char *key, const QString &def) {
+    return bag.ReadProperty(QLatin1String(key), def).toString();
+}
+
 } // namespace ui

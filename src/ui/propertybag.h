@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
+#include <limits>
 
 namespace ui {
 
@@ -29,5 +31,14 @@ private:
     qsizetype find(const QString &name) const;
     QList<QPair<QString, QVariant>> entries_;
 };
+
+// Typed reads: a missing key, or a stored value that does not fit the kind,
+// reads as the default.
+int ReadIntProperty(const PropertyBag &bag, const char *key, int def, int lo = std::numeric_limits<int>::min(),
+                    int hi = std::numeric_limits<int>::max());
+// A colour as its 32-bit value (system colours keep their high bit).
+int64_t ReadColourProperty(const PropertyBag &bag, const char *key, int64_t def);
+bool ReadBoolProperty(const PropertyBag &bag, const char *key, bool def);
+QString ReadTextProperty(const PropertyBag &bag, const char *key, const QString &def);
 
 } // namespace ui

@@ -161,33 +161,6 @@ std::optional<Qt::CursorShape> pointerShape(int pointer) {
     }
 }
 
-// Reading helpers: a stored value that does not fit its kind reads as the default.
-int readInt(const PropertyBag &bag, const char *key, int def, int lo = std::numeric_limits<int>::min(),
-            int hi = std::numeric_limits<int>::max()) {
-    bool ok = false;
-    const qlonglong v = bag.ReadProperty(QLatin1String(key), def).toLongLong(&ok);
-    return ok && v >= lo && v <= hi ? static_cast<int>(v) : def;
-}
-
-int64_t readColour(const PropertyBag &bag, const char *key, int64_t def) {
-    bool ok = false;
-    const qlonglong v = bag.ReadProperty(QLatin1String(key), qlonglong(def)).toLongLong(&ok);
-    return ok ? static_cast<int64_t>(static_cast<uint32_t>(v)) : def;
-}
-
-bool readBool(const PropertyBag &bag, const char *key, bool def) {
-    const QVariant v = bag.ReadProperty(QLatin1String(key), def);
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (ok)
-        return n != 0;
-    return v.toBool();
-}
-
-QString readText(const PropertyBag &bag, const char *key, const QString &def) {
-    return bag.ReadProperty(QLatin1String(key), def).toString();
-}
-
 ButtonPicture readPicture(const PropertyBag &bag, const char *key) {
     const QVariant v = bag.ReadProperty(QLatin1String(key));
     return v.canConvert<ButtonPicture>() ? v.value<ButtonPicture>() : ButtonPicture();
@@ -253,18 +226,18 @@ void VelnorButton::InitProperties() {
 }
 
 void VelnorButton::ReadProperties(const PropertyBag &bag) {
-    backColor_ = readColour(bag, "BackColor", 0x8000000F);
-    foreColor_ = readColour(bag, "ForeColor", 0x80000012);
-    showFocusRect_ = readBool(bag, "ShowFocusRect", true);
-    caption_ = readText(bag, "Caption", objectName());
-    picturePosition_ = readInt(bag, "PicturePosition", 1);
-    buttonStyle_ = readInt(bag, "ButtonStyle", 2);
+    backColor_ = ReadColourProperty(bag, "BackColor", 0x8000000F);
+    foreColor_ = ReadColourProperty(bag, "ForeColor", 0x80000012);
+    showFocusRect_ = ReadBoolProperty(bag, "ShowFocusRect", true);
+    caption_ = ReadTextProperty(bag, "Caption", objectName());
+    picturePosition_ = ReadIntProperty(bag, "PicturePosition", 1);
+    buttonStyle_ = ReadIntProperty(bag, "ButtonStyle", 2);
     picture_ = readPicture(bag, "Picture");
-    pictureWidth_ = readInt(bag, "PictureWidth", 32);
-    pictureHeight_ = readInt(bag, "PictureHeight", 32);
-    pictureSize_ = readInt(bag, "PictureSize", 1);
-    originalPicSizeW_ = readInt(bag, "OriginalPicSizeW", 32);
-    originalPicSizeH_ = readInt(bag, "OriginalPicSizeH", 32);
+    pictureWidth_ = ReadIntProperty(bag, "PictureWidth", 32);
+    pictureHeight_ = ReadIntProperty(bag, "PictureHeight", 32);
+    pictureSize_ = ReadIntProperty(bag, "PictureSize", 1);
+    originalPicSizeW_ = ReadIntProperty(bag, "OriginalPicSizeW", 32);
+    originalPicSizeH_ = ReadIntProperty(bag, "OriginalPicSizeH", 32);
 
     const QVariant font = bag.ReadProperty(QStringLiteral("Font"));
     gFont_ = font.typeId() == QMetaType::QFont ? font.value<QFont>() : ambientFont();
@@ -275,21 +248,21 @@ void VelnorButton::ReadProperties(const PropertyBag &bag) {
     const QVariant icon = bag.ReadProperty(QStringLiteral("MouseIcon"));
     mouseIcon_ = icon.typeId() == QMetaType::QCursor ? std::optional<QCursor>(icon.value<QCursor>()) : std::nullopt;
 
-    QWidget::setEnabled(readBool(bag, "Enabled", true));
-    mousePointer_ = readInt(bag, "MousePointer", 0, -32768, 32767);
+    QWidget::setEnabled(ReadBoolProperty(bag, "Enabled", true));
+    mousePointer_ = ReadIntProperty(bag, "MousePointer", 0, -32768, 32767);
     applyCursor();
-    url_ = readText(bag, "URL", QString());
-    xpColorPressed_ = readColour(bag, "XPColor_Pressed", 0x80000014);
-    xpColorHover_ = readColour(bag, "XPColor_Hover", 0x80000016);
-    xpDefaultColors_ = readBool(bag, "XPDefaultColors", true);
-    soundOver_ = readText(bag, "SoundOver", kDefaultSoundOver);
-    soundClick_ = readText(bag, "SoundClick", kDefaultSoundClick);
-    defCurHand_ = readBool(bag, "DefCurHand", true);
-    xpShowBorderAlways_ = readBool(bag, "XPShowBorderAlways", false);
-    maskColor_ = readColour(bag, "MaskColor", 0);
-    transparentBG_ = readBool(bag, "TransparentBG", false);
-    bevel_ = static_cast<int16_t>(readInt(bag, "BEVEL", 1, -32768, 32767));
-    bevelDepth_ = static_cast<int16_t>(readInt(bag, "BEVELDEPTH", 8, -32768, 32767));
+    url_ = ReadTextProperty(bag, "URL", QString());
+    xpColorPressed_ = ReadColourProperty(bag, "XPColor_Pressed", 0x80000014);
+    xpColorHover_ = ReadColourProperty(bag, "XPColor_Hover", 0x80000016);
+    xpDefaultColors_ = ReadBoolProperty(bag, "XPDefaultColors", true);
+    soundOver_ = ReadTextProperty(bag, "SoundOver", kDefaultSoundOver);
+    soundClick_ = ReadTextProperty(bag, "SoundClick", kDefaultSoundClick);
+    defCurHand_ = ReadBoolProperty(bag, "DefCurHand", true);
+    xpShowBorderAlways_ = ReadBoolProperty(bag, "XPShowBorderAlways", false);
+    maskColor_ = ReadColourProperty(bag, "MaskColor", 0);
+    transparentBG_ = ReadBoolProperty(bag, "TransparentBG", false);
+    bevel_ = static_cast<int16_t>(ReadIntProperty(bag, "BEVEL", 1, -32768, 32767));
+    bevelDepth_ = static_cast<int16_t>(ReadIntProperty(bag, "BEVELDEPTH", 8, -32768, 32767));
 
     SetAccessKey();
     handleResize();

@@ -10,7 +10,7 @@
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
 #include "platform/registry.h"

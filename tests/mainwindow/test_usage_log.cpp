@@ -8,7 +8,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/usage_log.h"
 #include "support/tempenv.h"

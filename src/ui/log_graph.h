@@ -15,7 +15,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace mainwindow {
+namespace ui {
 
 class LogTable;
 
@@ -56,4 +56,4 @@ struct LogGraphLook {
 bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int secondColumn, int scrollPos,
                   int visibleBars, const LogGraphLook &look);
 
-} // namespace mainwindow
+} // namespace ui

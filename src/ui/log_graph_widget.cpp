@@ -1,9 +1,9 @@
-#include "mainwindow/log_graph_widget.h"
+#include "ui/log_graph_widget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace mainwindow {
+namespace ui {
 
 LogGraphWidget::LogGraphWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picDUMeter"));
@@ -36,7 +36,7 @@ void LogGraphWidget::render() {
     if (picture_.size() != size().expandedTo(QSize(1, 1)))
         picture_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     if (table_)
-        complete_ = mainwindow::DrawLogGraph(picture_, *table_, barColumn_, secondColumn_, scrollPos_, visibleBars_,
+        complete_ = ui::DrawLogGraph(picture_, *table_, barColumn_, secondColumn_, scrollPos_, visibleBars_,
                                              look());
     else
         picture_.fill(look().background);
@@ -67,4 +67,4 @@ int MouseButtonCode(Qt::MouseButton button) {
     }
 }
 
-} // namespace mainwindow
+} // namespace ui

@@ -1,15 +1,15 @@
 // The log bar graph drawn into a picture: bar heights, slot backgrounds, the
 // second series, the dotted scale lines, scrolling, and the tables that give
 // no scale. References are built here from the drawing rules.
-#include "mainwindow/log_graph.h"
-#include "mainwindow/usage_log.h"
+#include "ui/log_graph.h"
+#include "ui/log_table.h"
 #include "support/tempenv.h"
 
 #include <QImage>
 #include <cmath>
 #include <gtest/gtest.h>
 
-using namespace mainwindow;
+using namespace ui;
 
 namespace {
 

@@ -3,12 +3,12 @@
 // again at the new size. A mouse press reports its button.
 #pragma once
 
-#include "mainwindow/log_graph.h"
+#include "ui/log_graph.h"
 
 #include <QImage>
 #include <QWidget>
 
-namespace mainwindow {
+namespace ui {
 
 class LogTable;
 
@@ -48,4 +48,4 @@ private:
 // The original's code of a mouse button.
 int MouseButtonCode(Qt::MouseButton button);
 
-} // namespace mainwindow
+} // namespace ui

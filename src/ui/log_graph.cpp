@@ -1,9 +1,9 @@
-#include "mainwindow/log_graph.h"
+#include "ui/log_graph.h"
 
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/debuglog.h"
-#include "mainwindow/usage_log.h"
+#include "ui/log_table.h"
 
 #include <QList>
 #include <QPainter>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <optional>
 
-namespace mainwindow {
+namespace ui {
 
 namespace {
 
@@ -169,4 +169,4 @@ bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int sec
     return true;
 }
 
-} // namespace mainwindow
+} // namespace ui
