@@ -60,6 +60,8 @@ struct StoreHome : testsupport::TempEnv {
 void holdLock(QProcess &holder, const QString &path) {
     holder.start("sh", {"-c", "exec 9>\"$0\" && flock --exclusive 9 && exec sleep 60", path});
     ASSERT_TRUE(holder.waitForStarted());
+    // Held once the shell has become the sleep (its flock helper gone).
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(holder.processId())).symLinkTarget().endsWith("sleep"); }, 5000));
 }
 
 // Ends process pid with SIGTERM and returns its wait status.
@@ -118,7 +120,9 @@ TEST(TrafficServiceLock, IsHeldOnlyWhileAServiceKeepsItLocked) {
     holder.terminate();
     ASSERT_TRUE(holder.waitForFinished(5000));
     EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit);
-    EXPECT_FALSE(core::TrafficServiceRunning(store)) << "the lock file stays, the lock is gone";
+    // The flock helper of the shell may still be on its way out.
+    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(store); }, 5000))
+        << "the lock file stays, the lock is gone";
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
 }
