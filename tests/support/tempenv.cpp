@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QLocale>
+#include <clocale>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -34,7 +36,27 @@ void TempEnv::setEnv(const char *name, const QString &value) {
     qputenv(name, value.toUtf8());
 }
 
-ScopedLocale::ScopedLocale(const QLocale &locale) : previous_(QLocale()) { QLocale::setDefault(locale); }
-ScopedLocale::~ScopedLocale() { QLocale::setDefault(previous_); }
+ScopedCLocale::ScopedCLocale(const char *name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+    if (!std::setlocale(LC_ALL, name))
+        ADD_FAILURE() << "the locale " << name << " is not generated on this machine (scripts/test.sh generates it)";
+}
+
+ScopedCLocale::~ScopedCLocale() { std::setlocale(LC_ALL, previous_.constData()); }
+
+ScopedLocale::ScopedLocale(const QLocale &locale)
+    : previous_(QLocale()), previousC_(std::setlocale(LC_ALL, nullptr)) {
+    QLocale::setDefault(locale);
+    if (locale.language() != QLocale::C) {
+        const QByteArray name = locale.name().toLatin1() + ".UTF-8";
+        if (!std::setlocale(LC_ALL, name.constData()))
+            ADD_FAILURE() << "the locale " << name.constData()
+                          << " is not generated on this machine (scripts/test.sh generates it)";
+    }
+}
+
+ScopedLocale::~ScopedLocale() {
+    QLocale::setDefault(previous_);
+    std::setlocale(LC_ALL, previousC_.constData());
+}
 
 } // namespace testsupport

@@ -28,13 +28,27 @@ private:
     std::map<QByteArray, std::pair<bool, QByteArray>> saved_;
 };
 
-// Installs a locale as the program's default for its lifetime.
+// Installs a locale as the program's default for its lifetime, and sets the
+// C library's locale to the same generated UTF-8 locale (LC_ALL), as a real
+// start under that locale does. A locale that is not generated on the machine
+// fails the test that asks for it.
 class ScopedLocale {
 public:
     explicit ScopedLocale(const QLocale &locale);
     ~ScopedLocale();
 private:
     QLocale previous_;
+    QByteArray previousC_;
+};
+
+// Sets the C library's locale (LC_ALL) to `name` (e.g. "nl_BE.UTF-8") for its
+// lifetime; fails the running test when the locale is not generated.
+class ScopedCLocale {
+public:
+    explicit ScopedCLocale(const char *name);
+    ~ScopedCLocale();
+private:
+    QByteArray previous_;
 };
 
 } // namespace testsupport

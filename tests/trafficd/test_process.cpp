@@ -195,6 +195,31 @@ TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
 }
 
+// The service started under a decimal-comma locale (the C library's locale set
+// from the environment, as at a real start) writes the same day line.
+class ServiceLocaleTest : public ServiceProcessTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ServiceLocaleTest, TheDayLineKeepsItsFiguresUnderTheLocale) {
+    env.setEnv("LC_ALL", QString::fromLatin1(GetParam()));
+    env.setEnv("LANG", QString::fromLatin1(GetParam()));
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
+    addTraffic(1572864, 1048576);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 1572864; })) << service.errors().toStdString();
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 8000));
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "31/12/2024;1;1.5;2.5\r\n");
+    EXPECT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ServiceLocaleTest,
+                         ::testing::Values("nl_BE.UTF-8", "fr_BE.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"),
+                         [](const auto &info) { return std::string(info.param).substr(0, 5); });
+
 TEST_F(ServiceProcessTest, ABadClockIsRefused) {
     env.setEnv("VONDREL_TRAFFICD_CLOCK", "tomorrow");
     ServiceProcess service;
