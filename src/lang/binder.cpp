@@ -185,7 +185,10 @@ public:
             }
         }
 
-        for (const auto &[control, items] : lists) {
+        // Named copies: a lambda cannot capture a structured binding before C++20 in every compiler.
+        for (const auto &entry : lists) {
+            const auto &control = entry.first;
+            const auto &items = entry.second;
             int elements = 0;
             for (const ListArray &array : ListArrays()) {
                 if (name_ == QLatin1String(array.window) && control == QLatin1String(array.control))

@@ -7,11 +7,15 @@
 
 #include <sqlite3.h>
 
+#include <QSet>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +130,15 @@ bool looksLikeDatabase(const QByteArray &path, QString *why) {
 
 struct Registry::Impl {
     QString path;
+    // The open file and its journal files as they were at the path when opened.
+    dev_t device = 0;
+    ino_t inode = 0;
+    ino_t walInode = 0;
+    ino_t shmInode = 0;
+    int checkPeriodMs = 60000;
+    std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
+    QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
+    std::function<void(const QString &)> notice;
     sqlite3 *db = nullptr;
     sqlite3_stmt *get = nullptr;
     sqlite3_stmt *set = nullptr;
@@ -229,7 +242,110 @@ struct Registry::Impl {
             *why = dbError();
             return classify(rc);
         }
-        return get ? Opened::Ok : prepare(why);
+        const Opened prepared = get ? Opened::Ok : prepare(why);
+        if (prepared == Opened::Ok)
+            remember();
+        return prepared;
+    }
+
+    static ino_t inodeAt(const QString &file) {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    void remember() {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            device = st.st_dev;
+            inode = st.st_ino;
+        }
+        walInode = inodeAt(path + QStringLiteral("-wal"));
+        shmInode = inodeAt(path + QStringLiteral("-shm"));
+        written.clear();
+        lastCheck = std::chrono::steady_clock::now();
+    }
+
+    // True when the file at the path is no longer the open one.
+    bool replaced() {
+        if (!db || inode == 0)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck < std::chrono::milliseconds(checkPeriodMs))
+            return false;
+        lastCheck = now;
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_dev != device || st.st_ino != inode;
+    }
+
+    // Opens a fresh store at the path and writes back what the old file
+    // holds; the text to report.
+    QString reopen() {
+        struct Row {
+            QByteArray hive, key, name, data;
+        };
+        std::vector<Row> rows;
+        sqlite3_stmt *all = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT hive, key, name, data FROM registry", -1, &all, nullptr) == SQLITE_OK) {
+            auto column = [&](int i) {
+                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(all, i)), sqlite3_column_bytes(all, i));
+            };
+            while (sqlite3_step(all) == SQLITE_ROW)
+                rows.push_back({column(0), column(1), column(2), column(3)});
+        }
+        sqlite3_finalize(all);
+        // The old file's journal files still at the path go with it (whoever
+        // has them open keeps them); the old file is closed without removing
+        // any file by name, since those names may already be the fresh store's.
+        for (const auto &[suffix, oldInode] : {std::pair{"-wal", walInode}, std::pair{"-shm", shmInode}}) {
+            const QString file = path + QLatin1String(suffix);
+            if (oldInode != 0 && inodeAt(file) == oldInode)
+                ::unlink(QFile::encodeName(file).constData());
+        }
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        const QSet<QString> mine = written;
+        close();
+
+        QString why;
+        if (open(&why) != Opened::Ok) {
+            close();
+            return QStringLiteral("the settings store \"%1\" was deleted or replaced while in use and no fresh store "
+                                  "can be made there (%2); changes will not be kept")
+                .arg(path, why);
+        }
+        sqlite3_stmt *keep = nullptr;
+        sqlite3_stmt *fill = nullptr;
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO registry(hive, key, name, data) VALUES(?1, ?2, ?3, ?4)", -1,
+                           &keep, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO registry(hive, key, name, data) VALUES(?1, ?2, ?3, ?4)", -1,
+                           &fill, nullptr);
+        int restored = 0;
+        for (const Row &r : rows) {
+            const QString id = QString::fromUtf8(r.hive + '\n' + r.key + '\n' + r.name).toLower();
+            sqlite3_stmt *stmt = mine.contains(id) ? keep : fill;
+            if (!stmt)
+                continue;
+            sqlite3_bind_text(stmt, 1, r.hive.constData(), int(r.hive.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, r.key.constData(), int(r.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 3, r.name.constData(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 4, r.data.constData(), int(r.data.size()), SQLITE_STATIC);
+            if (sqlite3_step(stmt) == SQLITE_DONE)
+                ++restored;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+        sqlite3_finalize(keep);
+        sqlite3_finalize(fill);
+        const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!committed)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        written = mine;
+        return QStringLiteral("the settings store \"%1\" was deleted or replaced while in use; a fresh store was made "
+                              "there and the %2 values held were written back%3")
+            .arg(path)
+            .arg(restored)
+            .arg(committed ? QString() : QStringLiteral(" (failed: %1)").arg(dbError()));
     }
 
     Opened prepare(QString *why) {
@@ -295,6 +411,10 @@ struct ResetOnExit {
 
 Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
     d->path = path.isEmpty() ? DefaultPath() : path;
+    bool periodOk = false;
+    const int period = qEnvironmentVariableIntValue("VONDREL_STORE_CHECK_MS", &periodOk);
+    if (periodOk && period >= 0)
+        d->checkPeriodMs = period;
     QString why;
     Opened result = d->open(&why);
     if (result == Opened::Bad) {
@@ -333,6 +453,31 @@ QString Registry::DefaultPath() {
 
 QString Registry::path() const { return d->path; }
 
+void Registry::setCheckPeriod(int milliseconds) {
+    std::lock_guard lock(d->mutex);
+    d->checkPeriodMs = std::max(0, milliseconds);
+}
+
+void Registry::setNoticeHandler(std::function<void(const QString &)> handler) {
+    std::lock_guard lock(d->mutex);
+    d->notice = std::move(handler);
+}
+
+void Registry::checkFile() const {
+    QString text;
+    std::function<void(const QString &)> notice;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->replaced())
+            return;
+        text = d->reopen();
+        notice = d->notice;
+    }
+    report(text);
+    if (notice)
+        notice(text);
+}
+
 bool Registry::isOpen() const {
     std::lock_guard lock(d->mutex);
     return d->db != nullptr;
@@ -345,9 +490,11 @@ bool Registry::setString(long root, const QString &keyPath, const QString &name,
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
     const QByteArray data = value.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return false;
+    d->written.insert(QString::fromUtf8(QByteArray(hive) + '\n' + key + '\n' + n).toLower());
     ResetOnExit reset{d->set};
     if (!bindValue(d->set, hive, key, n) ||
         sqlite3_bind_text(d->set, 4, data.constData(), int(data.size()), SQLITE_STATIC) != SQLITE_OK)
@@ -365,6 +512,7 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
         return dataHome();
     const QByteArray key = normal.toUtf8();
     const QByteArray n = name.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return std::nullopt;
@@ -382,6 +530,7 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
         return false;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return false;
@@ -397,6 +546,7 @@ QStringList Registry::valueNames(long root, const QString &keyPath) const {
     if (!hive || !usableName(keyPath))
         return result;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return result;
