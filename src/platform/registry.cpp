@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -139,6 +140,7 @@ struct Registry::Impl {
     std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
     QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
     std::function<void(const QString &)> notice;
+    bool readOnly = false;
     sqlite3 *db = nullptr;
     sqlite3_stmt *get = nullptr;
     sqlite3_stmt *set = nullptr;
@@ -179,8 +181,9 @@ struct Registry::Impl {
                 return (err == EACCES || err == EPERM) ? Opened::Bad : Opened::Failed;
             }
             ::close(fd);
-            if ((st.st_mode & 07777) != 0600 && st.st_uid == ::geteuid())
-                ::chmod(p.constData(), 0600);
+            // Readable by its owner only; a file made read-only stays read-only.
+            if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+                ::chmod(p.constData(), st.st_mode & 0700);
         } else if (errno == ENOENT) {
             const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) {
@@ -267,7 +270,7 @@ struct Registry::Impl {
 
     // True when the file at the path is no longer the open one.
     bool replaced() {
-        if (!db || inode == 0)
+        if (!db || readOnly || inode == 0)
             return false;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastCheck < std::chrono::milliseconds(checkPeriodMs))
@@ -370,6 +373,30 @@ struct Registry::Impl {
         return Opened::Ok;
     }
 
+    // Opens an existing store that cannot be written (a read-only file or
+    // folder) for reading only.
+    bool openReadOnly(QString *why) {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/");
+        for (const char *options : {"?mode=ro", "?immutable=1"}) {
+            close();
+            const QByteArray name = uri + options;
+            if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK)
+                continue;
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            QString check;
+            if (sqlite3_exec(db, "PRAGMA quick_check(1)", firstColumn, &check, nullptr) == SQLITE_OK &&
+                check == QLatin1String("ok") && prepare(why) == Opened::Ok) {
+                readOnly = true;
+                return true;
+            }
+        }
+        if (why->isEmpty())
+            *why = dbError();
+        close();
+        return false;
+    }
+
     // Renames the store and its journal files to "<path>.corrupt-<time>".
     bool moveAside(QString *aside, QString *why) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -431,6 +458,15 @@ Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
                    .arg(d->path, why, aside));
         result = d->open(&why);
     }
+    if (result == Opened::Failed && ::access(QFile::encodeName(d->path).constData(), R_OK) == 0) {
+        const QString cause = why;
+        if (d->openReadOnly(&why)) {
+            report(QStringLiteral("the settings store \"%1\" cannot be written (%2); it is read as it is and changes "
+                                  "will not be kept")
+                       .arg(d->path, cause));
+            return;
+        }
+    }
     if (result != Opened::Ok) {
         d->close();
         report(QStringLiteral("the settings store \"%1\" cannot be opened (%2); default settings are used and "
@@ -476,6 +512,11 @@ void Registry::checkFile() const {
     report(text);
     if (notice)
         notice(text);
+}
+
+bool Registry::isReadOnly() const {
+    std::lock_guard lock(d->mutex);
+    return d->db != nullptr && d->readOnly;
 }
 
 bool Registry::isOpen() const {

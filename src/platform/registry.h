@@ -40,6 +40,10 @@ public:
 
     QString path() const;
     bool isOpen() const;
+    // An existing store that cannot be written (read-only file or folder) is
+    // opened for reading: reads answer what it holds, writes fail; reported
+    // on standard error.
+    bool isReadOnly() const;
 
     // Key paths are normalised: "/" is not a separator, leading and trailing
     // "\" are dropped, doubled "\" collapse. Key paths and value names that

@@ -548,3 +548,71 @@ TEST_F(RegistryTest, AStoreDeletedWhileInUseIsMadeAgainWithEverythingItHeld) {
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
 }
+
+namespace {
+
+// Runs as an ordinary user for its lifetime when the tests run as root (root
+// writes whatever the modes say).
+class AsOrdinaryUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+    AsOrdinaryUser() : wasRoot_(::geteuid() == 0) {
+        if (wasRoot_ && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
+            ADD_FAILURE() << "cannot become an ordinary user";
+    }
+    ~AsOrdinaryUser() {
+        if (wasRoot_) {
+            [[maybe_unused]] const int u = ::seteuid(0);
+            [[maybe_unused]] const int g = ::setegid(0);
+        }
+    }
+    // The owner that files made for the ordinary user get.
+    static uid_t owner() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
+
+private:
+    bool wasRoot_;
+};
+
+} // namespace
+
+TEST_F(RegistryTest, AStoreThatCannotBeWrittenIsReadAsItIs) {
+    const struct {
+        const char *what;
+        mode_t folderMode, fileMode;
+    } cases[] = {
+        {"read-only folder", 0500, 0600},
+        {"read-only file", 0700, 0400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempEnv home;
+        const QString folder = home.root() + "/store";
+        const QString path = folder + "/registry.sqlite";
+        {
+            Registry store(path);
+            ASSERT_TRUE(store.setString(HKEY_CURRENT_USER, kAccount, "Provider", "Telenet"));
+        }
+        const QByteArray f = QFile::encodeName(folder), p = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(f.constData(), AsOrdinaryUser::owner(), AsOrdinaryUser::owner()), 0);
+        ASSERT_EQ(::chown(p.constData(), AsOrdinaryUser::owner(), AsOrdinaryUser::owner()), 0);
+        ASSERT_EQ(::chmod(p.constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(f.constData(), c.folderMode), 0);
+        {
+            AsOrdinaryUser user;
+            ::testing::internal::CaptureStderr();
+            Registry store(path);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(store.isOpen());
+            EXPECT_TRUE(store.isReadOnly());
+            EXPECT_NE(err.find("changes will not be kept"), std::string::npos) << err;
+            EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, "Provider"), QString("Telenet"));
+            EXPECT_FALSE(store.setString(HKEY_CURRENT_USER, kAccount, "Provider", "Other"));
+            EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, "Provider"), QString("Telenet"));
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(p.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "the file's mode was changed";
+        ::chmod(f.constData(), 0700);
+    }
+}
