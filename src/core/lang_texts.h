@@ -182,6 +182,7 @@ struct LangTexts {
     QString TxtEnterFeedTitleTags;
     QString TxtEnterFeedLinkTags;
     QString TxtMyNewsfeed;
+    QString TxtStoreReadOnly;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

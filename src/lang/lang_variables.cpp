@@ -338,6 +338,10 @@ const auto kVariables = std::to_array<VarRow>({
     MAIN(TxtEnterFeedLinkTags, "Enter the link tags.", "Entrez les balises du lien.", "Geef de linktags in.",
          "Geben Sie die Link-Tags ein."),
     MAIN(TxtMyNewsfeed, "My Newsfeed.", "Mon fil d'actualités.", "Mijn nieuwsfeed.", "Mein Newsfeed."),
+    MAIN(TxtStoreReadOnly, "Settings are read-only: changes will not be kept.",
+         "Paramètres en lecture seule : les modifications ne seront pas conservées.",
+         "Instellingen zijn alleen-lezen: wijzigingen worden niet bewaard.",
+         "Einstellungen sind schreibgeschützt: Änderungen werden nicht gespeichert."),
 });
 
 #undef NODE
@@ -345,7 +349,7 @@ const auto kVariables = std::to_array<VarRow>({
 #undef PROV
 #undef CRLF
 
-static_assert(kVariables.size() == 168, "one row per shared text variable");
+static_assert(kVariables.size() == 169, "one row per shared text variable");
 
 } // namespace
 

@@ -549,31 +549,7 @@ TEST_F(RegistryTest, AStoreDeletedWhileInUseIsMadeAgainWithEverythingItHeld) {
     }
 }
 
-namespace {
-
-// Runs as an ordinary user for its lifetime when the tests run as root (root
-// writes whatever the modes say).
-class AsOrdinaryUser {
-public:
-    static constexpr uid_t kNobody = 65534;
-    AsOrdinaryUser() : wasRoot_(::geteuid() == 0) {
-        if (wasRoot_ && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
-            ADD_FAILURE() << "cannot become an ordinary user";
-    }
-    ~AsOrdinaryUser() {
-        if (wasRoot_) {
-            [[maybe_unused]] const int u = ::seteuid(0);
-            [[maybe_unused]] const int g = ::setegid(0);
-        }
-    }
-    // The owner that files made for the ordinary user get.
-    static uid_t owner() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
-
-private:
-    bool wasRoot_;
-};
-
-} // namespace
+using testsupport::AsOrdinaryUser;
 
 TEST_F(RegistryTest, AStoreThatCannotBeWrittenIsReadAsItIs) {
     const struct {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocale>
 #include <clocale>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -58,5 +59,23 @@ ScopedLocale::~ScopedLocale() {
     QLocale::setDefault(previous_);
     std::setlocale(LC_ALL, previousC_.constData());
 }
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}
+
+AsOrdinaryUser::AsOrdinaryUser() : wasRoot_(::geteuid() == 0) {
+    if (wasRoot_ && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))
+        ADD_FAILURE() << "cannot become an ordinary user";
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+    if (wasRoot_) {
+        [[maybe_unused]] const int u = ::seteuid(0);
+        [[maybe_unused]] const int g = ::setegid(0);
+    }
+}
+
+unsigned AsOrdinaryUser::owner() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
 
 } // namespace testsupport

@@ -51,4 +51,19 @@ private:
     QByteArray previous_;
 };
 
+// Runs as an ordinary user (effective ids 65534) for its lifetime when the
+// tests run as root, who writes whatever the modes say; otherwise nothing.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+    // The owner to give files that the ordinary user is to own.
+    static unsigned owner();
+
+private:
+    bool wasRoot_;
+};
+
 } // namespace testsupport
