@@ -150,21 +150,13 @@ TEST_F(DebugLogTest, EveryEncodedFormOfThePasswordIsMasked) {
 }
 
 TEST_F(DebugLogTest, ALinkAtThePathIsReplacedNotFollowed) {
-    const QString victim = env.root() + "/victim";
-    QFile v(victim);
-    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-    v.write("keep");
-    v.close();
-    ASSERT_TRUE(v.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-    const QFileDevice::Permissions victimMode = v.permissions();
-    ASSERT_TRUE(QFile::link(victim, DebugLogPath()));
+    const testsupport::PlantedLink link(DebugLogPath(), env.root() + "/victim");
+    ASSERT_TRUE(link.planted());
 
     WriteDebugLog("line", false, false);
-    EXPECT_FALSE(QFileInfo(DebugLogPath()).isSymLink());
+    EXPECT_TRUE(link.linkReplaced());
     EXPECT_TRUE(logBytes().startsWith("\"line Time: "));
-    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
-    EXPECT_EQ(v.readAll(), "keep");
-    EXPECT_EQ(v.permissions(), victimMode);
+    EXPECT_TRUE(link.victimUntouched());
 }
 
 TEST_F(DebugLogTest, FileIsReadableByItsOwnerOnly) {

@@ -175,23 +175,15 @@ TEST(UsageXmlFile, ALinkAtThePathIsReplacedNotFollowed) {
     testsupport::TempEnv env;
     core::ScopedContext context(env.registryPath());
     ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
-    const QString victim = env.root() + "/victim";
-    QFile v(victim);
-    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-    v.write("keep");
-    v.close();
-    ASSERT_TRUE(v.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-    const QFileDevice::Permissions victimMode = v.permissions();
-    ASSERT_TRUE(QFile::link(victim, UsageXmlPath()));
+    const testsupport::PlantedLink link(UsageXmlPath(), env.root() + "/victim");
+    ASSERT_TRUE(link.planted());
 
     ASSERT_TRUE(WriteUsageXml("new"));
-    EXPECT_FALSE(QFileInfo(UsageXmlPath()).isSymLink());
+    EXPECT_TRUE(link.linkReplaced());
     QFile f(UsageXmlPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "new");
-    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
-    EXPECT_EQ(v.readAll(), "keep");
-    EXPECT_EQ(v.permissions(), victimMode);
+    EXPECT_TRUE(link.victimUntouched());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/tempenv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <clocale>
 #include <unistd.h>
@@ -62,7 +64,23 @@ ScopedLocale::~ScopedLocale() {
 
 namespace {
 constexpr uid_t kNobody = 65534;
+const QFileDevice::Permissions kVictimMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                             QFileDevice::WriteUser | QFileDevice::ReadOther;
+} // namespace
+
+PlantedLink::PlantedLink(const QString &linkPath, const QString &victimPath) : link_(linkPath), victim_(victimPath) {
+    QFile v(victim_);
+    planted_ = v.open(QIODevice::WriteOnly) && v.write("keep") == 4;
+    v.close();
+    planted_ = planted_ && v.setPermissions(kVictimMode) && QFile::link(victim_, link_);
 }
+
+bool PlantedLink::victimUntouched() const {
+    QFile v(victim_);
+    return v.open(QIODevice::ReadOnly) && v.readAll() == "keep" && v.permissions() == kVictimMode;
+}
+
+bool PlantedLink::linkReplaced() const { return QFileInfo::exists(link_) && !QFileInfo(link_).isSymLink(); }
 
 AsOrdinaryUser::AsOrdinaryUser() : wasRoot_(::geteuid() == 0) {
     if (wasRoot_ && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0))

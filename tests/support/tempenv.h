@@ -51,6 +51,21 @@ private:
     QByteArray previous_;
 };
 
+// A symbolic link planted at a path the program writes, pointing to a file
+// of someone else's ("victim": text "keep", mode 0604).
+class PlantedLink {
+public:
+    PlantedLink(const QString &linkPath, const QString &victimPath);
+    bool planted() const { return planted_; }
+    // The victim still holds "keep" with its mode, and the path is no link.
+    bool victimUntouched() const;
+    bool linkReplaced() const;
+
+private:
+    QString link_, victim_;
+    bool planted_ = false;
+};
+
 // Runs as an ordinary user (effective ids 65534) for its lifetime when the
 // tests run as root, who writes whatever the modes say; otherwise nothing.
 class AsOrdinaryUser {

@@ -415,24 +415,16 @@ TEST(ServiceSettings, ReductionValuesAreReadButLeftAsTheyAre) {
 TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString victim = dir.path() + "/victim";
-    QFile v(victim);
-    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
-    v.write("keep");
-    v.close();
-    ASSERT_TRUE(v.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-    const QFileDevice::Permissions victimMode = v.permissions();
     const QString log = dir.path() + "/" + trafficd::kLogFileName;
-    ASSERT_TRUE(QFile::link(victim, log));
+    const testsupport::PlantedLink link(log, dir.path() + "/victim");
+    ASSERT_TRUE(link.planted());
 
     QString error;
     ASSERT_TRUE(trafficd::appendDayLine(dir.path(), {QDate(2024, 1, 5), 1048576, 2097152}, &error))
         << error.toStdString();
-    EXPECT_FALSE(QFileInfo(log).isSymLink());
+    EXPECT_TRUE(link.linkReplaced());
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "05/01/2024;1;2;3\r\n");
-    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
-    EXPECT_EQ(v.readAll(), "keep");
-    EXPECT_EQ(v.permissions(), victimMode);
+    EXPECT_TRUE(link.victimUntouched());
 }
