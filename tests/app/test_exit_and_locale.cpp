@@ -2,15 +2,12 @@
 // the users' locales (the C library's locale set from the environment), and
 // every way it ends (its Exit commands, the wizard's close box, SIGTERM, SIGINT
 // and SIGHUP) ending with status 0, no signal.
+#include "link_client.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSize>
@@ -23,7 +20,6 @@ using namespace testsupport;
 
 namespace {
 
-const char *kService = "org.vondrel.pellor";
 const char *kMainTitle = "^Vondrel 5.7.1$";
 
 class ProgramOnDisplay : public ::testing::Test {
@@ -36,14 +32,12 @@ protected:
             GTEST_SKIP() << "dbus-daemon is not available";
         x = std::make_unique<XServer>();
         ASSERT_TRUE(x->isRunning());
-        connection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("exit-test-%1").arg(++counter)));
-        ASSERT_TRUE(connection->isConnected());
+        link = std::make_unique<apptest::LinkClient>(bus.address());
+        ASSERT_TRUE(link->isConnected());
     }
     void TearDown() override {
         programs.stopAll();
-        if (connection)
-            QDBusConnection::disconnectFromBus(connection->name());
+        link.reset();
         x.reset();
     }
 
@@ -67,15 +61,8 @@ protected:
         return e;
     }
 
-    bool serviceUp() const {
-        return connection->interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
-    }
-
-    QString item(const QString &name) const {
-        QDBusInterface link(QString::fromLatin1(kService), "/Vondrel", "org.vondrel.Link", *connection);
-        QDBusReply<QString> reply = link.call("Request", name);
-        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
-    }
+    bool serviceUp() const { return link->serviceUp(); }
+    QString item(const QString &name) const { return link->item(name); }
 
     // The first visible window whose title matches, or empty.
     QString visibleWindow(const QString &title) const {
@@ -109,11 +96,10 @@ protected:
     }
 
     PrivateBus bus;
-    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<apptest::LinkClient> link;
     std::unique_ptr<XServer> x;
     TempEnv env;
     Programs programs;
-    static inline int counter = 0;
 };
 
 class LocaleStart : public ProgramOnDisplay, public ::testing::WithParamInterface<const char *> {};

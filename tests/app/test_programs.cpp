@@ -1,6 +1,7 @@
 // The program and the traffic service as real processes: one instance per
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
+#include "link_client.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -18,21 +19,18 @@ using namespace testsupport;
 
 namespace {
 
-const char *kService = "org.vondrel.pellor";
 
 class ProgramsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!bus.isRunning())
             GTEST_SKIP() << "dbus-daemon is not available";
-        connection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-%1").arg(++counter)));
-        ASSERT_TRUE(connection->isConnected());
+        link = std::make_unique<apptest::LinkClient>(bus.address());
+        ASSERT_TRUE(link->isConnected());
     }
     void TearDown() override {
         programs.stopAll();
-        if (connection)
-            QDBusConnection::disconnectFromBus(connection->name());
+        link.reset();
     }
 
     QProcessEnvironment environment(const TempEnv &e) const {
@@ -49,21 +47,13 @@ protected:
         return env;
     }
 
-    bool serviceUp() const {
-        return connection->interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
-    }
-
-    QString item(const QString &name) const {
-        QDBusInterface link(QString::fromLatin1(kService), "/Vondrel", "org.vondrel.Link", *connection);
-        QDBusReply<QString> reply = link.call("Request", name);
-        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
-    }
+    bool serviceUp() const { return link->serviceUp(); }
+    QString item(const QString &name) const { return link->item(name); }
 
     PrivateBus bus;
-    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<apptest::LinkClient> link;
     Programs programs;
     TempEnv env;
-    static inline int counter = 0;
 };
 
 } // namespace
