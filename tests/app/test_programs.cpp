@@ -15,6 +15,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace testsupport;
 
 namespace {
@@ -149,4 +151,47 @@ TEST_F(ProgramsTest, UsageItemsCarryTheStoredStatisticsAfterTheStartRefresh) {
     EXPECT_EQ(item("DDEProvider"), QString("Vondrel"));
     EXPECT_EQ(item("DDENetIP"), QString(""));
     EXPECT_EQ(item("NoSuchItem"), QString("<error>"));
+}
+
+TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {
+    if (QString(TRAFFICD_PATH).isEmpty())
+        GTEST_SKIP() << "the traffic service is not built";
+    QDir().mkpath(env.root() + "/sys/proc/net");
+    const QString netdev = env.root() + "/sys/proc/net/dev";
+    writeNetDev(netdev, 5000, 3000);
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "jan");
+    }
+    QProcessEnvironment e = environment(env);
+    e.insert("VONDREL_SYSROOT", env.root() + "/sys");
+    e.insert("VONDREL_STORE_CHECK_MS", "300");
+    QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    writeNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
+    auto networkStats = [&] {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")
+            .value_or(QString());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000)) << networkStats().toStdString();
+
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(env.registryPath() + suffix);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(env.registryPath()); }, 10000)) << "no fresh store was made";
+    // Both go on with the fresh store: the day's counters and the settings are there.
+    EXPECT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000))
+        << networkStats().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider") == "Other" &&
+               store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login") == "jan";
+    }, 8000));
+    for (QProcess *p : {pellor, service}) {
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        ASSERT_TRUE(p->waitForFinished(15000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
 }
