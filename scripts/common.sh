@@ -2,6 +2,9 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+CHECK_DIR=${CHECK_DIR:-$ROOT/build-check}
+# The users' locales, which the tests start the programs under.
+TEST_LOCALES="nl_BE.UTF-8 fr_BE.UTF-8 de_DE.UTF-8 en_US.UTF-8"
 
 missing_packages() {
   local pkgs=() p
@@ -35,7 +38,46 @@ install_packages() {
   fi
 }
 
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo "$@"
+  else
+    return 1
+  fi
+}
+
+# Generates the test locales that are missing (package "locales").
+generate_locales() {
+  local have missing=() l
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
+  for l in $TEST_LOCALES; do
+    local short
+    short=$(echo "${l%.UTF-8}.utf8" | tr 'A-Z' 'a-z')
+    grep -qx "$short" <<<"$have" || missing+=("$l")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Generating locales: ${missing[*]}"
+  for l in "${missing[@]}"; do
+    as_root sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen || {
+      echo "These locales are missing; generate them as root (locale-gen): ${missing[*]}" >&2
+      exit 1
+    }
+    grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  done
+  as_root locale-gen >/dev/null
+}
+
 build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+# The check build: clang, everything with -fsanitize=address,undefined, the
+# fuzz targets with libFuzzer.
+build_checks() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release -DVONDREL_FUZZ=ON \
+    -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-20}" >/dev/null
+  cmake --build "$CHECK_DIR" --parallel "$(nproc)"
 }

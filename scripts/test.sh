@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs every test.
+# Installs what is missing, builds and runs every test twice: the ordinary
+# build (build/) and the check build (build-check/: clang with
+# -fsanitize=address,undefined on everything, the fuzz targets linked with
+# libFuzzer and run briefly on their seeds). Arguments go to both ctest runs.
+# VONDREL_TEST_CHECKS=0 runs the ordinary build only; VONDREL_FUZZ_SECONDS sets
+# each fuzz target's run (default 20).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
+generate_locales
 build
-cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+status=0
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@") || status=1
+if [ "${VONDREL_TEST_CHECKS:-1}" != 0 ]; then
+  build_checks
+  # Leaks are not counted: the toolkit keeps its caches to the process's end.
+  (cd "$CHECK_DIR" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@") || status=1
+fi
+exit $status

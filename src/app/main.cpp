@@ -1,6 +1,9 @@
 #include "core/context.h"
 #include "mainwindow/command_line.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
+#include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
 
@@ -8,6 +11,8 @@
 #include <QStringList>
 
 int main(int argc, char **argv) {
+    // The process holds account passwords: no core dump.
+    platform::DisableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellor"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -17,10 +22,20 @@ int main(int argc, char **argv) {
     mainwindow::BlankPasswordArguments(argc, argv, commandLine);
     core::ctx().app.CommandLine = commandLine;
 
+    // SIGTERM, SIGINT and SIGHUP (logout) end the program as its Exit command does.
+    platform::TerminationSignals termination([](int) {
+        mainwindow::Forms &f = mainwindow::forms();
+        if (mainwindow::frmMain *w = f.mainIfCreated(); w && w->isLoaded())
+            w->ExitProgram(QStringLiteral("0"));
+        else
+            f.endProcess(0);
+    });
+
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();
     const int rc = QApplication::exec();
+    // The windows go while the application still exists.
     core::ctx().releaseForms();
     return rc;
 }

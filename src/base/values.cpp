@@ -1,9 +1,8 @@
 #include "base/values.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace vb {
@@ -42,10 +41,11 @@ Decimal toDecimal(double value, int significant = 15) {
     if (value == 0 || !std::isfinite(value))
         return d;
     d.negative = value < 0;
+    // Invariant whatever the C library's locale: d.ddddde[+-]xx
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
-    // buf: d.ddddde[+-]xx
-    QString s = QString::fromLatin1(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                       significant - 1);
+    QString s = QString::fromLatin1(buf, written.ptr - buf);
     const qsizetype e = s.indexOf(u'e');
     QString mant = s.left(e);
     mant.remove(u'.');
@@ -57,11 +57,28 @@ Decimal toDecimal(double value, int significant = 15) {
     return d;
 }
 
+// Reads an invariant decimal text ("." as mark, optional sign and exponent)
+// whatever the C library's locale; 0 when it is out of range.
+double invariantDouble(const QByteArray &text) {
+    const char *first = text.constData();
+    const char *last = first + text.size();
+    bool negative = false;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
+    }
+    double v = 0;
+    const auto read = std::from_chars(first, last, v, std::chars_format::general);
+    if (read.ec != std::errc() || !std::isfinite(v))
+        return 0;
+    return negative ? -v : v;
+}
+
 double fromDecimal(const Decimal &d) {
     if (d.digits.isEmpty())
         return 0;
-    QString s = QStringLiteral("0.") + d.digits + QStringLiteral("e") + QString::number(d.exp10);
-    double v = std::strtod(s.toLatin1().constData(), nullptr);
+    const QString s = QStringLiteral("0.") + d.digits + QStringLiteral("e") + QString::number(d.exp10);
+    const double v = invariantDouble(s.toLatin1());
     return d.negative ? -v : v;
 }
 
@@ -225,11 +242,7 @@ double Val(const QString &text) {
         // An exponent mark without digits ends the number before it.
         num = num.left(num.indexOf(u'e'));
     }
-    const QByteArray b = num.toLatin1();
-    double v = std::strtod(b.constData(), nullptr);
-    if (!std::isfinite(v))
-        return 0;
-    return v;
+    return invariantDouble(num.toLatin1());
 }
 
 std::optional<double> ToDouble(const QString &text, const QLocale &locale) {

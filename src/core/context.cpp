@@ -1,5 +1,6 @@
 #include "core/context.h"
 
+#include "core/debuglog.h"
 #include "core/interfaces.h"
 #include "platform/registry.h"
 
@@ -13,6 +14,8 @@ std::unique_ptr<Context> g_default;
 Context::Context(const QString &registryPath)
     : registry_(std::make_unique<platform::Registry>(registryPath)), systemClock_(std::make_unique<Clock>()) {
     clock = systemClock_.get();
+    // What the store reports (a store file deleted while in use) goes to the debug log as well.
+    registry_->setNoticeHandler([](const QString &text) { WriteDebugLog(text, false, false); });
 }
 
 Context::~Context() { releaseForms(); }

@@ -7,9 +7,14 @@
 #include "core/timeutils.h"
 #include "core/utils.h"
 
+#include "platform/nofollow.h"
+
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -18,8 +23,11 @@ namespace {
 const QString kSeparator(53, QLatin1Char('-'));
 const QString kMask = QStringLiteral("********");
 
-// The forms a secret takes in pages, requests and trace lines.
-void addForms(QStringList &forms, const QString &secret) {
+// The forms a secret takes in pages, requests and trace lines: as typed,
+// percent-encoded (upper or lower hex, a blank as "%20" or "+"), XML-escaped
+// (as in a request envelope, and as a server may echo it), and Base64 in a
+// basic authorization with the login.
+void addForms(QStringList &forms, const QString &secret, const QString &login) {
     if (secret.isEmpty())
         return;
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
@@ -33,7 +41,15 @@ void addForms(QStringList &forms, const QString &secret) {
     }
     QString formEncoded = encoded;
     formEncoded.replace(QStringLiteral("%20"), QStringLiteral("+"));
-    for (const QString &form : {secret, encoded, lowerHex, formEncoded, UrlEncode(secret)}) {
+    QString xmlApos = secret.toHtmlEscaped();
+    xmlApos.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    QString xmlNumeric = secret.toHtmlEscaped();
+    xmlNumeric.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QStringList all{secret, encoded, lowerHex, formEncoded, UrlEncode(secret), secret.toHtmlEscaped(), xmlApos,
+                    xmlNumeric};
+    if (!login.isEmpty())
+        all << QString::fromLatin1((login + QLatin1Char(':') + secret).toUtf8().toBase64());
+    for (const QString &form : all) {
         if (!form.isEmpty() && !forms.contains(form))
             forms.append(form);
     }
@@ -44,13 +60,17 @@ bool appendToLog(const QStringList &lines) {
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += vb::ToWindows1252(line) + QByteArrayLiteral("\r\n");
-    QFile file(DebugLogPath());
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
+    // A link planted at the log's path is replaced, never written through.
+    const int fd = platform::OpenNoFollow(DebugLogPath(), O_WRONLY | O_APPEND, 0600);
+    if (fd < 0)
         return false;
-    if (file.permissions() != ownerOnly)
-        file.setPermissions(ownerOnly);
-    return file.write(bytes) == bytes.size();
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace
@@ -73,9 +93,10 @@ void ClearDebugSecrets() { ctx().app.DebugSecrets.clear(); }
 
 QString MaskSecrets(const QString &text) {
     QStringList forms;
-    addForms(forms, ctx().settings.Password);
+    const QString &login = ctx().settings.Login;
+    addForms(forms, ctx().settings.Password, login);
     for (const QString &secret : ctx().app.DebugSecrets)
-        addForms(forms, secret);
+        addForms(forms, secret, login);
     if (forms.isEmpty())
         return text;
     // Longest first, so a secret inside a longer one leaves no tail behind.

@@ -183,6 +183,7 @@ struct LangTexts {
     QString TxtEnterFeedLinkTags;
     QString TxtMyNewsfeed;
     QString TxtNoTrafficService;
+    QString TxtStoreReadOnly;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

@@ -18,10 +18,10 @@ const std::array kStats{
     UsageStatDef{"Upstream", "0", "0", "99999", 0, &U::Upstream},
     UsageStatDef{"Downstream", "0", "0", "99999", 0, &U::Downstream},
     UsageStatDef{"Pack", "0", "0", "99999", 0, &U::Pack},
-    UsageStatDef{"UsedTotal", "0", "0", "1", -1, &U::UsedTotal},
-    UsageStatDef{"UsedUpstream", "0", "0", "1", -1, &U::UsedUpstream},
-    UsageStatDef{"UsedDownstream", "0", "0", "1", -1, &U::UsedDownstream},
-    UsageStatDef{"UsedPack", "0", "0", "1", -1, &U::UsedPack},
+    UsageStatDef{"UsedTotal", "0", "0", "1", -1, &U::UsedTotal, true},
+    UsageStatDef{"UsedUpstream", "0", "0", "1", -1, &U::UsedUpstream, true},
+    UsageStatDef{"UsedDownstream", "0", "0", "1", -1, &U::UsedDownstream, true},
+    UsageStatDef{"UsedPack", "0", "0", "1", -1, &U::UsedPack, true},
     UsageStatDef{"MaxTotal", "10240", "0", "1", -1, &U::MaxTotal},
     UsageStatDef{"MaxUpstream", "1536", "0", "1", -1, &U::MaxUpstream},
     UsageStatDef{"MaxDownstream", "10240", "0", "1", -1, &U::MaxDownstream},
@@ -29,7 +29,7 @@ const std::array kStats{
     UsageStatDef{"Date", "1/1/2000", "0", "1", -1, &U::Date},
     UsageStatDef{"SmallDate", "", "0", "1", -1, &U::SmallDate},
     UsageStatDef{"Packs", "0", "0", "999", 0, &U::Packs},
-    UsageStatDef{"LogTotal", "0", "0", "1", -1, &U::LogTotal},
+    UsageStatDef{"LogTotal", "0", "0", "1", -1, &U::LogTotal, true},
     UsageStatDef{"Price", "0", "0", "1", -1, &U::Price},
     UsageStatDef{"SiteDate", "Unknown", "0", "1", -1, &U::SiteDate},
     UsageStatDef{"SiteURL", "Unknown", "0", "1", -1, &U::SiteURL},
@@ -46,6 +46,15 @@ void ReadStats(std::size_t from, std::size_t to) {
     Context &c = ctx();
     for (std::size_t i = from; i <= to; ++i) {
         const UsageStatDef &def = kStats[i - 1];
+        if (def.volume) {
+            // The text check below takes a single character other than "0"
+            // and "1" for no valid text; a volume of one digit is a figure.
+            const QString stored = GetRegSetting(QString::fromLatin1(def.name), c.app.StatsSection);
+            if (stored.size() == 1 && stored[0] >= u'0' && stored[0] <= u'9') {
+                c.stats.*(def.field) = stored;
+                continue;
+            }
+        }
         c.stats.*(def.field) = GetSetting(QString::fromLatin1(def.name), QString::fromLatin1(def.defaultValue),
                                           QString::fromLatin1(def.min), QString::fromLatin1(def.max), def.kind,
                                           c.app.StatsSection)

@@ -17,6 +17,7 @@ struct UsageStatDef {
     const char *max;
     int kind;   // 0 numeric range, -1 flag or text
     QString UsageStats::*field;
+    bool volume = false;   // a month's volume figure: a single digit (2 to 9 MB) is a valid figure too
 };
 
 // The 24 values in the order LoadStats reads them.

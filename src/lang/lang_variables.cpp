@@ -342,6 +342,10 @@ const auto kVariables = std::to_array<VarRow>({
          "Le service de trafic pellor-trafficd n'a pas pu être démarré : aucune vitesse n'est affichée.",
          "De verkeersdienst pellor-trafficd kon niet worden gestart: er worden geen snelheden getoond.",
          "Der Verkehrsdienst pellor-trafficd konnte nicht gestartet werden: es werden keine Geschwindigkeiten angezeigt."),
+    MAIN(TxtStoreReadOnly, "Settings are read-only: changes will not be kept.",
+         "Paramètres en lecture seule : les modifications ne seront pas conservées.",
+         "Instellingen zijn alleen-lezen: wijzigingen worden niet bewaard.",
+         "Einstellungen sind schreibgeschützt: Änderungen werden nicht gespeichert."),
 });
 
 #undef NODE
@@ -350,8 +354,8 @@ const auto kVariables = std::to_array<VarRow>({
 #undef CRLF
 
 // The shared text variables, and the program's own texts added on Linux
-// (TxtNoTrafficService).
-static_assert(kVariables.size() == 169, "one row per shared text variable");
+// (TxtNoTrafficService, TxtStoreReadOnly).
+static_assert(kVariables.size() == 170, "one row per shared text variable");
 
 } // namespace
 

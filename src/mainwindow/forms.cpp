@@ -13,9 +13,16 @@
 namespace mainwindow {
 
 Forms::Forms() {
+    // The process ends through the event loop: the loop (and every nested
+    // one) returns, and the program tears its windows down while the
+    // application still exists. Queued as well, for a call before the loop
+    // runs (a second instance ends from its start-up).
     endProcess = [](int code) {
-        QCoreApplication::processEvents();
-        std::exit(code);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            std::exit(code);
+        QCoreApplication::exit(code);
+        QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
 }
 

@@ -375,7 +375,8 @@ void frmMain::Form_Load() {
     for (int i = 0; i < 12; ++i)
         mMonthItem[i]->setChecked(i == month - 1);
     ShowPopups = QStringLiteral("1");
-    SetStatusText(1, QStringLiteral("Ready"));
+    // A store that cannot be written is read as it is: say that changes are not kept.
+    SetStatusText(1, c.registry().isReadOnly() ? c.texts.TxtStoreReadOnly : QStringLiteral("Ready"));
     if (service.outcome == core::TrafficServiceStart::Failed)
         SetStatusText(1, c.texts.TxtNoTrafficService);
     UpdateCheckDone = false;

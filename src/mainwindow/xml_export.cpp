@@ -1,8 +1,8 @@
 #include "mainwindow/xml_export.h"
 
 #include "core/datafolder.h"
+#include "platform/nofollow.h"
 
-#include <QSaveFile>
 #include <QStringList>
 
 namespace mainwindow {
@@ -81,14 +81,8 @@ QByteArray UsageXmlBytes(const core::UsageStats &s, const QString &providerShort
 QString UsageXmlPath() { return core::DataFolder() + QLatin1Char('/') + QString::fromLatin1(kUsageXmlName); }
 
 bool WriteUsageXml(const QByteArray &bytes, const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Written beside and renamed into place: a link at the path is replaced.
+    return platform::ReplaceFile(path, bytes, 0644);
 }
 
 } // namespace mainwindow

@@ -70,6 +70,8 @@ public:
             return finish(-1);
         }
 
+        // What the server sends waits in a bounded buffer; the reader bounds the rest.
+        socket_->setReadBufferSize(SmtpReplyReader::kMaxReply);
         QObject::connect(socket_.get(), &QTcpSocket::connected, &loop_, [this] { onConnected(); });
         QObject::connect(socket_.get(), &QTcpSocket::readyRead, &loop_, [this] { onReadable(); });
         QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, &loop_,
@@ -161,29 +163,18 @@ private:
     }
 
     void onReadable() {
-        buffer_ += socket_->readAll();
-        for (;;) {
+        QList<SmtpReplyReader::Reply> replies;
+        const bool ok = reader_.feed(socket_->readAll(), replies);
+        for (const SmtpReplyReader::Reply &r : replies) {
             if (done_)
                 return;
-            const qsizetype nl = buffer_.indexOf('\n');
-            if (nl < 0)
-                return;
-            QByteArray line = buffer_.left(nl);
-            buffer_.remove(0, nl + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            // A reply line: three digits, then "-" when more lines follow.
-            if (line.size() < 3 || !isdigit(uchar(line[0])) || !isdigit(uchar(line[1])) || !isdigit(uchar(line[2])))
-                continue;
-            const QString text = QString::fromUtf8(line);
-            reply_ = reply_.isEmpty() ? text : reply_ + QLatin1Char(' ') + text;
-            if (line.size() > 3 && line[3] == '-')
-                continue;
-            const int code = line.left(3).toInt();
-            out_.lastReplyCode = code;
-            out_.lastReply = reply_;
-            reply_.clear();
-            onReply(code);
+            out_.lastReplyCode = r.code;
+            out_.lastReply = r.text;
+            onReply(r.code);
+        }
+        if (!ok && !done_) {
+            log(QStringLiteral("Error in between smtp - fatal"));
+            fail(reader_.error());
         }
     }
 
@@ -228,13 +219,59 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     QEventLoop loop_;
     QTimer timer_;
-    QByteArray buffer_;
-    QString reply_;
+    SmtpReplyReader reader_;
     bool greeting_ = false;
     bool done_ = false;
 };
 
 } // namespace
+
+bool SmtpReplyReader::feed(const QByteArray &bytes, QList<Reply> &replies) {
+    if (!error_.isEmpty())
+        return false;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', from);
+        const qsizetype end = nl < 0 ? bytes.size() : nl;
+        if (partial_.size() + (end - from) > kMaxLine) {
+            error_ = QStringLiteral("the server sent a reply line longer than %1 bytes").arg(kMaxLine);
+            partial_.clear();
+            return false;
+        }
+        partial_.append(bytes.constData() + from, end - from);
+        if (nl < 0)
+            break;
+        from = nl + 1;
+        QByteArray line;
+        line.swap(partial_);
+        if (!takeLine(std::move(line), replies))
+            return false;
+    }
+    return true;
+}
+
+bool SmtpReplyReader::takeLine(QByteArray line, QList<Reply> &replies) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    replyBytes_ += line.size() + 1;
+    if (replyBytes_ > kMaxReply) {
+        error_ = QStringLiteral("the server sent a reply longer than %1 bytes").arg(kMaxReply);
+        reply_.clear();
+        return false;
+    }
+    // A reply line: three digits, then "-" when more lines follow.
+    if (line.size() < 3 || !isdigit(uchar(line[0])) || !isdigit(uchar(line[1])) || !isdigit(uchar(line[2])))
+        return true;
+    if (!reply_.isEmpty())
+        reply_ += ' ';
+    reply_ += line;
+    if (line.size() > 3 && line[3] == '-')
+        return true;
+    replies.append(Reply{line.left(3).toInt(), QString::fromUtf8(reply_)});
+    reply_.clear();
+    replyBytes_ = 0;
+    return true;
+}
 
 QString AddressDomain(const QString &address) {
     const int at = address.indexOf(QLatin1Char('@'));

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -30,6 +31,33 @@ struct SmtpOutcome {
     QString socketErrorText;
     QStringList trace;           // the progress texts, in order
     QString failure;             // one line saying why the mail did not go ("" after success)
+};
+
+// Reads a server's replies from the bytes it sends, within bounds: a line
+// may hold kMaxLine bytes (a reply line is at most 512 by the mail protocol),
+// a reply with its continuation lines kMaxReply. Lines that are no reply
+// line (no three digits at the start) are skipped but count towards the
+// reply's size. Work is linear in the bytes fed.
+class SmtpReplyReader {
+public:
+    static constexpr qsizetype kMaxLine = 4096;
+    static constexpr qsizetype kMaxReply = 65536;
+    struct Reply {
+        int code = 0;
+        QString text;   // the reply's lines joined by " "
+    };
+    // Adds received bytes and appends the replies they complete. False once
+    // the server has broken a bound (error() says which); the reader then
+    // takes nothing more.
+    bool feed(const QByteArray &bytes, QList<Reply> &replies);
+    QString error() const { return error_; }
+
+private:
+    bool takeLine(QByteArray line, QList<Reply> &replies);
+    QByteArray partial_;   // an unfinished line
+    QByteArray reply_;     // the reply's lines so far
+    qsizetype replyBytes_ = 0;
+    QString error_;
 };
 
 // Sends one mail. port is read by its leading number. Result: 1 the server

@@ -4,14 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <QSet>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +131,16 @@ bool looksLikeDatabase(const QByteArray &path, QString *why) {
 
 struct Registry::Impl {
     QString path;
+    // The open file and its journal files as they were at the path when opened.
+    dev_t device = 0;
+    ino_t inode = 0;
+    ino_t walInode = 0;
+    ino_t shmInode = 0;
+    int checkPeriodMs = 60000;
+    std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
+    QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
+    std::function<void(const QString &)> notice;
+    bool readOnly = false;
     sqlite3 *db = nullptr;
     sqlite3_stmt *get = nullptr;
     sqlite3_stmt *set = nullptr;
@@ -166,8 +181,9 @@ struct Registry::Impl {
                 return (err == EACCES || err == EPERM) ? Opened::Bad : Opened::Failed;
             }
             ::close(fd);
-            if ((st.st_mode & 07777) != 0600 && st.st_uid == ::geteuid())
-                ::chmod(p.constData(), 0600);
+            // Readable by its owner only; a file made read-only stays read-only.
+            if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+                ::chmod(p.constData(), st.st_mode & 0700);
         } else if (errno == ENOENT) {
             const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) {
@@ -229,7 +245,110 @@ struct Registry::Impl {
             *why = dbError();
             return classify(rc);
         }
-        return get ? Opened::Ok : prepare(why);
+        const Opened prepared = get ? Opened::Ok : prepare(why);
+        if (prepared == Opened::Ok)
+            remember();
+        return prepared;
+    }
+
+    static ino_t inodeAt(const QString &file) {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    void remember() {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            device = st.st_dev;
+            inode = st.st_ino;
+        }
+        walInode = inodeAt(path + QStringLiteral("-wal"));
+        shmInode = inodeAt(path + QStringLiteral("-shm"));
+        written.clear();
+        lastCheck = std::chrono::steady_clock::now();
+    }
+
+    // True when the file at the path is no longer the open one.
+    bool replaced() {
+        if (!db || readOnly || inode == 0)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck < std::chrono::milliseconds(checkPeriodMs))
+            return false;
+        lastCheck = now;
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_dev != device || st.st_ino != inode;
+    }
+
+    // Opens a fresh store at the path and writes back what the old file
+    // holds; the text to report.
+    QString reopen() {
+        struct Row {
+            QByteArray hive, key, name, data;
+        };
+        std::vector<Row> rows;
+        sqlite3_stmt *all = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT hive, key, name, data FROM registry", -1, &all, nullptr) == SQLITE_OK) {
+            auto column = [&](int i) {
+                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(all, i)), sqlite3_column_bytes(all, i));
+            };
+            while (sqlite3_step(all) == SQLITE_ROW)
+                rows.push_back({column(0), column(1), column(2), column(3)});
+        }
+        sqlite3_finalize(all);
+        // The old file's journal files still at the path go with it (whoever
+        // has them open keeps them); the old file is closed without removing
+        // any file by name, since those names may already be the fresh store's.
+        for (const auto &[suffix, oldInode] : {std::pair{"-wal", walInode}, std::pair{"-shm", shmInode}}) {
+            const QString file = path + QLatin1String(suffix);
+            if (oldInode != 0 && inodeAt(file) == oldInode)
+                ::unlink(QFile::encodeName(file).constData());
+        }
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        const QSet<QString> mine = written;
+        close();
+
+        QString why;
+        if (open(&why) != Opened::Ok) {
+            close();
+            return QStringLiteral("the settings store \"%1\" was deleted or replaced while in use and no fresh store "
+                                  "can be made there (%2); changes will not be kept")
+                .arg(path, why);
+        }
+        sqlite3_stmt *keep = nullptr;
+        sqlite3_stmt *fill = nullptr;
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO registry(hive, key, name, data) VALUES(?1, ?2, ?3, ?4)", -1,
+                           &keep, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO registry(hive, key, name, data) VALUES(?1, ?2, ?3, ?4)", -1,
+                           &fill, nullptr);
+        int restored = 0;
+        for (const Row &r : rows) {
+            const QString id = QString::fromUtf8(r.hive + '\n' + r.key + '\n' + r.name).toLower();
+            sqlite3_stmt *stmt = mine.contains(id) ? keep : fill;
+            if (!stmt)
+                continue;
+            sqlite3_bind_text(stmt, 1, r.hive.constData(), int(r.hive.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, r.key.constData(), int(r.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 3, r.name.constData(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 4, r.data.constData(), int(r.data.size()), SQLITE_STATIC);
+            if (sqlite3_step(stmt) == SQLITE_DONE)
+                ++restored;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+        sqlite3_finalize(keep);
+        sqlite3_finalize(fill);
+        const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!committed)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        written = mine;
+        return QStringLiteral("the settings store \"%1\" was deleted or replaced while in use; a fresh store was made "
+                              "there and the %2 values held were written back%3")
+            .arg(path)
+            .arg(restored)
+            .arg(committed ? QString() : QStringLiteral(" (failed: %1)").arg(dbError()));
     }
 
     Opened prepare(QString *why) {
@@ -252,6 +371,30 @@ struct Registry::Impl {
             }
         }
         return Opened::Ok;
+    }
+
+    // Opens an existing store that cannot be written (a read-only file or
+    // folder) for reading only.
+    bool openReadOnly(QString *why) {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/");
+        for (const char *options : {"?mode=ro", "?immutable=1"}) {
+            close();
+            const QByteArray name = uri + options;
+            if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK)
+                continue;
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            QString check;
+            if (sqlite3_exec(db, "PRAGMA quick_check(1)", firstColumn, &check, nullptr) == SQLITE_OK &&
+                check == QLatin1String("ok") && prepare(why) == Opened::Ok) {
+                readOnly = true;
+                return true;
+            }
+        }
+        if (why->isEmpty())
+            *why = dbError();
+        close();
+        return false;
     }
 
     // Renames the store and its journal files to "<path>.corrupt-<time>".
@@ -295,6 +438,10 @@ struct ResetOnExit {
 
 Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
     d->path = path.isEmpty() ? DefaultPath() : path;
+    bool periodOk = false;
+    const int period = qEnvironmentVariableIntValue("VONDREL_STORE_CHECK_MS", &periodOk);
+    if (periodOk && period >= 0)
+        d->checkPeriodMs = period;
     QString why;
     Opened result = d->open(&why);
     if (result == Opened::Bad) {
@@ -310,6 +457,15 @@ Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
                               "store with default settings is used")
                    .arg(d->path, why, aside));
         result = d->open(&why);
+    }
+    if (result == Opened::Failed && ::access(QFile::encodeName(d->path).constData(), R_OK) == 0) {
+        const QString cause = why;
+        if (d->openReadOnly(&why)) {
+            report(QStringLiteral("the settings store \"%1\" cannot be written (%2); it is read as it is and changes "
+                                  "will not be kept")
+                       .arg(d->path, cause));
+            return;
+        }
     }
     if (result != Opened::Ok) {
         d->close();
@@ -333,6 +489,36 @@ QString Registry::DefaultPath() {
 
 QString Registry::path() const { return d->path; }
 
+void Registry::setCheckPeriod(int milliseconds) {
+    std::lock_guard lock(d->mutex);
+    d->checkPeriodMs = std::max(0, milliseconds);
+}
+
+void Registry::setNoticeHandler(std::function<void(const QString &)> handler) {
+    std::lock_guard lock(d->mutex);
+    d->notice = std::move(handler);
+}
+
+void Registry::checkFile() const {
+    QString text;
+    std::function<void(const QString &)> notice;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->replaced())
+            return;
+        text = d->reopen();
+        notice = d->notice;
+    }
+    report(text);
+    if (notice)
+        notice(text);
+}
+
+bool Registry::isReadOnly() const {
+    std::lock_guard lock(d->mutex);
+    return d->db != nullptr && d->readOnly;
+}
+
 bool Registry::isOpen() const {
     std::lock_guard lock(d->mutex);
     return d->db != nullptr;
@@ -345,9 +531,11 @@ bool Registry::setString(long root, const QString &keyPath, const QString &name,
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
     const QByteArray data = value.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return false;
+    d->written.insert(QString::fromUtf8(QByteArray(hive) + '\n' + key + '\n' + n).toLower());
     ResetOnExit reset{d->set};
     if (!bindValue(d->set, hive, key, n) ||
         sqlite3_bind_text(d->set, 4, data.constData(), int(data.size()), SQLITE_STATIC) != SQLITE_OK)
@@ -365,6 +553,7 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
         return dataHome();
     const QByteArray key = normal.toUtf8();
     const QByteArray n = name.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return std::nullopt;
@@ -382,6 +571,7 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
         return false;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return false;
@@ -397,6 +587,7 @@ QStringList Registry::valueNames(long root, const QString &keyPath) const {
     if (!hive || !usableName(keyPath))
         return result;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
+    checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return result;

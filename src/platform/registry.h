@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ public:
 
     QString path() const;
     bool isOpen() const;
+    // An existing store that cannot be written (read-only file or folder) is
+    // opened for reading: reads answer what it holds, writes fail; reported
+    // on standard error.
+    bool isReadOnly() const;
 
     // Key paths are normalised: "/" is not a separator, leading and trailing
     // "\" are dropped, doubled "\" collapse. Key paths and value names that
@@ -52,7 +57,22 @@ public:
     // Value names directly under a key.
     QStringList valueNames(long root, const QString &keyPath) const;
 
+    // The store file deleted or replaced while open: at most once per check
+    // period (60 s, or VONDREL_STORE_CHECK_MS), before a read or write, the
+    // open file is compared with the one at the path (device and inode).
+    // When they differ the change is reported on standard error and to the
+    // notice handler, a fresh store is opened at the path and every value the
+    // old file holds is written into it: values this instance wrote replace
+    // what is there, others fill only what is missing (another program on the
+    // same store may have written back first). Nothing written in between
+    // is lost.
+    void setCheckPeriod(int milliseconds);
+    // Receives the texts reported on standard error, after the fact (outside
+    // any store call), e.g. for a debug log.
+    void setNoticeHandler(std::function<void(const QString &)> handler);
+
 private:
+    void checkFile() const;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

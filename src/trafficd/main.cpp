@@ -82,9 +82,18 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    if (store.isReadOnly())
+        qWarning().noquote() << QStringLiteral("the store %1 cannot be written: the day is counted in memory and "
+                                               "written to the traffic log only")
+                                    .arg(store.path());
+
     // One instance per store: a lock file beside it.
     const QString lockPath = store.path() + QStringLiteral(".trafficd-lock");
-    const int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A store that cannot be written sits where no lock file can be made:
+    // the store file itself is locked then (a lock needs no write access).
+    if (lockFd < 0 && store.isReadOnly())
+        lockFd = ::open(QFile::encodeName(store.path()).constData(), O_RDONLY | O_CLOEXEC);
     if (lockFd < 0) {
         qCritical().noquote() << QStringLiteral("cannot open the lock file %1: %2")
                                      .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));

@@ -1,6 +1,7 @@
 #include "trafficd/trafficlog.h"
 
 #include "base/values.h"
+#include "platform/nofollow.h"
 #include "trafficd/paths.h"
 
 #include <QDir>
@@ -70,7 +71,8 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
         return fail(QStringLiteral("cannot create the folder %1").arg(folder));
     const QString path = folder + u'/' + kLogFileName;
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A link planted at the log's path is replaced, never written through.
+    const int fd = platform::OpenNoFollow(path, O_RDWR | O_APPEND, 0600);
     if (fd < 0)
         return fail(QStringLiteral("cannot open %1: %2").arg(path, errnoText()));
     struct stat st {};

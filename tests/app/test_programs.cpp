@@ -1,6 +1,7 @@
 // The program and the traffic service as real processes: one instance per
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
+#include "link_client.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -22,21 +23,18 @@ using namespace testsupport;
 
 namespace {
 
-const char *kService = "org.vondrel.pellor";
 
 class ProgramsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!bus.isRunning())
             GTEST_SKIP() << "dbus-daemon is not available";
-        connection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("test-%1").arg(++counter)));
-        ASSERT_TRUE(connection->isConnected());
+        link = std::make_unique<apptest::LinkClient>(bus.address());
+        ASSERT_TRUE(link->isConnected());
     }
     void TearDown() override {
         programs.stopAll();
-        if (connection)
-            QDBusConnection::disconnectFromBus(connection->name());
+        link.reset();
     }
 
     QProcessEnvironment environment(const TempEnv &e) const {
@@ -53,21 +51,13 @@ protected:
         return env;
     }
 
-    bool serviceUp() const {
-        return connection->interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
-    }
-
-    QString item(const QString &name) const {
-        QDBusInterface link(QString::fromLatin1(kService), "/Vondrel", "org.vondrel.Link", *connection);
-        QDBusReply<QString> reply = link.call("Request", name);
-        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
-    }
+    bool serviceUp() const { return link->serviceUp(); }
+    QString item(const QString &name) const { return link->item(name); }
 
     PrivateBus bus;
-    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<apptest::LinkClient> link;
     Programs programs;
     TempEnv env;
-    static inline int counter = 0;
 };
 
 } // namespace
@@ -246,4 +236,47 @@ TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
                log.readAll().contains("Traffic service not started: pellor-trafficd was found neither");
     }, 5000));
     EXPECT_EQ(serviceHolding(env.registryPath()), 0);
+}
+
+TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {
+    if (QString(TRAFFICD_PATH).isEmpty())
+        GTEST_SKIP() << "the traffic service is not built";
+    QDir().mkpath(env.root() + "/sys/proc/net");
+    const QString netdev = env.root() + "/sys/proc/net/dev";
+    writeNetDev(netdev, 5000, 3000);
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "jan");
+    }
+    QProcessEnvironment e = environment(env);
+    e.insert("VONDREL_SYSROOT", env.root() + "/sys");
+    e.insert("VONDREL_STORE_CHECK_MS", "300");
+    QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    writeNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
+    auto networkStats = [&] {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")
+            .value_or(QString());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000)) << networkStats().toStdString();
+
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(env.registryPath() + suffix);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(env.registryPath()); }, 10000)) << "no fresh store was made";
+    // Both go on with the fresh store: the day's counters and the settings are there.
+    EXPECT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000))
+        << networkStats().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider") == "Other" &&
+               store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login") == "jan";
+    }, 8000));
+    for (QProcess *p : {pellor, service}) {
+        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        ASSERT_TRUE(p->waitForFinished(15000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
 }

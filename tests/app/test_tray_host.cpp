@@ -191,7 +191,9 @@ TEST_F(TrayHostTest, UsageAndSpeedIconsAreEmbeddedAndComeBackAfterTheHostRestart
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
     WaitUntil([] { return false; }, 500);
     x->run("xdotool", {"key", "Up", "Return"});
-    EXPECT_TRUE(pellor->waitForFinished(10000));
+    ASSERT_TRUE(pellor->waitForFinished(10000));
+    EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
+    EXPECT_EQ(pellor->exitCode(), 0);
     EXPECT_TRUE(embeddedIcons().isEmpty());
 }
 

@@ -14,14 +14,17 @@ const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kDutch(QLocale::Dutch, QLocale::Belgium);
 } // namespace
 
+struct ValCase { const char *text; double expected; };
+const ValCase kValCases[] = {
+    {"", 0}, {"abc", 0}, {"12abc", 12}, {"  42", 42}, {"\t\n 7", 7}, {"1 615 198th", 1615198},
+    {"12,5", 12}, {"12.5", 12.5}, {"-3.25x", -3.25}, {"+4", 4}, {".5", 0.5}, {"1e3", 1000},
+    {"1E", 1}, {"2d2", 200}, {"1.2.3", 1.2}, {"--5", 0}, {"-", 0}, {"&H10", 16}, {"&HFFFF", -1},
+    {"&H8000", -32768}, {"&H10000", 65536}, {"&O17", 15}, {"&Hzz", 0}, {"45x", 45}, {"10240", 10240},
+    {"1e400", 0}, {"-2.5e-3", -0.0025},
+};
+
 TEST(Val, ReadsTheLeadingNumberAndNeverFails) {
-    struct Case { const char *text; double expected; } cases[] = {
-        {"", 0}, {"abc", 0}, {"12abc", 12}, {"  42", 42}, {"\t\n 7", 7}, {"1 615 198th", 1615198},
-        {"12,5", 12}, {"12.5", 12.5}, {"-3.25x", -3.25}, {"+4", 4}, {".5", 0.5}, {"1e3", 1000},
-        {"1E", 1}, {"2d2", 200}, {"1.2.3", 1.2}, {"--5", 0}, {"-", 0}, {"&H10", 16}, {"&HFFFF", -1},
-        {"&H8000", -32768}, {"&H10000", 65536}, {"&O17", 15}, {"&Hzz", 0}, {"45x", 45}, {"10240", 10240},
-    };
-    for (const auto &c : cases)
+    for (const auto &c : kValCases)
         EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
@@ -69,24 +72,28 @@ TEST(LocaleConversion, WholeNumbersRoundHalfToEvenAndCheckTheRange) {
     EXPECT_EQ(ToLong(1.5), 2);
 }
 
-TEST(Round, HalvesGoToTheEvenNeighbourOnTheDecimalValue) {
-    struct Case { double value; int decimals; double expected; } cases[] = {
+struct RoundCase { double value; int decimals; double expected; };
+const RoundCase kRoundCases[] = {
         {2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2}, {62.5, 0, 62}, {63.5, 0, 64}, {2.125, 2, 2.12},
         {2.135, 2, 2.14}, {1.005, 2, 1.0}, {1.015, 2, 1.02}, {0.125, 2, 0.12}, {9.995, 2, 10.0},
         {1234.5678, 1, 1234.6}, {0.0, 2, 0.0}, {2.126, 2, 2.13}, {999.95, 1, 1000.0}, {0.045, 2, 0.04},
-    };
-    for (const auto &c : cases)
+};
+
+TEST(Round, HalvesGoToTheEvenNeighbourOnTheDecimalValue) {
+    for (const auto &c : kRoundCases)
         EXPECT_DOUBLE_EQ(Round(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
 }
 
-TEST(NumText, ShortestFormWithTheLocalesDecimalMark) {
-    struct Case { double value; const char *english; const char *dutch; } cases[] = {
+struct NumTextCase { double value; const char *english; const char *dutch; };
+const NumTextCase kNumTextCases[] = {
         {0, "0", "0"}, {1.5, "1.5", "1,5"}, {10, "10", "10"}, {-0.25, "-0.25", "-0,25"},
         {1234567.5, "1234567.5", "1234567,5"}, {0.1 + 0.2, "0.3", "0,3"}, {1e15, "1E+15", "1E+15"},
         {123456789012345.0, "123456789012345", "123456789012345"}, {0.0001, "0.0001", "0,0001"},
         {0.00001, "1E-05", "1E-05"}, {2.0 / 3.0, "0.666666666666667", "0,666666666666667"},
-    };
-    for (const auto &c : cases) {
+};
+
+TEST(NumText, ShortestFormWithTheLocalesDecimalMark) {
+    for (const auto &c : kNumTextCases) {
         EXPECT_EQ(NumText(c.value, kEnglish), QString(c.english)) << c.value;
         EXPECT_EQ(NumText(c.value, kDutch), QString::fromUtf8(c.dutch)) << c.value;
     }
@@ -102,6 +109,33 @@ TEST(NumText, InvariantFormReadsBackWithValUnderEveryLocale) {
         }
     }
 }
+
+// The same tables with the C library's locale really set, as QCoreApplication
+// sets it from the environment of a start under that locale: no conversion may
+// depend on it.
+class ValueRulesUnderCLocale : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ValueRulesUnderCLocale, GiveTheSameResultsAsUnderC) {
+    testsupport::ScopedCLocale c(GetParam());
+    for (const auto &v : kValCases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(v.text)), v.expected) << v.text;
+    for (const auto &r : kRoundCases)
+        EXPECT_DOUBLE_EQ(Round(r.value, r.decimals), r.expected) << r.value << " to " << r.decimals;
+    for (const auto &n : kNumTextCases) {
+        EXPECT_EQ(NumText(n.value, kEnglish), QString(n.english)) << n.value;
+        EXPECT_EQ(NumText(n.value, kDutch), QString::fromUtf8(n.dutch)) << n.value;
+        EXPECT_EQ(InvariantText(n.value), QString(n.english)) << n.value;
+        EXPECT_DOUBLE_EQ(Val(InvariantText(n.value)), Val(QString(n.english))) << n.value;
+    }
+    EXPECT_EQ(SingleText(45296.123456f, kEnglish), QString("45296.12"));
+    EXPECT_EQ(ToLong("62,5", kDutch), 62);
+    EXPECT_EQ(ToDouble("1.234,5", kDutch), 1234.5);
+    EXPECT_EQ(FormatNumber(1234.5, "#,##0.00", kEnglish), QString("1,234.50"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ValueRulesUnderCLocale,
+                         ::testing::Values("nl_BE.UTF-8", "fr_BE.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"),
+                         [](const auto &info) { return std::string(info.param).substr(0, 5); });
 
 TEST(SingleText, KeepsAboutSevenSignificantDigits) {
     EXPECT_EQ(SingleText(45296.123456f, kEnglish), QString("45296.12"));

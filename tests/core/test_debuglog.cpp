@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -120,6 +121,42 @@ TEST_F(DebugLogTest, PasswordsNeverReachTheLogInAnyForm) {
     context->settings.Password.clear();
     WriteDebugLog("Cmd=Secret/1", false, false);
     EXPECT_TRUE(QString::fromLatin1(logBytes()).contains("\"Cmd=Secret/1 Time:"));
+}
+
+TEST_F(DebugLogTest, EveryEncodedFormOfThePasswordIsMasked) {
+    context->settings.Login = "jan";
+    context->settings.Password = QString::fromUtf8("a<b>&c'd\" e");
+    const struct {
+        const char *name;
+        QString sent;
+    } cases[] = {
+        {"typed", QString::fromUtf8("a<b>&c'd\" e")},
+        {"percent-encoded, blank as %20", "a%3Cb%3E%26c%27d%22%20e"},
+        {"percent-encoded, blank as +", "a%3Cb%3E%26c%27d%22+e"},
+        {"XML-escaped", "a&lt;b&gt;&amp;c'd&quot; e"},
+        {"XML-escaped with &apos;", "a&lt;b&gt;&amp;c&apos;d&quot; e"},
+        {"XML-escaped with &#39;", "a&lt;b&gt;&amp;c&#39;d&quot; e"},
+        {"Base64 in a basic authorization", QString::fromLatin1(QByteArray("jan:a<b>&c'd\" e").toBase64())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(DebugLogPath());
+        context->PageBuffer = "<string0>" + c.sent + "</string0>";
+        WriteDebugLog("sent " + c.sent, true, false);
+        const QString log = QString::fromLatin1(logBytes());
+        EXPECT_FALSE(log.contains(c.sent)) << log.toStdString();
+        EXPECT_TRUE(log.contains("<string0>********</string0>")) << log.toStdString();
+    }
+}
+
+TEST_F(DebugLogTest, ALinkAtThePathIsReplacedNotFollowed) {
+    const testsupport::PlantedLink link(DebugLogPath(), env.root() + "/victim");
+    ASSERT_TRUE(link.planted());
+
+    WriteDebugLog("line", false, false);
+    EXPECT_TRUE(link.linkReplaced());
+    EXPECT_TRUE(logBytes().startsWith("\"line Time: "));
+    EXPECT_TRUE(link.victimUntouched());
 }
 
 TEST_F(DebugLogTest, FileIsReadableByItsOwnerOnly) {

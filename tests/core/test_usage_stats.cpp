@@ -90,7 +90,14 @@ TEST_F(UsageStatsTest, ChecksReplaceInvalidFiguresByTheirDefaults) {
         {"Packs", "1000", "0", &UsageStats::Packs},
         {"SiteMax", "30001", "50", &UsageStats::SiteMax},
         {"SiteUsed", "-1", "0", &UsageStats::SiteUsed},
-        {"UsedTotal", "7", "0", &UsageStats::UsedTotal},        // a one-character text is no valid text
+        {"UsedTotal", "7", "7", &UsageStats::UsedTotal},        // a volume of one digit is a figure
+        {"UsedUpstream", "2", "2", &UsageStats::UsedUpstream},
+        {"UsedDownstream", "9", "9", &UsageStats::UsedDownstream},
+        {"UsedPack", "5", "5", &UsageStats::UsedPack},
+        {"LogTotal", "3", "3", &UsageStats::LogTotal},
+        {"UsedTotal", "x", "0", &UsageStats::UsedTotal},        // one character that is no digit is no figure
+        {"Price", "7", "0", &UsageStats::Price},                // other texts keep the rule
+        {"SiteDate", "x", "Unknown", &UsageStats::SiteDate},
         {"UsedTotal", "1234.56", "1234.56", &UsageStats::UsedTotal},
         {"MaxTotal", "1", "1", &UsageStats::MaxTotal},
     };

@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <QFileInfo>
 
 using namespace mainwindow;
 
@@ -55,6 +58,28 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MainWindowTest, AStoreThatCannotBeWrittenIsSaidInTheStatusBar) {
+    setService("Unused", "1");   // the store exists
+    context.reset();
+    const QByteArray root = QFile::encodeName(env.root());
+    const QByteArray folder = QFile::encodeName(QFileInfo(env.registryPath()).absolutePath());
+    const QByteArray file = QFile::encodeName(env.registryPath());
+    ASSERT_EQ(::chmod(root.constData(), 0755), 0);
+    ASSERT_EQ(::chown(folder.constData(), testsupport::AsOrdinaryUser::owner(), testsupport::AsOrdinaryUser::owner()), 0);
+    ASSERT_EQ(::chown(file.constData(), testsupport::AsOrdinaryUser::owner(), testsupport::AsOrdinaryUser::owner()), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0400), 0);
+    {
+        testsupport::AsOrdinaryUser user;
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        forms().endProcess = [this](int code) { endedWith = code; };
+        ASSERT_TRUE(core::ctx().registry().isReadOnly());
+        frmMain *w = load();
+        EXPECT_EQ(w->StatusText(1), QString("Settings are read-only: changes will not be kept."));
+        context.reset();
+    }
+    ::chmod(file.constData(), 0600);
+}
 
 TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {
     frmMain *w = load();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,21 @@ TEST(UsageXmlFile, WriteThatCannotTakeThePlaceFailsAndLeavesNoTemporaryFile) {
     QFile f(UsageXmlPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST(UsageXmlFile, ALinkAtThePathIsReplacedNotFollowed) {
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+    const testsupport::PlantedLink link(UsageXmlPath(), env.root() + "/victim");
+    ASSERT_TRUE(link.planted());
+
+    ASSERT_TRUE(WriteUsageXml("new"));
+    EXPECT_TRUE(link.linkReplaced());
+    QFile f(UsageXmlPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "new");
+    EXPECT_TRUE(link.victimUntouched());
 }
 
 } // namespace

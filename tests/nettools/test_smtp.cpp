@@ -12,8 +12,16 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace nettools;
 using testsupport::SmtpServer;
@@ -254,6 +262,122 @@ TEST_F(SmtpTest, RepliesSplitOrJoinedAcrossReadsCountOnceEach) {
                 verbs.append(l.mid(3).split(' ').value(0));
         EXPECT_EQ(verbs, (QList<QByteArray>{"HELO", "MAIL", "RCPT", "DATA", ".", "QUIT"}));
     }
+}
+
+namespace {
+
+// A server on loopback (its own thread, plain sockets) that greets with
+// `head` once and then sends `unit` over and over, as fast as the client
+// takes it, until the client goes.
+class FloodServer {
+public:
+    FloodServer(QByteArray head, QByteArray unit) : head_(std::move(head)), unit_(std::move(unit)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodServer() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    quint16 port() const { return port_; }
+    qint64 sent() const { return sent_; }
+
+private:
+    void serve() {
+        const int peer = ::accept(listener_, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        QByteArray block = head_;
+        while (block.size() < 65536)
+            block += unit_;
+        bool first = true;
+        while (!stop_) {
+            const QByteArray &out = first ? block : block.mid(head_.size());
+            const ssize_t n = ::send(peer, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent_ += n;
+            first = false;
+        }
+        ::close(peer);
+    }
+
+    QByteArray head_, unit_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> sent_{0};
+};
+
+long peakMemoryKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST_F(SmtpTest, AFloodingServerEndsTheDialogueWithinItsBounds) {
+    struct Case {
+        const char *name;
+        QByteArray head, unit;
+        int16_t result;
+        const char *failure;   // part of the failure text
+    } cases[] = {
+        {"bytes without a line end", "", "A", -1, "reply line longer than 4096"},
+        {"after the greeting", "220 hi\r\n", "x", -1, "reply line longer than 4096"},
+        {"endless continuation lines", "", "220-more\r\n", -1, "reply longer than 65536"},
+        {"endless lines that are no reply", "", "hello there\r\n", -1, "reply longer than 65536"},
+        {"endless replies that never answer", "", "199 wait\r\n", 0, "no answer from the server in time"},
+    };
+    const long before = peakMemoryKb();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer flood(c.head, c.unit);
+        ASSERT_NE(flood.port(), 0);
+        EXPECT_EQ(send("127.0.0.1", QString::number(flood.port()), "s", "b", 1500), c.result);
+        EXPECT_TRUE(outcome.failure.contains(QLatin1String(c.failure))) << outcome.failure.toStdString();
+        EXPECT_EQ(outcome.progress, 0);
+    }
+    // What the servers sent did not stay in memory.
+    EXPECT_LT(peakMemoryKb() - before, 256 * 1024);
+}
+
+TEST(SmtpReplyReader, JoinsContinuationLinesAndKeepsItsBoundsAcrossReads) {
+    SmtpReplyReader reader;
+    QList<SmtpReplyReader::Reply> replies;
+    EXPECT_TRUE(reader.feed("250-first\r\n250-sec", replies));
+    EXPECT_TRUE(reader.feed("ond\r\nnoise\r\n250 last\r\n354 go", replies));
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].code, 250);
+    EXPECT_EQ(replies[0].text, QString("250-first 250-second 250 last"));
+    EXPECT_TRUE(reader.feed(" ahead\n", replies));
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies[1].text, QString("354 go ahead"));
+
+    // A line of exactly the bound passes; one byte more fails, also when it
+    // arrives in pieces; after that nothing more is read.
+    SmtpReplyReader edge;
+    replies.clear();
+    EXPECT_TRUE(edge.feed("250 " + QByteArray(SmtpReplyReader::kMaxLine - 4, 'a') + "\n", replies));
+    EXPECT_EQ(replies.size(), 1);
+    EXPECT_TRUE(edge.feed(QByteArray(SmtpReplyReader::kMaxLine, 'b'), replies));
+    EXPECT_FALSE(edge.feed("b", replies));
+    EXPECT_FALSE(edge.feed("\r\n250 ok\r\n", replies));
+    EXPECT_EQ(replies.size(), 1);
+    EXPECT_FALSE(edge.error().isEmpty());
 }
 
 TEST_F(SmtpTest, AddressesThatCannotBeReachedFailWithoutWaiting) {

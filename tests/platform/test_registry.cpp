@@ -494,3 +494,101 @@ TEST_F(RegistryTest, ProcessesSharingTheStoreLoseNoWriteAndReadOnlyWholeValues) 
 }
 
 } // namespace
+
+// The store file deleted while two programs hold it open (each its own store
+// object on the same path): both go on writing into the deleted file until
+// their next check, then one makes a fresh store and both write back.
+TEST_F(RegistryTest, AStoreDeletedWhileInUseIsMadeAgainWithEverythingItHeld) {
+    const struct {
+        const char *name;
+        QStringList removed;   // suffixes of the files deleted
+    } cases[] = {
+        {"the store file", {""}},
+        {"the store and its journal files", {"", "-wal", "-shm"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempEnv home;
+        const QString path = home.registryPath();
+        Registry program(path), service(path);
+        QStringList notices;
+        program.setNoticeHandler([&](const QString &text) { notices << text; });
+        program.setString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Telenet");
+        program.setString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "jan");
+        service.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats", "20241231;1;2;3");
+
+        for (const QString &suffix : c.removed)
+            QFile::remove(path + suffix);
+        // Written before the next check: into the deleted file.
+        service.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats", "20241231;5;6;7");
+        program.setString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "piet");
+
+        program.setCheckPeriod(0);
+        service.setCheckPeriod(0);
+        EXPECT_EQ(program.getString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login"), QString("piet"));
+        ASSERT_TRUE(QFileInfo::exists(path));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains("was deleted or replaced while in use")) << notices[0].toStdString();
+        // The service writes back after the program: its newer day stays.
+        EXPECT_EQ(service.getString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats"),
+                  QString("20241231;5;6;7"));
+        service.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats", "20241231;8;9;17");
+
+        // A third reader of the fresh file sees everything, the latest of each.
+        Registry reader(path);
+        EXPECT_EQ(reader.getString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"), QString("Telenet"));
+        EXPECT_EQ(reader.getString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login"), QString("piet"));
+        EXPECT_EQ(reader.getString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats"),
+                  QString("20241231;8;9;17"));
+        // Both go on with the fresh file.
+        program.setString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "an");
+        EXPECT_EQ(reader.getString(HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login"), QString("an"));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+using testsupport::AsOrdinaryUser;
+
+TEST_F(RegistryTest, AStoreThatCannotBeWrittenIsReadAsItIs) {
+    const struct {
+        const char *what;
+        mode_t folderMode, fileMode;
+    } cases[] = {
+        {"read-only folder", 0500, 0600},
+        {"read-only file", 0700, 0400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempEnv home;
+        const QString folder = home.root() + "/store";
+        const QString path = folder + "/registry.sqlite";
+        {
+            Registry store(path);
+            ASSERT_TRUE(store.setString(HKEY_CURRENT_USER, kAccount, "Provider", "Telenet"));
+        }
+        const QByteArray f = QFile::encodeName(folder), p = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(f.constData(), AsOrdinaryUser::owner(), AsOrdinaryUser::owner()), 0);
+        ASSERT_EQ(::chown(p.constData(), AsOrdinaryUser::owner(), AsOrdinaryUser::owner()), 0);
+        ASSERT_EQ(::chmod(p.constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(f.constData(), c.folderMode), 0);
+        {
+            AsOrdinaryUser user;
+            ::testing::internal::CaptureStderr();
+            Registry store(path);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(store.isOpen());
+            EXPECT_TRUE(store.isReadOnly());
+            EXPECT_NE(err.find("changes will not be kept"), std::string::npos) << err;
+            EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, "Provider"), QString("Telenet"));
+            EXPECT_FALSE(store.setString(HKEY_CURRENT_USER, kAccount, "Provider", "Other"));
+            EXPECT_EQ(store.getString(HKEY_CURRENT_USER, kAccount, "Provider"), QString("Telenet"));
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(p.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "the file's mode was changed";
+        ::chmod(f.constData(), 0700);
+    }
+}

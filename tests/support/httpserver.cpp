@@ -157,9 +157,16 @@ void HttpServer::onConnection(QTcpSocket *socket) {
 }
 
 void HttpServer::onReadable(QTcpSocket *socket) {
-    QByteArray &buf = buffers_[socket];
-    buf += socket->readAll();
+    if (!buffers_.contains(socket))
+        return;
+    buffers_[socket] += socket->readAll();
     for (;;) {
+        // Looked up afresh for each request: answering one may close the
+        // connection, which removes its buffer.
+        const auto it = buffers_.find(socket);
+        if (it == buffers_.end())
+            return;
+        QByteArray &buf = it.value();
         const qsizetype headEnd = buf.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;

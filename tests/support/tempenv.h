@@ -28,13 +28,57 @@ private:
     std::map<QByteArray, std::pair<bool, QByteArray>> saved_;
 };
 
-// Installs a locale as the program's default for its lifetime.
+// Installs a locale as the program's default for its lifetime, and sets the
+// C library's locale to the same generated UTF-8 locale (LC_ALL), as a real
+// start under that locale does. A locale that is not generated on the machine
+// fails the test that asks for it.
 class ScopedLocale {
 public:
     explicit ScopedLocale(const QLocale &locale);
     ~ScopedLocale();
 private:
     QLocale previous_;
+    QByteArray previousC_;
+};
+
+// Sets the C library's locale (LC_ALL) to `name` (e.g. "nl_BE.UTF-8") for its
+// lifetime; fails the running test when the locale is not generated.
+class ScopedCLocale {
+public:
+    explicit ScopedCLocale(const char *name);
+    ~ScopedCLocale();
+private:
+    QByteArray previous_;
+};
+
+// A symbolic link planted at a path the program writes, pointing to a file
+// of someone else's ("victim": text "keep", mode 0604).
+class PlantedLink {
+public:
+    PlantedLink(const QString &linkPath, const QString &victimPath);
+    bool planted() const { return planted_; }
+    // The victim still holds "keep" with its mode, and the path is no link.
+    bool victimUntouched() const;
+    bool linkReplaced() const;
+
+private:
+    QString link_, victim_;
+    bool planted_ = false;
+};
+
+// Runs as an ordinary user (effective ids 65534) for its lifetime when the
+// tests run as root, who writes whatever the modes say; otherwise nothing.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+    // The owner to give files that the ordinary user is to own.
+    static unsigned owner();
+
+private:
+    bool wasRoot_;
 };
 
 } // namespace testsupport

@@ -4,6 +4,9 @@
 #include "trafficd/trafficlog.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QFileInfo>
 
 using namespace trafficdtest;
 
@@ -407,4 +410,21 @@ TEST(ServiceSettings, ReductionValuesAreReadButLeftAsTheyAre) {
     names.sort();
     EXPECT_EQ(names, (QStringList{"ReduceNetwork", "ReduceNetworkStart", "ReduceNetworkStop", "ReduceNetworkValue"}));
     EXPECT_EQ(messages.count("not applied"), 1);
+}
+
+TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.path() + "/" + trafficd::kLogFileName;
+    const testsupport::PlantedLink link(log, dir.path() + "/victim");
+    ASSERT_TRUE(link.planted());
+
+    QString error;
+    ASSERT_TRUE(trafficd::appendDayLine(dir.path(), {QDate(2024, 1, 5), 1048576, 2097152}, &error))
+        << error.toStdString();
+    EXPECT_TRUE(link.linkReplaced());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "05/01/2024;1;2;3\r\n");
+    EXPECT_TRUE(link.victimUntouched());
 }

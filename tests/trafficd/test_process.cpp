@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <QDir>
+#include <QFileInfo>
 
 #include <csignal>
 #include <functional>
@@ -37,7 +41,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs) {
 
 class ServiceProcess {
 public:
-    explicit ServiceProcess(const QStringList &args = {}) {
+    // asOrdinaryUser: started with the ids of an ordinary user when the tests run as root.
+    explicit ServiceProcess(const QStringList &args = {}, bool asOrdinaryUser = false) {
+        if (asOrdinaryUser && ::geteuid() == 0)
+            process.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(125);
+            });
         process.setProgram(servicePath());
         process.setArguments(args);
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -193,6 +203,60 @@ TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
+}
+
+// The service started under a decimal-comma locale (the C library's locale set
+// from the environment, as at a real start) writes the same day line.
+class ServiceLocaleTest : public ServiceProcessTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ServiceLocaleTest, TheDayLineKeepsItsFiguresUnderTheLocale) {
+    env.setEnv("LC_ALL", QString::fromLatin1(GetParam()));
+    env.setEnv("LANG", QString::fromLatin1(GetParam()));
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
+    addTraffic(1572864, 1048576);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 1572864; })) << service.errors().toStdString();
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 8000));
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "31/12/2024;1;1.5;2.5\r\n");
+    EXPECT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ServiceLocaleTest,
+                         ::testing::Values("nl_BE.UTF-8", "fr_BE.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"),
+                         [](const auto &info) { return std::string(info.param).substr(0, 5); });
+
+TEST_F(ServiceProcessTest, OnAStoreThatCannotBeWrittenTheDayIsCountedAndLogged) {
+    // The store in a folder the service cannot write; the data folder its own.
+    store.reset();
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const QString folder = QFileInfo(env.registryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(env.root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(env.dataHome()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(env.dataFolder()).constData(), user, user), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(env.registryPath()).constData(), user, user), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    {
+        ServiceProcess service({"--clock", "2024-12-31 23:59:55"}, true);
+        ASSERT_TRUE(service.started);
+        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counted in memory"); }, 5000))
+            << service.errors().toStdString();
+        waitFor([] { return false; }, 1500);
+        addTraffic(1048576, 1048576);
+        QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+        ASSERT_TRUE(waitFor([&] { return log.exists() && log.size() > 0; }, 9000)) << service.errors().toStdString();
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll(), "31/12/2024;1;1;2\r\n");
+        EXPECT_TRUE(service.endWith(SIGTERM));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.process.exitCode(), 0);
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 TEST_F(ServiceProcessTest, ABadClockIsRefused) {

@@ -1,0 +1,23 @@
+// Files the programs create or rewrite at paths in their own folders, without
+// following a symbolic link planted there: a link at the path is replaced by
+// the file, never written through.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+namespace platform {
+
+// Opens path with flags (O_CREAT is added, and O_NOFOLLOW) and mode for a new
+// file. A symbolic link at the path is removed first and a fresh file made
+// in its place; anything else that is no regular file is refused. Returns
+// the descriptor, or -1 with errno set.
+int OpenNoFollow(const QString &path, int flags, mode_t mode);
+
+// Writes bytes to a new file beside path and renames it over path, so that a
+// reader sees the old or the new file whole, and a link at the path is
+// replaced. The file gets mode (less the process's umask).
+bool ReplaceFile(const QString &path, const QByteArray &bytes, mode_t mode);
+
+} // namespace platform

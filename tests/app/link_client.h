@@ -1,0 +1,43 @@
+// A client of the program's link items on a private session bus, shared by
+// the tests that run the program as a real process.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QString>
+
+namespace apptest {
+
+inline constexpr const char *kLinkService = "org.vondrel.pellor";
+
+class LinkClient {
+public:
+    explicit LinkClient(const QString &busAddress)
+        : name_(QStringLiteral("link-client-%1").arg(++counter_)),
+          connection_(QDBusConnection::connectToBus(busAddress, name_)) {}
+    ~LinkClient() { QDBusConnection::disconnectFromBus(name_); }
+    LinkClient(const LinkClient &) = delete;
+    LinkClient &operator=(const LinkClient &) = delete;
+
+    bool isConnected() const { return connection_.isConnected(); }
+    // True once the program has published its link items.
+    bool serviceUp() const {
+        return connection_.interface()->isServiceRegistered(QString::fromLatin1(kLinkService)).value();
+    }
+    // The item's text, "<error>" when it is refused or nobody answers.
+    QString item(const QString &name) const {
+        QDBusInterface link(QString::fromLatin1(kLinkService), QStringLiteral("/Vondrel"),
+                            QStringLiteral("org.vondrel.Link"), connection_);
+        QDBusReply<QString> reply = link.call(QStringLiteral("Request"), name);
+        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
+    }
+
+private:
+    static inline int counter_ = 0;
+    QString name_;
+    QDBusConnection connection_;
+};
+
+} // namespace apptest

@@ -1,0 +1,176 @@
+// The program as a real process on a private X server: a start under each of
+// the users' locales (the C library's locale set from the environment), and
+// every way it ends (its Exit commands, the wizard's close box, SIGTERM, SIGINT
+// and SIGHUP) ending with status 0, no signal.
+#include "link_client.h"
+#include "platform/registry.h"
+#include "support/processes.h"
+#include "support/tempenv.h"
+#include "support/xserver.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace testsupport;
+
+namespace {
+
+const char *kMainTitle = "^Vondrel 5.7.1$";
+
+class ProgramOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XServer::Available() || QStandardPaths::findExecutable("xdotool").isEmpty() ||
+            QStandardPaths::findExecutable("xwininfo").isEmpty())
+            GTEST_SKIP() << "Xvfb, xdotool or xwininfo is not installed";
+        if (!bus.isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        x = std::make_unique<XServer>();
+        ASSERT_TRUE(x->isRunning());
+        link = std::make_unique<apptest::LinkClient>(bus.address());
+        ASSERT_TRUE(link->isConnected());
+    }
+    void TearDown() override {
+        programs.stopAll();
+        link.reset();
+        x.reset();
+    }
+
+    void storeProvider() {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
+    }
+
+    QProcessEnvironment environment(const QString &locale = QStringLiteral("C.UTF-8")) const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", x->display());
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        e.insert("LC_ALL", locale);
+        e.insert("LANG", locale);
+        e.remove("LANGUAGE");
+        e.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        e.insert("VONDREL_REGISTRY", env.registryPath());
+        e.insert("XDG_DATA_HOME", env.dataHome());
+        e.insert("XDG_CONFIG_HOME", env.configHome());
+        e.insert("VONDREL_NO_SERVICE_START", "1");
+        return e;
+    }
+
+    bool serviceUp() const { return link->serviceUp(); }
+    QString item(const QString &name) const { return link->item(name); }
+
+    // The first visible window whose title matches, or empty.
+    QString visibleWindow(const QString &title) const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", title}).section('\n', 0, 0).trimmed();
+    }
+
+    // "width height" of a window as the X server has it mapped.
+    QSize mappedSize(const QString &id) const {
+        const QString info = x->run("xwininfo", {"-id", id});
+        if (!info.contains("IsViewable"))
+            return {};
+        static const QRegularExpression w(R"(Width: (\d+))"), h(R"(Height: (\d+))");
+        return QSize(w.match(info).captured(1).toInt(), h.match(info).captured(1).toInt());
+    }
+
+    void startWindowManager() {
+        if (QStandardPaths::findExecutable("openbox").isEmpty())
+            GTEST_SKIP() << "openbox is not installed";
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", x->display());
+        programs.start("openbox", {}, e);
+        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+                              10000));
+    }
+
+    // Waits for the program to end; it must end by itself with status 0.
+    static void expectCleanEnd(QProcess *p) {
+        ASSERT_TRUE(p->waitForFinished(15000)) << "the program did not end";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    PrivateBus bus;
+    std::unique_ptr<apptest::LinkClient> link;
+    std::unique_ptr<XServer> x;
+    TempEnv env;
+    Programs programs;
+};
+
+class LocaleStart : public ProgramOnDisplay, public ::testing::WithParamInterface<const char *> {};
+
+} // namespace
+
+TEST_P(LocaleStart, TheMainWindowIsMappedAndShowsTheStoredFigures) {
+    storeProvider();
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "UsedTotal", "1234.5");
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "Date", "December 2026");
+    }
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(QString::fromLatin1(GetParam())));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000)) << "the program did not publish its link items";
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 10000))
+        << "the main window is not mapped";
+    const QSize size = mappedSize(id);
+    EXPECT_GT(size.width(), 100);
+    EXPECT_GT(size.height(), 100);
+    EXPECT_EQ(item("DDEUsedTotal"), QString("1234.5"));
+    EXPECT_EQ(item("DDEDate"), QString("December 2026"));
+    ::kill(static_cast<pid_t>(pellor->processId()), SIGTERM);
+    expectCleanEnd(pellor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleStart,
+                         ::testing::Values("nl_BE.UTF-8", "fr_BE.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"),
+                         [](const auto &info) { return std::string(info.param).substr(0, 5); });
+
+TEST_F(ProgramOnDisplay, TerminationSignalsEndTheProgramCleanly) {
+    storeProvider();
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+        ASSERT_TRUE(WaitUntil([&] { return !visibleWindow(kMainTitle).isEmpty(); }, 15000)) << signo;
+        // No core dump: it holds the account password.
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(pellor->processId()));
+        ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QRegularExpression(R"(Max core file size\s+0\s+0\s)").match(QString::fromLatin1(limits.readAll())).hasMatch());
+        ::kill(static_cast<pid_t>(pellor->processId()), signo);
+        SCOPED_TRACE(signo);
+        expectCleanEnd(pellor);
+        ASSERT_TRUE(WaitUntil([&] { return visibleWindow(kMainTitle).isEmpty(); }, 5000));
+    }
+}
+
+TEST_F(ProgramOnDisplay, ExitFromTheFileMenuEndsCleanly) {
+    storeProvider();
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 15000));
+    WaitUntil([] { return false; }, 500);
+    // The File menu is the menu bar's first; Exit its last item.
+    x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
+    WaitUntil([] { return false; }, 500);
+    x->run("xdotool", {"key", "Up", "Return"});
+    expectCleanEnd(pellor);
+}
+
+TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
+    startWindowManager();
+    // No provider stored: the first-run wizard opens.
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] {
+        id = x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
+        return !id.isEmpty();
+    }, 15000));
+    WaitUntil([] { return false; }, 500);
+    x->run("xdotool", {"windowactivate", "--sync", id});
+    x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    expectCleanEnd(pellor);
+}

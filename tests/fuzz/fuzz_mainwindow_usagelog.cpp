@@ -1,0 +1,33 @@
+// The usage-log reader on an arbitrary file, read with each column count,
+// and the grid's cell and period texts of what it gives.
+#include "mainwindow/usage_log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/log.txt");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    for (int columns = 1; columns <= 5; ++columns) {
+        const mainwindow::LogFileRead read = mainwindow::ReadLogFile(path, columns);
+        const int rows = read.table.UpperBound(1).value_or(0);
+        for (int r = 1; r <= rows && r <= 64; ++r) {
+            for (int c = 1; c <= columns; ++c) {
+                const QString cell = read.table.Cell(c, r).value_or(QString());
+                (void)mainwindow::LogCellText(QStringLiteral("Telenet"), c, cell, QStringLiteral("MB"));
+            }
+            const QString date = read.table.Cell(1, r).value_or(QString());
+            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("1"));
+            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("2"));
+        }
+    }
+    return 0;
+}
