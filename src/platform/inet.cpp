@@ -254,6 +254,12 @@ void InetControl::sendHop(const QUrl &url) {
             emit StateChanged(icReceivingResponse);
         }
     });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (reply == reply_ && received > kMaxReplyBytes && !reply->isFinished()) {
+            tooLarge_ = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, &InetControl::onReplyFinished);
 }
 
@@ -275,6 +281,7 @@ void InetControl::clearReply() {
     responseInfo_.clear();
     headers_.clear();
     receiving_ = false;
+    tooLarge_ = false;
 }
 
 void InetControl::onReplyFinished() {
@@ -304,8 +311,10 @@ void InetControl::onReplyFinished() {
     body_ += reply->readAll();
     responseCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     headers_ = reply->rawHeaderPairs();
-    const bool whole = isWholeResponse(reply) && !next.isValid();
-    if (!whole)
+    const bool whole = isWholeResponse(reply) && !next.isValid() && !tooLarge_;
+    if (tooLarge_)
+        responseInfo_ = QStringLiteral("Reply too large");
+    else if (!whole)
         responseInfo_ = next.isValid() ? QStringLiteral("Too many redirects") : reply->errorString();
     else
         responseInfo_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -416,6 +425,12 @@ QString InetControl::OpenURL(const QString &url) {
             limit.setSingleShot(true);
             connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
             connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            // A reply past the limit is broken off (and so no whole reply).
+            QNetworkReply *raw = reply.get();
+            connect(raw, &QNetworkReply::downloadProgress, &loop, [raw](qint64 received, qint64) {
+                if (received > kMaxReplyBytes && !raw->isFinished())
+                    raw->abort();
+            });
             if (!deadline.isForever())
                 limit.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
             loop.exec();

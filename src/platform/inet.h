@@ -66,6 +66,11 @@ public:
     // Read when a request starts.
     int RequestTimeout = 60;
 
+    // The most a reply's body may hold: a longer reply is broken off and
+    // ends in the error state ("Reply too large"), so a peer that never
+    // stops sending cannot fill the memory.
+    static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+
     // Starts a request. operation: "GET" when empty, else the HTTP method
     // ("POST", "HEAD", ...). data: the request body, sent as UTF-8.
     // requestHeaders: "Name: value" lines separated by CR LF (a bare LF is
@@ -146,6 +151,7 @@ private:
     qsizetype bytePos_ = 0;
     int responseCode_ = 0;
     QString responseInfo_;
+    bool tooLarge_ = false;
     QList<QPair<QByteArray, QByteArray>> headers_;
 };
 

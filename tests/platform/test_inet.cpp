@@ -12,6 +12,7 @@
 #include <QNetworkCookieJar>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -279,6 +280,63 @@ TEST(InetControl, EightMegabyteReplyIsReadWhole) {
         viaChunks += piece;
     EXPECT_EQ(viaChunks, big);
     EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/big").size(), big.size());
+}
+
+namespace {
+
+// A peer that answers every connection with a reply whose body never ends
+// (no length, sent until the client hangs up or the cap of the test).
+class EndlessSender : public QObject {
+public:
+    static constexpr qint64 kTestCap = 256LL * 1024 * 1024;
+    EndlessSender() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+                connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
+                    if (s->bytesToWrite() < (1 << 20) && sent_ < kTestCap) {
+                        s->write(QByteArray(1 << 20, 'x'));
+                        sent_ += 1 << 20;
+                    }
+                });
+                s->write(QByteArray(1 << 20, 'x'));
+                sent_ += 1 << 20;
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/endless").arg(server_.serverPort()); }
+    qint64 sent() const { return sent_; }
+
+private:
+    QTcpServer server_;
+    qint64 sent_ = 0;
+};
+
+} // namespace
+
+TEST(InetControl, AReplyThatNeverEndsIsBrokenOffAtItsLimit) {
+    EndlessSender peer;
+    InetControl inet;
+    StateLog log(inet);
+    ASSERT_TRUE(inet.Execute(peer.url()));
+    ASSERT_TRUE(waitFinished(inet, 60000));
+    EXPECT_EQ(log.states.last(), platform::icError);
+    EXPECT_EQ(inet.ResponseInfo(), QStringLiteral("Reply too large"));
+    EXPECT_TRUE(inet.ResponseBytes().isEmpty());
+    EXPECT_LT(peer.sent(), EndlessSender::kTestCap) << "the reader went on past its limit";
+
+    // The synchronous read gives nothing rather than a part.
+    const qint64 before = peer.sent();
+    EXPECT_EQ(inet.OpenURL(peer.url()), QString());
+    EXPECT_LT(peer.sent() - before, EndlessSender::kTestCap);
+
+    // A following request of the same control is whole again.
+    HttpServer server;
+    server.route("GET", "/small", HttpResponse::text("small", "text/plain"));
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/small"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.ResponseBytes(), QByteArray("small"));
 }
 
 TEST(InetControl, CookiesAreKeptForTheProcessAndSharedByEveryControl) {
