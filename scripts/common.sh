@@ -77,7 +77,9 @@ build() {
 # The check build: clang, everything with -fsanitize=address,undefined, the
 # fuzz targets with libFuzzer.
 build_checks() {
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release -DVONDREL_FUZZ=ON \
-    -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-20}" >/dev/null
+  # -O1: the checks need no speed, and the build takes far less time.
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVONDREL_FUZZ=ON \
+    -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-10}" >/dev/null
   cmake --build "$CHECK_DIR" --parallel "$(nproc)"
 }

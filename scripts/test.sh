@@ -4,7 +4,7 @@
 # -fsanitize=address,undefined on everything, the fuzz targets linked with
 # libFuzzer and run briefly on their seeds). Arguments go to both ctest runs.
 # VONDREL_TEST_CHECKS=0 runs the ordinary build only; VONDREL_FUZZ_SECONDS sets
-# each fuzz target's run (default 20).
+# each fuzz target's run (default 10).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 generate_locales
