@@ -138,6 +138,7 @@ void Service::stop() {
         flushPending();
     saveState(true);
     writeStats();
+    saveLiveValues();
 }
 
 qint64 Service::msUntilNextTick() const {
@@ -248,9 +249,14 @@ void Service::tick() {
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
     // jump of the counters or a day's end.
-    if (saveSoon_ || ticks_ - savedTick_ >= kSaveTicks)
+    const bool saving = saveSoon_ || ticks_ - savedTick_ >= kSaveTicks;
+    if (saving)
         saveState(false);
     writeStats();
+    // The figures published every second live in memory; the durable store
+    // gets them with the running state.
+    if (saving)
+        saveLiveValues();
 
     if (sample) {
         const QStringList names = sample->names();
@@ -295,6 +301,14 @@ bool Service::saveState(bool force) {
     savedTick_ = ticks_;
     saveSoon_ = false;
     return true;
+}
+
+void Service::saveLiveValues() {
+    if (store_.saveLiveValues())
+        settle(QStringLiteral("store:live"));
+    else
+        report(QStringLiteral("store:live"),
+               QStringLiteral("cannot write the live values to the store %1; trying again").arg(store_.path()));
 }
 
 void Service::writeStats() {
