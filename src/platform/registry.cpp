@@ -579,6 +579,25 @@ Registry *Registry::liveStore(bool forWriting) const {
     return d->live.get();
 }
 
+bool Registry::inOneWrite(const std::function<void()> &writes) {
+    checkFile();
+    bool begun = false;
+    {
+        std::lock_guard lock(d->mutex);
+        begun = d->db && !d->readOnly && sqlite3_exec(d->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    writes();
+    if (!begun)
+        return false;
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return false;
+    if (sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
 bool Registry::saveLiveValues() {
     Registry *live = liveStore(false);
     if (!live)

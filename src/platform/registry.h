@@ -86,6 +86,9 @@ public:
     // Writes the live values into this (durable) store; true when all were
     // written. The writer calls it with each durable save.
     bool saveLiveValues();
+    // Runs writes (calls of this store from this thread) as one transaction,
+    // so they reach the disk in one write; false when it was not committed.
+    bool inOneWrite(const std::function<void()> &writes);
 
 private:
     struct LiveTag {};

@@ -136,9 +136,11 @@ void Service::stop() {
         return;
     if (!counter_.state().pending.empty())
         flushPending();
-    saveState(true);
-    writeStats();
-    saveLiveValues();
+    store_.inOneWrite([this] {
+        saveState(true);
+        writeStats();
+        saveLiveValues();
+    });
 }
 
 qint64 Service::msUntilNextTick() const {
@@ -249,14 +251,17 @@ void Service::tick() {
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
     // jump of the counters or a day's end.
-    const bool saving = saveSoon_ || ticks_ - savedTick_ >= kSaveTicks;
-    if (saving)
-        saveState(false);
-    writeStats();
     // The figures published every second live in memory; the durable store
-    // gets them with the running state.
-    if (saving)
-        saveLiveValues();
+    // gets them with the running state, in one write.
+    if (saveSoon_ || ticks_ - savedTick_ >= kSaveTicks) {
+        store_.inOneWrite([this] {
+            saveState(false);
+            writeStats();
+            saveLiveValues();
+        });
+    } else {
+        writeStats();
+    }
 
     if (sample) {
         const QStringList names = sample->names();
