@@ -22,6 +22,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include <charconv>
+#include <cmath>
+
 namespace mainwindow {
 
 // ---- Layouts ----------------------------------------------------------------------
@@ -209,6 +212,23 @@ std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode) 
     return ProperCase(vb::FormatDate(QDateTime(month, QTime(0, 0)), pattern));
 }
 
+namespace {
+
+// The value a running sum keeps when it is written as an invariant text (15
+// significant digits) and read back, without the text: every period's sums
+// come out byte for byte as when they were kept as texts.
+double keptAsText(double value) {
+    if (!std::isfinite(value))
+        return vb::Val(vb::InvariantText(value));
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    double out = 0;
+    std::from_chars(buf, written.ptr, out, std::chars_format::scientific);
+    return out;
+}
+
+} // namespace
+
 std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode) {
     const std::optional<int> rows = table.UpperBound(1);
     if (!rows || table.ColumnCount() < 4)
@@ -220,6 +240,13 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
     // Days of one month follow each other: their label is worked out once.
     QString lastTail;
     std::optional<QString> label;
+    // The running sums of the current period, formatted once it is complete.
+    double sums[3] = {0, 0, 0};
+    const auto closePeriod = [&] {
+        if (count > 0)
+            for (int c = 2; c <= 4; ++c)
+                folded.SetCell(c, count, vb::InvariantText(sums[c - 2]));
+    };
     for (int r = 1; r <= *rows; ++r) {
         const std::optional<QString> date = table.Cell(1, r);
         if (!date)
@@ -239,18 +266,18 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
             values[c - 2] = vb::Val(*cell);
         }
         if (count == 0 || *label != lastLabel) {
+            closePeriod();
             ++count;
             lastLabel = *label;
             folded.SetCell(1, count, *label);
-            for (int c = 2; c <= 4; ++c)
-                folded.SetCell(c, count, vb::InvariantText(values[c - 2]));
+            for (int c = 0; c < 3; ++c)
+                sums[c] = keptAsText(values[c]);
         } else {
-            for (int c = 2; c <= 4; ++c) {
-                const double sum = vb::Val(*folded.Cell(c, count)) + values[c - 2];
-                folded.SetCell(c, count, vb::InvariantText(sum));
-            }
+            for (int c = 0; c < 3; ++c)
+                sums[c] = keptAsText(sums[c] + values[c]);
         }
     }
+    closePeriod();
     return folded;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,17 @@ constexpr int kBusyTimeoutMs = 5000;
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
     "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
+
+constexpr int kLiveCheckPeriodMs = 1000;
+
+// The values rewritten more often than once a minute.
+const struct {
+    long root;
+    const char *key;
+    const char *name;
+} kLiveValues[] = {
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats"},
+};
 
 const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
@@ -141,6 +153,11 @@ struct Registry::Impl {
     QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
     std::function<void(const QString &)> notice;
     bool readOnly = false;
+    // The live store (see isLiveValue); a live store has none of its own.
+    bool isLive = false;
+    bool liveGivenUp = false;
+    std::unique_ptr<Registry> live;
+    std::mutex liveMutex;
     sqlite3 *db = nullptr;
     sqlite3_stmt *get = nullptr;
     sqlite3_stmt *set = nullptr;
@@ -438,6 +455,19 @@ struct ResetOnExit {
 
 Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
     d->path = path.isEmpty() ? DefaultPath() : path;
+    open();
+}
+
+Registry::Registry(const QString &path, LiveTag) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->isLive = true;
+    // Another program's live store may be deleted under it: it is looked for
+    // every second (a stat of a memory file system).
+    d->checkPeriodMs = kLiveCheckPeriodMs;
+    open();
+}
+
+void Registry::open() {
     bool periodOk = false;
     const int period = qEnvironmentVariableIntValue("VONDREL_STORE_CHECK_MS", &periodOk);
     if (periodOk && period >= 0)
@@ -489,6 +519,98 @@ QString Registry::DefaultPath() {
 
 QString Registry::path() const { return d->path; }
 
+bool Registry::isLiveValue(long root, const QString &keyPath, const QString &name) {
+    const QString key = normaliseKey(keyPath);
+    for (const auto &v : kLiveValues) {
+        if (v.root == root && name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0 &&
+            key.compare(QLatin1String(v.key), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Registry::livePath() const {
+    QString run = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (run.isEmpty() || !QDir::isAbsolutePath(run))
+        return QString();
+    while (run.size() > 1 && run.endsWith(QLatin1Char('/')))
+        run.chop(1);
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    const QString standard = QDir::cleanPath(config + QStringLiteral("/vondrel/registry.sqlite"));
+    const QString mine = QFileInfo(d->path).absoluteFilePath();
+    if (mine == standard)
+        return run + QStringLiteral("/vondrel/live.sqlite");
+    // Every other store (a second user profile, a test) has its own.
+    const QByteArray digest = QCryptographicHash::hash(mine.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return run + QStringLiteral("/vondrel/live-") + QString::fromLatin1(digest) + QStringLiteral(".sqlite");
+}
+
+void Registry::giveUpLiveStore(const QString &why) const {
+    // Called with liveMutex held.
+    d->liveGivenUp = true;
+    report(QStringLiteral("%1; the live values are kept in the settings store \"%2\"").arg(why, d->path));
+}
+
+Registry *Registry::liveStore(bool forWriting) const {
+    if (d->isLive)
+        return nullptr;
+    std::lock_guard lock(d->liveMutex);
+    if (d->liveGivenUp)
+        return nullptr;
+    if (d->live && (!forWriting || !d->live->isReadOnly()))
+        return d->live.get();
+    const QString file = livePath();
+    if (file.isEmpty()) {
+        if (forWriting)
+            giveUpLiveStore(QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR)"));
+        return nullptr;
+    }
+    if (!forWriting && !QFileInfo::exists(file))
+        return nullptr;
+    std::unique_ptr<Registry> store(new Registry(file, LiveTag{}));
+    if (!store->isOpen() || (forWriting && store->isReadOnly())) {
+        if (forWriting)
+            giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written").arg(file));
+        return nullptr;
+    }
+    d->live = std::move(store);
+    return d->live.get();
+}
+
+bool Registry::inOneWrite(const std::function<void()> &writes) {
+    checkFile();
+    bool begun = false;
+    {
+        std::lock_guard lock(d->mutex);
+        begun = d->db && !d->readOnly && sqlite3_exec(d->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    writes();
+    if (!begun)
+        return false;
+    std::lock_guard lock(d->mutex);
+    if (!d->db)
+        return false;
+    if (sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool Registry::saveLiveValues() {
+    Registry *live = liveStore(false);
+    if (!live)
+        return true;
+    bool ok = true;
+    for (const auto &v : kLiveValues) {
+        const QString key = QLatin1String(v.key), name = QLatin1String(v.name);
+        if (const auto value = live->getString(v.root, key, name))
+            ok = setStringHere(hiveName(v.root), key, name, *value) && ok;
+    }
+    return ok;
+}
+
 void Registry::setCheckPeriod(int milliseconds) {
     std::lock_guard lock(d->mutex);
     d->checkPeriodMs = std::max(0, milliseconds);
@@ -528,6 +650,22 @@ bool Registry::setString(long root, const QString &keyPath, const QString &name,
     const char *hive = hiveName(root);
     if (!hive || !usableName(keyPath) || !usableName(name))
         return false;
+    if (!d->isLive && isLiveValue(root, keyPath, name)) {
+        if (Registry *live = liveStore(true)) {
+            if (live->setString(root, keyPath, name, value))
+                return true;
+            // Full or broken: the value goes to the durable store from now
+            // on, and the stale copy must not shadow it.
+            live->deleteValue(root, keyPath, name);
+            std::lock_guard lock(d->liveMutex);
+            if (!d->liveGivenUp)
+                giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written").arg(live->path()));
+        }
+    }
+    return setStringHere(hive, keyPath, name, value);
+}
+
+bool Registry::setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value) {
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
     const QByteArray data = value.toUtf8();
@@ -551,6 +689,12 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
     if (root == HKEY_CURRENT_USER && name.compare(QLatin1String("AppData"), Qt::CaseInsensitive) == 0 &&
         normal.compare(QLatin1String(kShellFoldersKey), Qt::CaseInsensitive) == 0)
         return dataHome();
+    if (!d->isLive && isLiveValue(root, normal, name)) {
+        if (Registry *live = liveStore(false)) {
+            if (auto value = live->getString(root, normal, name))
+                return value;
+        }
+    }
     const QByteArray key = normal.toUtf8();
     const QByteArray n = name.toUtf8();
     checkFile();
@@ -569,16 +713,21 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
     const char *hive = hiveName(root);
     if (!hive || !usableName(keyPath) || !usableName(name))
         return false;
+    bool removed = false;
+    if (!d->isLive && isLiveValue(root, keyPath, name)) {
+        if (Registry *live = liveStore(false))
+            removed = live->deleteValue(root, keyPath, name);
+    }
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
     checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
-        return false;
+        return removed;
     ResetOnExit reset{d->del};
     if (!bindValue(d->del, hive, key, n))
-        return false;
-    return sqlite3_step(d->del) == SQLITE_DONE && sqlite3_changes(d->db) > 0;
+        return removed;
+    return (sqlite3_step(d->del) == SQLITE_DONE && sqlite3_changes(d->db) > 0) || removed;
 }
 
 QStringList Registry::valueNames(long root, const QString &keyPath) const {
@@ -587,10 +736,28 @@ QStringList Registry::valueNames(long root, const QString &keyPath) const {
     if (!hive || !usableName(keyPath))
         return result;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
+    QStringList liveNames;
+    if (!d->isLive) {
+        for (const auto &v : kLiveValues) {
+            if (v.root != root || !isLiveValue(root, keyPath, QLatin1String(v.name)))
+                continue;
+            if (Registry *live = liveStore(false)) {
+                if (live->getString(root, keyPath, QLatin1String(v.name)))
+                    liveNames << QLatin1String(v.name);
+            }
+        }
+    }
     checkFile();
     std::lock_guard lock(d->mutex);
-    if (!d->db)
+    const auto addLive = [&] {
+        for (const QString &n : liveNames)
+            if (!result.contains(n, Qt::CaseInsensitive))
+                result << n;
+    };
+    if (!d->db) {
+        addLive();
         return result;
+    }
     ResetOnExit reset{d->names};
     if (sqlite3_bind_text(d->names, 1, hive, -1, SQLITE_STATIC) != SQLITE_OK ||
         sqlite3_bind_text(d->names, 2, key.constData(), int(key.size()), SQLITE_STATIC) != SQLITE_OK)
@@ -599,6 +766,7 @@ QStringList Registry::valueNames(long root, const QString &keyPath) const {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(d->names, 0));
         result << QString::fromUtf8(text ? text : "", sqlite3_column_bytes(d->names, 0));
     }
+    addLive();
     return result;
 }
 

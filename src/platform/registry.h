@@ -71,7 +71,32 @@ public:
     // any store call), e.g. for a debug log.
     void setNoticeHandler(std::function<void(const QString &)> handler);
 
+    // Live values: values rewritten every second (the traffic service's
+    // NetworkStats) are kept in a second store of the same shape in the
+    // runtime folder ($XDG_RUNTIME_DIR/vondrel/live.sqlite for the default
+    // store, live-<digest of the store's path>.sqlite for another), a memory
+    // file system, so the disk idles between the durable saves. Reads answer
+    // the live store's value, else the durable one; writes go to the live
+    // store, or to this store when no live store can be had (no runtime
+    // folder, read-only, full: said once on standard error). A live store
+    // deleted while running is made again with its values.
+    static bool isLiveValue(long root, const QString &keyPath, const QString &name);
+    // The live store's path for this store; empty without a runtime folder.
+    QString livePath() const;
+    // Writes the live values into this (durable) store; true when all were
+    // written. The writer calls it with each durable save.
+    bool saveLiveValues();
+    // Runs writes (calls of this store from this thread) as one transaction,
+    // so they reach the disk in one write; false when it was not committed.
+    bool inOneWrite(const std::function<void()> &writes);
+
 private:
+    struct LiveTag {};
+    Registry(const QString &path, LiveTag);
+    Registry *liveStore(bool forWriting) const;
+    void giveUpLiveStore(const QString &why) const;
+    bool setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value);
+    void open();
     void checkFile() const;
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -136,8 +136,11 @@ void Service::stop() {
         return;
     if (!counter_.state().pending.empty())
         flushPending();
-    saveState(true);
-    writeStats();
+    store_.inOneWrite([this] {
+        saveState(true);
+        writeStats();
+        saveLiveValues();
+    });
 }
 
 qint64 Service::msUntilNextTick() const {
@@ -248,9 +251,17 @@ void Service::tick() {
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
     // jump of the counters or a day's end.
-    if (saveSoon_ || ticks_ - savedTick_ >= kSaveTicks)
-        saveState(false);
-    writeStats();
+    // The figures published every second live in memory; the durable store
+    // gets them with the running state, in one write.
+    if (saveSoon_ || ticks_ - savedTick_ >= kSaveTicks) {
+        store_.inOneWrite([this] {
+            saveState(false);
+            writeStats();
+            saveLiveValues();
+        });
+    } else {
+        writeStats();
+    }
 
     if (sample) {
         const QStringList names = sample->names();
@@ -295,6 +306,14 @@ bool Service::saveState(bool force) {
     savedTick_ = ticks_;
     saveSoon_ = false;
     return true;
+}
+
+void Service::saveLiveValues() {
+    if (store_.saveLiveValues())
+        settle(QStringLiteral("store:live"));
+    else
+        report(QStringLiteral("store:live"),
+               QStringLiteral("cannot write the live values to the store %1; trying again").arg(store_.path()));
 }
 
 void Service::writeStats() {

@@ -52,6 +52,7 @@ private:
     void flushPending();
     bool saveState(bool force);
     void writeStats();
+    void saveLiveValues();
     void publishAdapters(const QStringList &names);
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);

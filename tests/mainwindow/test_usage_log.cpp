@@ -1,3 +1,4 @@
+#include "base/values.h"
 // The usage log loader: each provider key's columns from a real log file in a
 // temporary data folder, grouping by month and year, the grid's order and
 // units, the scroll bar, and what bad files leave behind. Widgets on the
@@ -342,6 +343,39 @@ TEST_F(UsageLogTest, MonthTotalsAddUpWithTheirDecimalsInEveryLocale) {
         EXPECT_EQ(*folded->Cell(2, 1), QString("5"));
         EXPECT_EQ(*folded->Cell(3, 1), QString("10"));
         EXPECT_EQ(*folded->Cell(4, 1), QString("15"));
+    }
+}
+
+TEST_F(UsageLogTest, MonthTotalsAreTheSumsKeptAsTextsByteForByte) {
+    // The reference: each running sum written as text and read back.
+    const auto byText = [](const QStringList &cells) {
+        QString sum;
+        for (const QString &cell : cells)
+            sum = vb::InvariantText(sum.isEmpty() ? vb::Val(cell) : vb::Val(sum) + vb::Val(cell));
+        return sum;
+    };
+    const QStringList cases[] = {
+        {"0.1", "0.2", "0.3"},
+        {"0.1", "0.2", "0.3", "0.4", "0.7", "1e-7", "123456789.123456"},
+        {"99999999999999.9", "0.05", "0.05"},
+        {"1.1", "2.2", "3.3", "4.4", "5.5", "6.6", "7.7", "8.8", "9.9", "10.1"},
+        {"-1.5", "0.000123456789012345", "3.14159265358979"},
+        {"1e300", "1e300", "-2e300"},
+        {"abc", "1.25", "0.333333333333333"},
+    };
+    for (const QStringList &cells : cases) {
+        SCOPED_TRACE(cells.join(' ').toStdString());
+        LogTable days;
+        days.Resize(4);
+        for (int d = 0; d < cells.size(); ++d)
+            days.AppendRow({QString("%1/12/2007").arg(d + 1, 2, 10, QChar('0')), cells[d], cells[d], cells[d]});
+        days.AppendRow({"01/01/2008", "0.1", "0.1", "0.1"});
+        const auto folded = FoldLogByPeriod(days, "1");
+        ASSERT_TRUE(folded);
+        ASSERT_EQ(folded->UpperBound(1), 2);
+        for (int c = 2; c <= 4; ++c)
+            EXPECT_EQ(*folded->Cell(c, 1), byText(cells));
+        EXPECT_EQ(*folded->Cell(2, 2), QString("0.1"));
     }
 }
 

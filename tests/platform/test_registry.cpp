@@ -592,3 +592,113 @@ TEST_F(RegistryTest, AStoreThatCannotBeWrittenIsReadAsItIs) {
         ::chmod(f.constData(), 0700);
     }
 }
+
+namespace {
+const QString kServiceKey = QStringLiteral("Software\\Vondrel\\Service");
+const QString kStats = QStringLiteral("NetworkStats");
+} // namespace
+
+TEST_F(RegistryTest, LiveValuesStayInTheRuntimeFolderUntilSaved) {
+    const QString path = env.registryPath();
+    Registry service(path), program(path);
+    ASSERT_TRUE(service.livePath().startsWith(env.runtimeDir() + "/vondrel/live"));
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;3"));
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, "TrafficState", "state"));
+
+    // The durable file holds the running state, not the per-second figures.
+    EXPECT_EQ(RawStore(path).rows(), QStringList{"HKLM|Software\\Vondrel\\Service|TrafficState|state"});
+    EXPECT_EQ(modeOf(service.livePath()), 0600);
+    EXPECT_EQ(modeOf(env.runtimeDir() + "/vondrel"), 0700);
+    // Every reader sees the value by its key and name, in any case.
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, "software\\vondrel\\service", "networkstats"),
+              QString("20241231;1;2;3"));
+    EXPECT_EQ(program.valueNames(HKEY_LOCAL_MACHINE, kServiceKey), (QStringList{"TrafficState", "NetworkStats"}));
+
+    ASSERT_TRUE(service.saveLiveValues());
+    EXPECT_TRUE(RawStore(path).rows().contains("HKLM|Software\\Vondrel\\Service|NetworkStats|20241231;1;2;3"));
+    // Newer live figures win over the saved ones; the saved ones stand in
+    // when the live store is gone (a reboot empties the runtime folder).
+    service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;4;5;6");
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;4;5;6"));
+    env.setEnv("XDG_RUNTIME_DIR", env.root() + "/runtime-after-reboot");
+    Registry afterReboot(path);
+    EXPECT_EQ(afterReboot.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;3"));
+    EXPECT_EQ(afterReboot.valueNames(HKEY_LOCAL_MACHINE, kServiceKey), (QStringList{"TrafficState", "NetworkStats"}));
+
+    // Deleting removes both copies.
+    env.setEnv("XDG_RUNTIME_DIR", env.runtimeDir());
+    EXPECT_TRUE(service.deleteValue(HKEY_LOCAL_MACHINE, kServiceKey, kStats));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), std::nullopt);
+}
+
+TEST_F(RegistryTest, EachStoreHasItsOwnLiveStore) {
+    // The standard store has the standard name; any other its own file.
+    EXPECT_EQ(Registry(env.registryPath()).livePath(), env.runtimeDir() + "/vondrel/live.sqlite");
+    const QString other = env.root() + "/other/registry.sqlite";
+    const QString live = Registry(other).livePath();
+    EXPECT_TRUE(live.startsWith(env.runtimeDir() + "/vondrel/live-")) << live.toStdString();
+    EXPECT_EQ(Registry(other).livePath(), live);
+    EXPECT_NE(Registry(env.root() + "/third/registry.sqlite").livePath(), live);
+}
+
+TEST_F(RegistryTest, WithoutAUsableRuntimeFolderLiveValuesGoToTheStoreAndItIsSaidOnce) {
+    const struct {
+        const char *what;
+        const char *runtime; // relative to the test's root; nullptr: unset
+        bool readOnly;
+        bool plantFolder;
+    } cases[] = {
+        {"no runtime folder", nullptr, false, false},
+        {"a relative runtime folder", "relative", false, false},
+        {"a runtime folder that is a file", "locked", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempEnv home;
+        if (!c.runtime)
+            home.setEnv("XDG_RUNTIME_DIR", "");
+        else if (QString(c.runtime) == "relative")
+            home.setEnv("XDG_RUNTIME_DIR", "relative/run");
+        else
+            home.setEnv("XDG_RUNTIME_DIR", home.root() + "/" + c.runtime);
+        const QString runtime = home.root() + "/" + (c.runtime ? c.runtime : "none");
+        if (c.readOnly)
+            writeAll(runtime, "not a folder");
+        Registry probe(home.registryPath());
+        if (c.plantFolder)
+            QDir().mkpath(probe.livePath());
+        ::testing::internal::CaptureStderr();
+        QString stderrText;
+        {
+            Registry service(home.registryPath());
+            EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;3"));
+            EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;4"));
+            stderrText = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        }
+        EXPECT_EQ(stderrText.count("the live values are kept in the settings store"), 1) << stderrText.toStdString();
+        EXPECT_TRUE(RawStore(home.registryPath()).rows().contains("HKLM|Software\\Vondrel\\Service|NetworkStats|20241231;1;2;4"));
+        Registry program(home.registryPath());
+        EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;4"));
+    }
+}
+
+TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
+    env.setEnv("VONDREL_STORE_CHECK_MS", "0");
+    const QString path = env.registryPath();
+    Registry service(path), program(path);
+    service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;3");
+    ASSERT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;3"));
+    const QString live = service.livePath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(live + suffix);
+    ASSERT_FALSE(QFileInfo::exists(live));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;5;6;7"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_EQ(modeOf(live), 0600);
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
+    EXPECT_EQ(Registry(path).getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
+    // Nothing reached the durable file.
+    EXPECT_FALSE(RawStore(path).rows().join("\n").contains("NetworkStats"));
+}

@@ -13,9 +13,11 @@ namespace testsupport {
 TempEnv::TempEnv() {
     QDir(dir_.path()).mkpath("data");
     QDir(dir_.path()).mkpath("config");
+    QDir(dir_.path()).mkpath("runtime");
     setEnv("VONDREL_REGISTRY", registryPath());
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("XDG_CONFIG_HOME", configHome());
+    setEnv("XDG_RUNTIME_DIR", runtimeDir());
 }
 
 TempEnv::~TempEnv() {
@@ -30,6 +32,7 @@ TempEnv::~TempEnv() {
 QString TempEnv::registryPath() const { return dir_.path() + "/config/vondrel/registry.sqlite"; }
 QString TempEnv::dataHome() const { return dir_.path() + "/data"; }
 QString TempEnv::configHome() const { return dir_.path() + "/config"; }
+QString TempEnv::runtimeDir() const { return dir_.path() + "/runtime"; }
 QString TempEnv::dataFolder() const { return dataHome() + "/Vondrel"; }
 
 void TempEnv::setEnv(const char *name, const QString &value) {

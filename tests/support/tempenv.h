@@ -19,6 +19,7 @@ public:
     QString registryPath() const;   // the store file (VONDREL_REGISTRY)
     QString dataHome() const;       // XDG_DATA_HOME
     QString configHome() const;     // XDG_CONFIG_HOME
+    QString runtimeDir() const;     // XDG_RUNTIME_DIR (the live store's folder)
     QString dataFolder() const;     // dataHome() + "/Vondrel"
     // Sets an environment variable for the life of this object.
     void setEnv(const char *name, const QString &value);

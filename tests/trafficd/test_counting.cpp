@@ -4,6 +4,7 @@
 #include "trafficd/trafficlog.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -427,4 +428,61 @@ TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "05/01/2024;1;2;3\r\n");
     EXPECT_TRUE(link.victimUntouched());
+}
+
+namespace {
+// NetworkStats as the disk store holds it (read without the live store).
+QString onDisk(ServiceBench &b) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "");
+    const QString value = platform::Registry(b.env.registryPath())
+                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
+                              .value_or(QString());
+    qputenv("XDG_RUNTIME_DIR", saved);
+    return value;
+}
+} // namespace
+
+TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
+    ServiceBench b;
+    b.startService();
+    const QString atStart = onDisk(b);
+    ASSERT_FALSE(atStart.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    // Published every second, written to the disk store only with the state.
+    EXPECT_EQ(b.stats().received, 10000u);
+    EXPECT_EQ(onDisk(b), atStart);
+    b.second(60);
+    const Stats saved = parseStats(onDisk(b));
+    EXPECT_EQ(saved.received, 10000u);
+    EXPECT_EQ(saved.sent, 1000u);
+    for (int i = 0; i < 3; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    EXPECT_EQ(b.stats().received, 13000u);
+    EXPECT_EQ(parseStats(onDisk(b)).received, 10000u);
+
+    // A clean stop saves the last figures.
+    b.stopService();
+    EXPECT_EQ(parseStats(onDisk(b)).received, 13000u);
+    b.startService();
+    b.addAndTick("eth0", 1000, 100);
+
+    // Power lost: the runtime folder is empty at the next boot, the
+    // counters start from zero. The day goes on from what the disk holds.
+    b.service.reset();
+    b.store.reset();
+    ASSERT_TRUE(QDir(b.env.runtimeDir() + "/vondrel").removeRecursively());
+    b.store = std::make_unique<platform::Registry>(b.env.registryPath());
+    b.fx.setBootId("boot-2");
+    b.fx.set("eth0", 40, 4);
+    b.fx.set("wlan0", 0, 0);
+    b.fx.set("lo", 0, 0);
+    b.fx.writeDev();
+    b.startService();
+    // What came after the last save went with the memory; nothing is
+    // counted twice.
+    EXPECT_EQ(b.stats().received, 13040u);
+    EXPECT_EQ(b.stats().sent, 1304u);
+    EXPECT_GT(b.stats().seconds, saved.seconds);
 }
