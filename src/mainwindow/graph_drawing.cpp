@@ -26,11 +26,12 @@ double sampleOf(double v) { return std::isnan(v) ? 0 : v; }
 // floor(v / scale) held to the band.
 double rows(double v, double scale) { return std::floor(std::clamp(sampleOf(v) / scale, -kReach, kReach)); }
 
-QColor colorOf(uint32_t vbColor) { return vb::ColorFromLong(static_cast<int64_t>(vbColor)); }
+QColor colorOf(uint32_t vbColor) { return QColor(vbColor & 255, (vbColor >> 8) & 255, (vbColor >> 16) & 255); }
 
 struct Painter {
     QPainter p;
     GraphGeometry g;
+    QColor colour;
     explicit Painter(QImage &image) : p(&image) {
         p.setRenderHint(QPainter::Antialiasing, false);
         solid(Qt::black);
@@ -39,8 +40,15 @@ struct Painter {
         QPen pen(c, 0, style, Qt::SquareCap);
         p.setPen(pen);
     }
-    void solid(const QColor &c) { pen(c, Qt::SolidLine); }
+    void solid(const QColor &c) {
+        colour = c;
+        pen(c, Qt::SolidLine);
+    }
     void line(int x1, int y1, int x2, int y2) { p.drawLine(x1, y1, x2, y2); }
+    // A solid vertical line of the current colour, both end points included.
+    void vline(int x, int y1, int y2) {
+        p.fillRect(QRect(QPoint(x, std::min(y1, y2)), QPoint(x, std::max(y1, y2))), colour);
+    }
 };
 
 void Draw2D(Painter &pt, const GraphColors &colors, int index, int x, int yPrev, int yCur) {
@@ -48,7 +56,7 @@ void Draw2D(Painter &pt, const GraphColors &colors, int index, int x, int yPrev,
     const int d = static_cast<int>(std::floor((yPrev - yCur) / 4.0));
     pt.solid(colorOf(colors[index][kFront]));
     for (int k = 0; k <= 2; ++k)
-        pt.line(x + g.GraphShiftX + k, yPrev - (k + 1) * d, x + g.GraphShiftX + k, g.GraphHeight);
+        pt.vline(x + g.GraphShiftX + k, yPrev - (k + 1) * d, g.GraphHeight);
 }
 
 void Draw3D(Painter &pt, const GraphColors &colors, int index, int x, int yPrev, int yCur) {
@@ -61,7 +69,7 @@ void Draw3D(Painter &pt, const GraphColors &colors, int index, int x, int yPrev,
     pt.line(X, yPrev, X + D, yPrev - D);
     if (yCur > yPrev)
         for (int k = 0; k < D; ++k)
-            pt.line(X + k, yPrev - k, X + k, H - k);
+            pt.vline(X + k, yPrev - k, H - k);
     const int left = x + g.GraphShiftX;
     pt.p.fillRect(QRect(QPoint(left, std::min(yPrev, H)), QPoint(X, std::max(yPrev, H))),
                   colorOf(colors[index][kFront]));
@@ -71,8 +79,8 @@ void Draw3D(Painter &pt, const GraphColors &colors, int index, int x, int yPrev,
 }
 
 void Draw2D_Real(Painter &pt, int x, int yTop, uint32_t colour) {
-    pt.solid(colorOf(colour));
-    pt.line(x + pt.g.GraphShiftX, yTop, x + pt.g.GraphShiftX, pt.g.GraphHeight - 1);
+    pt.colour = colorOf(colour);
+    pt.vline(x + pt.g.GraphShiftX, yTop, pt.g.GraphHeight - 1);
 }
 
 void DrawScale(Painter &pt, GraphPicture &out, const GraphSettings &s, int width, double maximum, int mode,
