@@ -548,6 +548,7 @@ SpeedIconSettings speedIconSettings() {
     out.scale.GraphScaleDownload = s.GraphScaleDownload;
     out.scale.GraphScaleUpload = s.GraphScaleUpload;
     out.scale.AutoScaleKbps = core::ctx().traffic.AutoScaleKbps;
+    out.scale.NetworkSpeed = s.NetworkSpeed;
     return out;
 }
 

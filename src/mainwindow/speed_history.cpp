@@ -2,6 +2,8 @@
 
 #include "base/values.h"
 
+#include <cmath>
+
 namespace mainwindow {
 
 void UpgradeGraphTable(core::TrafficState &traffic, const QString &upload, const QString &download,
@@ -31,15 +33,19 @@ QString ReturnMax(const History &samples, int start, bool upload, bool forceDyna
         for (int i = qMax(0, start); i <= 600; ++i)
             if (samples[i] > max)
                 max = samples[i];
-    } else if (choice == QLatin1String("1")) {
-        max = vb::Val(scale.AutoScaleKbps) / 8;
     } else {
-        // The fixed line speed goes through its shown text and back, as the
-        // scale has always been read: with a decimal comma only the whole part stays.
-        const auto kbps = vb::ToDouble(choice, locale);
-        if (!kbps)
-            return QStringLiteral("0");
-        max = vb::Val(vb::NumText(*kbps / 8, locale));
+        const double divisor = scale.NetworkSpeed == QLatin1String("1") ? 1 : 8;
+        if (choice == QLatin1String("1")) {
+            max = vb::Val(scale.AutoScaleKbps) / divisor;
+        } else {
+            QString text = choice.trimmed();
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double kbps = QLocale::c().toDouble(text, &ok);
+            if (!ok || !std::isfinite(kbps))
+                return QStringLiteral("0");
+            max = kbps / divisor;
+        }
     }
     return vb::NumText(max, locale);
 }

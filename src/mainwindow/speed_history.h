@@ -25,11 +25,16 @@ struct ScaleSettings {
     QString GraphScaleDownload = "0";
     QString GraphScaleUpload = "0";
     QString AutoScaleKbps;
+    // "1": the samples are Kbps and a line speed is their scale as it is;
+    // otherwise they are KB/s and a line speed in Kbps is divided by 8.
+    QString NetworkSpeed = "0";
 };
 
 // The scale maximum as text: the highest sample from start to 600 for a
-// dynamic scale ("0" or forceDynamic), the automatic line speed / 8 for "1",
-// else the fixed line speed in Kbps / 8.
+// dynamic scale ("0" or forceDynamic), the automatic line speed for "1",
+// else the fixed line speed in Kbps, both in the samples' unit. A fixed
+// choice is read as the settings list writes it, "14,4" or "14.4", under
+// every locale; one that is no number gives "0".
 QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
                   const QLocale &locale = QLocale());
 

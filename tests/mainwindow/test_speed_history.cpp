@@ -40,7 +40,10 @@ TEST(SpeedHistory, ReturnMaxByScaleChoice) {
         {"0", 595, false, kEnglish, "3"},
         {"1024", 586, false, kEnglish, "128"},
         {"1024", 586, true, kEnglish, "12.5"},
-        {"14,4", 586, false, kDutch, "1"},     // 1,8 read back with Val
+        {"14,4", 586, false, kDutch, "1,8"},
+        {"14,4", 586, false, kEnglish, "1.8"},
+        {"33,6", 586, false, kEnglish, "4.2"},
+        {"1e12", 586, false, kEnglish, "125000000000"},
         {"1", 586, false, kEnglish, "0"},      // no automatic line speed known
         {"fast", 586, false, kEnglish, "0"},
     };
@@ -57,4 +60,9 @@ TEST(SpeedHistory, ReturnMaxByScaleChoice) {
     up.AutoScaleKbps = "2048";
     up.GraphScaleUpload = "1";
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("256"));
+    // With samples in Kbps a line speed is already their unit.
+    up.NetworkSpeed = "1";
+    EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("2048"));
+    up.GraphScaleUpload = "512";
+    EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("512"));
 }
