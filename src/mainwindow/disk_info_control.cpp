@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/utils.h"
+#include "ui/velnorbutton.h"
 
 #include <QFont>
 #include <QLabel>
@@ -16,26 +17,6 @@ namespace mainwindow {
 namespace {
 
 QColor colorOf(int64_t value) { return vb::ColorFromLong(value); }
-
-int16_t buttonCode(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int16_t shiftCode(Qt::KeyboardModifiers m) {
-    int16_t s = 0;
-    if (m & Qt::ShiftModifier)
-        s |= 1;
-    if (m & Qt::ControlModifier)
-        s |= 2;
-    if (m & Qt::AltModifier)
-        s |= 4;
-    return s;
-}
 
 void setBackground(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
@@ -235,7 +216,8 @@ int16_t DiskInfoControl::SetLayout(const QString &nameMode, const QString &showF
 
 void DiskInfoControl::raiseMouseDown(QMouseEvent *event, QPoint offset) {
     const QPointF p = event->position() + QPointF(offset);
-    emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), static_cast<float>(p.x()),
+    emit MouseDown(static_cast<int16_t>(ui::vbButton(event->button())),
+                   static_cast<int16_t>(ui::vbShift(event->modifiers())), static_cast<float>(p.x()),
                    static_cast<float>(p.y()));
 }
 

@@ -47,6 +47,15 @@ QList<int> listedDrives() {
     return out;
 }
 
+// Drive numbers of the rows, in order: the listed drives that are shown.
+QList<int> shownDrives() {
+    QList<int> out;
+    for (int n : listedDrives())
+        if (driveShown(core::ctx().disks.DiskStat[n]))
+            out.append(n);
+    return out;
+}
+
 QString numberText(double v) { return QString::number(v, 'f', 0); }
 
 void fillRow(DiskInfoControl *row, const core::DiskStatRecord &r, const QString &name, int64_t back) {
@@ -231,10 +240,8 @@ void frmDiskInfo::UpdateVolume() {
         picDiskInfo->setPalette(p);
     }
     int row = -1;
-    for (int n : listedDrives()) {
+    for (int n : shownDrives()) {
         const core::DiskStatRecord &r = t.DiskStat[n];
-        if (!driveShown(r))
-            continue;
         ++row;
         if (row >= ctlDiskInfo.size()) {
             DiskInfoControl *added = makeRow();
@@ -270,10 +277,8 @@ void frmDiskInfo::UpdateVolume() {
 void frmDiskInfo::UpdateActivity() {
     const core::DiskTable &t = core::ctx().disks;
     int row = -1;
-    for (int n : listedDrives()) {
+    for (int n : shownDrives()) {
         const core::DiskStatRecord &r = t.DiskStat[n];
-        if (!driveShown(r))
-            continue;
         ++row;
         if (row >= ctlDiskInfo.size())
             break;

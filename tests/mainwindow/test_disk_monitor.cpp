@@ -6,6 +6,7 @@
 #include "base/colors.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "mainwindow/disk_info_control.h"
 #include "mainwindow/disk_tray_icons.h"
 #include "mainwindow/forms.h"
@@ -438,4 +439,37 @@ TEST(DiskIcons, TheIconListFollowsTheChosenDrivesWithData) {
         EXPECT_EQ(Tags(icons), QString::fromLatin1(bad) == QLatin1String("0;0;") ? QStringList{"0"} : QStringList{})
             << bad;
     }
+}
+
+TEST(DiskMainWindow, LoadShowsTheChosenWindowAndMakesTheChosenIcons) {
+    DiskMachine m;
+    BuildThreeDrives(m);
+    int endedWith = -1;
+    forms().endProcess = [&endedWith](int code) { endedWith = code; };
+    auto save = [](const char *name, const char *value, const char *section) {
+        core::SaveSetting(QString::fromLatin1(name), QString::fromLatin1(value), QString(),
+                          QString::fromLatin1(section), platform::HKEY_CURRENT_USER);
+    };
+    save("AutoUpdate", "0", "-1");
+    save("DiskMonitor", "1", "-1");
+    save("DriveTrayIconType", "1", "Disk");
+    save("DriveList", "0;3;", "Disk");
+    save("DrivePanelShowAll", "0", "Disk");
+    frmMain *w = forms().main();
+    w->Form_Load();
+    EXPECT_EQ(endedWith, -1);
+    auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo")));
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(disk->isVisible());
+    EXPECT_EQ(disk->size(), QSize(389, 21 + 17 + 4 + 17));
+    EXPECT_EQ(w->DiskTrayFormCount(), 2);
+    EXPECT_EQ(Tags(w->diskIcons()), (QStringList{"0", "3"}));
+    EXPECT_TRUE(w->tmrDiskActivity.isActive());
+    EXPECT_TRUE(w->tmrDiskVolume.isActive());
+
+    // Type "0" at the next settings load: the icons go and the load switches the disk timers off.
+    save("DriveTrayIconType", "0", "Disk");
+    core::LoadSettings();
+    EXPECT_EQ(w->DiskTrayFormCount(), 0);
+    EXPECT_FALSE(w->tmrDiskActivity.isActive());
 }
