@@ -113,7 +113,7 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
 
     mPopup = new ui::CoolMenu(QStringLiteral("Menu"), this);
     mPopup->setObjectName(QStringLiteral("mPopup"));
-    auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+    auto item = [](QMenu *menu, const char *name, const QString &caption) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setCheckable(true);

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace mainwindow;
@@ -472,4 +473,30 @@ TEST(DiskMainWindow, LoadShowsTheChosenWindowAndMakesTheChosenIcons) {
     core::LoadSettings();
     EXPECT_EQ(w->DiskTrayFormCount(), 0);
     EXPECT_FALSE(w->tmrDiskActivity.isActive());
+}
+
+TEST(DiskWindow, RightPressMarksTheMenuFromTheSettingsAndShowsIt) {
+    DiskMachine m;
+    BuildThreeDrives(m);
+    core::SettingsValues &s = m.context().settings;
+    s.ShowFree = k0;
+    s.DiskTransparent = QStringLiteral("3");
+    RegisterDiskWindow();
+    auto *w = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    ASSERT_TRUE(w);
+    w->InitForm();
+    w->mTransparancyLevel[5]->setText(QStringLiteral("changed"));
+    // A left press only moves: no menu.
+    w->Pressed(1);
+    EXPECT_FALSE(w->mPopup->isVisible());
+    w->Pressed(2);
+    EXPECT_TRUE(w->mPopup->isVisible());
+    EXPECT_TRUE(w->mPopupAlwaysOnTop->isChecked());
+    EXPECT_FALSE(w->mShowFree->isChecked());
+    EXPECT_TRUE(w->mShowRW->isChecked());
+    for (int i = 0; i <= 10; ++i) {
+        EXPECT_EQ(w->mTransparancyLevel[i]->text(), QStringLiteral("%1 %").arg(i * 10));
+        EXPECT_EQ(w->mTransparancyLevel[i]->isChecked(), i == 3) << i;
+    }
+    w->mPopup->hide();
 }
