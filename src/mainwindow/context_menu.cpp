@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/main_menus.h"
 #include "nettools/frmspeedtest.h"
@@ -51,6 +52,32 @@ void showDetailsMenu() {
     m.mDetails->popup(QCursor::pos());
 }
 
+void checkFlag(QAction *item, const QString &setting) {
+    if (!item)
+        return;
+    item->setCheckable(true);
+    item->setChecked(setting == QLatin1String("1"));
+}
+
+void showDiskMenu() {
+    auto *w = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    if (!w)
+        return;
+    const core::SettingsValues &s = core::ctx().settings;
+    checkFlag(w->mPopupAlwaysOnTop, s.DiskAlwaysOnTop);
+    checkFlag(w->mShowFree, s.ShowFree);
+    checkFlag(w->mShowRW, s.ShowRW);
+    checkFlag(w->mShowSpeed, s.ShowSpeed);
+    checkFlag(w->mShowTotal, s.ShowTotal);
+    checkFlag(w->mShowUsed, s.ShowUsed);
+    checkFlag(w->mShowVolumeName, s.ShowVolumeName);
+    for (int i = 0; i <= 10; ++i)
+        if (w->mTransparancyLevel[i])
+            w->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
+    checkChoice(w->mTransparancyLevel, 11, s.DiskTransparent);
+    w->mPopup->popup(QCursor::pos());
+}
+
 } // namespace
 
 void ShowContextMenu(const QString &context, int button) {
@@ -62,6 +89,8 @@ void ShowContextMenu(const QString &context, int button) {
         showGridMenu();
     else if (context == QLatin1String("SpeedTestGrid"))
         nettools::ShowSpeedTestGridMenu(*forms().speedTest(), button);
+    else if (context == QLatin1String("Disk"))
+        showDiskMenu();
 }
 
 } // namespace mainwindow

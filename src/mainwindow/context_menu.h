@@ -1,7 +1,7 @@
 // The right-click menus: before a menu pops up its check marks are brought
 // in line with the current settings. Contexts so far: "Details" (the main
 // window's usage details: the unit menu) and "Grid" (the main window's log
-// grid and log graph: the log window menu).
+// grid and log graph: the log window menu), "Disk" (the disk window's menu).
 #pragma once
 
 #include <QString>

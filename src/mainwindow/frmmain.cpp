@@ -22,6 +22,8 @@
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/signatures.h"
+#include "mainwindow/disk_tray_icons.h"
+#include "mainwindow/frm_disk_info.h"
 #include "mainwindow/main_menus.h"
 #include "providers/provider_menu.h"
 #include "mainwindow/traffic_monitor_log.h"
@@ -126,8 +128,21 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     frame.Inet = Inet;
     frame.txtLog = txtLog;
     frame_ = std::make_unique<providers::FrameInstall>(frame);
-    connect(&tmrDiskActivity, &QTimer::timeout, this, [] { stats::FillHardDiskActivityInfo(); });
-    connect(&tmrDiskVolume, &QTimer::timeout, this, [] { stats::FillHardDiskVolumeInfo(); });
+    // The disk timers: the drive table, then the disk window and the drive icons.
+    RegisterDiskWindow();
+    diskIcons_ = new DiskTrayIcons(this);
+    connect(&tmrDiskActivity, &QTimer::timeout, this, [this] {
+        stats::FillHardDiskActivityInfo();
+        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo"))))
+            disk->UpdateActivity();
+        diskIcons_->DrawHardDiskIcons();
+    });
+    connect(&tmrDiskVolume, &QTimer::timeout, this, [this] {
+        stats::FillHardDiskVolumeInfo();
+        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo"))))
+            disk->UpdateVolume();
+        diskIcons_->DrawHardDiskIcons();
+    });
     signatures_ = new Signatures(this);
     connect(&tmrWinAmp, &QTimer::timeout, this, &frmMain::tmrWinAmp_Timer);
     connect(&tmrFlashFxP, &QTimer::timeout, this, &frmMain::tmrFlashFxP_Timer);
@@ -366,6 +381,9 @@ void frmMain::Form_Load() {
     core::WriteDebugLog(QStringLiteral("Provider Menu Settings..."), false, false);
     SetProviderMenu(QStringLiteral("frmMain"));
     SetProviderMenu(QStringLiteral("FrmSysTray"));
+    // 18. The disk window's menu.
+    if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
+        disk->LoadMenu();
     // 19. The socket layer keeps no state of its own.
     core::WriteDebugLog(QStringLiteral("Start Winsock..."), false, false);
     QString socketDescription;
@@ -396,8 +414,11 @@ void frmMain::Form_Load() {
     mAlwaysOnTop->setChecked(onTop == QLatin1String("1"));
     if (duMeter == QLatin1String("1"))
         mShowDUMeter->setChecked(true);
-    if (diskMonitor == QLatin1String("1"))
+    if (diskMonitor == QLatin1String("1")) {
         mShowDiskInfo->setChecked(true);
+        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
+            disk->ActivateForm();
+    }
     // 26. No framework to look for here.
     DotNet20Present = true;
     // 27. The tray forms call back into this window.
@@ -1073,7 +1094,7 @@ void frmMain::SetProviderMenu(const QString &formName) {
 void frmMain::SetDriveShowProperties() { stats::SetDriveShowProperties(); }
 void frmMain::FillHardDiskActivityInfo() { stats::FillHardDiskActivityInfo(); }
 void frmMain::FillHardDiskVolumeInfo() { stats::FillHardDiskVolumeInfo(); }
-void frmMain::UpdateHardDiskTrayList() {}
-int frmMain::DiskTrayFormCount() const { return 0; }
+void frmMain::UpdateHardDiskTrayList() { diskIcons_->UpdateHardDiskTrayList(); }
+int frmMain::DiskTrayFormCount() const { return static_cast<int>(diskIcons_->DiskTrayForms.size()); }
 
 } // namespace mainwindow

@@ -34,6 +34,7 @@ class FrmDUIcon;
 class LinkService;
 class MainMenus;
 class Signatures;
+class DiskTrayIcons;
 class UsageLogView;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
@@ -109,6 +110,8 @@ public:
     void tmrWinAmp_Timer();
     void tmrFlashFxP_Timer();
     Signatures &signatures() { return *signatures_; }
+    // The per-drive tray icons.
+    DiskTrayIcons &diskIcons() { return *diskIcons_; }
 
     // StatusSink: the first panel of the status bar.
     void SetStatusText(const QString &text) override { SetStatusText(1, text); }
@@ -234,6 +237,7 @@ private:
     bool unloading_ = false;
     LinkService *link_ = nullptr;
     Signatures *signatures_ = nullptr;
+    DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
     // The count-down's single instance while it is open.

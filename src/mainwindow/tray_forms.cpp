@@ -221,4 +221,14 @@ void FrmDUIcon::leftClick() {
 
 void FrmDUIcon::rightClick() { ShowContextMenu(QStringLiteral("Graph"), 2); }
 
+frm_tray_harddisk::frm_tray_harddisk(QWidget *parent) : TrayForm(QStringLiteral("frm_tray_harddisk"), parent) {}
+
+void frm_tray_harddisk::leftClick() {
+    if (updateWindowBlocksClicks() || !host)
+        return;
+    host->mShowDiskInfo_Click();
+}
+
+void frm_tray_harddisk::rightClick() { ShowContextMenu(QStringLiteral("Disk"), 2); }
+
 } // namespace mainwindow

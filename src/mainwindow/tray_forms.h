@@ -114,4 +114,17 @@ protected:
     void rightClick() override;
 };
 
+// A drive's icon (its "Tag" is the drive number, "0" for all drives).
+class frm_tray_harddisk : public TrayForm {
+    Q_OBJECT
+public:
+    explicit frm_tray_harddisk(QWidget *parent = nullptr);
+
+protected:
+    // The disk window on and off.
+    void leftClick() override;
+    // The disk window's context menu.
+    void rightClick() override;
+};
+
 } // namespace mainwindow

@@ -39,6 +39,8 @@ void navigate(const QString &target) {
     OpenUrlInBrowser(withScheme ? target : url.toString(QUrl::FullyEncoded));
 }
 
+} // namespace
+
 int vbShift(Qt::KeyboardModifiers m) {
     int s = 0;
     if (m & Qt::ShiftModifier)
@@ -58,6 +60,8 @@ int vbButton(Qt::MouseButton b) {
     default: return 0;
     }
 }
+
+namespace {
 
 int vbButtons(Qt::MouseButtons b) {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);

@@ -17,6 +17,11 @@
 
 namespace ui {
 
+// Mouse codes of the original's events: button 1 left, 2 right, 4 middle (0
+// any other); shift state 1 Shift, 2 Ctrl, 4 Alt.
+int vbButton(Qt::MouseButton b);
+int vbShift(Qt::KeyboardModifiers m);
+
 class PropertyBag;
 
 class VelnorButton : public QWidget {

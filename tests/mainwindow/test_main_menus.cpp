@@ -213,11 +213,17 @@ TEST_F(MenusTest, WindowTogglesGoThroughTheRegistryAndStoreTheirValue) {
     EXPECT_FALSE(graph->isVisible());
     EXPECT_EQ(stored("DUMeter"), QString("0"));
     EXPECT_EQ(core::ctx().settings.DUMeter, QString("0"));
-    // The disk window does not exist yet: only the value changes.
+    // The disk window, made by the main window's load, is shown and hidden.
     w->mShowDiskInfo->trigger();
     EXPECT_EQ(stored("DiskMonitor"), QString("1"));
     EXPECT_TRUE(w->mShowDiskInfo->isChecked());
-    EXPECT_EQ(forms().countLoaded("frmDiskInfo"), 0);
+    EXPECT_EQ(forms().countLoaded("frmDiskInfo"), 1);
+    QWidget *disk = forms().windowIfCreated("frmDiskInfo");
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(disk->isVisible());
+    w->mShowDiskInfo->trigger();
+    EXPECT_FALSE(disk->isVisible());
+    EXPECT_EQ(stored("DiskMonitor"), QString("0"));
 }
 
 TEST_F(MenusTest, AStoredGraphWindowIsShownAtStartAndStaysStored) {

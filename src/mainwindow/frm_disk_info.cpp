@@ -1,0 +1,329 @@
+#include "mainwindow/frm_disk_info.h"
+
+#include "base/colors.h"
+#include "core/context.h"
+#include "core/debuglog.h"
+#include "core/lang_texts.h"
+#include "core/regkeys.h"
+#include "lang/binder.h"
+#include "lang/window_stack.h"
+#include "mainwindow/context_menu.h"
+#include "mainwindow/disk_info_control.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
+#include "platform/registry.h"
+#include "stats/disk_counters.h"
+#include "ui/appearance.h"
+#include "ui/coolmenu.h"
+#include "ui/docking.h"
+#include "ui/position.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace mainwindow {
+
+namespace {
+
+const QString kDisk = QStringLiteral("Disk");
+
+bool driveShown(const core::DiskStatRecord &r) {
+    return core::ctx().settings.DrivePanelShowAll == QLatin1String("1") || r.Visible;
+}
+
+// Drive numbers of DriveNumberList that are real slots, in order.
+QList<int> listedDrives() {
+    QList<int> out;
+    for (const QString &piece : core::ctx().disks.DriveNumberList.split(QLatin1Char(';'))) {
+        bool ok = false;
+        const int n = piece.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= 26)
+            out.append(n);
+    }
+    return out;
+}
+
+// Drive numbers of the rows, in order: the listed drives that are shown.
+QList<int> shownDrives() {
+    QList<int> out;
+    for (int n : listedDrives())
+        if (driveShown(core::ctx().disks.DiskStat[n]))
+            out.append(n);
+    return out;
+}
+
+QString numberText(double v) { return QString::number(v, 'f', 0); }
+
+void fillRow(DiskInfoControl *row, const core::DiskStatRecord &r, const QString &name, int64_t back) {
+    row->SetVolumeName(name);
+    row->SetVolumeTotal(numberText(r.TotalMB));
+    row->SetVolumeFree(numberText(r.FreeMB));
+    row->SetVolumeUsed(numberText(r.UsedMB));
+    row->SetBarColor(DiskBarColor(DiskUsedPercent(r.UsedMB, r.TotalMB)));
+    row->SetBackColor(back);
+    row->UpdateVolumeInfo();
+    row->setVisible(true);
+}
+
+} // namespace
+
+QString DiskNameMode(const QString &showVolumeName) {
+    return showVolumeName == QLatin1String("0") ? QStringLiteral("0") : QStringLiteral("2");
+}
+
+frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmDiskInfo"));
+    setWindowTitle(QStringLiteral("Disk Monitor"));
+    picDiskInfo = new QWidget(this);
+    picDiskInfo->setObjectName(QStringLiteral("picDiskInfo"));
+    picDiskInfo->setAutoFillBackground(true);
+    picDiskInfo->installEventFilter(this);
+    const char *captions[] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
+    for (int i = 0; i < 6; ++i) {
+        auto *l = new QLabel(QString::fromLatin1(captions[i]), picDiskInfo);
+        l->setObjectName(QStringLiteral("lblDiskInfo_%1").arg(i));
+        l->setFont(DiskWindowFont());
+        l->setGeometry(5, kDiskHeadingTop, i == 0 ? 80 : i == 4 ? 28 : 60, 15);
+        if (i == 0)
+            l->move(l->x(), kDiskHeadingTop - 1);
+        l->installEventFilter(this);
+        lblDiskInfo.append(l);
+    }
+    auto line = [this](const char *name, int y) {
+        auto *f = new QFrame(picDiskInfo);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setFrameShape(QFrame::HLine);
+        f->setFrameShadow(QFrame::Plain);
+        f->setGeometry(0, y, 389, 1);
+        return f;
+    };
+    Line1 = line("Line1", kDiskLine1Top);
+    Line2 = line("Line2", kDiskRowTop + kDiskRowHeight);
+    ctlDiskInfo.append(makeRow());
+    ctlDiskInfo[0]->move(0, kDiskRowTop);
+    ctlDiskInfoTotal = makeRow();
+    ctlDiskInfoTotal->setObjectName(QStringLiteral("ctlDiskInfoTotal"));
+    ctlDiskInfoTotal->SetBoldText(true);
+    ctlDiskInfoTotal->setHeadings(lblDiskInfo);
+    ctlDiskInfoTotal->move(0, Line2->y() + kDiskTotalGap);
+
+    mPopup = new ui::CoolMenu(QStringLiteral("Menu"), this);
+    mPopup->setObjectName(QStringLiteral("mPopup"));
+    auto item = [](QMenu *menu, const char *name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        return a;
+    };
+    mPopupAlwaysOnTop = item(mPopup, "mPopupAlwaysOnTop", QStringLiteral("Always On Top"));
+    mPopup->addSeparator()->setObjectName(QStringLiteral("mDash"));
+    mShowVolumeName = item(mPopup, "mShowVolumeName", QStringLiteral("Show Volume Name"));
+    mShowFree = item(mPopup, "mShowFree", QStringLiteral("Show Free Space"));
+    mShowTotal = item(mPopup, "mShowTotal", QStringLiteral("Show Total Space"));
+    mShowUsed = item(mPopup, "mShowUsed", QStringLiteral("Show Used Space"));
+    mShowRW = item(mPopup, "mShowRW", QStringLiteral("Show R/W Activity"));
+    mShowSpeed = item(mPopup, "mShowSpeed", QStringLiteral("Show Speed"));
+    mPopup->addSeparator()->setObjectName(QStringLiteral("mDash2"));
+    mTransparancy = new ui::CoolMenu(QStringLiteral("Transparancy"), mPopup);
+    mTransparancy->setObjectName(QStringLiteral("mTransparancy"));
+    mPopup->addMenu(mTransparancy);
+    const struct { QAction *a; const char *setting; } flags[] = {
+        {mPopupAlwaysOnTop, "AlwaysOnTop"}, {mShowVolumeName, "ShowVolumeName"}, {mShowFree, "ShowFree"},
+        {mShowTotal, "ShowTotal"},         {mShowUsed, "ShowUsed"},             {mShowRW, "ShowRW"},
+        {mShowSpeed, "ShowSpeed"},
+    };
+    for (const auto &f : flags) {
+        QAction *a = f.a;
+        const QString setting = QString::fromLatin1(f.setting);
+        connect(a, &QAction::triggered, this, [this, a, setting] { toggleFlag(a, setting); });
+    }
+    for (int i = 0; i <= 10; ++i) {
+        QAction *a = item(mTransparancy, "mTransparancyLevel", QStringLiteral("%1 %").arg(i * 10));
+        a->setObjectName(QStringLiteral("mTransparancyLevel_%1").arg(i));
+        mTransparancyLevel[i] = a;
+        connect(a, &QAction::triggered, this, [this, i] {
+            const QString level = QString::number(i);
+            core::SaveSetting(QStringLiteral("Transparent"), level, QString(), kDisk, platform::HKEY_CURRENT_USER);
+            core::ctx().settings.DiskTransparent = level;
+            InitForm();
+        });
+    }
+    lang::BindWindow(this);
+}
+
+DiskInfoControl *frmDiskInfo::makeRow() {
+    auto *row = new DiskInfoControl(picDiskInfo);
+    connect(row, &DiskInfoControl::MouseDown, this, [this](int16_t button, int16_t, float, float) { Pressed(button); });
+    return row;
+}
+
+void frmDiskInfo::layoutRow(DiskInfoControl *row, bool bold) {
+    const core::SettingsValues &s = core::ctx().settings;
+    const int width = row->SetLayout(DiskNameMode(s.ShowVolumeName), s.ShowFree, s.ShowTotal, s.ShowUsed, s.ShowRW,
+                                     s.ShowSpeed, bold);
+    row->resize(width, kDiskRowHeight);
+    row->Refresh();
+}
+
+void frmDiskInfo::toggleFlag(QAction *item, const QString &settingName) {
+    core::SettingsValues &s = core::ctx().settings;
+    QString *flag = item == mPopupAlwaysOnTop  ? &s.DiskAlwaysOnTop
+                    : item == mShowVolumeName ? &s.ShowVolumeName
+                    : item == mShowFree       ? &s.ShowFree
+                    : item == mShowTotal      ? &s.ShowTotal
+                    : item == mShowUsed       ? &s.ShowUsed
+                    : item == mShowRW         ? &s.ShowRW
+                                              : &s.ShowSpeed;
+    *flag = *flag == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    core::SaveSetting(settingName, *flag, QString(), kDisk, platform::HKEY_CURRENT_USER);
+    InitForm();
+}
+
+void frmDiskInfo::LoadMenu() {
+    if (!help_)
+        help_ = new ui::HelpCallBack(this);
+    frmMain *main = forms().mainIfCreated();
+    ui::CoolMenuInstall(this, help_, main ? main->Menus().imgMenu : nullptr);
+    ui::CoolMenuComplexChecks(this, false);
+}
+
+void frmDiskInfo::ActivateForm() {
+    ui::RestoreFormPosition(this);
+    setVisible(false);
+    InitForm();
+    setVisible(true);
+}
+
+void frmDiskInfo::InitForm() {
+    const core::SettingsValues &s = core::ctx().settings;
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    core::WriteDebugLog(QStringLiteral("--------- UpdateActivity..."), false, false);
+    UpdateActivity();
+    core::WriteDebugLog(QStringLiteral("--------- UpdateVolume..."), false, false);
+    UpdateVolume();
+    if (s.DiskAlwaysOnTop == QLatin1String("0"))
+        lang::SetTopMost(this, false, false);
+    else if (s.DiskAlwaysOnTop == QLatin1String("1"))
+        lang::SetTopMost(this, true, false);
+    const QString level = core::GetSetting(QStringLiteral("Transparent"), QStringLiteral("0"), QStringLiteral("0"),
+                                           QStringLiteral("10"), 0, kDisk)
+                              .value_or(QStringLiteral("0"));
+    ui::ApplyTransparency(this, level);
+    if (frmMain *main = forms().mainIfCreated()) {
+        main->tmrDiskActivity.start();
+        main->tmrDiskVolume.start();
+    }
+    for (DiskInfoControl *row : ctlDiskInfo)
+        layoutRow(row, false);
+    layoutRow(ctlDiskInfoTotal, true);
+    const int width = ctlDiskInfoTotal->width();
+    picDiskInfo->resize(width, picDiskInfo->height());
+    Line1->resize(width, 1);
+    Line2->resize(width, 1);
+    resize(width, height());
+    setVisible(true);
+}
+
+void frmDiskInfo::UpdateVolume() {
+    core::Context &c = core::ctx();
+    const core::SettingsValues &s = c.settings;
+    const core::DiskTable &t = c.disks;
+    int64_t back = ctlDiskInfoTotal->backColor();
+    if (const auto v = vb::ParseColorText(s.BackgroundColor)) {
+        back = *v;
+        QPalette p = picDiskInfo->palette();
+        p.setColor(QPalette::Window, vb::ColorFromLong(back));
+        picDiskInfo->setPalette(p);
+    }
+    int row = -1;
+    for (int n : shownDrives()) {
+        const core::DiskStatRecord &r = t.DiskStat[n];
+        ++row;
+        if (row >= ctlDiskInfo.size()) {
+            DiskInfoControl *added = makeRow();
+            ctlDiskInfo.append(added);
+            // A row added while the window is open takes the current layout.
+            layoutRow(added, false);
+        }
+        DiskInfoControl *ctl = ctlDiskInfo[row];
+        if (row > 0)
+            ctl->move(0, ctlDiskInfo[row - 1]->y() + kDiskRowHeight);
+        fillRow(ctl, r, r.Name + QStringLiteral(" (") + stats::DriveLetterOf(static_cast<int16_t>(n)) +
+                            QStringLiteral(":)"), back);
+    }
+    // Surplus rows go; row 0 stays loaded and is hidden when no drive is shown.
+    while (ctlDiskInfo.size() > std::max(row + 1, 1)) {
+        DiskInfoControl *gone = ctlDiskInfo.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
+    if (row < 0)
+        ctlDiskInfo[0]->setVisible(false);
+    const int line2 = row >= 0 ? ctlDiskInfo[row]->y() + kDiskRowHeight : kDiskRowTop;
+    Line2->move(0, line2);
+    const core::DiskStatRecord &all = t.DiskStat[0];
+    ctlDiskInfoTotal->SetBoldText(true);
+    ctlDiskInfoTotal->move(0, line2 + kDiskTotalGap);
+    fillRow(ctlDiskInfoTotal, all, c.texts.TxtAllDrives, back);
+    const int h = ctlDiskInfoTotal->y() + kDiskRowHeight;
+    picDiskInfo->resize(picDiskInfo->width(), h);
+    resize(picDiskInfo->width(), h);
+}
+
+void frmDiskInfo::UpdateActivity() {
+    const core::DiskTable &t = core::ctx().disks;
+    int row = -1;
+    for (int n : shownDrives()) {
+        const core::DiskStatRecord &r = t.DiskStat[n];
+        ++row;
+        if (row >= ctlDiskInfo.size())
+            break;
+        ctlDiskInfo[row]->SetWriteActivity(r.WriteActive);
+        ctlDiskInfo[row]->SetReadActivity(r.ReadActive);
+        ctlDiskInfo[row]->SetSpeed(QString::number(r.Speed));
+        ctlDiskInfo[row]->UpdateActivityInfo();
+    }
+    const core::DiskStatRecord &all = t.DiskStat[0];
+    ctlDiskInfoTotal->SetWriteActivity(all.WriteActive);
+    ctlDiskInfoTotal->SetReadActivity(all.ReadActive);
+    ctlDiskInfoTotal->SetSpeed(QString::number(all.Speed));
+    ctlDiskInfoTotal->UpdateActivityInfo();
+}
+
+void frmDiskInfo::Pressed(int button) {
+    ShowContextMenu(kDisk, button);
+    // Only a left press moves the window; a right press has shown the menu.
+    if (button == 1 || button == 0)
+        ui::DragWindow(this);
+}
+
+void frmDiskInfo::mousePressEvent(QMouseEvent *event) {
+    Pressed(event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4);
+}
+
+bool frmDiskInfo::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const bool heading = lblDiskInfo.contains(qobject_cast<QLabel *>(watched));
+        if (heading) {
+            if (e->button() == Qt::LeftButton)
+                Pressed(0);
+            return true;
+        }
+        if (watched == picDiskInfo) {
+            mousePressEvent(e);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RegisterDiskWindow() {
+    forms().setWindowFactory(QStringLiteral("frmDiskInfo"), [] { return new frmDiskInfo; });
+}
+
+} // namespace mainwindow

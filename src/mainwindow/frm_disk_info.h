@@ -1,0 +1,72 @@
+// The disk window: a small frameless window with one row per shown drive and
+// a bold total row, moved by a left press and set up from its right-click menu.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+namespace ui { class HelpCallBack; }
+
+namespace mainwindow {
+
+class DiskInfoControl;
+
+// Designed places, in pixels.
+inline constexpr int kDiskHeadingTop = 3;
+inline constexpr int kDiskLine1Top = 17;
+inline constexpr int kDiskRowTop = 21;
+inline constexpr int kDiskTotalGap = 4;   // 65 twips below Line2
+
+// How the ShowVolumeName flag maps onto a row's name mode: "0" hides the name,
+// anything else shows it wide.
+QString DiskNameMode(const QString &showVolumeName);
+
+class frmDiskInfo : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmDiskInfo(QWidget *parent = nullptr);
+
+    Q_INVOKABLE void LoadMenu();
+    Q_INVOKABLE void ActivateForm();
+    Q_INVOKABLE void InitForm();
+    Q_INVOKABLE void UpdateVolume();
+    Q_INVOKABLE void UpdateActivity();
+
+    QWidget *picDiskInfo = nullptr;
+    QList<QLabel *> lblDiskInfo;
+    QFrame *Line1 = nullptr;
+    QFrame *Line2 = nullptr;
+    QList<DiskInfoControl *> ctlDiskInfo;   // element 0 always loaded
+    DiskInfoControl *ctlDiskInfoTotal = nullptr;
+
+    QMenu *mPopup = nullptr;
+    QAction *mPopupAlwaysOnTop = nullptr, *mShowVolumeName = nullptr, *mShowFree = nullptr, *mShowTotal = nullptr,
+            *mShowUsed = nullptr, *mShowRW = nullptr, *mShowSpeed = nullptr;
+    QMenu *mTransparancy = nullptr;
+    QAction *mTransparancyLevel[11] = {};
+
+    // The press handler of the window and its parts: the menu on the right
+    // button, the move on the left one. button 0 only moves.
+    void Pressed(int button);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void toggleFlag(QAction *item, const QString &settingName);
+    void layoutRow(DiskInfoControl *row, bool bold);
+    DiskInfoControl *makeRow();
+    QPointer<ui::HelpCallBack> help_;
+};
+
+// Registers the disk window with the window registry ("frmDiskInfo").
+void RegisterDiskWindow();
+
+} // namespace mainwindow
