@@ -109,6 +109,8 @@ public:
     QString WinAmpSummary();
     void tmrWinAmp_Timer();
     void tmrFlashFxP_Timer();
+    // Every 15th minute: the disk, newsreader and uptime signatures, and a pending log sync.
+    void tmrPremiumDisk_Timer();
     Signatures &signatures() { return *signatures_; }
 
     // StatusSink: the first panel of the status bar.
