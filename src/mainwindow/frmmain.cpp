@@ -25,6 +25,7 @@
 #include "mainwindow/disk_tray_icons.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/main_menus.h"
+#include "mainwindow/premium.h"
 #include "providers/provider_menu.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "mainwindow/usage_log.h"
@@ -117,6 +118,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     connect(&tmrUpdate, &QTimer::timeout, this, &frmMain::tmrUpdate_Timer);
     connect(&tmrUpdateBackup, &QTimer::timeout, this, &frmMain::tmrUpdateBackup_Timer);
     connect(&tmrSpeedTest, &QTimer::timeout, this, &frmMain::tmrSpeedTest_Timer);
+    connect(&tmrPremiumDisk, &QTimer::timeout, this, &frmMain::tmrPremiumDisk_Timer);
     tmrUpdateBackup.setProperty("Tag", QStringLiteral("0"));
 
     // The provider modules' transfer control and scratch text box.
@@ -433,6 +435,7 @@ void frmMain::Form_Load() {
     Stats.start();
     tmrUpdate.start();
     tmrSpeedTest.start();
+    tmrPremiumDisk.start();
     loaded_ = true;
     core::WriteDebugLog(QStringLiteral("END LOAD"), false, false);
 }
@@ -897,6 +900,9 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
             SetStatusText(1, c.texts.TxtStatusStatsUpdated);
         }
     }
+    // 13. The usage signature of the online account.
+    if (c.settings.PremiumSignature == QLatin1String("1"))
+        UpdatePremium(QStringLiteral("isp"), PHPImageText(displayType_));
     // 14-16.
     SetProviderValues();
     OutputXML();

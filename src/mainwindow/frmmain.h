@@ -100,15 +100,18 @@ public:
     // The File menu's speed test: this window disabled, the speed-test window shown.
     void mFileSpeedTest_Click();
     int UpdateMinuteCounter = 0;
-    // The update check and the log sync of later parts of the program.
-    void CheckForUpdates() {}
-    void PremiumSyncLog() {}
+    // The check for a newer build (update_check.cpp) and the traffic-log sync
+    // with the online account (log_sync.cpp).
+    void CheckForUpdates();
+    void PremiumSyncLog();
     // Signature texts for the online account: one request, the now-playing
     // line, and the timers that send the player's and FlashFXP's texts.
     void UpdatePremium(const QString &kind, const QString &text);
     QString WinAmpSummary();
     void tmrWinAmp_Timer();
     void tmrFlashFxP_Timer();
+    // Every 15th minute: the disk, newsreader and uptime signatures, and a pending log sync.
+    void tmrPremiumDisk_Timer();
     Signatures &signatures() { return *signatures_; }
     // The per-drive tray icons.
     DiskTrayIcons &diskIcons() { return *diskIcons_; }
@@ -217,6 +220,7 @@ public:
     QString ShowPopups;
     bool DotNet20Present = true;
     bool UpdateCheckDone = false;
+    bool UpdateFound = false;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -110,6 +110,8 @@ public:
     std::function<QDBusConnection()> networkManagerBus;
     void cmdPremium_Click(int index);
     void cmdSubscriptionChange_Click();
+    // The user's pick in the subscription list, stored at once.
+    void cmbSubscription_Click();
 
     // ---- Inspection ----
     // Page keys opened since the dialog was filled; element 0 is always empty.

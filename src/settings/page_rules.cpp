@@ -85,6 +85,7 @@ void frmUserData::connectHandlers() {
     connect(cmdSMTPCancel, &ui::VelnorButton::Click, this, &frmUserData::cmdSMTPCancel_Click);
     connect(cmdSMTPSave, &ui::VelnorButton::Click, this, &frmUserData::cmdSMTPSave_Click);
     connect(cmdSubscriptionChange, &QPushButton::clicked, this, &frmUserData::cmdSubscriptionChange_Click);
+    connect(cmbSubscription, &QComboBox::activated, this, &frmUserData::cmbSubscription_Click);
 
     connect(txtTimeMin, &QLineEdit::textChanged, this, &frmUserData::txtTimeMin_Change);
     connect(txtTimeMax, &QLineEdit::textChanged, this, &frmUserData::txtTimeMax_Change);
@@ -252,11 +253,5 @@ void FollowText(ui::clsUpDown *upDown, const QString &text) {
 void frmUserData::txtTimeMin_Change() { FollowText(udTimeMin.get(), txtTimeMin->text()); }
 
 void frmUserData::txtTimeMax_Change() { FollowText(udTimeMax.get(), txtTimeMax->text()); }
-
-// ---- Left for the pages that complete them --------------------------------------------
-
-void frmUserData::cmdPremium_Click(int) {}
-
-void frmUserData::cmdSubscriptionChange_Click() {}
 
 } // namespace settings

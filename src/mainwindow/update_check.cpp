@@ -1,0 +1,122 @@
+#include "mainwindow/update_check.h"
+
+#include "core/context.h"
+#include "core/hosts.h"
+#include "core/regkeys.h"
+#include "core/utils.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "providers/page_helpers.h"
+#include "ui/velnorbutton.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QUrl>
+
+namespace mainwindow {
+
+namespace {
+
+const QString kRoot = QStringLiteral("-1");
+
+QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+QString rootText(const QString &name, const QString &defaultValue) {
+    return core::GetSetting(name, defaultValue, QStringLiteral("0"), QStringLiteral("1"), -1, kRoot)
+        .value_or(QString());
+}
+
+} // namespace
+
+QString UpdateCheckUrl(const QString &internalId, const QString &providerKey) {
+    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/update/version.php?userid=") + encoded(internalId) +
+                                                       QStringLiteral("&provider=") + encoded(providerKey.toLower()) +
+                                                       QStringLiteral("&version=") +
+                                                       QString::number(kBuildNumber));
+}
+
+UpdateReply ReadUpdateReply(const QString &reply, int ownBuild) {
+    if (!reply.contains(QLatin1String("</vondrel>"), Qt::CaseInsensitive))
+        return UpdateReply::Invalid;
+    if (!reply.contains(QLatin1String("<version>")))
+        return UpdateReply::Current;
+    const QString number = providers::GetBetween(reply, QStringLiteral("<version>"), QStringLiteral("</version>"),
+                                                 QStringLiteral("-1"), 0);
+    bool ok = false;
+    const double version = number.toDouble(&ok);
+    return ok && version > ownBuild ? UpdateReply::Newer : UpdateReply::Current;
+}
+
+QDate StoredDate(const QString &text) {
+    const QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    if (when.isValid())
+        return when.date();
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QString &lastUpdateInstalled,
+                      const QString &wait7Days, const QString &autoInstall) {
+    if (StoredDate(lastUpdateInstalled) == today)
+        return false;
+    if (autoInstall == QLatin1String("0") && wait7Days == QLatin1String("1")) {
+        // An unreadable reminder date counts as set today.
+        QDate asked = StoredDate(updateRequest);
+        if (!asked.isValid())
+            asked = today;
+        if (asked.daysTo(today) < 7)
+            return false;
+    }
+    return true;
+}
+
+void frmMain::CheckForUpdates() {
+    core::Context &c = core::ctx();
+    if (c.app.Updating || fetching_ || UpdateCheckDone || c.app.CommandLineMode)
+        return;
+    cmdUpdate->SetEnabled(false);
+    mFileUpdate->setEnabled(false);
+    mFileWebSpace->setEnabled(false);
+    SetStatusText(1, c.texts.TxtCheckingForUpdate);
+
+    const QString internalId = rootText(QStringLiteral("InternalID"), core::RandomString(10));
+    const QString reply = InetConnect(UpdateCheckUrl(internalId, c.settings.ProviderKey));
+    const UpdateReply result = ReadUpdateReply(reply);
+    if (result == UpdateReply::Invalid) {
+        c.app.UpdateCheckRunning = false;
+        UpdateFound = false;
+        if (tmrUpdateBackup.property("Tag").toString() != QLatin1String("999"))
+            tmrUpdateBackup.start();
+    } else if (result == UpdateReply::Newer) {
+        const QDateTime now = c.clock ? c.clock->now() : QDateTime::currentDateTime();
+        const QString request = rootText(QStringLiteral("UpdateRequest"), now.toString(Qt::ISODate));
+        const QString installed = rootText(QStringLiteral("LastUpdateInstalled"), QString());
+        const QString wait = core::GetSetting(QStringLiteral("Wait7Days"), QStringLiteral("0"), QStringLiteral("0"),
+                                              QStringLiteral("1"), 0, kRoot)
+                                 .value_or(QStringLiteral("0"));
+        if (ShowUpdateWindow(now.date(), request, installed, wait, c.settings.AutoInstall)) {
+            if (QWidget *update = forms().window(QStringLiteral("frmUpdate"))) {
+                c.app.UpdateCheckRunning = true;
+                setVisible(false);
+                setEnabled(false);
+                update->setEnabled(true);
+                update->setVisible(true);
+                QMetaObject::invokeMethod(update, "ActivateForm", Qt::DirectConnection, Q_ARG(bool, false));
+            }
+        }
+        mHelpUpdate->setEnabled(true);
+        UpdateCheckDone = true;
+        c.app.UpdateCheckRunning = false;
+        UpdateFound = true;
+        tmrUpdateBackup.setProperty("Tag", QStringLiteral("0"));
+        tmrUpdateBackup.stop();
+    }
+    SetStatusText(1, c.texts.TxtStatusReady);
+    // A fetch that started while the request waited keeps its controls off.
+    if (!fetching_ && !c.app.Updating) {
+        cmdUpdate->SetEnabled(true);
+        mFileUpdate->setEnabled(true);
+        mFileWebSpace->setEnabled(true);
+    }
+}
+
+} // namespace mainwindow

@@ -1,0 +1,34 @@
+// The check for a newer build on the program's own server, made once per
+// start (and retried once by the backup timer after a bad reply).
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace mainwindow {
+
+// The build number this program reports and compares against.
+inline constexpr int kBuildNumber = 5710;
+
+// The address of the version check on the role "Server": userid, provider
+// (lower case) and version, each percent-encoded.
+QString UpdateCheckUrl(const QString &internalId, const QString &providerKey);
+
+// What a reply of the version check says.
+enum class UpdateReply {
+    Invalid,  // no "</vondrel>": a bad reply
+    Current,  // valid, and no newer build (or no version given)
+    Newer,    // valid, and the server's build is above ours
+};
+UpdateReply ReadUpdateReply(const QString &reply, int ownBuild = kBuildNumber);
+
+// Whether a newer build opens the update window now, or the user's reminder
+// holds it back: not on the day an update was installed, and not within 7
+// days of "remind me later" unless updates install automatically.
+bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QString &lastUpdateInstalled,
+                      const QString &wait7Days, const QString &autoInstall);
+
+// The date of a stored date-time text (ISO, or an ISO date alone); invalid when neither.
+QDate StoredDate(const QString &text);
+
+} // namespace mainwindow
