@@ -69,9 +69,24 @@ generate_locales() {
   as_root locale-gen >/dev/null
 }
 
+# Quiet when all goes well: the build's output shows only when it fails, and
+# only its warnings show when it succeeds (nothing at all when nothing was to do).
+quiet_build() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+  else
+    grep -E '(warning:|CMake Warning)' "$log" >&2 || true
+  fi
+  rm -f "$log"
+  return "$status"
+}
+
 build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  quiet_build cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+  quiet_build cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
 # The check build: clang, everything with -fsanitize=address,undefined, the

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QLockFile>
+#include <QSystemTrayIcon>
 #include <cstdlib>
 
 namespace mainwindow {
@@ -24,6 +25,7 @@ Forms::Forms() {
         QCoreApplication::exit(code);
         QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
+    trayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 Forms::~Forms() {

@@ -44,6 +44,9 @@ public:
 
     // Ends the process; tests replace it.
     std::function<void(int)> endProcess;
+    // True when a tray host can hold the icons (QSystemTrayIcon's answer);
+    // window tests without a display replace it.
+    std::function<bool()> trayHostAvailable;
 
     // The settings command: the settings dialog lives in a layer above the
     // main window and installs how it is opened (nothing until then).

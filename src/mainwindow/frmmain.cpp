@@ -37,6 +37,7 @@
 #include "mainwindow/window_layout.h"
 #include "mainwindow/xml_export.h"
 #include "mainwindow/tray_forms.h"
+#include "mainwindow/no_tray_host.h"
 #include "platform/inet.h"
 #include "platform/registry.h"
 #include "providers/dispatch.h"
@@ -45,6 +46,7 @@
 #include "core/timeutils.h"
 #include "core/utils.h"
 #include "stats/disk_counters.h"
+#include "ui/appearance.h"
 #include "ui/docking.h"
 #include "ui/position.h"
 #include "ui/velnorbutton.h"
@@ -56,6 +58,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -97,6 +100,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     buildMenus();
     buildControls();
     menus_->HookPresses();
+    ui::OfferNoMaximize(this, true);
+    // The window takes the size its blocks give it; the user cannot stretch it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     link_ = new LinkService(this);
 
@@ -326,9 +332,17 @@ void frmMain::Form_Load() {
     const QString commandLine = c.app.CommandLine;
     // 1. One instance per store, unless a command line asks for another.
     if (forms().anotherInstanceRunning() && commandLine.size() < 3) {
+        // Without a tray host a hidden window would be out of reach: bring it back.
+        if (!TrayHostAvailable())
+            AskRunningInstanceToShow(c.registry().path());
         forms().endProcess(0);
         return;
     }
+    if (!forms().anotherInstanceRunning())
+        new InstanceChannel(c.registry().path(), [this] {
+            ShowAndRaise(this);
+            RebuildVisual();
+        }, this);
     // 2-5.
     c.app.UpdateCheckRunning = false;
     c.app.CommandLineMode = false;
@@ -404,6 +418,9 @@ void frmMain::Form_Load() {
     if (c.settings.MinToTray != QLatin1String("1")) {
         SetVisual();
         setVisible(true);
+    } else if (!TrayHostAvailable()) {
+        SetVisual();
+        showMinimized();
     }
     // 25.
     const QString onTop = core::GetSetting(QStringLiteral("AlwaysOnTop"), QStringLiteral("1"), QStringLiteral("0"),
@@ -456,7 +473,8 @@ void frmMain::applyCommandLineAccount() {
 
 void frmMain::closeEvent(QCloseEvent *event) {
     if (!unloading_) {
-        // The close box hides the window; the program stays in the tray.
+        // The close box hides the window; the program stays in the tray
+        // (without a tray host the window is minimized instead).
         event->ignore();
         ExitProgram(QStringLiteral("1"));
         return;
@@ -476,7 +494,7 @@ void frmMain::Form_Unload() {
 
 void frmMain::ExitProgram(const QString &mode) {
     if (mode != QLatin1String("0")) {
-        setVisible(false);
+        HideOrMinimize(this);
         return;
     }
     forms().sysTray()->UpdateIcon(TrayForm::NIM_DELETE);

@@ -11,11 +11,13 @@
 #include "mainwindow/startup.h"
 #include "platform/registry.h"
 #include "providers/provider_combos.h"
+#include "ui/appearance.h"
 #include "ui/defaultbrowser.h"
 #include "ui/velnorbutton.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -110,6 +112,7 @@ frmLang::frmLang(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmLang"));
     setProperty("Tag", QString());
     setFixedSize(480, 372);
+    ui::OfferNoMaximize(this, true);
 
     for (int i = 0; i < kPanels; ++i) {
         picSetting[i] = new QWidget(this);
@@ -360,6 +363,16 @@ void frmLang::finish() {
 
     close();
     deleteLater();
+}
+
+void frmLang::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && cmdNext->isVisible() && cmdNext->isEnabled()) {
+        event->accept();
+        cmdNext_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmLang::closeEvent(QCloseEvent *event) {

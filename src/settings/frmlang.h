@@ -61,6 +61,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Enter that no control took presses Next.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setCaption(const char *control, int index, const QString &text);

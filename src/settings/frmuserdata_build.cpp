@@ -5,6 +5,7 @@
 
 #include "lang/lang_data.h"
 #include "settings/controls.h"
+#include "ui/appearance.h"
 #include "ui/hyperlink.h"
 #include "ui/opensavedialog.h"
 #include "ui/velnorbutton.h"
@@ -121,7 +122,7 @@ const char *const kLinkItemHelp[][2] = {
 void frmUserData::buildWindow() {
     setObjectName(QStringLiteral("frmUserData"));
     setWindowTitle(QStringLiteral("Settings..."));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ui::OfferNoMaximize(this, false);
     setFixedSize(kPageLeft + kPageWidth + 8, kPageTop + kPageHeight + 8 + 26 + 8);
 
     Tree = new QTreeWidget(this);

@@ -92,4 +92,12 @@ void SetBorder(QWidget *window, long style, bool clipControls, bool controlBox, 
 
 bool IsFullScreenActive() { return x11::ActiveWindowFullScreen().value_or(false); }
 
+void OfferNoMaximize(QWidget *window, bool minButton) {
+    Qt::WindowFlags flags = window->windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    flags &= ~Qt::WindowMaximizeButtonHint;
+    flags.setFlag(Qt::WindowMinimizeButtonHint, minButton);
+    window->setWindowFlags(flags);
+}
+
 } // namespace ui

@@ -29,6 +29,11 @@ long MakeOpaque(QWidget *window);
 void SetBorder(QWidget *window, long style, bool clipControls, bool controlBox, bool maxButton, bool minButton,
                bool showInTaskbar, bool whatsThis);
 
+// A window of fixed size: title, system menu and close button, a minimize
+// button when asked, and no maximize button (the window manager is told
+// exactly which buttons the window has). Call before the window is shown.
+void OfferNoMaximize(QWidget *window, bool minButton);
+
 // True when the window the window manager reports as active is full-screen;
 // false where the display cannot tell.
 bool IsFullScreenActive();

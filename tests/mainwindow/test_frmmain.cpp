@@ -13,6 +13,7 @@
 #include "lang/binder.h"
 #include "base/colors.h"
 #include <QGroupBox>
+#include <functional>
 #include <map>
 #include <vector>
 #include "ui/velnorbutton.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override {
         context = std::make_unique<core::ScopedContext>(env.registryPath());
         forms().endProcess = [this](int code) { endedWith = code; };
+        forms().trayHostAvailable = [this] { return trayHost; };
     }
     void TearDown() override { context.reset(); }
 
@@ -55,6 +57,7 @@ protected:
     testsupport::TempEnv env;
     std::unique_ptr<core::ScopedContext> context;
     int endedWith = -1;
+    bool trayHost = true;
 };
 
 } // namespace
@@ -339,6 +342,47 @@ TEST_F(MainWindowTest, TheCloseBoxHidesAndExitEndsTheProgram) {
     EXPECT_FALSE(forms().duIcon()->isIconShown());
 }
 
+// Without a tray host nothing hides the window out of reach: each way that
+// hides it minimizes it instead, and Exit with "0" still ends the program.
+TEST_F(MainWindowTest, WithoutATrayHostHidingMinimizes) {
+    trayHost = false;
+    struct Case {
+        const char *way;
+        std::function<void(frmMain *)> act;
+    };
+    const Case cases[] = {
+        {"close box", [](frmMain *w) { w->close(); }},
+        {"Exit button hiding", [](frmMain *w) { w->cmdExit_Click(); }},
+        {"ExitProgram with another mode", [](frmMain *w) { w->ExitProgram("2"); }},
+    };
+    frmMain *w = load();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        w->showNormal();
+        c.act(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isMinimized());
+        EXPECT_EQ(endedWith, -1);
+    }
+    // A tray host that appears later: hiding hides again.
+    trayHost = true;
+    w->showNormal();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    core::ctx().settings.CloseButtonMinimize = "0";
+    trayHost = false;
+    w->cmdExit_Click();
+    EXPECT_EQ(endedWith, 0);
+}
+
+TEST_F(MainWindowTest, WithoutATrayHostStartMinimizedMinimizes) {
+    trayHost = false;
+    core::SaveSetting("MinToTray", "1", "", "-1", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isMinimized());
+}
+
 TEST_F(MainWindowTest, MinimisedToTrayStartsHidden) {
     core::SaveSetting("MinToTray", "1", "", "-1", platform::HKEY_CURRENT_USER);
     frmMain *w = load();
@@ -471,6 +515,7 @@ TEST(MainWindowLayout, TheWindowShrinksByTheHiddenBlocksAlsoWhileInTheTray) {
             testsupport::TempEnv env;
             core::ScopedContext context(env.registryPath());
             forms().endProcess = [](int) {};
+            forms().trayHostAvailable = [] { return true; };
             core::SaveSetting("Provider", "Telenet Belgium", "", "Account", platform::HKEY_CURRENT_USER);
             core::SaveSetting("MinToTray", inTray ? "1" : "0", "", "-1", platform::HKEY_CURRENT_USER);
             // Making the window topmost shows it; keep it where it is.

@@ -553,6 +553,34 @@ TEST_F(WizardTest, TheWholeWizardWorksFromTheKeyboard) {
     EXPECT_TRUE(mainwindow::forms().mainIfCreated()->isLoaded());
 }
 
+// Enter in a list or a text field presses Next, as a dialog's default button.
+TEST_F(WizardTest, EnterPressesNext) {
+    frmLang *w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    struct Row {
+        const char *focus;   // where Enter is pressed
+        int key;
+        int stepAfter;
+    };
+    const Row rows[] = {
+        {"cmbLanguage", Qt::Key_Return, 1},
+        {"cmbProviders", Qt::Key_Enter, 2},
+        {"txtPassword", Qt::Key_Return, 3},
+    };
+    w->cmbProviders->setCurrentIndex(w->cmbProviders->findText("SurfADSL Belgium"));
+    ASSERT_GE(w->cmbProviders->currentIndex(), 0);
+    w->txtLogin->setText("alice");
+    w->txtPassword->setText("geheim");
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.focus);
+        QWidget *target = w->findChild<QWidget *>(r.focus);
+        ASSERT_TRUE(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(r.key), r.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(step(w), r.stepAfter);
+    }
+}
+
 // On every step of every language, each access key is used once among the
 // controls shown, and each marks a letter of its caption.
 TEST_F(WizardTest, AccessKeysAreUniqueOnEveryStep) {

@@ -1,0 +1,109 @@
+#include "mainwindow/no_tray_host.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/tray_forms.h"
+#include "nettools/frmspeedtest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace mainwindow {
+
+namespace {
+
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShownReply[] = "ok\n";
+// sun_path holds 108 bytes with its terminating zero.
+constexpr qsizetype kMaxSocketPath = 100;
+
+} // namespace
+
+bool TrayHostAvailable() { return forms().trayHostAvailable(); }
+
+void HideOrMinimize(QWidget *window) {
+    if (TrayHostAvailable())
+        window->setVisible(false);
+    else
+        window->showMinimized();
+}
+
+QString InstanceSocketPath(const QString &storePath) {
+    // One store, one name, however its path is spelled.
+    const QFileInfo info(storePath);
+    const QString canonical = info.canonicalFilePath();
+    const QString absolute = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    const QString beside = absolute + QStringLiteral(".instance.sock");
+    if (beside.toLocal8Bit().size() <= kMaxSocketPath)
+        return beside;
+    const QByteArray digest =
+        QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/pellor-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
+}
+
+InstanceChannel::InstanceChannel(const QString &storePath, std::function<void()> onShow, QObject *parent)
+    : QObject(parent), server_(new QLocalServer(this)), onShow_(std::move(onShow)) {
+    const QString path = InstanceSocketPath(storePath);
+    // Only the user who runs the program may connect.
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path);
+    server_->listen(path);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = server_->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                if (!peer->canReadLine()) {
+                    // A request is one short line; anything longer is not ours.
+                    if (peer->bytesAvailable() > 64)
+                        peer->abort();
+                    return;
+                }
+                const QByteArray line = peer->readLine(64);
+                if (line == kShowRequest) {
+                    if (onShow_)
+                        onShow_();
+                    peer->write(kShownReply);
+                    peer->flush();
+                }
+                peer->disconnectFromServer();
+            });
+        }
+    });
+}
+
+InstanceChannel::~InstanceChannel() {
+    if (server_->isListening())
+        server_->close();   // removes the socket file
+}
+
+bool InstanceChannel::isListening() const { return server_->isListening(); }
+
+bool AskRunningInstanceToShow(const QString &storePath) {
+    QLocalSocket socket;
+    socket.connectToServer(InstanceSocketPath(storePath));
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write(kShowRequest);
+    if (!socket.waitForBytesWritten(3000))
+        return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(5000))
+            return false;
+    return socket.readLine(64) == kShownReply;
+}
+
+void ShowAndRaise(QWidget *window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->setVisible(true);
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,49 @@
+// A desktop without a tray host (no system tray available): hiding the main
+// window would leave no way back to it, so it is minimized instead, and a
+// second start on the same store asks the running program to show its main
+// window. With a tray host, hiding stays hiding and a second start says
+// nothing to the running one.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+class QWidget;
+
+namespace mainwindow {
+
+// True when a tray host can hold the program's icons.
+bool TrayHostAvailable();
+
+// Hides the window when a tray host exists, otherwise minimizes it.
+void HideOrMinimize(QWidget *window);
+
+// The local socket through which programs on the same store reach each
+// other: beside the store when the path fits a socket address, otherwise in
+// the user's runtime folder under a name derived from the store's path.
+QString InstanceSocketPath(const QString &storePath);
+
+// The running program's end of the channel: each request to show calls
+// onShow. Listening replaces a socket left behind by a program that ended
+// without removing it (the caller holds the store's instance lock).
+class InstanceChannel : public QObject {
+public:
+    InstanceChannel(const QString &storePath, std::function<void()> onShow, QObject *parent = nullptr);
+    ~InstanceChannel() override;
+    bool isListening() const;
+
+private:
+    QLocalServer *server_;
+    std::function<void()> onShow_;
+};
+
+// The second program's side: asks the program running on the store to show
+// its main window. False when none answers.
+bool AskRunningInstanceToShow(const QString &storePath);
+
+// Brings a hidden or minimized window back to the front.
+void ShowAndRaise(QWidget *window);
+
+} // namespace mainwindow

@@ -1,0 +1,230 @@
+// The program as a real process on a private X server with openbox, with and
+// without a tray host (trayer): where its window goes when it is closed, what
+// a second start on the same store does, and where the window comes back
+// after starts and quits.
+#include "platform/registry.h"
+#include "support/processes.h"
+#include "support/tempenv.h"
+#include "support/xserver.h"
+
+#include <QPoint>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const char *kMainTitle = "^Vondrel 5.7.1$";
+
+class DesktopSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char *p : {"openbox", "xdotool", "xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(p).isEmpty())
+                GTEST_SKIP() << p << " is not installed";
+        if (!XServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        x = std::make_unique<XServer>();
+        ASSERT_TRUE(x->isRunning());
+        platform::Registry store(env.registryPath());
+        // A provider is stored: without one the program opens its first-run wizard.
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
+        // Topmost windows are raised by the program itself; keep the window manager's say.
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop", "0");
+        programs.start("openbox", {}, environment());
+        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+                              10000));
+    }
+    void TearDown() override {
+        programs.stopAll();
+        x.reset();
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", x->display());
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        e.insert("VONDREL_REGISTRY", env.registryPath());
+        e.insert("XDG_DATA_HOME", env.dataHome());
+        e.insert("XDG_CONFIG_HOME", env.configHome());
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        e.insert("VONDREL_NO_SERVICE_START", "1");
+        return e;
+    }
+
+    void startTrayHost() {
+        if (QStandardPaths::findExecutable("trayer").isEmpty())
+            GTEST_SKIP() << "trayer is not installed";
+        programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
+                       environment());
+        ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 10000));
+    }
+
+    void setStored(const char *name, const char *value) {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", name, value);
+    }
+
+    QString visibleMainWindow() const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", kMainTitle}).section('\n', 0, 0).trimmed();
+    }
+    QStringList mainWindows() const {
+        return x->run("xdotool", {"search", "--name", kMainTitle}).split('\n', Qt::SkipEmptyParts);
+    }
+    // "Iconic", "Normal", "Withdrawn" or empty (no state set).
+    QString wmState(const QString &id) const {
+        static const QRegularExpression state(R"(window state: (\w+))");
+        return state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
+    }
+    // The window's client area on the screen and the frame's extents (left, right, top, bottom).
+    QPoint clientCorner(const QString &id) const {
+        const QString info = x->run("xwininfo", {"-id", id});
+        static const QRegularExpression ax(R"(Absolute upper-left X:\s+(-?\d+))"), ay(R"(Absolute upper-left Y:\s+(-?\d+))");
+        return QPoint(ax.match(info).captured(1).toInt(), ay.match(info).captured(1).toInt());
+    }
+    int frameTop(const QString &id) const {
+        static const QRegularExpression ext(R"(= (\d+), (\d+), (\d+), (\d+))");
+        return ext.match(x->run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"})).captured(3).toInt();
+    }
+
+    // Waits for the program to end by itself with status 0.
+    static void expectCleanEnd(QProcess *p) {
+        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(15000)) << "the program did not end";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    void closeBox(const QString &id) {
+        x->run("xdotool", {"windowactivate", "--sync", id});
+        x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    }
+
+    TempEnv env;
+    std::unique_ptr<XServer> x;
+    Programs programs;
+};
+
+struct CloseCase {
+    const char *name;
+    bool trayHost;
+    bool startMinimized;   // MinToTray "1"
+};
+
+class CloseAndSecondStart : public DesktopSession, public ::testing::WithParamInterface<CloseCase> {};
+
+} // namespace
+
+// Without a tray host the closed (or started-minimized) window is minimized,
+// never out of reach, and a second start brings it back and ends with status 0;
+// with a tray host the close box hides it and a second start only ends.
+TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
+    const CloseCase c = GetParam();
+    if (c.trayHost)
+        startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    setStored("MinToTray", c.startMinimized ? "1" : "0");
+    QProcess *first = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    if (c.startMinimized) {
+        ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(mainWindows().first()) == "Iconic"; },
+                              15000))
+            << wmState(mainWindows().value(0)).toStdString();
+        id = mainWindows().first();
+        EXPECT_TRUE(visibleMainWindow().isEmpty());
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
+        closeBox(id);
+        ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000)) << "the close box left the window";
+        EXPECT_EQ(wmState(id) == "Iconic", !c.trayHost) << wmState(id).toStdString();
+    }
+    EXPECT_EQ(first->state(), QProcess::Running) << "the close box ended the program";
+
+    QProcess *second = programs.start(PELLOR_PATH, {}, environment());
+    expectCleanEnd(second);
+    if (c.trayHost) {
+        EXPECT_TRUE(visibleMainWindow().isEmpty()) << "the running program was told";
+    } else {
+        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000)) << "the window did not come back";
+        EXPECT_EQ(wmState(id), QString("Normal"));
+    }
+    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    expectCleanEnd(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CloseAndSecondStart,
+                         ::testing::Values(CloseCase{"NoTrayHost", false, false},
+                                           CloseCase{"TrayHost", true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Two programs started at the same moment on one store: one window, and the
+// other program ends with status 0.
+TEST_F(DesktopSession, TwoStartsAtOnceMakeOneWindow) {
+    QProcess *a = programs.start(PELLOR_PATH, {}, environment());
+    QProcess *b = programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; },
+                          15000));
+    QProcess *ended = a->state() == QProcess::NotRunning ? a : b;
+    QProcess *running = ended == a ? b : a;
+    expectCleanEnd(ended);
+    ASSERT_TRUE(WaitUntil([&] { return !visibleMainWindow().isEmpty(); }, 15000));
+    EXPECT_EQ(mainWindows().size(), 1);
+    running->terminate();
+    expectCleanEnd(running);
+}
+
+// Five starts and quits: the window comes back where it was left, its title
+// bar on the screen.
+TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
+    QPoint where;
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+        QString id;
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 5000)) << "no frame from the window manager";
+        if (start == 0) {
+            // Moved by the user once; each later start finds it there.
+            const QPoint placed = clientCorner(id);
+            x->run("xdotool", {"windowmove", "--sync", id, "200", "150"});
+            ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 5000));
+            where = clientCorner(id);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return clientCorner(id) == where; }, 3000))
+                << clientCorner(id).x() << "," << clientCorner(id).y() << " instead of " << where.x() << "," << where.y();
+        }
+        EXPECT_GE(clientCorner(id).y() - frameTop(id), 0) << "the title bar is above the screen";
+        pellor->terminate();
+        expectCleanEnd(pellor);
+    }
+}
+
+// The main window and the first-run wizard have a fixed size: the window
+// manager offers to minimize them but not to maximize them.
+TEST_F(DesktopSession, FixedSizeWindowsOfferNoMaximizeButton) {
+    struct Case {
+        const char *window;
+        QStringList arguments;
+        const char *title;
+    };
+    const Case cases[] = {{"main window", {}, kMainTitle}, {"first-run wizard", {"/firstrun"}, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        QProcess *pellor = programs.start(PELLOR_PATH, c.arguments, environment());
+        QString id;
+        ASSERT_TRUE(WaitUntil([&] {
+            id = c.title ? visibleMainWindow()
+                         : x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
+            return !id.isEmpty() && x->run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"}).contains("_NET_WM_ACTION_CLOSE");
+        }, 15000));
+        const QString actions = x->run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"});
+        EXPECT_FALSE(actions.contains("MAXIMIZE")) << actions.toStdString();
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+        pellor->terminate();
+        expectCleanEnd(pellor);
+    }
+}
