@@ -17,6 +17,7 @@
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
 #include "ui/log_graph_widget.h"
@@ -366,6 +367,8 @@ void frmMain::Form_Load() {
     core::WriteDebugLog(QStringLiteral("Provider Menu Settings..."), false, false);
     SetProviderMenu(QStringLiteral("frmMain"));
     SetProviderMenu(QStringLiteral("FrmSysTray"));
+    // 18. The graph window, created hidden with its menu.
+    forms().window(QStringLiteral("frmGraph"));
     // 19. The socket layer keeps no state of its own.
     core::WriteDebugLog(QStringLiteral("Start Winsock..."), false, false);
     QString socketDescription;
@@ -394,8 +397,10 @@ void frmMain::Form_Load() {
                                                  QStringLiteral("0"), QStringLiteral("1"), 0, QStringLiteral("-1"))
                                     .value_or(QString());
     mAlwaysOnTop->setChecked(onTop == QLatin1String("1"));
-    if (duMeter == QLatin1String("1"))
+    if (duMeter == QLatin1String("1")) {
         mShowDUMeter->setChecked(true);
+        menus_->ShowGraphWindow();
+    }
     if (diskMonitor == QLatin1String("1"))
         mShowDiskInfo->setChecked(true);
     // 26. No framework to look for here.
@@ -513,8 +518,12 @@ void frmMain::Stats_Timer() {
         lblDownloadSpeed->setText(*r.DownloadCaption);
     setLinkItem(QStringLiteral("DDESpeedUp"), lblUploadSpeed->text());
     setLinkItem(QStringLiteral("DDESpeedDown"), lblDownloadSpeed->text());
-    if (c.settings.DUTrayIcon != QLatin1String("0") || mShowDUMeter->isChecked())
+    auto *graph = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    const bool graphShown = graph && graph->isVisible();
+    if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown)
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
+    if (graphShown)
+        graph->DrawGraphBox();
     if (r.OtherUsedTotal) {
         c.stats.UsedTotal = *r.OtherUsedTotal;
         if (r.OtherUsedUpstream)
