@@ -1,6 +1,7 @@
 #include "core/context.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
 #include "platform/termination.h"
@@ -31,6 +32,7 @@ int main(int argc, char **argv) {
             f.endProcess(0);
     });
 
+    mainwindow::forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new mainwindow::frmGraph; });
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();

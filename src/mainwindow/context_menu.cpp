@@ -4,9 +4,11 @@
 #include "core/context.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/main_menus.h"
 #include "nettools/frmspeedtest.h"
+#include "ui/coolmenu.h"
 #include "ui/log_graph_widget.h"
 
 #include <QAction>
@@ -76,6 +78,45 @@ void showDiskMenu() {
             w->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
     checkChoice(w->mTransparancyLevel, 11, s.DiskTransparent);
     w->mPopup->popup(QCursor::pos());
+void showGraphMenu() {
+    auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    if (!g)
+        return;
+    const core::SettingsValues &s = core::ctx().settings;
+    auto check = [](QAction *a, bool on) {
+        a->setCheckable(true);
+        a->setChecked(on);
+    };
+    auto is = [](const QString &v, const char *t) { return v == QLatin1String(t); };
+    checkChoice(g->mTrayIcon.data(), 3, s.DUTrayIcon);
+    checkChoice(g->mShow.data(), 10, s.ShowLast);
+    for (int i = 0; i <= 10; ++i)
+        g->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
+    checkChoice(g->mTransparancyLevel.data(), 11, s.GraphTransparent);
+    checkChoice(g->mGrid.data(), 5, s.ShowGridEvery);
+    for (QAction *a : {g->mWindowStyle, g->mLockWindow, g->mStyle2D, g->mStyle3D, g->mStyle2DReal, g->mCaptionNone,
+                       g->mCaptionSmall, g->mShowScale, g->mShowStats, g->mShowDownstream, g->mShowUpstream})
+        check(a, false);
+    check(g->mWindowStyle, is(s.GraphWindowStyle, "1"));
+    check(g->mLockWindow, is(s.GraphLockWindow, "1"));
+    check(g->mStyle2D, is(s.GraphStyle, "0"));
+    check(g->mStyle3D, is(s.GraphStyle, "1"));
+    const bool histogram = is(s.GraphStyle, "2");
+    check(g->mStyle2DReal, histogram);
+    g->mShowLast->menuAction()->setVisible(histogram);
+    g->mGridLines->menuAction()->setVisible(histogram);
+    g->mShowDownstream->setVisible(!histogram);
+    g->mShowUpstream->setVisible(!histogram);
+    check(g->mCaptionNone, is(s.GraphBorderStyle, "0"));
+    if (is(s.GraphBorderStyle, "1")) {
+        check(g->mCaptionSmall, true);
+        check(g->mLockWindow, false);
+    }
+    check(g->mShowScale, is(s.GraphScale, "0"));
+    check(g->mShowStats, is(s.GraphStats, "0"));
+    check(g->mShowDownstream, is(s.GraphShow, "1") || is(s.GraphShow, "3"));
+    check(g->mShowUpstream, is(s.GraphShow, "2") || is(s.GraphShow, "3"));
+    g->mMenu->popup(QCursor::pos());
 }
 
 } // namespace
@@ -91,6 +132,8 @@ void ShowContextMenu(const QString &context, int button) {
         nettools::ShowSpeedTestGridMenu(*forms().speedTest(), button);
     else if (context == QLatin1String("Disk"))
         showDiskMenu();
+    else if (context == QLatin1String("Graph"))
+        showGraphMenu();
 }
 
 } // namespace mainwindow

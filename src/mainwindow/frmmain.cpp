@@ -17,6 +17,7 @@
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/link_service.h"
 #include "ui/log_graph_widget.h"
@@ -400,6 +401,8 @@ void frmMain::Form_Load() {
     // 18. The disk window's menu.
     if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
         disk->LoadMenu();
+    // 18. The graph window, created hidden with its menu.
+    forms().window(QStringLiteral("frmGraph"));
     // 19. The socket layer keeps no state of its own.
     core::WriteDebugLog(QStringLiteral("Start Winsock..."), false, false);
     QString socketDescription;
@@ -431,9 +434,12 @@ void frmMain::Form_Load() {
                                                  QStringLiteral("0"), QStringLiteral("1"), 0, QStringLiteral("-1"))
                                     .value_or(QString());
     mAlwaysOnTop->setChecked(onTop == QLatin1String("1"));
-    if (duMeter == QLatin1String("1"))
+    if (duMeter == QLatin1String("1")) {
         mShowDUMeter->setChecked(true);
     if (diskMonitor == QLatin1String("1")) {
+        menus_->ShowGraphWindow();
+    }
+    if (diskMonitor == QLatin1String("1"))
         mShowDiskInfo->setChecked(true);
         if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
             disk->ActivateForm();
@@ -555,8 +561,12 @@ void frmMain::Stats_Timer() {
         lblDownloadSpeed->setText(*r.DownloadCaption);
     setLinkItem(QStringLiteral("DDESpeedUp"), lblUploadSpeed->text());
     setLinkItem(QStringLiteral("DDESpeedDown"), lblDownloadSpeed->text());
-    if (c.settings.DUTrayIcon != QLatin1String("0") || mShowDUMeter->isChecked())
+    auto *graph = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    const bool graphShown = graph && graph->isVisible();
+    if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown)
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
+    if (graphShown)
+        graph->DrawGraphBox();
     if (r.OtherUsedTotal) {
         c.stats.UsedTotal = *r.OtherUsedTotal;
         if (r.OtherUsedUpstream)

@@ -1,0 +1,396 @@
+#include "mainwindow/frmgraph.h"
+
+#include "base/colors.h"
+#include "base/values.h"
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "lang/window_stack.h"
+#include "mainwindow/context_menu.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
+#include "mainwindow/tray_forms.h"
+#include "platform/registry.h"
+#include "ui/appearance.h"
+#include "ui/coolmenu.h"
+#include "ui/docking.h"
+#include "ui/position.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace mainwindow {
+
+namespace {
+
+const QString kGraph = QStringLiteral("Graph");
+
+// The design font "Arial" as this desktop draws it.
+QFont graphFont() {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSize(8);
+    return f;
+}
+
+int px(int twips) { return static_cast<int>(vb::TwipsToPixels(twips)); }
+
+QColor storedColor(const QString &text, const QColor &fallback) {
+    const auto v = vb::ParseColorText(text);
+    return v ? vb::ColorFromLong(*v) : fallback;
+}
+
+// A small picture for a menu item, drawn here.
+QImage menuPicture(int kind) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QColor(40, 40, 40));
+    switch (kind) {
+    case 0: // clear: an empty frame
+        p.drawRect(2, 2, 11, 11);
+        break;
+    case 1: // downstream: an arrow down
+        p.drawLine(8, 2, 8, 13);
+        p.drawLine(4, 9, 8, 13);
+        p.drawLine(12, 9, 8, 13);
+        break;
+    case 2: // upstream: an arrow up
+        p.drawLine(8, 2, 8, 13);
+        p.drawLine(4, 6, 8, 2);
+        p.drawLine(12, 6, 8, 2);
+        break;
+    case 3: // style: bars
+        p.fillRect(2, 8, 3, 6, QColor(0, 0, 255));
+        p.fillRect(6, 4, 3, 10, QColor(0, 0, 255));
+        p.fillRect(10, 6, 3, 8, QColor(0, 0, 255));
+        break;
+    case 4: // lock: a padlock
+        p.drawRect(4, 7, 8, 6);
+        p.drawArc(5, 2, 6, 8, 0, 180 * 16);
+        break;
+    default: // tray: a small screen
+        p.drawRect(1, 3, 14, 9);
+        p.fillRect(3, 13, 10, 2, QColor(40, 40, 40));
+        break;
+    }
+    return img;
+}
+
+} // namespace
+
+void GraphPicture_Box::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!picture_.isNull())
+        p.drawImage(0, 0, picture_);
+}
+
+frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
+    setObjectName(QStringLiteral("frmGraph"));
+    setWindowTitle(QStringLiteral("Vondrel"));
+    setAutoFillBackground(true);
+    for (int i = 0; i < 2; ++i) {
+        picDUMeter[i] = new GraphPicture_Box(this);
+        picDUMeter[i]->setObjectName(QStringLiteral("picDUMeter_%1").arg(i));
+        picDUMeter[i]->setAutoFillBackground(true);
+        picDUMeter[i]->resize(px(2170), px(780));
+        lblScaleBox[i] = new QLabel(picDUMeter[i]);
+        lblScaleBox[i]->setObjectName(QStringLiteral("lblScaleBox_%1").arg(i));
+        lblScaleBox[i]->setFont(graphFont());
+        lblScaleBox[i]->move(0, 0);
+        lblScaleBox[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    picDUMeter[1]->move(0, px(820));
+    lblStats = new QLabel(this);
+    lblStats->setObjectName(QStringLiteral("lblStats"));
+    lblStats->setFont(graphFont());
+    lblStats->setAutoFillBackground(true);
+    lblStats->resize(px(2170), px(255));
+    lblStats->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *w : {static_cast<QWidget *>(picDUMeter[0]), static_cast<QWidget *>(picDUMeter[1])})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tmrMouse = new QTimer(this);
+    tmrMouse->setObjectName(QStringLiteral("tmrMouse"));
+    tmrMouse->setInterval(200);
+    connect(tmrMouse, &QTimer::timeout, this, &frmGraph::tmrMouse_Timer);
+    tmrMouse->start();
+
+    imgMenu = new ui::ImageList(QStringLiteral("imgMenu"), this);
+    const char *tags[] = {"Clear", "Show Downstream", "Show Upstream", "Style", "Lock Window", "Tray Icon"};
+    for (int i = 0; i < 6; ++i)
+        imgMenu->Add(QString::fromLatin1(tags[i]), menuPicture(i));
+
+    mMenu = new ui::CoolMenu(QString(), this);
+    mMenu->setObjectName(QStringLiteral("mMenu"));
+    auto item = [this](QMenu *menu, const char *name, const char *caption) {
+        return ui::AddMenuItem(menu, QString::fromLatin1(name), QString::fromLatin1(caption));
+    };
+    mGraphClear = item(mMenu, "mGraphClear", "Clear");
+    item(mMenu, "mDash3", "-");
+    mShowDownstream = item(mMenu, "mShowDownstream", "Show Downstream");
+    mShowUpstream = item(mMenu, "mShowUpstream", "Show Upstream");
+    mShowStats = item(mMenu, "mShowStats", "Show Stats");
+    mShowScale = item(mMenu, "mShowScale", "Show Scale");
+    mLockWindow = item(mMenu, "mLockWindow", "Lock Window");
+    mWindowStyle = item(mMenu, "mWindowStyle", "Always On Top");
+    mTransparancy = ui::AddSubMenu(mMenu, QStringLiteral("mTransparancy"), QStringLiteral("Transparancy"));
+    for (int i = 0; i <= 10; ++i)
+        mTransparancyLevel[i] = ui::AddMenuItem(mTransparancy, QStringLiteral("mTransparancyLevel_%1").arg(i),
+                                                QStringLiteral("%1 %").arg(i * 10));
+    item(mMenu, "mDash", "-");
+    mStyle = ui::AddSubMenu(mMenu, QStringLiteral("mStyle"), QStringLiteral("Style"));
+    mStyle2D = item(mStyle, "mStyle2D", "2D");
+    mStyle3D = item(mStyle, "mStyle3D", "3D");
+    mStyle2DReal = item(mStyle, "mStyle2DReal", "Histogram");
+    mCaption = ui::AddSubMenu(mMenu, QStringLiteral("mCaption"), QStringLiteral("Caption"));
+    mCaptionSmall = item(mCaption, "mCaptionSmall", "Small");
+    mCaptionNone = item(mCaption, "mCaptionNone", "None");
+    mShowLast = ui::AddSubMenu(mMenu, QStringLiteral("mShowLast"), QStringLiteral("Show Last"));
+    for (int i = 0; i <= 9; ++i)
+        mShow[i] = ui::AddMenuItem(mShowLast, QStringLiteral("mShow_%1").arg(i),
+                                   i == 0 ? QStringLiteral("1 Minuts") : QStringLiteral("%1 Minutes").arg(i + 1));
+    mGridLines = ui::AddSubMenu(mMenu, QStringLiteral("mGridLines"), QStringLiteral("Grid Lines"));
+    const char *grid[] = {"None", "10 Seconds", "20 Seconds", "30 Seconds", "60 Seconds"};
+    for (int i = 0; i < 5; ++i)
+        mGrid[i] = ui::AddMenuItem(mGridLines, QStringLiteral("mGrid_%1").arg(i), QString::fromLatin1(grid[i]));
+    item(mMenu, "mDash2", "-");
+    mTray = ui::AddSubMenu(mMenu, QStringLiteral("mTray"), QStringLiteral("Tray Icon"));
+    const char *tray[] = {"None", "Histogram", "VU Meter"};
+    for (int i = 0; i < 3; ++i)
+        mTrayIcon[i] = ui::AddMenuItem(mTray, QStringLiteral("mTrayIcon_%1").arg(i), QString::fromLatin1(tray[i]));
+
+    core::SettingsValues &s = core::ctx().settings;
+    connect(mGraphClear, &QAction::triggered, this, [this] { ClearGraph(); });
+    connect(mShowDownstream, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphShow"), ToggleGraphShow(s.GraphShow, false), s.GraphShow); });
+    connect(mShowUpstream, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphShow"), ToggleGraphShow(s.GraphShow, true), s.GraphShow); });
+    connect(mShowStats, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphStats"), ToggleGraphFlag(s.GraphStats), s.GraphStats); });
+    connect(mShowScale, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphScale"), ToggleGraphFlag(s.GraphScale), s.GraphScale); });
+    connect(mLockWindow, &QAction::triggered, this, [this, &s] {
+        saveGraph(QStringLiteral("GraphLockWindow"), ToggleGraphFlag(s.GraphLockWindow), s.GraphLockWindow);
+    });
+    connect(mWindowStyle, &QAction::triggered, this, [this, &s] {
+        saveGraph(QStringLiteral("GraphWindowStyle"), ToggleGraphFlag(s.GraphWindowStyle), s.GraphWindowStyle);
+    });
+    for (int i = 0; i <= 10; ++i)
+        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, &s, i] {
+            saveGraph(QStringLiteral("Transparent"), QString::number(i), s.GraphTransparent);
+        });
+    const std::pair<QAction *, const char *> styles[] = {{mStyle2D, "0"}, {mStyle3D, "1"}, {mStyle2DReal, "2"}};
+    for (const auto &[a, v] : styles)
+        connect(a, &QAction::triggered, this,
+                [this, &s, v = QString::fromLatin1(v)] { saveGraph(QStringLiteral("GraphStyle"), v, s.GraphStyle); });
+    connect(mCaptionNone, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("0"), s.GraphBorderStyle); });
+    connect(mCaptionSmall, &QAction::triggered, this,
+            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("1"), s.GraphBorderStyle); });
+    for (int i = 0; i <= 9; ++i)
+        connect(mShow[i], &QAction::triggered, this,
+                [this, &s, i] { saveGraph(QStringLiteral("ShowLast"), QString::number(i), s.ShowLast); });
+    for (int i = 0; i < 5; ++i)
+        connect(mGrid[i], &QAction::triggered, this,
+                [this, &s, i] { saveGraph(QStringLiteral("ShowGridEvery"), QString::number(i), s.ShowGridEvery); });
+    for (int i = 0; i < 3; ++i)
+        connect(mTrayIcon[i], &QAction::triggered, this, [this, i] { mTrayIcon_Click(i); });
+    LoadMenu();
+}
+
+frmGraph::~frmGraph() = default;
+
+void frmGraph::saveGraph(const QString &name, const QString &value, QString &variable, bool init) {
+    core::SaveSetting(name, value, QString(), kGraph, platform::HKEY_CURRENT_USER);
+    variable = value;
+    if (init)
+        InitForm();
+}
+
+void frmGraph::mTrayIcon_Click(int index) {
+    core::SettingsValues &s = core::ctx().settings;
+    saveGraph(QStringLiteral("DUTrayIcon"), QString::number(index), s.DUTrayIcon, false);
+    forms().duIcon()->UpdateIcon(index != 0 ? TrayForm::NIM_ADD : TrayForm::NIM_DELETE);
+}
+
+void frmGraph::LoadMenu() {
+    if (!HelpObj)
+        HelpObj = new ui::HelpCallBack(this);
+    ui::CoolMenuInstall(this, HelpObj, imgMenu);
+    ui::CoolMenuComplexChecks(this, false);
+}
+
+void frmGraph::ActivateForm() {
+    ui::RestoreFormPosition(this);
+    setVisible(false);
+    InitForm();
+    setVisible(true);
+}
+
+void frmGraph::InitForm() {
+    core::SettingsValues &s = core::ctx().settings;
+    // 1. Background of the pictures and the statistics line.
+    {
+        QColor back = storedColor(s.BackgroundColor, picDUMeter[0]->palette().color(QPalette::Window));
+        for (QWidget *w : {static_cast<QWidget *>(picDUMeter[0]), static_cast<QWidget *>(picDUMeter[1]),
+                           static_cast<QWidget *>(lblStats)}) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, back);
+            w->setPalette(p);
+        }
+    }
+    // 2. Read again, validated.
+    auto read = [](const char *name, const char *def, const char *max, QString &target) {
+        if (auto v = core::GetSetting(QString::fromLatin1(name), QString::fromLatin1(def), QStringLiteral("0"),
+                                      QString::fromLatin1(max), 0, kGraph))
+            target = *v;
+    };
+    read("GraphShow", "3", "3", s.GraphShow);
+    read("GraphStats", "0", "1", s.GraphStats);
+    read("GraphBorderStyle", "1", "1", s.GraphBorderStyle);
+    read("GraphLockWindow", "0", "1", s.GraphLockWindow);
+    read("Transparent", "0", "10", s.GraphTransparent);
+    read("GraphWindowStyle", "1", "1", s.GraphWindowStyle);
+    // 3, 4, 6, 7, 8. Layout.
+    GraphLayoutInput in;
+    in.GraphStyle = s.GraphStyle;
+    in.GraphShow = s.GraphShow;
+    in.GraphStats = s.GraphStats;
+    in.GraphBorderStyle = s.GraphBorderStyle;
+    in.ShowLast = s.ShowLast;
+    const GraphLayout l = LayoutGraphWindow(in);
+    picDUMeter[0]->resize(GraphPixels(l.pictureWidth), GraphPixels(l.pictureHeight));
+    if (l.border) {
+        ui::SetBorder(this, *l.border, false, *l.border == 4, false, false, false, false);
+        // Without a title bar it stays a tool window all the same (no taskbar entry).
+        if (*l.border == 0 && (windowFlags() & Qt::WindowType_Mask) != Qt::Tool)
+            setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    }
+    if (l.background) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, vb::ColorFromLong(*l.background));
+        setPalette(p);
+    }
+    const int left = l.left ? px(*l.left) : picDUMeter[0]->x();
+    if (l.statsWidth)
+        lblStats->resize(px(*l.statsWidth), lblStats->height());
+    // 5. Colour sets.
+    GetColorShades(colors, s.DownloadColor, 0);
+    GetColorShades(colors, s.UploadColor, 1);
+    GetColorShades(colors, s.MixedColor, 2);
+    picDUMeter[0]->setVisible(l.showDownload);
+    picDUMeter[0]->move(left, px(l.downloadTop));
+    picDUMeter[1]->setVisible(l.showUpload);
+    picDUMeter[1]->move(left, px(l.uploadTop));
+    lblStats->setVisible(l.showStats);
+    lblStats->move(left, px(l.statsTop));
+    const int width = l.width ? px(*l.width) : this->width();
+    setFixedSize(width, px(l.height));
+    // 9. The mouse-over timer.
+    if (s.ActivateMouseOver == QLatin1String("1"))
+        tmrMouse->start();
+    else
+        tmrMouse->stop();
+    // 10, 11. Transparency and stacking.
+    ui::ApplyTransparency(this, s.GraphTransparent);
+    const double style = vb::Val(s.GraphWindowStyle);
+    if (style == 0 || style == 1)
+        lang::SetTopMost(this, style == 1, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // 12, 13.
+    DrawGraphBox();
+    setVisible(true);
+}
+
+void frmGraph::ClearGraph() {
+    ClearHistories(core::ctx().traffic);
+    DrawGraphBox();
+}
+
+void frmGraph::DrawGraphBox() {
+    const core::Context &c = core::ctx();
+    const core::SettingsValues &s = c.settings;
+    GraphSettings gs;
+    gs.GraphStyle = s.GraphStyle;
+    gs.GraphScale = s.GraphScale;
+    gs.ShowGridEvery = s.ShowGridEvery;
+    gs.OverHead = s.OverHead;
+    gs.ScaleColor = storedColor(s.ScaleColor, Qt::black);
+    gs.BackgroundColor = picDUMeter[0]->palette().color(QPalette::Window);
+    gs.scale.GraphScaleDownload = s.GraphScaleDownload;
+    gs.scale.GraphScaleUpload = s.GraphScaleUpload;
+    gs.scale.AutoScaleKbps = c.traffic.AutoScaleKbps;
+    gs.scale.NetworkSpeed = s.NetworkSpeed;
+    auto draw = [&](int index) {
+        if (isVisible())
+            ui::SaveFormPosition(this);
+        const GraphPicture p = DrawGraph(index, c.traffic, gs, colors, picDUMeter[0]->size());
+        picDUMeter[index]->setPicture(p.image);
+        lblScaleBox[index]->setText(p.scaleCaption);
+        lblScaleBox[index]->adjustSize();
+        lblScaleBox[index]->setVisible(p.scaleShown);
+    };
+    if (s.GraphStyle != QLatin1String("2")) {
+        if (!picDUMeter[0]->isHidden())
+            draw(0);
+        if (!picDUMeter[1]->isHidden())
+            draw(1);
+    } else if (!picDUMeter[0]->isHidden()) {
+        draw(0);
+    }
+    if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.NetworkSpeed))
+        lblStats->setText(*line);
+}
+
+void frmGraph::tmrMouse_Timer() {
+    QWidget *under = QApplication::widgetAt(QCursor::pos());
+    const bool inside = under && (under == this || isAncestorOf(under));
+    if (inside && !MouseInside) {
+        MouseInside = true;
+        ui::ApplyTransparency(this, QStringLiteral("0"));
+    } else if (!inside && MouseInside) {
+        MouseInside = false;
+        ui::ApplyTransparency(this, core::ctx().settings.GraphTransparent);
+    }
+}
+
+void frmGraph::mousePressEvent(QMouseEvent *event) {
+    const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 4;
+    ShowContextMenu(QStringLiteral("Graph"), button);
+    if (core::ctx().settings.GraphLockWindow == QLatin1String("0") && event->button() == Qt::LeftButton)
+        ui::DragWindow(this);
+}
+
+void frmGraph::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F5)
+        ClearGraph();
+}
+
+void frmGraph::closeEvent(QCloseEvent *event) {
+    if (QueryUnload(event->spontaneous()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool frmGraph::QueryUnload(bool byUser) {
+    if (ending_ || !byUser)
+        return true;
+    // The close box hides the window and turns the graph off, however it was shown.
+    if (frmMain *w = forms().mainIfCreated()) {
+        w->Menus().mShowDUMeter_Click(true);
+    } else {
+        setVisible(false);
+        core::SaveSetting(QStringLiteral("DUMeter"), QStringLiteral("0"), QString(), QStringLiteral("-1"),
+                          platform::HKEY_CURRENT_USER);
+        core::ctx().settings.DUMeter = QStringLiteral("0");
+    }
+    return false;
+}
+
+} // namespace mainwindow
