@@ -7,6 +7,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/log_sync.h"
 #include "mainwindow/traffic_monitor_log.h"
+#include "quiet_main.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 
@@ -49,12 +50,7 @@ public:
     }
 
     frmMain *load() {
-        frmMain *w = forms().main();
-        w->Form_Load();
-        for (QTimer *t : {&w->Stats, &w->tmrStart, &w->tmrUpdate, &w->tmrUpdateBackup, &w->tmrSpeedTest,
-                          &w->tmrPremiumDisk, &w->tmrDiskActivity, &w->tmrDiskVolume, &w->tmrWinAmp,
-                          &w->tmrFlashFxP})
-            t->stop();
+        frmMain *w = LoadQuietMain();
         core::ctx().settings.PremiumLogin = kLogin;
         core::ctx().settings.PremiumPassword = kPassword;
         return w;

@@ -5,6 +5,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/premium.h"
+#include "quiet_main.h"
 #include "support/httpserver.h"
 #include "support/tempenv.h"
 
@@ -79,12 +80,7 @@ public:
     }
     void TearDown() override { context.reset(); }
     frmMain *load() {
-        frmMain *w = forms().main();
-        w->Form_Load();
-        for (QTimer *t : {&w->Stats, &w->tmrStart, &w->tmrUpdate, &w->tmrUpdateBackup, &w->tmrSpeedTest,
-                          &w->tmrPremiumDisk, &w->tmrDiskActivity, &w->tmrDiskVolume, &w->tmrWinAmp,
-                          &w->tmrFlashFxP})
-            t->stop();
+        frmMain *w = LoadQuietMain();
         core::SettingsValues &s = core::ctx().settings;
         s.PremiumLogin = QStringLiteral("abc");
         s.PremiumPassword = QStringLiteral("def");
