@@ -78,6 +78,8 @@ void showDiskMenu() {
             w->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
     checkChoice(w->mTransparancyLevel, 11, s.DiskTransparent);
     w->mPopup->popup(QCursor::pos());
+}
+
 void showGraphMenu() {
     auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
     if (!g)
