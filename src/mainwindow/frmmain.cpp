@@ -436,10 +436,9 @@ void frmMain::Form_Load() {
     mAlwaysOnTop->setChecked(onTop == QLatin1String("1"));
     if (duMeter == QLatin1String("1")) {
         mShowDUMeter->setChecked(true);
-    if (diskMonitor == QLatin1String("1")) {
         menus_->ShowGraphWindow();
     }
-    if (diskMonitor == QLatin1String("1"))
+    if (diskMonitor == QLatin1String("1")) {
         mShowDiskInfo->setChecked(true);
         if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
             disk->ActivateForm();
