@@ -127,7 +127,7 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
 
     mMenu = new ui::CoolMenu(QString(), this);
     mMenu->setObjectName(QStringLiteral("mMenu"));
-    auto item = [this](QMenu *menu, const char *name, const char *caption) {
+    auto item = [](QMenu *menu, const char *name, const char *caption) {
         return ui::AddMenuItem(menu, QString::fromLatin1(name), QString::fromLatin1(caption));
     };
     mGraphClear = item(mMenu, "mGraphClear", "Clear");
