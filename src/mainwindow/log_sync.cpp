@@ -13,7 +13,6 @@ namespace mainwindow {
 
 namespace {
 
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 QString between(const QString &text, const char *start, const char *end) {
     if (!text.contains(QLatin1String(start)))
@@ -28,17 +27,17 @@ bool syncRunning = false;
 
 QString LogSyncLastDateUrl(const QString &login, const QString &password) {
     return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/traffic/sync.php?action=lastdate&username=") +
-                                                       encoded(login) + QStringLiteral("&password=") +
-                                                       encoded(password));
+                                                       providers::FormEncode(login) + QStringLiteral("&password=") +
+                                                       providers::FormEncode(password));
 }
 
 QString LogSyncDayUrl(const QString &login, const QString &password, const QString &isoDate,
                       const QString &upload, const QString &download) {
     return core::HostUrl(QStringLiteral("Server"),
-                         QStringLiteral("/traffic/sync.php?username=") + encoded(login) +
-                             QStringLiteral("&password=") + encoded(password) + QStringLiteral("&date=") +
-                             encoded(isoDate) + QStringLiteral("&upload=") + encoded(upload) +
-                             QStringLiteral("&download=") + encoded(download));
+                         QStringLiteral("/traffic/sync.php?username=") + providers::FormEncode(login) +
+                             QStringLiteral("&password=") + providers::FormEncode(password) + QStringLiteral("&date=") +
+                             providers::FormEncode(isoDate) + QStringLiteral("&upload=") + providers::FormEncode(upload) +
+                             QStringLiteral("&download=") + providers::FormEncode(download));
 }
 
 QDate ReadLastDate(const QString &text) {

@@ -1,3 +1,4 @@
+#include "providers/page_helpers.h"
 #include "mainwindow/signatures.h"
 
 #include "core/context.h"
@@ -12,15 +13,14 @@ namespace mainwindow {
 
 namespace {
 
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 } // namespace
 
 QString SignatureRequestUrl(const QString &login, const QString &password, const QString &kind, const QString &text) {
-    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/sigs/stats.php?user=") + encoded(login) +
-                                                       QStringLiteral("&pass=") + encoded(password) +
-                                                       QStringLiteral("&type=") + encoded(kind) +
-                                                       QStringLiteral("&text=") + encoded(text));
+    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/sigs/stats.php?user=") + providers::FormEncode(login) +
+                                                       QStringLiteral("&pass=") + providers::FormEncode(password) +
+                                                       QStringLiteral("&type=") + providers::FormEncode(kind) +
+                                                       QStringLiteral("&text=") + providers::FormEncode(text));
 }
 
 NowPlaying NowPlayingSummary(stats::clsWinAmp &player) {

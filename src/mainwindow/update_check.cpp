@@ -19,7 +19,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("-1");
 
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 QString rootText(const QString &name, const QString &defaultValue) {
     return core::GetSetting(name, defaultValue, QStringLiteral("0"), QStringLiteral("1"), -1, kRoot)
@@ -29,8 +28,8 @@ QString rootText(const QString &name, const QString &defaultValue) {
 } // namespace
 
 QString UpdateCheckUrl(const QString &internalId, const QString &providerKey) {
-    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/update/version.php?userid=") + encoded(internalId) +
-                                                       QStringLiteral("&provider=") + encoded(providerKey.toLower()) +
+    return core::HostUrl(QStringLiteral("Server"), QStringLiteral("/update/version.php?userid=") + providers::FormEncode(internalId) +
+                                                       QStringLiteral("&provider=") + providers::FormEncode(providerKey.toLower()) +
                                                        QStringLiteral("&version=") +
                                                        QString::number(kBuildNumber));
 }
