@@ -7,6 +7,7 @@
 #include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -17,6 +18,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellor"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Menus, message boxes and every window draw with the windows' font.
+    ui::UseDesignFonts();
 
     const QString commandLine = QApplication::arguments().mid(1).join(u' ');
     // A password given on the command line leaves the process list at once.

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/utils.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QFont>
 #include <QLabel>
@@ -28,11 +29,7 @@ void setBackground(QWidget *w, const QColor &color) {
 } // namespace
 
 QFont DiskWindowFont(bool bold) {
-    // "MS Sans Serif" 8 pt: a sans face at the designed pixel height.
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(10);
-    f.setBold(bold);
-    return f;
+    return ui::DesignFont(QStringLiteral("MS Sans Serif"), 8, bold);
 }
 
 QImage DrawDiskUsedBar(const QString &volumeUsed, const QString &volumeTotal, int64_t barColor) {

@@ -18,6 +18,7 @@
 #include "ui/coolmenu.h"
 #include "ui/docking.h"
 #include "ui/position.h"
+#include "ui/fonts.h"
 
 #include <QAction>
 #include <QFrame>
@@ -77,6 +78,7 @@ QString DiskNameMode(const QString &showVolumeName) {
 
 frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmDiskInfo"));
+    ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("Disk Monitor"));
     picDiskInfo = new QWidget(this);
     picDiskInfo->setObjectName(QStringLiteral("picDiskInfo"));

@@ -15,6 +15,7 @@
 #include "ui/coolmenu.h"
 #include "ui/docking.h"
 #include "ui/position.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,12 +31,7 @@ namespace {
 
 const QString kGraph = QStringLiteral("Graph");
 
-// The design font "Arial" as this desktop draws it.
-QFont graphFont() {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPointSize(8);
-    return f;
-}
+QFont graphFont() { return ui::DesignFont(QStringLiteral("Arial"), 8); }
 
 int px(int twips) { return static_cast<int>(vb::TwipsToPixels(twips)); }
 
@@ -92,6 +88,7 @@ void GraphPicture_Box::paintEvent(QPaintEvent *) {
 
 frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("frmGraph"));
+    ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("Vondrel"));
     setAutoFillBackground(true);
     for (int i = 0; i < 2; ++i) {

@@ -51,6 +51,8 @@
 #include "ui/docking.h"
 #include "ui/position.h"
 #include "ui/velnorbutton.h"
+#include "ui/fit_label.h"
+#include "ui/fonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +98,7 @@ QImage programPicture() {
 
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
+    ui::UseWindowFont(this);
     setWindowTitle(QString::fromLatin1(kProductName));
     setWindowIcon(QIcon(QPixmap::fromImage(programPicture())));
     buildMenus();
@@ -196,7 +199,7 @@ void frmMain::buildControls() {
         return g;
     };
     auto label = [](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {
-        auto *lbl = new QLabel(text, parent);
+        auto *lbl = new ui::FitLabel(text, parent);
         lbl->setObjectName(name);
         lbl->setGeometry(designRect(l, t, w, h));
         return lbl;
@@ -214,6 +217,8 @@ void frmMain::buildControls() {
         PowerBar[i]->setValue(0);
         PowerBar[i]->setTextVisible(false);
         PowerBar[i]->setGeometry(designRect(1080, 255 + 360 * i, 3495, 300));
+        // The caption's designed rectangle runs under the bar: its text stops at the bar.
+        static_cast<ui::FitLabel *>(lblBar[i])->setFitWidth(PowerBar[i]->x() - lblBar[i]->x());
         lblPercentage[i] = label(fraStatistics, QStringLiteral("lblPercentage_%1").arg(i), QString(), 4680,
                                  300 + 360 * i, 615, i == 0 ? 225 : 255);
     }
@@ -311,7 +316,10 @@ void frmMain::buildControls() {
     staStatus->setSizeGripEnabled(false);
     staStatus->setGeometry(designRect(0, 6960, 5610, 300));
     for (int i = 0; i < 2; ++i) {
-        staPanel[i] = new QLabel(staStatus);
+        staPanel[i] = new ui::FitLabel(QString(), staStatus);
+        // A long message squeezes into the room the date leaves; it never pushes the date out.
+        if (i == 0)
+            staPanel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         staPanel[i]->setObjectName(QStringLiteral("staStatus_%1").arg(i + 1));
         staStatus->addWidget(staPanel[i], i == 0 ? 1 : 0);
     }

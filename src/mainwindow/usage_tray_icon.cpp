@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "mainwindow/speed_icons.h"
 #include "mainwindow/usage_display.h"
+#include "ui/fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -112,7 +113,7 @@ std::optional<QColor> UsageBandColor(int percent) {
 }
 
 QFont TrayTextFont(int percent) {
-    QFont font(QString::fromLatin1(kTrayTextFontFamily));
+    QFont font(ui::ReplacementFamily(QStringLiteral("MS Serif")));
     if (percent < 100) {
         font.setPointSize(8);
         font.setBold(true);

@@ -23,9 +23,8 @@ inline const QColor kTrayWhite{255, 255, 255};
 // orange, above 90 red; nullopt below 0.
 std::optional<QColor> UsageBandColor(int percent);
 
-// The font family of the text style (a narrow serif the packages install).
-inline constexpr const char *kTrayTextFontFamily = "DejaVu Serif Condensed";
-// The text style's font for a value: below 100 8 points bold, else 6 points
+// The text style's font for a value, in the design face "MS Serif" as the
+// font table replaces it: below 100 8 points bold, else 6 points
 // regular, without anti-aliasing (pixels are the text colour or transparent).
 QFont TrayTextFont(int percent);
 

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "ui/defaultbrowser.h"
+#include "ui/fonts.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@ QRect AlertGeometry(const QRect &available, int slot, int height) {
 frmAlert::frmAlert(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("frmAlert"));
+    ui::UseWindowFont(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     imgClose = new QLabel(QStringLiteral("x"), this);

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ QString textOr(const QString &text, const char *english) {
 frmDisconnect::frmDisconnect(std::function<void()> disconnect, QWidget *parent)
     : QDialog(parent), disconnect_(std::move(disconnect)) {
     setObjectName(QStringLiteral("frmDisconnect"));
+    ui::UseWindowFont(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -16,6 +16,7 @@
 #include "ui/hyperlink.h"
 #include "ui/log_graph_widget.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +70,7 @@ void waitUntil(Sender *sender, Signal signal, const std::function<bool()> &done)
 
 frmSpeedTest::frmSpeedTest(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSpeedTest"));
+    ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("Vondrel Speedtest"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 

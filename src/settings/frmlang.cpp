@@ -14,6 +14,7 @@
 #include "ui/appearance.h"
 #include "ui/defaultbrowser.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -110,6 +111,7 @@ QPixmap AssociationLogo() {
 
 frmLang::frmLang(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmLang"));
+    ui::UseWindowFont(this);
     setProperty("Tag", QString());
     setFixedSize(480, 372);
     ui::OfferNoMaximize(this, true);
@@ -163,10 +165,7 @@ frmLang::frmLang(QWidget *parent) : QWidget(parent) {
 
     // 4: terms and donation.
     lblDisclaimer = MakeLabel(picSetting[4], "lblDisclaimer", QRect(8, 8, 448, 22), false);
-    QFont heading = lblDisclaimer->font();
-    heading.setBold(true);
-    heading.setPointSizeF(heading.pointSizeF() * 1.2);
-    lblDisclaimer->setFont(heading);
+    lblDisclaimer->setFont(ui::DesignFont(QStringLiteral("MS Sans Serif"), 8 * 1.2, true));
     lblDonate = MakeLabel(picSetting[4], "lblDonate", QRect(8, 36, 448, 258), true);
 
     // Buttons.

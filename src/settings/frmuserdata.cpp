@@ -22,6 +22,7 @@
 #include "stats/disk_counters.h"
 #include "ui/updown.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -105,6 +106,7 @@ private:
 // ---- Life ----------------------------------------------------------------------
 
 frmUserData::frmUserData(QWidget *parent) : QWidget(parent) {
+    ui::UseWindowFont(this);
     buildWindow();
     connectHandlers();
     new PanelWatcher(picSettings[kMailServerPanel], picSettings[kWarningPage]);

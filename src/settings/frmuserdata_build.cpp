@@ -9,6 +9,7 @@
 #include "ui/hyperlink.h"
 #include "ui/opensavedialog.h"
 #include "ui/velnorbutton.h"
+#include "ui/fit_label.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -34,7 +35,7 @@ QString Name(const char *name, int index = -1) {
 }
 
 QLabel *MakeLabel(QWidget *page, const QString &name, const QString &text, int x, int y, int w, int h = 20) {
-    auto *l = new QLabel(text, page);
+    auto *l = new ui::FitLabel(text, page);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(h > 24);

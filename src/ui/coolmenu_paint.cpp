@@ -1,6 +1,7 @@
 #include "ui/coolmenu_paint.h"
 
 #include "base/colors.h"
+#include "ui/fonts.h"
 
 #include <QPainter>
 
@@ -85,8 +86,7 @@ MenuPalette MenuPalette::FromPalette(const QPalette &palette) {
 }
 
 QFont MenuSmallFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
+    QFont f = DesignFont(QStringLiteral("Small Fonts"), 8);
     f.setWeight(QFont::Normal);
     // The largest size whose cell is at most 11 pixels high.
     for (int px = 11; px > 4; --px) {

@@ -2,6 +2,7 @@
 
 #include "ui/coolmenu.h"
 #include "ui/coolmenu_paint.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -34,10 +35,11 @@ Styled styled(const QWidget *widget) {
 
 QFont menuFont(const WndCoolMenu *record, const QWidget *widget) {
     if (record && !record->FontName.isEmpty()) {
-        QFont f(record->FontName);
-        f.setPointSize(record->FontSize);
-        return f;
+        return DesignFont(record->FontName, record->FontSize);
     }
+    // Without a face of its own a menu draws in its window's font.
+    if (record && record->hwnd)
+        return record->hwnd->font();
     return widget ? widget->font() : QApplication::font();
 }
 

@@ -7,6 +7,7 @@
 #include "lang/window_stack.h"
 #include "platform/registry.h"
 #include "ui/velnorbutton.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@ namespace ui {
 
 frmAbout::frmAbout(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmAbout"));
+    ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("About...")); // the language tables set it in the active language
     setModal(false);
 
@@ -31,10 +33,7 @@ frmAbout::frmAbout(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(mainWind
 
     lblTitle = new QLabel(QString::fromLatin1(kProductTitle), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont(QStringLiteral("Arial"));
-    titleFont.setPointSize(14);
-    titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
+    lblTitle->setFont(DesignFont(QStringLiteral("Arial"), 14, true));
 
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));

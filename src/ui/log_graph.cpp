@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/debuglog.h"
 #include "ui/log_table.h"
+#include "ui/fonts.h"
 
 #include <QList>
 #include <QPainter>
@@ -93,7 +94,7 @@ bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int sec
     trace(QStringLiteral("--- Settings..."));
     picture.fill(look.background);
     QFont font = look.font;
-    font.setPointSize(7);
+    font.setPixelSize(DesignPixelSize(7));
     font.setBold(true);
 
     // The scale: the bar column's maximum is 115 pixels.

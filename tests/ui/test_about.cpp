@@ -7,6 +7,7 @@
 #include "lang/language.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
+#include "ui/fonts.h"
 #include "ui/frmabout.h"
 #include "ui/velnorbutton.h"
 #include "xsession.h"
@@ -102,7 +103,9 @@ TEST_F(AboutBox, OpensWithTheMainWindowDisabledAndHidesOnClose) {
     EXPECT_EQ(box.txtAbout->toPlainText(), ui::frmAbout::AboutLines().join(QLatin1Char('\n')));
     EXPECT_EQ(box.windowIcon().cacheKey(), mainWindow.windowIcon().cacheKey());
     EXPECT_EQ(box.lblTitle->text(), QStringLiteral("Vondrel 5.7.1"));
-    EXPECT_EQ(box.lblTitle->font().family(), QStringLiteral("Arial"));
+    // The design face "Arial" at 14 points, as the font table draws it.
+    EXPECT_EQ(box.lblTitle->font().family(), ui::ReplacementFamily(QStringLiteral("Arial")));
+    EXPECT_EQ(box.lblTitle->font().pixelSize(), ui::DesignPixelSize(14));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(box.frameGeometry().center().x() / 2, screen.center().x() / 2);
     EXPECT_FALSE(box.windowFlags() & Qt::WindowStaysOnTopHint);

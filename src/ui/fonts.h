@@ -1,0 +1,55 @@
+// The windows' fonts. The windows are designed in twips at 15 twips a pixel
+// (96 pixels an inch) around a handful of Windows faces; this table names the
+// Debian face that stands in for each and gives every font its size in
+// pixels, so a text takes the room it was designed for whatever the screen's
+// dots per inch (the geometry does not follow them either).
+//
+// "MS Sans Serif" 8 pt, the face of every window, becomes Liberation Sans at
+// 11 pixels: Liberation Sans has Arial's widths, and Arial 8 pt (11 pixels)
+// has the widths of Windows' own "MS Sans Serif" 8 pt (about 5 pixels a
+// character on average), so the designed rectangles hold their texts as
+// designed and keep their proportions.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+struct FontReplacement {
+    const char *designFace;   // as the windows name it
+    const char *family;       // the Debian face drawn instead
+    QFont::StyleHint hint;    // what to fall back to when the family is missing
+};
+
+// Every design face and its replacement, in one table.
+const FontReplacement *FontTable(int *count);
+
+// The family that replaces a design face (case-insensitive); a face the table
+// does not know is kept.
+QString ReplacementFamily(const QString &designFace);
+
+// The pixel height of a size in points at the design's 96 pixels an inch,
+// rounded to the nearest pixel as the windows' own font sizes were (8 pt: 11).
+int DesignPixelSize(double points);
+
+// The replacement of a design face at a size in points, in pixels.
+QFont DesignFont(const QString &designFace, double points, bool bold = false);
+
+// The narrow face a text too wide for its designed rectangle is squeezed into
+// (Liberation Sans Narrow: Arial Narrow's widths).
+QString NarrowFamily();
+
+// "MS Sans Serif" 8 pt: the font of every window and its menus.
+QFont WindowFont();
+
+// Gives a window the window font (its children inherit it).
+void UseWindowFont(QWidget *window);
+
+// Makes the window font the application's, so menus, message boxes and every
+// window the program opens draw with it.
+void UseDesignFonts();
+
+} // namespace ui

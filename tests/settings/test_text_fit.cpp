@@ -1,0 +1,383 @@
+// Every text the main window, the settings dialog and the first-run wizard
+// show fits its control's rectangle and stays clear of its neighbours, in the
+// four languages, with the widest figures the windows can be given. Measured
+// with the controls' own fonts (the font table's) on the offscreen platform.
+#include "settings_fixture.h"
+
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "platform/registry.h"
+#include "settings/frmlang.h"
+#include "settings/frmuserdata.h"
+#include "support/tempenv.h"
+#include "ui/fit_label.h"
+#include "ui/fonts.h"
+#include "ui/velnorbutton.h"
+#include "ui/velnorbutton_paint.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// A caption as it reads once its access-key marks are taken out.
+QString withoutMarks(const QString &caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+// A control that shows a text of its own: where the text's ink goes (in the
+// parent's coordinates) and whether the control's rectangle holds it.
+struct ShownText {
+    QString text;
+    QRect ink;
+    bool fits = true;
+};
+
+bool shown(const QWidget *w) { return w->isVisibleTo(w->window()); }
+
+std::optional<ShownText> labelText(const QLabel *l) {
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return std::nullopt;
+    const int m = l->margin();
+    QRect cr = l->contentsRect().adjusted(m, m, -m, -m);
+    QFont font = l->font();
+    // A squeezing label draws in its own room with the font it chose.
+    if (auto *fit = qobject_cast<const ui::FitLabel *>(l)) {
+        cr = fit->textRoom();
+        font = fit->shownFont();
+        if (QFontInfo(font).pixelSize() < ui::kFitFloorPixels)
+            return ShownText{l->text(), l->geometry(), false};
+    }
+    ShownText s;
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setHtml(l->text());
+        s.text = doc.toPlainText();
+        if (l->wordWrap())
+            doc.setTextWidth(cr.width());
+        const QSize need(static_cast<int>(std::ceil(doc.idealWidth())), static_cast<int>(std::ceil(doc.size().height())));
+        s.fits = need.width() <= cr.width() && need.height() <= cr.height();
+        s.ink = QRect(cr.topLeft(), need.boundedTo(QSize(cr.width() + 1000, cr.height() + 1000)));
+    } else {
+        s.text = l->buddy() ? withoutMarks(l->text()) : l->text();
+        int flags = static_cast<int>(l->alignment());
+        if (l->wordWrap())
+            flags |= Qt::TextWordWrap;
+        if (l->buddy())
+            flags |= Qt::TextShowMnemonic;
+        const QFontMetrics fm(font);
+        const QRect need = fm.boundingRect(cr, flags, l->text());
+        s.fits = cr.contains(need);
+        s.ink = need;
+    }
+    s.ink.translate(l->pos());
+    return s;
+}
+
+std::optional<ShownText> velnorText(const ui::VelnorButton *b) {
+    const QString caption = withoutMarks(b->Caption());
+    if (caption.isEmpty())
+        return std::nullopt;
+    // The caption goes inside the 4-pixel border, wrapped as the button wraps it.
+    const QSize room(b->width() - 8, b->height() - 8);
+    const QSize need = ui::MeasureCaption(caption, b->Font(), room.width());
+    ShownText s;
+    s.text = caption;
+    s.fits = need.width() <= room.width() && need.height() <= room.height();
+    s.ink = b->geometry();
+    return s;
+}
+
+std::optional<ShownText> buttonText(const QAbstractButton *b) {
+    const QString text = withoutMarks(b->text());
+    if (text.isEmpty())
+        return std::nullopt;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox *>(b))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton *>(b))
+        element = QStyle::SE_RadioButtonContents;
+    const QRect room = b->style()->subElementRect(element, &opt, b);
+    const QFontMetrics fm(b->font());
+    const QSize need(fm.horizontalAdvance(text), fm.height());
+    ShownText s;
+    s.text = text;
+    s.fits = need.width() <= room.width() && need.height() <= room.height();
+    if (element == QStyle::SE_PushButtonContents)
+        s.ink = b->geometry();
+    else
+        s.ink = QRect(b->pos(), QSize(room.left() + need.width(), b->height()));
+    return s;
+}
+
+std::optional<ShownText> groupTitle(const QGroupBox *g) {
+    const QString title = withoutMarks(g->title());
+    if (title.isEmpty())
+        return std::nullopt;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = g->alignment();
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const QFontMetrics fm(g->font());
+    ShownText s;
+    s.text = title;
+    const QRect ink(label.left(), label.top(), fm.horizontalAdvance(title), fm.height());
+    // The title stays inside the box, clear of its right-hand frame.
+    s.fits = ink.right() < g->width() - label.left();
+    s.ink = ink.translated(g->pos());
+    return s;
+}
+
+std::optional<ShownText> textOf(const QWidget *w) {
+    if (auto *b = qobject_cast<const ui::VelnorButton *>(w))
+        return velnorText(b);
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return buttonText(b);
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return labelText(l);
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return groupTitle(g);
+    return std::nullopt;
+}
+
+// What a sibling covers: its text's ink when it is a text control, its whole
+// rectangle when it draws a face of its own (bars, lists, fields); a bare
+// container covers nothing by itself.
+std::optional<QRect> covered(const QWidget *w) {
+    if (auto t = textOf(w))
+        return t->ink;
+    if (qobject_cast<const QLabel *>(w) || qobject_cast<const QGroupBox *>(w) ||
+        qstrcmp(w->metaObject()->className(), "QWidget") == 0)
+        return std::nullopt;
+    return w->geometry();
+}
+
+// Every fault under root, one line each, once pending layouts are done.
+QStringList ClippedTexts(QWidget *root, const QString &where) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList faults;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!shown(w))
+            continue;
+        const auto t = textOf(w);
+        if (!t)
+            continue;
+        const QString name = where + QStringLiteral(" ") + w->objectName() + QStringLiteral(" \"") + t->text +
+                             QStringLiteral("\"");
+        if (!t->fits)
+            faults << name + QStringLiteral(" is cut in its control");
+        // Inside every ancestor up to the window.
+        QRect ink = t->ink;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (!p->rect().contains(ink)) {
+                faults << name + QStringLiteral(" runs out of ") + p->objectName();
+                break;
+            }
+            if (p->isWindow())
+                break;
+            ink.translate(p->pos());
+        }
+        // Clear of its visible siblings.
+        for (QObject *o : w->parentWidget()->children()) {
+            auto *sib = qobject_cast<QWidget *>(o);
+            if (!sib || sib == w || !shown(sib) || sib->isWindow())
+                continue;
+            if (const auto c = covered(sib); c && c->intersects(t->ink))
+                faults << name + QStringLiteral(" runs into ") + sib->objectName();
+        }
+    }
+    return faults;
+}
+
+const char *const kLanguages[] = {"EN", "FR", "NL", "DE"};
+
+class TextFitTest : public ::testing::Test {
+protected:
+    void fresh(const char *language) {
+        qputenv("VONDREL_NO_SERVICE_START", "1");
+        context.reset();
+        env = std::make_unique<testsupport::TempEnv>();
+        context = std::make_unique<core::ScopedContext>(env->registryPath());
+        mainwindow::forms().endProcess = [](int) {};
+        mainwindow::forms().trayHostAvailable = [] { return true; };
+        core::SaveSetting("Language", language, "", "-1", platform::HKEY_CURRENT_USER);
+        core::SaveSetting("AlwaysOnTop", "0", "", "-1", platform::HKEY_CURRENT_USER);
+    }
+    void TearDown() override { context.reset(); }
+
+    std::unique_ptr<testsupport::TempEnv> env;
+    std::unique_ptr<core::ScopedContext> context;
+};
+
+} // namespace
+
+TEST(FontTable, EveryDesignFaceHasAnInstalledReplacementAtTheDesignedPixelSize) {
+    int count = 0;
+    const ui::FontReplacement *table = ui::FontTable(&count);
+    ASSERT_EQ(count, 4);
+    for (const char *face : {"MS Sans Serif", "Arial", "Small Fonts", "MS Serif"}) {
+        SCOPED_TRACE(face);
+        const QFont f = ui::DesignFont(face, 8);
+        // The family is really there: no fallback to another face.
+        EXPECT_EQ(QFontInfo(f).family(), ui::ReplacementFamily(face));
+        EXPECT_EQ(QFontInfo(f).pixelSize(), 11);
+        EXPECT_EQ(ui::ReplacementFamily(QString::fromLatin1(face).toUpper()), ui::ReplacementFamily(face));
+    }
+    EXPECT_EQ(table[0].designFace, QString("MS Sans Serif"));
+    EXPECT_EQ(ui::ReplacementFamily("Marlett"), QString("Marlett"));
+    // Sizes in points at 96 pixels an inch, rounded as the windows did.
+    EXPECT_EQ(ui::DesignPixelSize(7), 9);
+    EXPECT_EQ(ui::DesignPixelSize(8), 11);
+    EXPECT_EQ(ui::DesignPixelSize(14), 19);
+    EXPECT_TRUE(ui::DesignFont("Arial", 8, true).bold());
+}
+
+TEST(FontTable, TheWindowFontAveragesTheDesignFontsWidth) {
+    // "MS Sans Serif" 8 pt: 13-pixel cells, about 5 pixels a character on
+    // average, and digits of 6 pixels.
+    const QFontMetricsF fm(ui::WindowFont());
+    EXPECT_LE(fm.height(), 13.5);
+    const QString lower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    EXPECT_NEAR(fm.horizontalAdvance(lower) / lower.size(), 5.3, 0.6);
+    EXPECT_NEAR(fm.horizontalAdvance(QStringLiteral("0123456789")) / 10, 6.0, 0.5);
+}
+
+TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
+    // The display types' rows, each with figures past 10 000 MB, a negative
+    // remainder and the billing period, and speeds past 1 000 KB/s.
+    const char *providers[] = {"Telenet", "Belcenter", "Tele2", "Other", "Tudelft", "Dommel", "Chello"};
+    for (const char *language : kLanguages) {
+        for (const char *provider : providers) {
+            SCOPED_TRACE(std::string(language) + " " + provider);
+            fresh(language);
+            core::SaveSetting("NetworkTotals", "1", "", "-1", platform::HKEY_CURRENT_USER);
+            core::ctx().registry().setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service",
+                                             "NetworkStats", "20261212;0;0;100");
+            mainwindow::frmMain *w = mainwindow::forms().main();
+            w->Form_Load();
+            core::Context &c = core::ctx();
+            c.settings.ProviderKey = provider;
+            c.settings.ProviderShortName = provider;
+            c.settings.DetailsSize = "0";
+            core::UsageStats &s = c.stats;
+            s.MaxTotal = "10240.5";
+            s.UsedTotal = "22586.17";
+            s.LogTotal = "22586.17";
+            s.MaxUpstream = "10240.5";
+            s.UsedUpstream = "22586.17";
+            s.MaxDownstream = "10240.5";
+            s.UsedDownstream = "22586.17";
+            s.MaxPack = "10240.5";
+            s.UsedPack = "22586.17";
+            s.Total = "220";
+            s.Upstream = "220";
+            s.Price = "1234.56";
+            s.Period = "31";
+            s.PeriodDay = "12";
+            s.Date = "28/12/2026 23:59";
+            s.SiteURL = "http://users.telenet.be/jan.janssens-vandenbroucke";
+            s.SiteMax = "10240.5";
+            s.SiteUsed = "22586.17";
+            w->SetProviderValues();
+            // 12 345 MB sent and received in a day, 1 234 KB/s each way.
+            core::ctx().registry().setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service",
+                                             "NetworkStats", "20261212;12944670000;12944670000;101");
+            w->Stats_Timer();
+            core::ctx().registry().setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service",
+                                             "NetworkStats", "20261212;12945934200;12945934200;102");
+            w->Stats_Timer();
+            ASSERT_TRUE(w->lblDownloadSpeed->text().startsWith("1")) << qPrintable(w->lblDownloadSpeed->text());
+            ASSERT_GE(w->lblDownloadSpeed->text().size(), 12) << qPrintable(w->lblDownloadSpeed->text());
+            const QStringList faults = ClippedTexts(w, QString::fromLatin1(language));
+            EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+            // Only ever as high as its blocks.
+            EXPECT_EQ(w->maximumHeight(), w->minimumHeight());
+        }
+    }
+}
+
+TEST(TextFit, EverySettingsPageHoldsItsTextsInEveryLanguage) {
+    QSet<QString> titles;
+    for (const char *language : kLanguages) {
+        SCOPED_TRACE(language);
+        settingstest::DialogMachine machine;
+        machine.store("Language", language);
+        lang::ApplyLanguage(false, QString());
+        settings::frmUserData *form = machine.open();
+        ASSERT_NE(form, nullptr);
+        titles << form->windowTitle() + form->Tree->topLevelItem(0)->text(0);
+        int pages = 0;
+        for (QTreeWidgetItemIterator it(form->Tree); *it; ++it) {
+            form->Tree_NodeClick(*it);
+            ++pages;
+            const QStringList faults = ClippedTexts(form, QString::fromLatin1(language) + " " + (*it)->text(0));
+            EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        }
+        EXPECT_GE(pages, 15);
+        form->close();
+        settingstest::DialogMachine::flush();
+    }
+    // Each language really showed its own texts.
+    EXPECT_EQ(titles.size(), 4);
+}
+
+TEST_F(TextFitTest, EveryWizardStepHoldsItsTextsInEveryLanguage) {
+    const char *names[] = {"English", "Français", "Nederlands", "Deutsch"};
+    QSet<QString> providerPrompts;
+    for (const char *language : names) {
+        SCOPED_TRACE(language);
+        fresh("EN");
+        settings::frmLang *w = settings::OpenFirstRunWizard();
+        w->cmbLanguage->setCurrentText(QString::fromUtf8(language));
+        // A Belgian provider with account types, so every step has all it can show.
+        for (int step = 0; step < settings::frmLang::kPanels; ++step) {
+            if (step > 0) {
+                w->cmbProviders->setCurrentText("SurfADSL Belgium");
+                w->ShowStep(step);
+                w->cmbType->setVisible(true);
+                w->lblTypeEnter->setVisible(true);
+            }
+            if (step == 1)
+                providerPrompts << w->lblProviderEnter->text();
+            const QStringList faults = ClippedTexts(w, QString::fromUtf8(language) + " step " + QString::number(step));
+            EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        }
+        delete w;
+    }
+    // Each language really showed its own texts (the German wizard speaks English).
+    EXPECT_EQ(providerPrompts.size(), 3);
+}
