@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "lang/language.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "platform/registry.h"
@@ -276,6 +277,41 @@ TEST(FontTable, TheWindowFontAveragesTheDesignFontsWidth) {
     EXPECT_NEAR(fm.horizontalAdvance(QStringLiteral("0123456789")) / 10, 6.0, 0.5);
 }
 
+TEST(TextFit, TheWalkFindsCutTextsOverlapsAndTextsOutsideTheirFrame) {
+    QWidget window;
+    window.setFont(ui::WindowFont());
+    window.resize(340, 100);
+    auto *frame = new QGroupBox(QStringLiteral("Details"), &window);
+    frame->setObjectName("frame");
+    frame->setGeometry(0, 0, 200, 60);
+    auto *cut = new QLabel(QStringLiteral("Verbleibend: -12345.67 MB"), frame);
+    cut->setObjectName("cut");
+    cut->setGeometry(8, 20, 60, 17);
+    auto *left = new QLabel(QStringLiteral("Used: 22586.17 MB"), frame);
+    left->setObjectName("left");
+    left->setGeometry(150, 38, 180, 17);   // wide enough, but past the frame's edge
+    auto *neighbour = new QLabel(QStringLiteral("Left"), frame);
+    neighbour->setObjectName("neighbour");
+    neighbour->setGeometry(8, 38, 40, 17);
+    auto *under = new QLabel(QStringLiteral("Upstream"), frame);
+    under->setObjectName("under");
+    under->setGeometry(120, 38, 40, 17);
+    auto *fits = new QCheckBox(QStringLiteral("&Fits"), &window);
+    fits->setObjectName("fits");
+    fits->setGeometry(210, 10, 120, 20);
+    auto *squeezed = new ui::FitLabel(QStringLiteral("Downstream Geschwindigkeit:"), &window);
+    squeezed->setObjectName("squeezed");
+    squeezed->setGeometry(210, 70, 112, 17);
+    const QString faults = ClippedTexts(&window, "w").join('\n');
+    EXPECT_TRUE(faults.contains("cut \"Verbleibend: -12345.67 MB\" is cut in its control")) << qPrintable(faults);
+    EXPECT_TRUE(faults.contains("left \"Used: 22586.17 MB\" runs out of frame")) << qPrintable(faults);
+    EXPECT_TRUE(faults.contains("left \"Used: 22586.17 MB\" runs into under")) << qPrintable(faults);
+    EXPECT_FALSE(faults.contains("neighbour")) << qPrintable(faults);
+    EXPECT_FALSE(faults.contains("fits")) << qPrintable(faults);
+    EXPECT_FALSE(faults.contains("squeezed")) << qPrintable(faults);
+    EXPECT_FALSE(faults.contains("Details")) << qPrintable(faults);
+}
+
 TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
     // The display types' rows, each with figures past 10 000 MB, a negative
     // remainder and the billing period, and speeds past 1 000 KB/s.
@@ -326,6 +362,22 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
             // Only ever as high as its blocks.
             EXPECT_EQ(w->maximumHeight(), w->minimumHeight());
+            if (qstrcmp(provider, "Telenet") != 0)
+                continue;
+            // Every message the status bar gives, beside the date.
+            const core::LangTexts &t = c.texts;
+            const QString messages[] = {
+                t.TxtStatusReady, t.TxtStatusUpdating, lang::StatusAccessingServerText(), t.TxtStatusReadingData,
+                t.TxtStatusReadingLog, t.TxtStatusStatsUpdated, t.TxtStatusReadingWebspace, t.TxtStatusUpdateFailed,
+                t.TxtNoTrafficService, t.TxtStoreReadOnly, t.TxtEnterLoginPassword, t.TxtCheckingForUpdate,
+                t.TxtNoUpdateScheduled, t.TxtNextUpdateIn + QStringLiteral("999") + t.TxtMinutesSuffix,
+                lang::ServerUnreachableText(), lang::SiteErrorText()};
+            for (const QString &message : messages) {
+                ASSERT_FALSE(message.isEmpty());
+                w->SetStatusText(1, message);
+                const QStringList status = ClippedTexts(w->staStatus, QString::fromLatin1(language));
+                EXPECT_TRUE(status.isEmpty()) << qPrintable(status.join('\n'));
+            }
         }
     }
 }
