@@ -39,9 +39,16 @@ QFont graphFont() {
 
 int px(int twips) { return static_cast<int>(vb::TwipsToPixels(twips)); }
 
+// A stored colour; a text that is no colour (no number, or a system colour
+// that does not exist, such as -1) leaves the fallback.
 QColor storedColor(const QString &text, const QColor &fallback) {
     const auto v = vb::ParseColorText(text);
-    return v ? vb::ColorFromLong(*v) : fallback;
+    if (!v)
+        return fallback;
+    const auto bits = static_cast<uint32_t>(*v);
+    if ((bits & 0x80000000u) && !vb::SystemColor(static_cast<int>(bits & 0x00FFFFFFu)))
+        return fallback;
+    return vb::ColorFromLong(*v);
 }
 
 // A small picture for a menu item, drawn here.

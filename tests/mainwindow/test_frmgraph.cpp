@@ -1,6 +1,7 @@
 // The floating graph window on the offscreen platform over a real store:
 // layout in twips, flags, colours, opacity and stacking, the menu's handlers
 // and check marks, F5, and the close box against the program's end.
+#include "base/colors.h"
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/tray_forms.h"
 #include "platform/registry.h"
 #include "support/printers.h"
 #include "support/tempenv.h"
@@ -16,6 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -215,4 +220,147 @@ TEST_F(GraphWindowTest, F5ClearsAndTheCloseBoxOnlyHides) {
     EXPECT_EQ(graph(), g);   // hidden, not unloaded
     g->ActivateForm();
     EXPECT_TRUE(g->close());  // the program's own close goes ahead
+}
+
+TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    save("Transparent", "5");
+    core::ctx().settings.ActivateMouseOver = "1";
+    frmGraph *g = graph();
+    g->ActivateForm();
+    g->move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    const double chosen = 130 / 255.0;
+    ASSERT_NEAR(g->windowOpacity(), chosen, 0.01);
+    auto tick = [g] {
+        g->tmrMouse_Timer();
+        return g->windowOpacity();
+    };
+    QCursor::setPos(g->mapToGlobal(QPoint(g->width() - 2, g->height() - 2)));
+    ASSERT_EQ(QApplication::widgetAt(QCursor::pos())->window(), g) << "the cursor did not reach the window";
+    EXPECT_EQ(tick(), 1.0);   // entering: opaque
+    EXPECT_TRUE(g->MouseInside);
+    // While it stays inside nothing is applied again: an opacity set meanwhile stands.
+    g->setWindowOpacity(0.5);
+    QCursor::setPos(g->picDUMeter[0]->mapToGlobal(QPoint(5, 5)));
+    EXPECT_NEAR(tick(), 0.5, 0.01);
+    QCursor::setPos(g->lblStats->mapToGlobal(QPoint(5, 5)));
+    EXPECT_NEAR(tick(), 0.5, 0.01);
+    // Leaving: the chosen level again, once.
+    QCursor::setPos(g->mapToGlobal(QPoint(g->width() + 30, g->height() + 30)));
+    EXPECT_NEAR(tick(), chosen, 0.01);
+    EXPECT_FALSE(g->MouseInside);
+    g->setWindowOpacity(0.9);
+    EXPECT_NEAR(tick(), 0.9, 0.01);
+    // The timer itself does the same every 200 ms.
+    QCursor::setPos(g->mapToGlobal(QPoint(3, 3)));
+    EXPECT_TRUE(QTest::qWaitFor([g] { return g->windowOpacity() == 1.0; }, 2000));
+}
+
+TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::ctx().settings.GraphStyle = "1";
+    core::ctx().settings.DUTrayIcon = "2";
+    // A left click does not open it.
+    emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    frmGraph *g = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    EXPECT_TRUE(!g || !g->mMenu->isVisible());
+    emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Context);
+    g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->mMenu->isVisible());
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(g->mStyle3D->isChecked());
+    EXPECT_TRUE(g->mTrayIcon[2]->isChecked());
+    // A choice made there shows the window through its set-up; the close box
+    // still hides it and turns the graph off.
+    g->mMenu->hide();
+    g->mStyle2DReal->trigger();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_FALSE(g->QueryUnload(true));
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(stored("DUMeter", "-1"), "0");
+}
+
+TEST_F(GraphWindowTest, BadSettingsLeaveAUsableWindow) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::SettingsValues &s = core::ctx().settings;
+    for (int i = 1; i <= 600; ++i)
+        core::ctx().traffic.DownloadHistory[i] = i;
+    frmGraph *g = graph();
+    // An unknown style: the window is shown with cleared pictures and no scale.
+    s.GraphStyle = "7";
+    s.BackgroundColor = QString::number(0x00FF00);
+    g->ActivateForm();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(g->width(), px(2345));
+    const QImage cleared = g->picDUMeter[0]->picture();
+    ASSERT_FALSE(cleared.isNull());
+    EXPECT_EQ(cleared.pixelColor(cleared.width() / 2, cleared.height() - 2), QColor(0, 255, 0));
+    EXPECT_EQ(cleared.pixelColor(70, 40), QColor(0, 255, 0));
+    EXPECT_FALSE(g->lblScaleBox[0]->isVisible());
+    // A background that is no colour keeps the last one; a system colour is the palette's.
+    for (const char *bad : {"abc", "-1"}) {
+        s.BackgroundColor = bad;
+        g->InitForm();
+        EXPECT_EQ(g->picDUMeter[0]->palette().color(QPalette::Window), QColor(0, 255, 0)) << bad;
+    }
+    s.BackgroundColor = "&H80000005";
+    g->InitForm();
+    EXPECT_EQ(g->picDUMeter[0]->palette().color(QPalette::Window), *vb::SystemColor(5, QApplication::palette()));
+    // A histogram over "abc" minutes is one minute wide; bad drawing choices draw.
+    s.GraphStyle = "2";
+    s.ShowLast = "abc";
+    s.ShowGridEvery = "9";
+    s.OverHead = "x";
+    s.ScaleColor = "abc";
+    s.GraphScaleDownload = "1e12";
+    g->InitForm();
+    EXPECT_EQ(g->picDUMeter[0]->width(), 60);
+    EXPECT_FALSE(g->picDUMeter[0]->picture().isNull());
+    // Colour choices outside the list leave each set as it was.
+    const GraphColors before = g->colors;
+    s.DownloadColor = s.UploadColor = s.MixedColor = "7";
+    g->InitForm();
+    EXPECT_EQ(g->colors, before);
+    // Speed texts that are no number keep the statistics line.
+    core::ctx().traffic.DownloadSpeed = "12";
+    core::ctx().traffic.UploadSpeed = "3";
+    g->DrawGraphBox();
+    const QString line = g->lblStats->text();
+    EXPECT_EQ(line, "D 12 KB/s - U 3 KB/s");
+    for (const char *bad : {"", "x"}) {
+        core::ctx().traffic.DownloadSpeed = bad;
+        g->DrawGraphBox();
+        EXPECT_EQ(g->lblStats->text(), line) << bad;
+    }
+}
+
+TEST_F(GraphWindowTest, PlaceIsRestoredOnTheScreenAndSavedWhileShown) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    auto storeRoot = [](const char *name, const char *value) {
+        core::SaveSetting(name, value, QString(), "-1", platform::HKEY_CURRENT_USER);
+    };
+    storeRoot("FormLeftfrmGraph", "1500");
+    storeRoot("FormTopfrmGraph", "3000");
+    frmGraph *g = graph();
+    g->ActivateForm();
+    EXPECT_EQ(g->frameGeometry().topLeft(), QPoint(100, 200));
+    // Each repaint while shown keeps the place.
+    g->move(60, 90);
+    g->DrawGraphBox();
+    EXPECT_EQ(stored("FormLeftfrmGraph", "-1"), QString::number(g->frameGeometry().x() * 15));
+    EXPECT_EQ(stored("FormTopfrmGraph", "-1"), QString::number(g->frameGeometry().y() * 15));
+    // Hidden, a repaint keeps the stored place.
+    g->hide();
+    g->move(10, 10);
+    g->DrawGraphBox();
+    EXPECT_EQ(stored("FormLeftfrmGraph", "-1"), QString::number(60 * 15));
+    // A place on no screen comes back onto the screen.
+    storeRoot("FormLeftfrmGraph", "-900000");
+    storeRoot("FormTopfrmGraph", "900000");
+    g->ActivateForm();
+    const QRect screen = g->screen()->geometry();
+    EXPECT_TRUE(screen.contains(g->frameGeometry().topLeft()))
+        << g->frameGeometry().x() << "," << g->frameGeometry().y();
 }
