@@ -13,6 +13,8 @@
 #include "platform/registry.h"
 #include "support/printers.h"
 #include "support/tempenv.h"
+#include "trafficd/servicetest.h"
+#include "ui/docking.h"
 #include "ui/coolmenu.h"
 
 #include <QAction>
@@ -363,4 +365,135 @@ TEST_F(GraphWindowTest, PlaceIsRestoredOnTheScreenAndSavedWhileShown) {
     const QRect screen = g->screen()->geometry();
     EXPECT_TRUE(screen.contains(g->frameGeometry().topLeft()))
         << g->frameGeometry().x() << "," << g->frameGeometry().y();
+}
+
+namespace {
+
+// The program's main window over the store of a real traffic service that
+// samples a fixture /proc/net/dev (lo, eth0 at 1000 Mbit/s, wlan0 of unknown speed).
+class GraphInTheProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(bench.env.registryPath());
+        forms().endProcess = [](int) {};
+        forms().trayHostAvailable = [] { return true; };
+        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+        bench.startService();
+    }
+    void TearDown() override {
+        bench.stopService();
+        context.reset();
+    }
+    static void save(const char *name, const char *value, const char *section = "Graph") {
+        core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+    }
+    frmMain *load() {
+        frmMain *w = forms().main();
+        w->Form_Load();
+        return w;
+    }
+    // One second of traffic on eth0 (bytes received, sent), then the program's tick.
+    void second(frmMain *w, quint64 rx, quint64 tx) {
+        bench.addAndTick("eth0", rx, tx);
+        w->Stats_Timer();
+    }
+    frmGraph *graph() { return qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph"))); }
+
+    trafficdtest::ServiceBench bench;
+    std::unique_ptr<core::ScopedContext> context;
+};
+
+} // namespace
+
+TEST_F(GraphInTheProgramTest, ShownAtStartFedByTheTickAndStillWhenHiddenWithoutASpeedIcon) {
+    save("DUMeter", "1", "-1");
+    save("GraphStyle", "2");
+    save("GraphScale", "0");
+    frmMain *w = load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_TRUE(w->mShowDUMeter->isChecked());
+    second(w, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        second(w, 20480, 10240);
+    core::TrafficState &t = core::ctx().traffic;
+    EXPECT_EQ(t.DownloadHistory[600], 20);
+    EXPECT_EQ(t.UploadHistory[600], 10);
+    EXPECT_EQ(t.DownloadHistory[598], 20);
+    EXPECT_EQ(t.DownloadHistory[597], 0);
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "20 KB");   // repainted by the tick
+    EXPECT_EQ(g->lblStats->text(), "D 20 KB/s - U 10 KB/s");
+
+    // Closed by its close box: the histories stand still.
+    EXPECT_FALSE(g->QueryUnload(true));
+    const auto before = t.DownloadHistory;
+    second(w, 40960, 0);
+    EXPECT_EQ(t.DownloadHistory, before);
+
+    // A speed icon chosen from the hidden window's menu: added, fed and
+    // painted by the next tick; none removes it.
+    const int sends = forms().duIcon()->iconSends();
+    g->mTrayIcon[2]->trigger();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(forms().duIcon()->isIconShown());
+    EXPECT_EQ(core::ctx().settings.DUTrayIcon, "2");
+    second(w, 40960, 0);
+    EXPECT_EQ(t.DownloadHistory[600], 40);
+    EXPECT_GT(forms().duIcon()->iconSends(), sends);
+    EXPECT_FALSE(forms().duIcon()->Picture().isNull());
+    g->mTrayIcon[0]->trigger();
+    EXPECT_FALSE(forms().duIcon()->isIconShown());
+    EXPECT_EQ(core::ctx().settings.DUTrayIcon, "0");
+}
+
+TEST_F(GraphInTheProgramTest, AutomaticScaleIsTheWatchedAdaptersLinkSpeed) {
+    save("DUMeter", "1", "-1");
+    save("GraphStyle", "2");
+    save("GraphScale", "0");
+    save("GraphScaleDownload", "1");
+    save("MonitorAdapter", "eth0", "Service");
+    frmMain *w = load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    second(w, 0, 0);
+    second(w, 20480, 10240);
+    // 1000 Mbit/s: 1000000 Kbps, 125000 KB/s.
+    EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "1000000");
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "125000 KB");
+    // In Kbps the line speed is the scale as it is.
+    save("NetworkSpeed", "1", "-1");
+    core::ctx().settings.NetworkSpeed = "1";
+    second(w, 20480, 10240);
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "1000000 Kbps");
+    core::ctx().settings.NetworkSpeed = "0";
+    g->ClearGraph();
+    // An adapter of unknown speed, or all adapters: the samples' maximum.
+    for (const char *adapter : {"wlan0", ""}) {
+        core::ctx().settings.MonitorAdapter = adapter;
+        second(w, 20480, 10240);
+        EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "") << adapter;
+        EXPECT_EQ(g->lblScaleBox[0]->text(), "20 KB") << adapter;
+    }
+    // The adapter menu reads the records and the speed with them.
+    core::ctx().settings.MonitorAdapter = "eth0";
+    w->FillAdapterBox(w->cmbAdapter);
+    EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "1000000");
+}
+
+TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenTurnedOff) {
+    save("Dock", "1", "-1");
+    load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->isVisible());   // created hidden to be hooked
+    EXPECT_TRUE(ui::IsDockingHooked(g));
+    EXPECT_TRUE(ui::IsDockingHooked(forms().mainIfCreated()));
+    save("Dock", "0", "-1");
+    core::LoadSettings();
+    EXPECT_FALSE(ui::IsDockingHooked(g));
+    EXPECT_FALSE(core::ctx().app.Docked);
+    save("Dock", "1", "-1");
+    core::LoadSettings();
+    EXPECT_TRUE(ui::IsDockingHooked(g));
 }
