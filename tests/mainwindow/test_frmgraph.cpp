@@ -15,6 +15,7 @@
 #include "support/tempenv.h"
 #include "trafficd/servicetest.h"
 #include "ui/docking.h"
+#include "ui/xsession.h"
 #include "ui/coolmenu.h"
 
 #include <QAction>
@@ -496,4 +497,107 @@ TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenT
     save("Dock", "1", "-1");
     core::LoadSettings();
     EXPECT_TRUE(ui::IsDockingHooked(g));
+}
+
+// Real drags and clicks of the mouse on a private X server with openbox.
+TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
+    const QStringList missing = xsession::MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    xsession::Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    EXPECT_EQ(session.runChild(QStringLiteral("GraphWindowInX.*")), 0);
+}
+
+namespace {
+QString Arg(int v) { return QString::number(v); }
+} // namespace
+
+TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    core::LoadSettings();
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    auto save = [](const char *name, const char *value) {
+        core::SaveSetting(name, value, QString(), "Graph", platform::HKEY_CURRENT_USER);
+    };
+    save("GraphWindowStyle", "0");
+    for (const char *border : {"0", "1"}) {
+        SCOPED_TRACE(border);
+        save("GraphBorderStyle", border);
+        save("GraphLockWindow", "0");
+        core::ctx().settings.GraphLockWindow = "0";
+        auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+        g->ActivateForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+        if (QString(border) == "1") {   // the frame is known once the window manager has decorated it
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().top() < g->geometry().top(); }, 5000));
+        }
+        g->move(200, 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(200, 200); }, 5000));
+        const QRect client = g->geometry();
+        const QPoint grip = client.topLeft() + QPoint(30, 20);
+
+        // Dragged by any point: the window follows the mouse.
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x()), Arg(grip.y()), "mousedown", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(g); }, 5000));
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() + 40), Arg(grip.y() + 30), "mousemove",
+                                       Arg(grip.x() + 120), Arg(grip.y() + 90)}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(320, 290); }, 5000))
+            << g->frameGeometry().x() << "," << g->frameGeometry().y();
+        ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 5000));
+        EXPECT_FALSE(g->mMenu->isVisible());
+
+        // Locked from its menu, the same drag leaves it where it is.
+        g->mLockWindow->trigger();
+        ASSERT_EQ(core::ctx().settings.GraphLockWindow, "1");
+        const QPoint at = g->frameGeometry().topLeft();
+        const QPoint grip2 = g->geometry().topLeft() + QPoint(30, 20);
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "mousedown", "1"}));
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x() + 40), Arg(grip2.y() + 30), "mousemove",
+                                       Arg(grip2.x() + 120), Arg(grip2.y() + 90), "mouseup", "1"}));
+        QTest::qWait(300);
+        EXPECT_FALSE(ui::IsWindowDragging(g));
+        EXPECT_EQ(g->frameGeometry().topLeft(), at);
+
+        // A right click opens the menu at the cursor and moves nothing, locked or not.
+        for (const char *lock : {"1", "0"}) {
+            core::ctx().settings.GraphLockWindow = lock;
+            ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "click", "3"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu->isVisible(); }, 5000)) << lock;
+            EXPECT_TRUE(g->mMenu->geometry().contains(grip2 + QPoint(2, 2))) << lock;
+            EXPECT_FALSE(ui::IsWindowDragging(g)) << lock;
+            ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !g->mMenu->isVisible(); }, 5000)) << lock;
+            EXPECT_EQ(g->frameGeometry().topLeft(), at) << lock;
+        }
+        g->hide();
+    }
+}
+
+TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    core::LoadSettings();
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::SaveSetting("Transparent", "5", QString(), "Graph", platform::HKEY_CURRENT_USER);
+    core::ctx().settings.ActivateMouseOver = "1";
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
+    auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    g->ActivateForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    g->move(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(300, 200); }, 5000));
+    EXPECT_NEAR(g->windowOpacity(), 130 / 255.0, 0.01);
+    const QPoint inside = g->geometry().center();
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(inside.x()), Arg(inside.y())}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->windowOpacity() == 1.0; }, 3000));
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(g->windowOpacity() - 130 / 255.0) < 0.01; }, 3000));
 }
