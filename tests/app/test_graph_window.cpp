@@ -137,6 +137,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     // Each column from the top: background, the taller direction's colour,
     // then the shared part down to the bottom row.
     int downColumns = 0, upColumns = 0, lastDown = -1, firstUp = 60;
+    std::string columns;   // d: more down, u: more up, o: equal, -: other
     for (int col = 0; col < 60; ++col) {
         std::vector<Px> runs;
         for (int y = 0; y < 104; ++y) {
@@ -153,14 +154,18 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
         if (runs == std::vector<Px>{Px::Background, Px::Download, Px::Overlap}) {
             ++downColumns;
             lastDown = col;
+            columns += 'd';
         } else if (runs == std::vector<Px>{Px::Background, Px::Upload, Px::Overlap}) {
             ++upColumns;
             firstUp = std::min(firstUp, col);
+            columns += 'u';
+        } else {
+            columns += runs == std::vector<Px>{Px::Background, Px::Overlap} ? 'o' : '-';
         }
     }
-    EXPECT_GE(downColumns, 5);
-    EXPECT_GE(upColumns, 5);
-    EXPECT_LT(lastDown, firstUp) << "the newer seconds carry more upload";
+    EXPECT_GE(downColumns, 5) << columns;
+    EXPECT_GE(upColumns, 5) << columns;
+    EXPECT_LT(lastDown, firstUp) << "the newer seconds carry more upload: " << columns;
     // The newest column is the upload's.
     EXPECT_EQ(kind(57, 103), Px::Overlap);
 

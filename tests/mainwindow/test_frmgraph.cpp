@@ -532,7 +532,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         core::ctx().settings.GraphLockWindow = "0";
         auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
         g->ActivateForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 20000));
         if (QString(border) == "1") {   // the frame is known once the window manager has decorated it
             ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().top() < g->geometry().top(); }, 5000));
         }
@@ -574,6 +574,15 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
             ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !g->mMenu->isVisible(); }, 5000)) << lock;
             EXPECT_EQ(g->frameGeometry().topLeft(), at) << lock;
+        }
+        if (QString(border) == "1") {
+            // Its close box (Alt+F4 through the window manager) only hides it and turns the graph off.
+            core::SaveSetting("DUMeter", "1", QString(), "-1", platform::HKEY_CURRENT_USER);
+            ASSERT_TRUE(xsession::Xdotool({"windowactivate", "--sync", Arg(int(g->winId()))}));
+            ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 10000));
+            EXPECT_EQ(core::GetRegSetting("DUMeter", "-1"), "0");
+            EXPECT_EQ(forms().windowIfCreated(QStringLiteral("frmGraph")), g);
         }
         g->hide();
     }
