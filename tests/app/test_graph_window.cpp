@@ -2,6 +2,7 @@
 // service from a fixture /proc/net/dev, on a private X server with openbox:
 // a screenshot of the window found by its title shows the bars in the
 // chosen colour sets.
+#include "netdev_file.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -17,21 +18,6 @@
 using namespace testsupport;
 
 namespace {
-
-void writeNetDev(const QString &path, qint64 received, qint64 sent) {
-    QFile f(path + ".new");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text =
-        "Inter-|   Receive                                                |  Transmit\n"
-        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-        "    lo:  999999     100    0    0    0     0          0         0   999999     100    0    0    0     0       0          0\n";
-    text += "  eth0: " + QByteArray::number(received) + " 10 0 0 0 0 0 0 " + QByteArray::number(sent) +
-            " 20 0 0 0 0 0 0\n";
-    f.write(text);
-    f.close();
-    ASSERT_TRUE(QFile::remove(path) || !QFile::exists(path));
-    ASSERT_TRUE(f.rename(path));
-}
 
 // What a pixel of the histogram is.
 enum class Px { Background, Download, Upload, Overlap, Other };
@@ -73,7 +59,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
     qint64 received = 5000, sent = 3000;
-    writeNetDev(netdev, received, sent);
+    apptest::WriteNetDev(netdev, received, sent);
 
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("DISPLAY", x.display());
@@ -107,7 +93,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
             if (now - last >= 100) {
                 received += downPerSecond * (now - last) / 1000;
                 sent += upPerSecond * (now - last) / 1000;
-                writeNetDev(netdev, received, sent);
+                apptest::WriteNetDev(netdev, received, sent);
                 last = now;
             }
             return now >= end;

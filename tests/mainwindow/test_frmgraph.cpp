@@ -512,15 +512,22 @@ TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
 
 namespace {
 QString Arg(int v) { return QString::number(v); }
+
+// A store of its own with the settings loaded, and the graph window registered.
+struct ChildSetUp {
+    ChildSetUp() {
+        core::LoadSettings();
+        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    }
+    testsupport::TempEnv env;
+    core::ScopedContext context{env.registryPath()};
+};
 } // namespace
 
 TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
-    testsupport::TempEnv env;
-    core::ScopedContext context(env.registryPath());
-    core::LoadSettings();
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    ChildSetUp setUp;
     auto save = [](const char *name, const char *value) {
         core::SaveSetting(name, value, QString(), "Graph", platform::HKEY_CURRENT_USER);
     };
@@ -591,10 +598,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
 TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
-    testsupport::TempEnv env;
-    core::ScopedContext context(env.registryPath());
-    core::LoadSettings();
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    ChildSetUp setUp;
     core::SaveSetting("Transparent", "5", QString(), "Graph", platform::HKEY_CURRENT_USER);
     core::ctx().settings.ActivateMouseOver = "1";
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
