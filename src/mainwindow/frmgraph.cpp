@@ -35,9 +35,16 @@ QFont graphFont() { return ui::DesignFont(QStringLiteral("Arial"), 8); }
 
 int px(int twips) { return static_cast<int>(vb::TwipsToPixels(twips)); }
 
+// A stored colour; a text that is no colour (no number, or a system colour
+// that does not exist, such as -1) leaves the fallback.
 QColor storedColor(const QString &text, const QColor &fallback) {
     const auto v = vb::ParseColorText(text);
-    return v ? vb::ColorFromLong(*v) : fallback;
+    if (!v)
+        return fallback;
+    const auto bits = static_cast<uint32_t>(*v);
+    if ((bits & 0x80000000u) && !vb::SystemColor(static_cast<int>(bits & 0x00FFFFFFu)))
+        return fallback;
+    return vb::ColorFromLong(*v);
 }
 
 // A small picture for a menu item, drawn here.
@@ -263,10 +270,17 @@ void frmGraph::InitForm() {
     const GraphLayout l = LayoutGraphWindow(in);
     picDUMeter[0]->resize(GraphPixels(l.pictureWidth), GraphPixels(l.pictureHeight));
     if (l.border) {
-        ui::SetBorder(this, *l.border, false, *l.border == 4, false, false, false, false);
-        // Without a title bar it stays a tool window all the same (no taskbar entry).
-        if (*l.border == 0 && (windowFlags() & Qt::WindowType_Mask) != Qt::Tool)
-            setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+        // A tool window either way (no taskbar entry): frameless, or a small
+        // title bar with its close box. The flags change at most once here,
+        // and the window is shown once at the end: a window mapped and at
+        // once unmapped again can stay unmapped under a window manager.
+        Qt::WindowFlags flags = *l.border == 0
+                                    ? Qt::Tool | Qt::FramelessWindowHint
+                                    : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags |= windowFlags() & (Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint);
+        setFlagsInPlace(flags);
+        setProperty("BorderStyle", QVariant::fromValue(*l.border));
     }
     if (l.background) {
         QPalette p = palette();
@@ -296,12 +310,22 @@ void frmGraph::InitForm() {
     // 10, 11. Transparency and stacking.
     ui::ApplyTransparency(this, s.GraphTransparent);
     const double style = vb::Val(s.GraphWindowStyle);
-    if (style == 0 || style == 1)
+    if (style == 0 || style == 1) {
+        setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == 1));
         lang::SetTopMost(this, style == 1, false);
+    }
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     // 12, 13.
     DrawGraphBox();
     setVisible(true);
+}
+
+void frmGraph::setFlagsInPlace(Qt::WindowFlags flags) {
+    if (windowFlags() == flags)
+        return;
+    const QPoint position = pos();
+    setWindowFlags(flags);   // hides the window
+    move(position);
 }
 
 void frmGraph::ClearGraph() {

@@ -79,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // New window flags, the window kept in its place (and hidden when they change).
+    void setFlagsInPlace(Qt::WindowFlags flags);
     void saveGraph(const QString &name, const QString &value, QString &variable, bool init = true);
     void mTrayIcon_Click(int index);
     bool ending_ = false;

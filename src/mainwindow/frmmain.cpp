@@ -80,6 +80,20 @@ QString readServiceValue(const QString &key, const QString &name) {
     return core::RegGetString(platform::HKEY_LOCAL_MACHINE, key, name);
 }
 
+// The traffic service's adapter records, slots 0 to 9 (empty for a free slot).
+QStringList readAdapterRecords() {
+    QStringList records;
+    for (int slot = 0; slot <= 9; ++slot)
+        records << readServiceValue(kAdaptersKey, QStringLiteral("Adapter%1").arg(slot));
+    return records;
+}
+
+// The automatic graph scale: the watched adapter's link speed, read with the records.
+void takeLinkSpeed(const QStringList &records) {
+    core::Context &c = core::ctx();
+    c.traffic.AutoScaleKbps = LinkSpeedKbps(records, c.settings.MonitorAdapter);
+}
+
 // The program's own picture: a green gauge on a dark disc.
 QImage programPicture() {
     QImage img(16, 16, QImage::Format_ARGB32);
@@ -570,8 +584,11 @@ void frmMain::Stats_Timer() {
     setLinkItem(QStringLiteral("DDESpeedDown"), lblDownloadSpeed->text());
     auto *graph = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
     const bool graphShown = graph && graph->isVisible();
-    if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown)
+    if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown) {
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
+        if (c.settings.GraphScaleDownload == QLatin1String("1") || c.settings.GraphScaleUpload == QLatin1String("1"))
+            takeLinkSpeed(readAdapterRecords());
+    }
     if (graphShown)
         graph->DrawGraphBox();
     if (r.OtherUsedTotal) {
@@ -1043,8 +1060,10 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
     // The entry whose name, as the service wrote it, is the stored adapter;
     // none when no record names it (the box selects its first entry by itself).
     int selected = -1;
-    for (int slot = 0; slot <= 9; ++slot) {
-        const QStringList fields = readServiceValue(kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).split(u';');
+    const QStringList records = readAdapterRecords();
+    takeLinkSpeed(records);
+    for (const QString &record : records) {
+        const QStringList fields = record.split(u';');
         if (fields.size() < 4)
             continue;
         cmb->addItem(fields[2].trimmed());
@@ -1082,6 +1101,9 @@ void frmMain::UnloadMenu() { menus_->UnloadMenu(); }
 bool frmMain::Docked() const { return core::ctx().app.Docked; }
 
 void frmMain::DockingHook(const QString &formName) {
+    // A window of its own (the graph, the disk window) is created hidden to be hooked.
+    if (formName != objectName())
+        forms().window(formName);
     for (QWidget *w : forms().loaded())
         if (w->objectName() == formName)
             ui::DockingHook(w);

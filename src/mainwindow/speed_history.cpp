@@ -29,14 +29,17 @@ QString ReturnMax(const History &samples, int start, bool upload, bool forceDyna
                   const QLocale &locale) {
     const QString choice = upload ? scale.GraphScaleUpload : scale.GraphScaleDownload;
     double max = 0;
-    if (choice == QLatin1String("0") || forceDynamic) {
+    // Without a known line speed the automatic scale follows the samples.
+    const bool automatic = choice == QLatin1String("1");
+    const double lineSpeed = automatic ? vb::Val(scale.AutoScaleKbps) : 0;
+    if (choice == QLatin1String("0") || forceDynamic || (automatic && !(lineSpeed > 0))) {
         for (int i = qMax(0, start); i <= 600; ++i)
             if (samples[i] > max)
                 max = samples[i];
     } else {
         const double divisor = scale.NetworkSpeed == QLatin1String("1") ? 1 : 8;
-        if (choice == QLatin1String("1")) {
-            max = vb::Val(scale.AutoScaleKbps) / divisor;
+        if (automatic) {
+            max = lineSpeed / divisor;
         } else {
             QString text = choice.trimmed();
             text.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -48,6 +51,35 @@ QString ReturnMax(const History &samples, int start, bool upload, bool forceDyna
         }
     }
     return vb::NumText(max, locale);
+}
+
+QString LinkSpeedKbps(const QStringList &records, const QString &monitorAdapter) {
+    const QStringList *watched = nullptr;
+    QList<QStringList> usable;
+    for (const QString &record : records) {
+        const QStringList fields = record.split(u';');
+        if (fields.size() >= 6)
+            usable << fields;
+    }
+    int counted = 0;
+    for (const QStringList &fields : usable) {
+        if (monitorAdapter.isEmpty()) {
+            if (fields[5] == QLatin1String("loopback") || fields[2] == QLatin1String("lo"))
+                continue;
+            ++counted;
+            watched = &fields;
+        } else if (fields[2] == monitorAdapter) {
+            watched = &fields;
+            break;
+        }
+    }
+    if (!watched || counted > 1)
+        return QString();
+    bool ok = false;
+    const qulonglong bits = (*watched)[4].trimmed().toULongLong(&ok);
+    if (!ok || bits < 1000)
+        return QString();
+    return QString::number(bits / 1000);
 }
 
 } // namespace mainwindow

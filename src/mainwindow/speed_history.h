@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace mainwindow {
@@ -31,11 +32,18 @@ struct ScaleSettings {
 };
 
 // The scale maximum as text: the highest sample from start to 600 for a
-// dynamic scale ("0" or forceDynamic), the automatic line speed for "1",
-// else the fixed line speed in Kbps, both in the samples' unit. A fixed
+// dynamic scale ("0" or forceDynamic), the automatic line speed for "1"
+// (the highest sample too while no line speed is known), else the fixed line speed in Kbps, both in the samples' unit. A fixed
 // choice is read as the settings list writes it, "14,4" or "14.4", under
 // every locale; one that is no number gives "0".
 QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
                   const QLocale &locale = QLocale());
+
+// The automatic line speed in Kbps as text, from the traffic service's
+// adapter records ("index;hardware address;name;IPv4 address;bit/s;type"):
+// the speed of the record named monitorAdapter or, when no adapter is named,
+// of the one record that is not the loopback. Empty when there is no such
+// single record or its link speed is unknown (0).
+QString LinkSpeedKbps(const QStringList &records, const QString &monitorAdapter);
 
 } // namespace mainwindow

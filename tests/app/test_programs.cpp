@@ -2,6 +2,7 @@
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
 #include "link_client.h"
+#include "netdev_file.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -95,26 +96,13 @@ TEST_F(ProgramsTest, ACommandLinePasswordLeavesTheProcessList) {
     EXPECT_EQ(item("DDEAccount"), QString("alice"));
 }
 
-namespace {
-void writeNetDev(const QString &path, qint64 received, qint64 sent) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text =
-        "Inter-|   Receive                                                |  Transmit\n"
-        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-        "    lo:  999999     100    0    0    0     0          0         0   999999     100    0    0    0     0       0          0\n";
-    text += "  eth0: " + QByteArray::number(received) + " 10 0 0 0 0 0 0 " + QByteArray::number(sent) +
-            " 20 0 0 0 0 0 0\n";
-    f.write(text);
-}
-} // namespace
 
 TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     if (QString(TRAFFICD_PATH).isEmpty())
         GTEST_SKIP() << "the traffic service is not built";
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    writeNetDev(netdev, 5000, 3000);
+    apptest::WriteNetDev(netdev, 5000, 3000);
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start(TRAFFICD_PATH, {}, e);
@@ -125,7 +113,7 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     // 256 KB sent at once: one tick shows them (or half, when a tick spans
     // two of the service's seconds).
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
-    writeNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down, up, speedDown;
     WaitUntil([&] {
         down.insert(item("DDEDUDown"));
@@ -188,7 +176,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    writeNetDev(netdev, 5000, 3000);
+    apptest::WriteNetDev(netdev, 5000, 3000);
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     e.remove("VONDREL_NO_SERVICE_START");
@@ -204,7 +192,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
 
     // Live figures move within three ticks of a change.
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
-    writeNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down;
     WaitUntil([&] {
         down.insert(item("DDEDUDown"));
@@ -243,7 +231,7 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
         GTEST_SKIP() << "the traffic service is not built";
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    writeNetDev(netdev, 5000, 3000);
+    apptest::WriteNetDev(netdev, 5000, 3000);
     {
         platform::Registry store(env.registryPath());
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "jan");
@@ -254,7 +242,7 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
     QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
     QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
     ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
-    writeNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
+    apptest::WriteNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
     auto networkStats = [&] {
         platform::Registry store(env.registryPath());
         return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")

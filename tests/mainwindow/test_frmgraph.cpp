@@ -1,6 +1,7 @@
 // The floating graph window on the offscreen platform over a real store:
 // layout in twips, flags, colours, opacity and stacking, the menu's handlers
 // and check marks, F5, and the close box against the program's end.
+#include "base/colors.h"
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
@@ -8,14 +9,21 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/tray_forms.h"
 #include "platform/registry.h"
 #include "support/printers.h"
 #include "support/tempenv.h"
+#include "trafficd/servicetest.h"
+#include "ui/docking.h"
+#include "ui/xsession.h"
 #include "ui/coolmenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -215,4 +223,394 @@ TEST_F(GraphWindowTest, F5ClearsAndTheCloseBoxOnlyHides) {
     EXPECT_EQ(graph(), g);   // hidden, not unloaded
     g->ActivateForm();
     EXPECT_TRUE(g->close());  // the program's own close goes ahead
+}
+
+TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    save("Transparent", "5");
+    core::ctx().settings.ActivateMouseOver = "1";
+    frmGraph *g = graph();
+    g->ActivateForm();
+    g->move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    const double chosen = 130 / 255.0;
+    ASSERT_NEAR(g->windowOpacity(), chosen, 0.01);
+    auto tick = [g] {
+        g->tmrMouse_Timer();
+        return g->windowOpacity();
+    };
+    QCursor::setPos(g->mapToGlobal(QPoint(g->width() - 2, g->height() - 2)));
+    ASSERT_EQ(QApplication::widgetAt(QCursor::pos())->window(), g) << "the cursor did not reach the window";
+    EXPECT_EQ(tick(), 1.0);   // entering: opaque
+    EXPECT_TRUE(g->MouseInside);
+    // While it stays inside nothing is applied again: an opacity set meanwhile stands.
+    g->setWindowOpacity(0.5);
+    QCursor::setPos(g->picDUMeter[0]->mapToGlobal(QPoint(5, 5)));
+    EXPECT_NEAR(tick(), 0.5, 0.01);
+    QCursor::setPos(g->lblStats->mapToGlobal(QPoint(5, 5)));
+    EXPECT_NEAR(tick(), 0.5, 0.01);
+    // Leaving: the chosen level again, once.
+    QCursor::setPos(g->mapToGlobal(QPoint(g->width() + 30, g->height() + 30)));
+    EXPECT_NEAR(tick(), chosen, 0.01);
+    EXPECT_FALSE(g->MouseInside);
+    g->setWindowOpacity(0.9);
+    EXPECT_NEAR(tick(), 0.9, 0.01);
+    // The timer itself does the same every 200 ms.
+    QCursor::setPos(g->mapToGlobal(QPoint(3, 3)));
+    EXPECT_TRUE(QTest::qWaitFor([g] { return g->windowOpacity() == 1.0; }, 2000));
+}
+
+TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::ctx().settings.GraphStyle = "1";
+    core::ctx().settings.DUTrayIcon = "2";
+    // A left click does not open it.
+    emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    frmGraph *g = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    EXPECT_TRUE(!g || !g->mMenu->isVisible());
+    emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Context);
+    g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->mMenu->isVisible());
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(g->mStyle3D->isChecked());
+    EXPECT_TRUE(g->mTrayIcon[2]->isChecked());
+    // A choice made there shows the window through its set-up; the close box
+    // still hides it and turns the graph off.
+    g->mMenu->hide();
+    g->mStyle2DReal->trigger();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_FALSE(g->QueryUnload(true));
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(stored("DUMeter", "-1"), "0");
+}
+
+TEST_F(GraphWindowTest, BadSettingsLeaveAUsableWindow) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::SettingsValues &s = core::ctx().settings;
+    for (int i = 1; i <= 600; ++i)
+        core::ctx().traffic.DownloadHistory[i] = i;
+    frmGraph *g = graph();
+    // An unknown style: the window is shown with cleared pictures and no scale.
+    s.GraphStyle = "7";
+    s.BackgroundColor = QString::number(0x00FF00);
+    g->ActivateForm();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(g->width(), px(2345));
+    const QImage cleared = g->picDUMeter[0]->picture();
+    ASSERT_FALSE(cleared.isNull());
+    EXPECT_EQ(cleared.pixelColor(cleared.width() / 2, cleared.height() - 2), QColor(0, 255, 0));
+    EXPECT_EQ(cleared.pixelColor(70, 40), QColor(0, 255, 0));
+    EXPECT_FALSE(g->lblScaleBox[0]->isVisible());
+    // A background that is no colour keeps the last one; a system colour is the palette's.
+    for (const char *bad : {"abc", "-1"}) {
+        s.BackgroundColor = bad;
+        g->InitForm();
+        EXPECT_EQ(g->picDUMeter[0]->palette().color(QPalette::Window), QColor(0, 255, 0)) << bad;
+    }
+    s.BackgroundColor = "&H80000005";
+    g->InitForm();
+    EXPECT_EQ(g->picDUMeter[0]->palette().color(QPalette::Window), *vb::SystemColor(5, QApplication::palette()));
+    // A histogram over "abc" minutes is one minute wide; bad drawing choices draw.
+    s.GraphStyle = "2";
+    s.ShowLast = "abc";
+    s.ShowGridEvery = "9";
+    s.OverHead = "x";
+    s.ScaleColor = "abc";
+    s.GraphScaleDownload = "1e12";
+    g->InitForm();
+    EXPECT_EQ(g->picDUMeter[0]->width(), 60);
+    EXPECT_FALSE(g->picDUMeter[0]->picture().isNull());
+    // Colour choices outside the list leave each set as it was.
+    const GraphColors before = g->colors;
+    s.DownloadColor = s.UploadColor = s.MixedColor = "7";
+    g->InitForm();
+    EXPECT_EQ(g->colors, before);
+    // Speed texts that are no number keep the statistics line.
+    core::ctx().traffic.DownloadSpeed = "12";
+    core::ctx().traffic.UploadSpeed = "3";
+    g->DrawGraphBox();
+    const QString line = g->lblStats->text();
+    EXPECT_EQ(line, "D 12 KB/s - U 3 KB/s");
+    for (const char *bad : {"", "x"}) {
+        core::ctx().traffic.DownloadSpeed = bad;
+        g->DrawGraphBox();
+        EXPECT_EQ(g->lblStats->text(), line) << bad;
+    }
+}
+
+TEST_F(GraphWindowTest, PlaceIsRestoredOnTheScreenAndSavedWhileShown) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    auto storeRoot = [](const char *name, const char *value) {
+        core::SaveSetting(name, value, QString(), "-1", platform::HKEY_CURRENT_USER);
+    };
+    storeRoot("FormLeftfrmGraph", "1500");
+    storeRoot("FormTopfrmGraph", "3000");
+    frmGraph *g = graph();
+    g->ActivateForm();
+    EXPECT_EQ(g->frameGeometry().topLeft(), QPoint(100, 200));
+    // Each repaint while shown keeps the place.
+    g->move(60, 90);
+    g->DrawGraphBox();
+    EXPECT_EQ(stored("FormLeftfrmGraph", "-1"), QString::number(g->frameGeometry().x() * 15));
+    EXPECT_EQ(stored("FormTopfrmGraph", "-1"), QString::number(g->frameGeometry().y() * 15));
+    // Hidden, a repaint keeps the stored place.
+    g->hide();
+    g->move(10, 10);
+    g->DrawGraphBox();
+    EXPECT_EQ(stored("FormLeftfrmGraph", "-1"), QString::number(60 * 15));
+    // A place on no screen comes back onto the screen.
+    storeRoot("FormLeftfrmGraph", "-900000");
+    storeRoot("FormTopfrmGraph", "900000");
+    g->ActivateForm();
+    const QRect screen = g->screen()->geometry();
+    EXPECT_TRUE(screen.contains(g->frameGeometry().topLeft()))
+        << g->frameGeometry().x() << "," << g->frameGeometry().y();
+}
+
+namespace {
+
+// The program's main window over the store of a real traffic service that
+// samples a fixture /proc/net/dev (lo, eth0 at 1000 Mbit/s, wlan0 of unknown speed).
+class GraphInTheProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = std::make_unique<core::ScopedContext>(bench.env.registryPath());
+        forms().endProcess = [](int) {};
+        forms().trayHostAvailable = [] { return true; };
+        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+        bench.startService();
+    }
+    void TearDown() override {
+        bench.stopService();
+        context.reset();
+    }
+    static void save(const char *name, const char *value, const char *section = "Graph") {
+        core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+    }
+    frmMain *load() {
+        frmMain *w = forms().main();
+        w->Form_Load();
+        return w;
+    }
+    // One second of traffic on eth0 (bytes received, sent), then the program's tick.
+    void second(frmMain *w, quint64 rx, quint64 tx) {
+        bench.addAndTick("eth0", rx, tx);
+        w->Stats_Timer();
+    }
+    frmGraph *graph() { return qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph"))); }
+
+    trafficdtest::ServiceBench bench;
+    std::unique_ptr<core::ScopedContext> context;
+};
+
+} // namespace
+
+TEST_F(GraphInTheProgramTest, ShownAtStartFedByTheTickAndStillWhenHiddenWithoutASpeedIcon) {
+    save("DUMeter", "1", "-1");
+    save("GraphStyle", "2");
+    save("GraphScale", "0");
+    frmMain *w = load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_TRUE(w->mShowDUMeter->isChecked());
+    second(w, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        second(w, 20480, 10240);
+    core::TrafficState &t = core::ctx().traffic;
+    EXPECT_EQ(t.DownloadHistory[600], 20);
+    EXPECT_EQ(t.UploadHistory[600], 10);
+    EXPECT_EQ(t.DownloadHistory[598], 20);
+    EXPECT_EQ(t.DownloadHistory[597], 0);
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "20 KB");   // repainted by the tick
+    EXPECT_EQ(g->lblStats->text(), "D 20 KB/s - U 10 KB/s");
+
+    // Closed by its close box: the histories stand still.
+    EXPECT_FALSE(g->QueryUnload(true));
+    const auto before = t.DownloadHistory;
+    second(w, 40960, 0);
+    EXPECT_EQ(t.DownloadHistory, before);
+
+    // A speed icon chosen from the hidden window's menu: added, fed and
+    // painted by the next tick; none removes it.
+    const int sends = forms().duIcon()->iconSends();
+    g->mTrayIcon[2]->trigger();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(forms().duIcon()->isIconShown());
+    EXPECT_EQ(core::ctx().settings.DUTrayIcon, "2");
+    second(w, 40960, 0);
+    EXPECT_EQ(t.DownloadHistory[600], 40);
+    EXPECT_GT(forms().duIcon()->iconSends(), sends);
+    EXPECT_FALSE(forms().duIcon()->Picture().isNull());
+    g->mTrayIcon[0]->trigger();
+    EXPECT_FALSE(forms().duIcon()->isIconShown());
+    EXPECT_EQ(core::ctx().settings.DUTrayIcon, "0");
+}
+
+TEST_F(GraphInTheProgramTest, AutomaticScaleIsTheWatchedAdaptersLinkSpeed) {
+    save("DUMeter", "1", "-1");
+    save("GraphStyle", "2");
+    save("GraphScale", "0");
+    save("GraphScaleDownload", "1");
+    save("MonitorAdapter", "eth0", "Service");
+    frmMain *w = load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    second(w, 0, 0);
+    second(w, 20480, 10240);
+    // 1000 Mbit/s: 1000000 Kbps, 125000 KB/s.
+    EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "1000000");
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "125000 KB");
+    // In Kbps the line speed is the scale as it is.
+    save("NetworkSpeed", "1", "-1");
+    core::ctx().settings.NetworkSpeed = "1";
+    second(w, 20480, 10240);
+    EXPECT_EQ(g->lblScaleBox[0]->text(), "1000000 Kbps");
+    core::ctx().settings.NetworkSpeed = "0";
+    g->ClearGraph();
+    // An adapter of unknown speed, or all adapters: the samples' maximum.
+    for (const char *adapter : {"wlan0", ""}) {
+        core::ctx().settings.MonitorAdapter = adapter;
+        second(w, 20480, 10240);
+        EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "") << adapter;
+        EXPECT_EQ(g->lblScaleBox[0]->text(), "20 KB") << adapter;
+    }
+    // The adapter menu reads the records and the speed with them.
+    core::ctx().settings.MonitorAdapter = "eth0";
+    w->FillAdapterBox(w->cmbAdapter);
+    EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, "1000000");
+}
+
+TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenTurnedOff) {
+    save("Dock", "1", "-1");
+    load();
+    frmGraph *g = graph();
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->isVisible());   // created hidden to be hooked
+    EXPECT_TRUE(ui::IsDockingHooked(g));
+    EXPECT_TRUE(ui::IsDockingHooked(forms().mainIfCreated()));
+    save("Dock", "0", "-1");
+    core::LoadSettings();
+    EXPECT_FALSE(ui::IsDockingHooked(g));
+    EXPECT_FALSE(core::ctx().app.Docked);
+    save("Dock", "1", "-1");
+    core::LoadSettings();
+    EXPECT_TRUE(ui::IsDockingHooked(g));
+}
+
+// Real drags and clicks of the mouse on a private X server with openbox.
+TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
+    const QStringList missing = xsession::MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    xsession::Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    EXPECT_EQ(session.runChild(QStringLiteral("GraphWindowInX.*")), 0);
+}
+
+namespace {
+QString Arg(int v) { return QString::number(v); }
+
+// A store of its own with the settings loaded, and the graph window registered.
+struct ChildSetUp {
+    ChildSetUp() {
+        core::LoadSettings();
+        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    }
+    testsupport::TempEnv env;
+    core::ScopedContext context{env.registryPath()};
+};
+} // namespace
+
+TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
+    ChildSetUp setUp;
+    auto save = [](const char *name, const char *value) {
+        core::SaveSetting(name, value, QString(), "Graph", platform::HKEY_CURRENT_USER);
+    };
+    save("GraphWindowStyle", "0");
+    for (const char *border : {"0", "1"}) {
+        SCOPED_TRACE(border);
+        save("GraphBorderStyle", border);
+        save("GraphLockWindow", "0");
+        core::ctx().settings.GraphLockWindow = "0";
+        auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+        g->ActivateForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 20000));
+        if (QString(border) == "1") {   // the frame is known once the window manager has decorated it
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().top() < g->geometry().top(); }, 5000));
+        }
+        g->move(200, 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(200, 200); }, 5000));
+        const QRect client = g->geometry();
+        const QPoint grip = client.topLeft() + QPoint(30, 20);
+
+        // Dragged by any point: the window follows the mouse.
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x()), Arg(grip.y()), "mousedown", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(g); }, 5000));
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() + 40), Arg(grip.y() + 30), "mousemove",
+                                       Arg(grip.x() + 120), Arg(grip.y() + 90)}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(320, 290); }, 5000))
+            << g->frameGeometry().x() << "," << g->frameGeometry().y();
+        ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 5000));
+        EXPECT_FALSE(g->mMenu->isVisible());
+
+        // Locked from its menu, the same drag leaves it where it is.
+        g->mLockWindow->trigger();
+        ASSERT_EQ(core::ctx().settings.GraphLockWindow, "1");
+        const QPoint at = g->frameGeometry().topLeft();
+        const QPoint grip2 = g->geometry().topLeft() + QPoint(30, 20);
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "mousedown", "1"}));
+        ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x() + 40), Arg(grip2.y() + 30), "mousemove",
+                                       Arg(grip2.x() + 120), Arg(grip2.y() + 90), "mouseup", "1"}));
+        QTest::qWait(300);
+        EXPECT_FALSE(ui::IsWindowDragging(g));
+        EXPECT_EQ(g->frameGeometry().topLeft(), at);
+
+        // A right click opens the menu at the cursor and moves nothing, locked or not.
+        for (const char *lock : {"1", "0"}) {
+            core::ctx().settings.GraphLockWindow = lock;
+            ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "click", "3"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu->isVisible(); }, 5000)) << lock;
+            EXPECT_TRUE(g->mMenu->geometry().contains(grip2 + QPoint(2, 2))) << lock;
+            EXPECT_FALSE(ui::IsWindowDragging(g)) << lock;
+            ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !g->mMenu->isVisible(); }, 5000)) << lock;
+            EXPECT_EQ(g->frameGeometry().topLeft(), at) << lock;
+        }
+        if (QString(border) == "1") {
+            // Its close box (Alt+F4 through the window manager) only hides it and turns the graph off.
+            core::SaveSetting("DUMeter", "1", QString(), "-1", platform::HKEY_CURRENT_USER);
+            ASSERT_TRUE(xsession::Xdotool({"windowactivate", "--sync", Arg(int(g->winId()))}));
+            ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 10000));
+            EXPECT_EQ(core::GetRegSetting("DUMeter", "-1"), "0");
+            EXPECT_EQ(forms().windowIfCreated(QStringLiteral("frmGraph")), g);
+        }
+        g->hide();
+    }
+}
+
+TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
+    ChildSetUp setUp;
+    core::SaveSetting("Transparent", "5", QString(), "Graph", platform::HKEY_CURRENT_USER);
+    core::ctx().settings.ActivateMouseOver = "1";
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
+    auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    g->ActivateForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    g->move(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(300, 200); }, 5000));
+    EXPECT_NEAR(g->windowOpacity(), 130 / 255.0, 0.01);
+    const QPoint inside = g->geometry().center();
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(inside.x()), Arg(inside.y())}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->windowOpacity() == 1.0; }, 3000));
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(g->windowOpacity() - 130 / 255.0) < 0.01; }, 3000));
 }

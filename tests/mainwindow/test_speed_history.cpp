@@ -44,7 +44,7 @@ TEST(SpeedHistory, ReturnMaxByScaleChoice) {
         {"14,4", 586, false, kEnglish, "1.8"},
         {"33,6", 586, false, kEnglish, "4.2"},
         {"1e12", 586, false, kEnglish, "125000000000"},
-        {"1", 586, false, kEnglish, "0"},      // no automatic line speed known
+        {"1", 586, false, kEnglish, "12.5"},   // no automatic line speed known: the samples' maximum
         {"fast", 586, false, kEnglish, "0"},
     };
     for (const auto &c : cases) {
@@ -65,4 +65,44 @@ TEST(SpeedHistory, ReturnMaxByScaleChoice) {
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("2048"));
     up.GraphScaleUpload = "512";
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("512"));
+}
+
+TEST(SpeedHistory, AutomaticLineSpeedIsTheWatchedAdaptersLinkSpeed) {
+    const QStringList records = {
+        "1;00:00:00:00:00:00;lo;127.0.0.1;0;loopback",
+        "2;52:54:00:12:34:56;eth0;192.168.1.5;1000000000;Ethernet",
+        "",
+        "3;52:54:00:ab:cd:ef;wlan0;;0;Ethernet",
+        "4;;ppp0;10.0.0.1;56000;PPP",
+        "5;;short;record",
+    };
+    struct Case { QStringList records; const char *monitor, *kbps; } cases[] = {
+        {records, "eth0", "1000000"},
+        {records, "ppp0", "56"},
+        {records, "wlan0", ""},     // link speed unknown
+        {records, "ETH0", ""},      // names match exactly
+        {records, "eth9", ""},      // no record
+        {records, "short", ""},     // not a whole record
+        {records, "", ""},          // all but the loopback: three adapters, no one speed
+        {{records[0], records[1]}, "", "1000000"},
+        {{records[0], records[3]}, "", ""},
+        {{records[0]}, "", ""},
+        {{"2;x;eth0;;abc;Ethernet"}, "eth0", ""},
+        {{"2;x;eth0;;-1000000;Ethernet"}, "eth0", ""},
+        {{"2;x;eth0;;999;Ethernet"}, "eth0", ""},
+        {{}, "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LinkSpeedKbps(c.records, c.monitor), QString(c.kbps)) << c.monitor << " " << c.records.join('|').toStdString();
+    // Known, the speed makes the scale in the samples' unit; unknown, the samples do.
+    History h{};
+    h[600] = 40;
+    ScaleSettings s;
+    s.GraphScaleDownload = "1";
+    s.AutoScaleKbps = LinkSpeedKbps(records, "eth0");
+    EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("125000"));
+    s.NetworkSpeed = "1";
+    EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("1000000"));
+    s.AutoScaleKbps = LinkSpeedKbps(records, "wlan0");
+    EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("40"));
 }

@@ -3,6 +3,9 @@
 // when the program's windows do.
 #include "settings_fixture.h"
 
+#include "core/settings_catalogue.h"
+#include "mainwindow/frmgraph.h"
+#include "settings/controls.h"
 #include "settings/window_hooks.h"
 
 #include <QComboBox>
@@ -56,3 +59,38 @@ TEST(WindowRefresh, TheDialogStaysOnTopWhenTheProgramsWindowsDo) {
 }
 
 #include "test_window_refresh.moc"
+
+TEST(WindowRefresh, SaveLaysOutTheShownGraphWindowAndLeavesItHidden) {
+    settingstest::DialogMachine m;
+    mainwindow::forms().setWindowFactory("frmGraph", [] { return new mainwindow::frmGraph; });
+    m.store("GraphStyle", "2", "Graph");
+    m.store("GraphStats", "0", "Graph");
+    core::LoadSettings();
+    auto *graph = qobject_cast<mainwindow::frmGraph *>(mainwindow::forms().window("frmGraph"));
+    ASSERT_TRUE(graph);
+    graph->ActivateForm();
+    ASSERT_EQ(graph->picDUMeter[0]->height(), 104);   // 1570 twips
+    ASSERT_TRUE(graph->lblStats->isVisible());
+
+    settings::frmUserData *form = m.open();
+    form->cmbGraphStyle->setCurrentIndex(1);   // 3D
+    form->cmbGraphStats->setCurrentIndex(1);   // no statistics line
+    form->cmbTrans->setCurrentIndex(5);
+    form->chkActivateMouseOver->setChecked(true);
+    form->cmdSave_Click();
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(graph->picDUMeter[0]->size(), QSize(144, 52));   // 2170 x 780 twips
+    EXPECT_FALSE(graph->lblStats->isVisible());
+    EXPECT_NEAR(graph->windowOpacity(), 130 / 255.0, 0.01);
+    EXPECT_TRUE(graph->tmrMouse->isActive());
+    m.flush();
+
+    // Hidden, it stays hidden and keeps its layout until it is shown.
+    graph->hide();
+    form = m.open();
+    form->cmbTrans->setCurrentIndex(2);
+    form->cmdSave_Click();
+    EXPECT_FALSE(graph->isVisible());
+    EXPECT_NEAR(graph->windowOpacity(), 130 / 255.0, 0.01);
+    EXPECT_EQ(m.stored("Transparent", "Graph"), QString("2"));
+}
