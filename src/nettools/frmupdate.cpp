@@ -295,9 +295,13 @@ bool frmUpdate::fetch(const QString &url) {
     while (inet->StillExecuting()) {
         QEventLoop loop;
         const auto c = connect(inet, &platform::InetControl::Finished, &loop, &QEventLoop::quit);
-        if (inet->StillExecuting())
-            loop.exec();
+        const int result = inet->StillExecuting() ? loop.exec() : 0;
         disconnect(c);
+        // The program is ending: its loops run no more.
+        if (result < 0) {
+            inet->Cancel();
+            cancelled_ = true;
+        }
     }
     fetching_ = false;
     disconnect(watch);
