@@ -187,9 +187,13 @@ void frmUpdate::cmdOK_Click() {
     }
 }
 
-void frmUpdate::stop(const QString &title, const QString &text) {
+void frmUpdate::errorBox(const QString &title, const QString &text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
     box.exec();
+}
+
+void frmUpdate::stop(const QString &title, const QString &text) {
+    errorBox(title, text);
     giveBackMainWindow();
 }
 
@@ -314,9 +318,7 @@ bool frmUpdate::DownloadUpdateFile(const QString &url, const QString &md5) {
     const QString name = UpdateFileName(url);
     const QString folder = UpdateFolder();
     auto transferError = [&] {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error 222"), t.TxtErrorFileTransfer, QMessageBox::Ok,
-                        this);
-        box.exec();
+        errorBox(QStringLiteral("Error 222"), t.TxtErrorFileTransfer);
         return false;
     };
     // A control that is still busy with another request is a failed
@@ -341,8 +343,7 @@ bool frmUpdate::DownloadUpdateFile(const QString &url, const QString &md5) {
     const QString digest = FileMD5(path);
     if (digest.isEmpty() || digest != md5) {
         QFile::remove(path);
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error 223"), t.TxtErrorCrc, QMessageBox::Ok, this);
-        box.exec();
+        errorBox(QStringLiteral("Error 223"), t.TxtErrorCrc);
         return false;
     }
     return true;

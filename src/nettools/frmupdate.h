@@ -76,6 +76,8 @@ private:
     bool fetch(const QString &url);
     void setButton(const QString &word);
     void giveBackMainWindow();
+    void errorBox(const QString &title, const QString &text);
+    // The error's box, then the window hides.
     void stop(const QString &title, const QString &text);
     bool askToOpen(const QString &path);
     void endProgram();
