@@ -4,6 +4,7 @@
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
+#include "mainwindow/update_check.h"
 #include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
     });
 
     mainwindow::forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new mainwindow::frmGraph; });
+    mainwindow::RegisterUpdateWindow();
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();

@@ -65,6 +65,8 @@ struct LangTexts {
     QString TxtUpdateReplacing;
     QString TxtUpdateFinishing;
     QString TxtUpdateDone;
+    QString TxtUpdateOpenFile;    // asks before a downloaded file is opened
+    QString TxtUpdateFilesKept;   // the end text; the update folder follows it
     QString TxtErrorFileList;
     QString TxtErrorFileTransfer;
     QString TxtErrorCrc;

@@ -99,6 +99,14 @@ const auto kVariables = std::to_array<VarRow>({
     MAIN(TxtUpdateFinishing, "Finishing...", "Finalisation...", "Bezig met afronden...", "Wird abgeschlossen..."),
     MAIN(TxtUpdateDone, "All files have been succesfully updated.", "Tous les fichiers ont été mis à jour avec succès.",
          "Alle bestanden zijn met succes bijgewerkt.", "Alle Dateien wurden erfolgreich aktualisiert."),
+    MAIN(TxtUpdateOpenFile, "Open this downloaded file with its program now?",
+         "Ouvrir maintenant ce fichier téléchargé avec son programme ?",
+         "Dit gedownloade bestand nu openen met zijn programma?",
+         "Diese heruntergeladene Datei jetzt mit ihrem Programm öffnen?"),
+    MAIN(TxtUpdateFilesKept, "The downloaded files are in this folder:",
+         "Les fichiers téléchargés se trouvent dans ce dossier :",
+         "De gedownloade bestanden staan in deze map:",
+         "Die heruntergeladenen Dateien befinden sich in diesem Ordner:"),
     MAIN(TxtErrorFileList,
          "A invalid file list was detected." CRLF
          "This means the server cannot be reached correctly." CRLF
@@ -354,8 +362,8 @@ const auto kVariables = std::to_array<VarRow>({
 #undef CRLF
 
 // The shared text variables, and the program's own texts added on Linux
-// (TxtNoTrafficService, TxtStoreReadOnly).
-static_assert(kVariables.size() == 170, "one row per shared text variable");
+// (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept).
+static_assert(kVariables.size() == 172, "one row per shared text variable");
 
 } // namespace
 

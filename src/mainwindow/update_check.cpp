@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "nettools/frmupdate.h"
 #include "providers/page_helpers.h"
 #include "ui/velnorbutton.h"
 
@@ -66,6 +67,24 @@ bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QS
             return false;
     }
     return true;
+}
+
+void RegisterUpdateWindow() {
+    forms().setWindowFactory(QStringLiteral("frmUpdate"), [] {
+        auto *update = new nettools::frmUpdate;
+        if (frmMain *w = forms().mainIfCreated()) {
+            update->SetMainWindow(w);
+            update->SetTransferControl(w->Inet);
+        }
+        update->EndProgram = [] {
+            Forms &f = forms();
+            if (frmMain *w = f.mainIfCreated(); w && w->isLoaded())
+                w->ExitProgram(QStringLiteral("0"));
+            else
+                f.endProcess(0);
+        };
+        return update;
+    });
 }
 
 void frmMain::CheckForUpdates() {

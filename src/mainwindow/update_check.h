@@ -2,13 +2,15 @@
 // start (and retried once by the backup timer after a bad reply).
 #pragma once
 
+#include "nettools/update_service.h"
+
 #include <QDate>
 #include <QString>
 
 namespace mainwindow {
 
 // The build number this program reports and compares against.
-inline constexpr int kBuildNumber = 5710;
+inline constexpr int kBuildNumber = nettools::kBuildNumber;
 
 // The address of the version check on the role "Server": userid, provider
 // (lower case) and version, each percent-encoded.
@@ -30,5 +32,11 @@ bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QS
 
 // The date of a stored date-time text (ISO, or an ISO date alone); invalid when neither.
 QDate StoredDate(const QString &text);
+
+// Registers the update window ("frmUpdate") with the window registry: made
+// on first use, giving the main window back when it hides, fetching through
+// the main window's transfer control and ending the program as its Exit
+// command does.
+void RegisterUpdateWindow();
 
 } // namespace mainwindow

@@ -1,0 +1,139 @@
+// The update window as the program registers it, against a loopback HTTPS
+// server standing in for the program's own server: the start-up check shows
+// it and goes on, the Help menu opens it, it fetches through the main
+// window's transfer control, and its Cancel button ends the program through
+// the program's own exit.
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/update_check.h"
+#include "nettools/frmupdate.h"
+#include "quiet_main.h"
+#include "support/httpserver.h"
+#include "support/tempenv.h"
+#include "ui/velnorbutton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace mainwindow;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::HttpServer;
+
+namespace {
+
+class UpdateWindowWiringTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+        forms().endProcess = [this](int code) { endings << code; };
+        core::SaveRegSetting("Server", server.hostPort(), "Hosts");
+        RegisterUpdateWindow();
+        server.route("GET", "/update/version.php", [this](const HttpRequest &) { return HttpResponse::text(version); });
+    }
+
+    frmMain *load() {
+        frmMain *w = LoadQuietMain();
+        w->setVisible(true);
+        return w;
+    }
+    nettools::frmUpdate *update() const {
+        return qobject_cast<nettools::frmUpdate *>(forms().windowIfCreated(QStringLiteral("frmUpdate")));
+    }
+
+    testsupport::TempEnv env;
+    core::ScopedContext context{env.registryPath()};
+    HttpServer server{true};
+    QByteArray version = "<vondrel><version>5711</version></vondrel>";
+    QList<int> endings;
+};
+
+} // namespace
+
+TEST_F(UpdateWindowWiringTest, ANewerBuildShowsTheWindowAndTheCheckGoesOn) {
+    for (const char *reply : {"<vondrel><version>5710</version></vondrel>", "<vondrel><version>5711</version></vondrel>"}) {
+        SCOPED_TRACE(reply);
+        version = reply;
+        const bool newer = QByteArray(reply).contains("5711");
+        core::SaveRegSetting("AutoInstall", "1", "-1");
+        frmMain *w = load();
+        core::ctx().settings.AutoInstall = "1";
+        w->CheckForUpdates();
+        // The check has returned: the window waits for the user, modeless.
+        EXPECT_EQ(update() != nullptr, newer);
+        if (!newer) {
+            EXPECT_TRUE(w->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(update());
+        EXPECT_TRUE(update()->isVisible());
+        EXPECT_FALSE(update()->isModal());
+        EXPECT_EQ(update()->windowTitle(), "Vondrel Update...");
+        EXPECT_EQ(update()->Tag(), "OK");
+        EXPECT_EQ(update()->cmbUpdate->currentIndex(), 0);
+        EXPECT_EQ(update()->TransferControl(), w->Inet);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_TRUE(w->mHelpUpdate->isEnabled());
+        QTest::qWait(200);
+        EXPECT_TRUE(server.requestsFor("/update/true.php").isEmpty());
+        // Nothing confirmed: the installation time stays unset (the check keeps a blank).
+        EXPECT_TRUE(core::GetRegSetting("LastUpdateInstalled", "-1").trimmed().isEmpty());
+        // "Remind me in 7 days!" gives the main window back.
+        update()->cmbUpdate->setCurrentIndex(2);
+        update()->cmdOK_Click();
+        EXPECT_FALSE(update()->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+    }
+    EXPECT_TRUE(endings.isEmpty());
+}
+
+TEST_F(UpdateWindowWiringTest, TheHelpMenuOpensTheWindow) {
+    frmMain *w = load();
+    w->mHelpUpdate->setEnabled(true);
+    w->mHelpUpdate->trigger();
+    ASSERT_TRUE(update());
+    EXPECT_TRUE(update()->isVisible());
+    EXPECT_EQ(update()->Tag(), "OK");
+    EXPECT_FALSE(w->isEnabled());
+    // Closed by its close box, it gives the main window back.
+    update()->close();
+    EXPECT_FALSE(update()->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(server.requestsFor("/update/true.php").isEmpty());
+}
+
+TEST_F(UpdateWindowWiringTest, CancelEndsTheProgramThroughItsExit) {
+    const QByteArray file(4096, 'x');
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex());
+    HttpResponse slow = HttpResponse::text(file, "application/octet-stream");
+    slow.delayMs = 3000;
+    server.route("GET", "/files/setup.bin", slow);
+    server.route("GET", "/update/true.php",
+                 HttpResponse::text(("<action>G;setup.bin;" + server.baseUrl() + "/files/setup.bin;;" + md5 +
+                                     "</action></vondrel>")
+                                        .toUtf8()));
+    frmMain *w = load();
+    w->mHelpUpdate->setEnabled(true);
+    w->mHelpUpdate->trigger();
+    ASSERT_TRUE(update());
+    QObject::connect(&server, &HttpServer::requestReceived, update(), [this] {
+        if (server.journal().last().path == "/files/setup.bin")
+            QTimer::singleShot(0, update(), [this] {
+                ASSERT_EQ(update()->Tag(), "Cancel");
+                update()->cmdOK_Click();
+            });
+    });
+    update()->cmbUpdate->setCurrentIndex(0);
+    update()->cmdOK_Click();
+    EXPECT_EQ(endings, QList<int>({0}));
+    EXPECT_EQ(server.requestsFor("/update/true.php").size(), 1);
+}
