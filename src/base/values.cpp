@@ -59,9 +59,7 @@ Decimal toDecimal(double value, int significant = 15) {
 
 // Reads an invariant decimal text ("." as mark, optional sign and exponent)
 // whatever the C library's locale; 0 when it is out of range.
-double invariantDouble(const QByteArray &text) {
-    const char *first = text.constData();
-    const char *last = first + text.size();
+double invariantDouble(const char *first, const char *last) {
     bool negative = false;
     if (first != last && (*first == '+' || *first == '-')) {
         negative = *first == '-';
@@ -72,6 +70,34 @@ double invariantDouble(const QByteArray &text) {
     if (read.ec != std::errc() || !std::isfinite(v))
         return 0;
     return negative ? -v : v;
+}
+
+double invariantDouble(const QByteArray &text) {
+    return invariantDouble(text.constData(), text.constData() + text.size());
+}
+
+// The common shape of a stored figure: an optional sign, digits and at most
+// one "." among them, nothing else. Val reads it as it stands; nullopt for
+// any other text.
+std::optional<double> plainNumber(const QString &text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 64)
+        return std::nullopt;
+    char buf[64];
+    bool digits = false, point = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= '0' && u <= '9')
+            digits = true;
+        else if (u == '.' && !point)
+            point = true;
+        else if (!((u == '-' || u == '+') && i == 0))
+            return std::nullopt;
+        buf[i] = static_cast<char>(u);
+    }
+    if (!digits)
+        return std::nullopt;
+    return invariantDouble(buf, buf + n);
 }
 
 double fromDecimal(const Decimal &d) {
@@ -182,6 +208,8 @@ QString numText(double value, QChar decimalMark) {
 } // namespace
 
 double Val(const QString &text) {
+    if (const std::optional<double> plain = plainNumber(text))
+        return *plain;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isSkippable(text[i]))

@@ -15,7 +15,8 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
         return false;
     if (!GroupLogByPeriod(read.table, QStringLiteral("1"), true))
         return false;
-    view.LoadProviderLog(QStringLiteral("Other"));
+    // The grid and the graph show the same rows: the file is read once.
+    view.ShowProviderLog(QStringLiteral("Other"), std::move(read));
     return true;
 }
 

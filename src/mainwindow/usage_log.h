@@ -20,12 +20,12 @@
 class QAction;
 class QMenu;
 class QScrollBar;
-class QTableWidget;
 class QWidget;
 namespace ui { class VelnorButton; class LogGraphWidget; }
 
 namespace mainwindow {
 
+class LogGrid;
 using ui::LogGraphWidget;
 using ui::LogTable;
 
@@ -104,7 +104,7 @@ public:
     int LogGraphSecondColumn = -1;
     int LogVisibleBars = 30;
 
-    QTableWidget *Grid = nullptr;
+    LogGrid *Grid = nullptr;
     LogGraphWidget *picDUMeter = nullptr;
     QScrollBar *DUScroll = nullptr;
     QMenu *mLogSort = nullptr;
@@ -115,6 +115,9 @@ public:
     // Loads and shows the log of a provider key: the account's log, or the
     // traffic-monitor log for "Other". Failures end it silently.
     void LoadProviderLog(const QString &provider);
+    // The same with the provider's log already read (for "Other" the
+    // traffic-monitor log's days), so a file is read once per load.
+    void ShowProviderLog(const QString &provider, LogFileRead read);
     // Sets the scroll bar from the table and draws the first window of bars.
     // False when the bar column has no rows.
     bool SetupLogScroll();
@@ -124,8 +127,9 @@ public:
     void ConnectScroll();
 
 private:
+    void load(const QString &provider, LogFileRead *given);
     void layOutGrid(const LogLayout &layout);
-    void fillGrid(const QString &provider, const LogLayout &layout);
+    void fillGrid(const QString &provider);
 };
 
 // The path of the account log of the current login, or of the traffic-monitor

@@ -89,13 +89,13 @@ struct LogWidgets {
     QStringList headers() const {
         QStringList out;
         for (int c = 0; c < grid->columnCount(); ++c)
-            out << (grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString());
+            out << grid->headerText(c);
         return out;
     }
     QStringList row(int g) const {   // grid row g counted from 1 under the header
         QStringList out;
         for (int c = 0; c < grid->columnCount(); ++c)
-            out << (grid->item(g - 1, c) ? grid->item(g - 1, c)->text() : QString());
+            out << grid->text(g - 1, c);
         return out;
     }
     QStringList column(int c) const {
@@ -105,7 +105,10 @@ struct LogWidgets {
         return out;
     }
     // The grid holds its header row and one empty row.
-    bool gridEmpty() const { return grid->rowCount() == 1 && !grid->item(0, 0); }
+    bool gridEmpty() const { return grid->rowCount() == 1 && !grid->model()->index(0, 0).data().isValid(); }
+    int alignment(int row, int column) const {
+        return grid->model()->index(row, column).data(Qt::TextAlignmentRole).toInt();
+    }
 };
 
 class UsageLogTest : public ::testing::Test {
@@ -267,9 +270,9 @@ TEST_F(UsageLogTest, TudelftDatesSitAtTheCellsBottomLeft) {
     LogWidgets w;
     writeFile(accountLog(), crlf({"01/05/2007 10:00;01:00:00;250;1500"}));
     w.view.LoadProviderLog("Tudelft");
-    EXPECT_EQ(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+    EXPECT_EQ(w.alignment(0, 0), int(Qt::AlignLeft | Qt::AlignBottom));
     w.view.LoadProviderLog("Skynet");
-    EXPECT_NE(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+    EXPECT_NE(w.alignment(0, 0), int(Qt::AlignLeft | Qt::AlignBottom));
 }
 
 // ---- The traffic-monitor log shown for "Other", grouped by the user's choice ----
@@ -550,7 +553,7 @@ TEST_F(MainWindowLogTest, TheWindowShowsTheAccountLogAndOffersItsFirstLine) {
     fx->LoadProviderLog("Edpnet");
     ASSERT_EQ(w->Grid->objectName(), QString("Grid"));
     EXPECT_EQ(w->Grid->rowCount(), 2);
-    EXPECT_EQ(w->Grid->item(1, 3)->text(), QString("15 MB"));
+    EXPECT_EQ(w->Grid->text(1, 3), QString("15 MB"));
     EXPECT_EQ(w->linkService()->item("DDELogLine"), QString("01/05/2007;1500;250;1750"));
     EXPECT_EQ(w->usageLog().Table.UpperBound(4), 2);
 }
