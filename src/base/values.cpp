@@ -76,30 +76,6 @@ double invariantDouble(const QByteArray &text) {
     return invariantDouble(text.constData(), text.constData() + text.size());
 }
 
-// The common shape of a stored figure: an optional sign, digits and at most
-// one "." among them, nothing else. Val reads it as it stands; nullopt for
-// any other text.
-std::optional<double> plainNumber(const QString &text) {
-    const qsizetype n = text.size();
-    if (n == 0 || n > 64)
-        return std::nullopt;
-    char buf[64];
-    bool digits = false, point = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= '0' && u <= '9')
-            digits = true;
-        else if (u == '.' && !point)
-            point = true;
-        else if (!((u == '-' || u == '+') && i == 0))
-            return std::nullopt;
-        buf[i] = static_cast<char>(u);
-    }
-    if (!digits)
-        return std::nullopt;
-    return invariantDouble(buf, buf + n);
-}
-
 double fromDecimal(const Decimal &d) {
     if (d.digits.isEmpty())
         return 0;
@@ -207,9 +183,33 @@ QString numText(double value, QChar decimalMark) {
 
 } // namespace
 
+std::optional<double> PlainVal(std::string_view text) {
+    bool digits = false, point = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else if (!((c == '-' || c == '+') && i == 0))
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    return invariantDouble(text.data(), text.data() + text.size());
+}
+
 double Val(const QString &text) {
-    if (const std::optional<double> plain = plainNumber(text))
-        return *plain;
+    // The common shape of a stored figure, read without building a text.
+    if (text.size() <= 64) {
+        char buf[64];
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i)
+            buf[i] = static_cast<char>(text[i].unicode());
+        if (i == text.size())
+            if (const std::optional<double> plain = PlainVal(std::string_view(buf, static_cast<size_t>(i))))
+                return *plain;
+    }
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isSkippable(text[i]))

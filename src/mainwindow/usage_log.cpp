@@ -124,32 +124,32 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     }
     out.status = LogFileRead::Status::Complete;
     out.table.Resize(columnCount);
-    // The table keeps the file's text once; its cells are pieces of it.
-    const QString text = vb::FromWindows1252(bytes);
-    out.table.UseText(text);
-    const QChar *chars = text.constData();
-    const qsizetype size = text.size();
+    // The table keeps the file's bytes once; its cells are pieces of them.
+    out.table.UseBytes(bytes);
+    const char *chars = bytes.constData();
+    const qsizetype size = bytes.size();
+    out.table.Reserve(static_cast<int>(qMax(bytes.count('\n'), bytes.count('\r')) + 1));
     std::vector<LogTable::Piece> fields(static_cast<size_t>(qMax(columnCount, 1)));
     qsizetype start = 0;
     bool first = true;
     while (start < size) {
         qsizetype end = start;
-        while (end < size && chars[end] != u'\r' && chars[end] != u'\n')
+        while (end < size && chars[end] != '\r' && chars[end] != '\n')
             ++end;
         const qsizetype lineStart = start;
         const qsizetype lineEnd = end;
         // One line end: CR LF, CR or LF.
-        if (end + 1 < size && chars[end] == u'\r' && chars[end + 1] == u'\n')
+        if (end + 1 < size && chars[end] == '\r' && chars[end + 1] == '\n')
             start = end + 2;
         else
             start = end + 1;
-        if (lineEnd == lineStart || chars[lineStart] == u';')
+        if (lineEnd == lineStart || chars[lineStart] == ';')
             continue;   // no first field
         // The first columnCount fields; a line with fewer ends the reading.
         int count = 0;
         qsizetype fieldStart = lineStart;
         for (qsizetype i = lineStart; count < columnCount; ++i) {
-            if (i == lineEnd || chars[i] == u';') {
+            if (i == lineEnd || chars[i] == ';') {
                 fields[static_cast<size_t>(count++)] = {fieldStart, i - fieldStart};
                 fieldStart = i + 1;
                 if (i == lineEnd)
@@ -162,7 +162,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
         }
         out.table.AppendPieces(fields.data(), columnCount);
         if (first) {
-            out.firstLine = text.mid(lineStart, lineEnd - lineStart);
+            out.firstLine = vb::FromWindows1252(bytes.mid(lineStart, lineEnd - lineStart));
             first = false;
         }
     }
@@ -252,7 +252,7 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
     int count = 0;
     QString lastLabel;
     // Days of one month follow each other: their label is worked out once.
-    QStringView lastTail;
+    QByteArrayView lastTail;
     std::optional<QString> label;
     // The running sums of the current period, formatted once it is complete.
     double sums[3] = {0, 0, 0};
@@ -261,18 +261,22 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
             for (int c = 2; c <= 4; ++c)
                 folded.SetCell(c, count, vb::InvariantText(sums[c - 2]));
     };
+    // Figures read from a file as they stand when they have the plain form.
     const auto cellValue = [&](int c, int r) {
-        const QStringView cell = table.CellView(c, r);
-        return vb::Val(QString::fromRawData(reinterpret_cast<const QChar *>(cell.data()), cell.size()));
+        const QByteArrayView bytes = table.CellBytes(c, r);
+        if (!bytes.isNull())
+            if (const std::optional<double> plain = vb::PlainVal(std::string_view(bytes.data(), size_t(bytes.size()))))
+                return *plain;
+        return vb::Val(table.Cell(c, r).value_or(QString()));
     };
     for (int r = 1; r <= *rows; ++r) {
         if (r > table.UpperBound(2).value_or(0) || r > table.UpperBound(3).value_or(0) ||
             r > table.UpperBound(4).value_or(0))
             return std::nullopt;
-        const QStringView date = table.CellView(1, r);
-        const QStringView tail = date.right(7);
-        if (r == 1 || tail != lastTail) {
-            label = LogPeriodLabel(date.toString(), mode);
+        const QByteArrayView date = table.CellBytes(1, r);
+        const QByteArrayView tail = date.isNull() ? date : date.size() > 7 ? date.last(7) : date;
+        if (r == 1 || tail.isNull() || lastTail.isNull() || tail != lastTail) {
+            label = LogPeriodLabel(table.Cell(1, r).value_or(QString()), mode);
             lastTail = tail;
         }
         if (!label)
@@ -306,14 +310,21 @@ bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast) {
         table = std::move(*folded);
         return true;
     }
-    const int last = *folded->UpperBound(1);
-    core::Context &c = core::ctx();
-    c.traffic.PeriodStartTotal = *folded->Cell(4, last);
-    c.stats.UsedTotal = c.traffic.PeriodStartTotal;
-    c.traffic.PeriodStartUpstream = *folded->Cell(2, last);
-    c.stats.UsedUpstream = c.traffic.PeriodStartUpstream;
-    c.stats.Date = *folded->Cell(1, last);
+    PublishLastPeriod(*folded);
     return true;
+}
+
+void PublishLastPeriod(const LogTable &folded) {
+    const std::optional<int> rows = folded.UpperBound(1);
+    if (!rows)
+        return;
+    const int last = *rows;
+    core::Context &c = core::ctx();
+    c.traffic.PeriodStartTotal = folded.Cell(4, last).value_or(QString());
+    c.stats.UsedTotal = c.traffic.PeriodStartTotal;
+    c.traffic.PeriodStartUpstream = folded.Cell(2, last).value_or(QString());
+    c.stats.UsedUpstream = c.traffic.PeriodStartUpstream;
+    c.stats.Date = folded.Cell(1, last).value_or(QString());
 }
 
 // ---- The window's log -------------------------------------------------------------
@@ -351,11 +362,13 @@ void UsageLogView::fillGrid(const QString &provider) {
     Grid->logModel()->setRows(Table, provider, c.settings.LogSize, c.settings.ReverseLog != QLatin1String("0"));
 }
 
-void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr); }
+void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr, nullptr); }
 
-void UsageLogView::ShowProviderLog(const QString &provider, LogFileRead read) { load(provider, &read); }
+void UsageLogView::ShowProviderLog(const QString &provider, LogFileRead read, std::optional<LogTable> grouped) {
+    load(provider, &read, grouped ? &*grouped : nullptr);
+}
 
-void UsageLogView::load(const QString &provider, LogFileRead *given) {
+void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *grouped) {
     // 1-2. The grouping menu belongs to the traffic-monitor log only.
     if (mLogSort)
         mLogSort->menuAction()->setVisible(false);
@@ -393,7 +406,9 @@ void UsageLogView::load(const QString &provider, LogFileRead *given) {
     if (read.status == LogFileRead::Status::ShortLine)
         return;
     // 6. Days folded into months or years.
-    if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
+    if (other && grouped)
+        Table = std::move(*grouped);
+    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
         return;
     // 7. The grid, in file order or reversed.
     if (!Table.UpperBound(1))

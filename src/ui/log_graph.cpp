@@ -115,13 +115,12 @@ bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int sec
     const int bars = rows <= visibleBars - 1 ? rows : visibleBars;
     trace(QStringLiteral("--- mEnd: ") + QString::number(bars));
 
-    // The cells as numbers, read once per table and locale.
+    // The scale came from the column's numbers, read once per table and
+    // locale; the bars read only their own cells.
+    const QLocale locale;
     auto top = [&](int column, int x) -> std::optional<int> {
-        const std::vector<double> &values = table.Numbers(column).values;
-        const qsizetype row = qsizetype(x) + scrollPos - 1;
-        if (row < 1 || row > qsizetype(values.size()) || std::isnan(values[size_t(row - 1)]))
-            return std::nullopt;
-        return barTop(values[size_t(row - 1)], maximum);
+        const std::optional<double> value = table.CellNumber(column, x + scrollPos - 1, locale);
+        return value ? barTop(*value, maximum) : std::nullopt;
     };
 
     trace(QStringLiteral("--- Filling Form..."));

@@ -1,15 +1,16 @@
 #include "ui/log_table.h"
 
+#include "base/codepage.h"
 #include "base/values.h"
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace ui {
 
 void LogTable::Resize(int columnCount) {
     columns_.assign(static_cast<size_t>(qMax(0, columnCount) + 1), QList<Span>());
+    bytes_.clear();
     text_.clear();
     changed();
 }
@@ -23,23 +24,31 @@ std::optional<int> LogTable::UpperBound(int column) const {
     return static_cast<int>(cells.size()) - 1;
 }
 
-QStringView LogTable::CellView(int column, int row) const {
+const LogTable::Span *LogTable::span(int column, int row) const {
     const std::optional<int> last = UpperBound(column);
     if (!last || row < 1 || row > *last)
+        return nullptr;
+    return &columns_[static_cast<size_t>(column)].at(row);
+}
+
+QByteArrayView LogTable::CellBytes(int column, int row) const {
+    const Span *s = span(column, row);
+    if (!s || (s->start & kOwnText))
         return {};
-    const Span s = columns_[static_cast<size_t>(column)].at(row);
-    return QStringView(text_).mid(s.start, s.length);
+    return QByteArrayView(bytes_.constData() + s->start, s->length);
 }
 
 std::optional<QString> LogTable::Cell(int column, int row) const {
-    const std::optional<int> last = UpperBound(column);
-    if (!last || row < 1 || row > *last)
+    const Span *s = span(column, row);
+    if (!s)
         return std::nullopt;
-    return CellView(column, row).toString();
+    if (s->start & kOwnText)
+        return text_.mid(s->start & ~kOwnText, s->length);
+    return vb::FromWindows1252(QByteArray::fromRawData(bytes_.constData() + s->start, s->length));
 }
 
-LogTable::Span LogTable::store(QStringView text) {
-    const Span s{static_cast<quint32>(text_.size()), static_cast<quint32>(text.size())};
+LogTable::Span LogTable::store(const QString &text) {
+    const Span s{static_cast<quint32>(text_.size()) | kOwnText, static_cast<quint32>(text.size())};
     text_.append(text);
     return s;
 }
@@ -51,7 +60,7 @@ void LogTable::SetCell(int column, int row, const QString &text) {
         columns_.resize(static_cast<size_t>(column) + 1);
     QList<Span> &cells = columns_[static_cast<size_t>(column)];
     if (cells.size() <= row)
-        cells.resize(row + 1);
+        cells.resize(row + 1, Span{kOwnText, 0});
     cells[row] = store(text);
     changed();
 }
@@ -61,15 +70,20 @@ void LogTable::AppendRow(const QStringList &cells) {
     for (int c = 1; c <= n; ++c) {
         QList<Span> &column = columns_[static_cast<size_t>(c)];
         if (column.isEmpty())
-            column.append(Span());   // row 0
-        column.append(c - 1 < cells.size() ? store(cells.at(c - 1)) : Span());
+            column.append(Span{kOwnText, 0});   // row 0
+        column.append(c - 1 < cells.size() ? store(cells.at(c - 1)) : Span{kOwnText, 0});
     }
     changed();
 }
 
-void LogTable::UseText(const QString &text) {
-    text_ = text;
+void LogTable::UseBytes(const QByteArray &windows1252) {
+    bytes_ = windows1252;
     changed();
+}
+
+void LogTable::Reserve(int rows) {
+    for (size_t c = 1; c < columns_.size(); ++c)
+        columns_[c].reserve(columns_[c].size() + rows + 1);
 }
 
 void LogTable::AppendPieces(const Piece *pieces, int count) {
@@ -77,7 +91,7 @@ void LogTable::AppendPieces(const Piece *pieces, int count) {
     for (int c = 1; c <= n; ++c) {
         QList<Span> &column = columns_[static_cast<size_t>(c)];
         if (column.isEmpty())
-            column.append(Span());   // row 0
+            column.append(Span{kOwnText, 0});   // row 0
         const Piece p = c - 1 < count ? pieces[c - 1] : Piece();
         column.append(Span{static_cast<quint32>(p.start), static_cast<quint32>(p.length)});
     }
@@ -91,7 +105,7 @@ bool LogTable::operator==(const LogTable &other) const {
         if (columns_[c].size() != other.columns_[c].size())
             return false;
         for (int r = 1; r < columns_[c].size(); ++r)
-            if (CellView(static_cast<int>(c), r) != other.CellView(static_cast<int>(c), r))
+            if (Cell(static_cast<int>(c), r) != other.Cell(static_cast<int>(c), r))
                 return false;
     }
     return true;
@@ -99,66 +113,77 @@ bool LogTable::operator==(const LogTable &other) const {
 
 namespace {
 
-// The locale-aware conversion of a cell. Plain digits with at most one of
-// the locale's decimal marks read alike through every rule it tries, so they
-// are read directly; every other text goes through the conversion itself.
-struct CellNumberReader {
-    const QLocale &locale;
-    char16_t decimalMark = 0;
+// The locale's decimal mark when plain digits with at most one such mark
+// read alike through every rule of the locale-aware conversion; 0 when the
+// locale's digits or signs make the shortcut unsafe.
+char16_t plainDecimalMark(const QLocale &locale) {
+    const QString mark = locale.decimalPoint();
+    if (locale.zeroDigit() != QLatin1String("0") || mark.size() != 1 || mark == locale.groupSeparator())
+        return 0;
+    return mark.at(0).unicode();
+}
 
-    explicit CellNumberReader(const QLocale &l) : locale(l) {
-        const QString mark = l.decimalPoint();
-        const QString group = l.groupSeparator();
-        if (l.zeroDigit() == QLatin1String("0") && mark.size() == 1 && mark != group &&
-            l.negativeSign() == QLatin1String("-"))
-            decimalMark = mark.at(0).unicode();
-    }
-
-    std::optional<double> operator()(QStringView cell) const {
-        const qsizetype n = cell.size();
-        if (decimalMark != 0 && n > 0 && n < 64) {
-            char buf[64];
-            qsizetype digitsBefore = 0, digitsAfter = 0;
-            bool mark = false, plain = true;
-            for (qsizetype i = 0; i < n && plain; ++i) {
-                const char16_t u = cell[i].unicode();
-                if (u >= '0' && u <= '9') {
-                    (mark ? digitsAfter : digitsBefore) += 1;
-                    buf[i] = static_cast<char>(u);
-                } else if (u == decimalMark && !mark) {
-                    mark = true;
-                    buf[i] = '.';
-                } else {
-                    plain = false;
-                }
-            }
-            if (plain && digitsBefore > 0 && (!mark || digitsAfter > 0)) {
-                double v = 0;
-                const auto read = std::from_chars(buf, buf + n, v, std::chars_format::fixed);
-                if (read.ec == std::errc() && read.ptr == buf + n && std::isfinite(v))
-                    return v;
-            }
+// Digits with at most one decimal mark between digits, read directly.
+template <typename Char>
+std::optional<double> plainDecimal(const Char *chars, qsizetype n, char16_t mark) {
+    if (mark == 0 || n == 0 || n >= 64)
+        return std::nullopt;
+    char buf[64];
+    qsizetype before = 0, after = 0;
+    bool seen = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto u = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(chars[i]));
+        if (u >= '0' && u <= '9') {
+            ++(seen ? after : before);
+            buf[i] = static_cast<char>(u);
+        } else if (u == mark && !seen) {
+            seen = true;
+            buf[i] = '.';
+        } else {
+            return std::nullopt;
         }
-        return vb::ToDouble(QString::fromRawData(reinterpret_cast<const QChar *>(cell.data()), n), locale);
     }
-};
+    if (before == 0 || (seen && after == 0))
+        return std::nullopt;
+    double v = 0;
+    const auto read = std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    if (read.ec != std::errc() || read.ptr != buf + n || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> cellNumber(const LogTable &table, int column, int row, const QLocale &locale,
+                                 char16_t mark) {
+    const QByteArrayView bytes = table.CellBytes(column, row);
+    if (!bytes.isNull()) {
+        if (const std::optional<double> v = plainDecimal(bytes.data(), bytes.size(), mark))
+            return v;
+    }
+    const std::optional<QString> cell = table.Cell(column, row);
+    if (!cell)
+        return std::nullopt;
+    if (const std::optional<double> v = plainDecimal(cell->utf16(), cell->size(), mark))
+        return v;
+    return vb::ToDouble(*cell, locale);
+}
 
 } // namespace
+
+std::optional<double> LogTable::CellNumber(int column, int row, const QLocale &locale) const {
+    return cellNumber(*this, column, row, locale, plainDecimalMark(locale));
+}
 
 LogColumnNumbers ReadLogColumnNumbers(const LogTable &table, int column, const QLocale &locale) {
     LogColumnNumbers out;
     out.locale = locale;
     const int rows = table.UpperBound(column).value_or(0);
-    out.values.reserve(static_cast<size_t>(rows));
-    const CellNumberReader read(locale);
+    const char16_t mark = plainDecimalMark(locale);
     for (int r = 1; r <= rows; ++r) {
-        const std::optional<double> value = read(table.CellView(column, r));
+        const std::optional<double> value = cellNumber(table, column, r, locale, mark);
         if (!value) {
             out.allNumbers = false;
-            out.values.push_back(std::numeric_limits<double>::quiet_NaN());
-            continue;
+            break;
         }
-        out.values.push_back(*value);
         if (*value > out.maximum)
             out.maximum = *value;
     }

@@ -2,6 +2,8 @@
 // in its grid and draws as its log bar graph, and the speed-test history.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -13,21 +15,21 @@
 
 namespace ui {
 
-// A column's cells read as numbers with the locale's rules, once.
+// What a column's cells give read as numbers with the locale's rules.
 struct LogColumnNumbers {
-    QLocale locale;               // the rules they were read with
-    std::vector<double> values;   // rows 1..m at 0..m-1; NaN for a cell that is no number
-    bool allNumbers = true;       // false when some cell is no number
-    double maximum = 0;           // the largest value, at least 0 (when allNumbers)
+    QLocale locale;           // the rules they were read with
+    bool allNumbers = true;   // false when some cell is no number
+    double maximum = 0;       // the largest value, at least 0 (when allNumbers)
 };
 
 // A log in memory: columns 1..N of text cells with rows 1..m in file
 // order; index 0 of the columns and of the rows holds nothing. A column that
 // was never given a row has no upper bound.
 //
-// The cells are pieces of one text: a log read from a file keeps the file's
-// text once and each cell names where it lies in it, so a large log costs
-// little more than its own characters. Copies share the text and the cells.
+// A log read from a file keeps the file's bytes (Windows-1252) once and each
+// cell names where it lies in them, so a large log costs little more than
+// its own bytes; cells set as text are kept beside them. Copies share the
+// bytes and the cells.
 class LogTable {
 public:
     // Where a cell lies in the table's text.
@@ -43,37 +45,46 @@ public:
     std::optional<int> UpperBound(int column) const;
     // A cell; nullopt outside the column's rows (row 0 included).
     std::optional<QString> Cell(int column, int row) const;
-    // A cell without a copy, empty outside the column's rows; valid while the
-    // table is neither changed nor destroyed.
-    QStringView CellView(int column, int row) const;
+    // The Windows-1252 bytes of a cell read from a file, without a copy; a
+    // null view for a cell set as text or outside the rows (read it with
+    // Cell). Valid while the table is neither changed nor destroyed.
+    QByteArrayView CellBytes(int column, int row) const;
+    // A cell read as a number with the rules of locale (vb::ToDouble);
+    // nullopt for no number or outside the rows.
+    std::optional<double> CellNumber(int column, int row, const QLocale &locale) const;
     // Grows the column to rows 0..row, keeping its cells, and stores text in row.
     void SetCell(int column, int row, const QString &text);
     // Appends one row to columns 1..N (cells beyond N are ignored, missing ones left empty).
     void AppendRow(const QStringList &cells);
 
-    // A table read from one text: the rows appended by AppendPieces name
-    // pieces of it. Resize the table first; the text replaces the table's own.
-    void UseText(const QString &text);
-    // Appends one row to columns 1..N whose cells are pieces of the text given
-    // to UseText (count pieces; missing ones left empty).
+    // A table read from a file's bytes (Windows-1252): the rows appended by
+    // AppendPieces name pieces of them. Resize the table first.
+    void UseBytes(const QByteArray &windows1252);
+    // Room for rows more rows in every column.
+    void Reserve(int rows);
+    // Appends one row to columns 1..N whose cells are pieces of the bytes
+    // given to UseBytes (count pieces; missing ones left empty).
     void AppendPieces(const Piece *pieces, int count);
 
     // The column's cells read as numbers with the rules of the user's locale
     // (QLocale()), worked out once for the table's cells and that locale.
-    // Empty values for a column without rows.
     const LogColumnNumbers &Numbers(int column) const;
 
     bool operator==(const LogTable &other) const;
 
 private:
+    // A cell: where it lies in bytes_, or in text_ when start has kOwnText.
     struct Span {
         quint32 start = 0;
         quint32 length = 0;
     };
-    Span store(QStringView text);
+    static constexpr quint32 kOwnText = 0x80000000u;
+    Span store(const QString &text);
+    const Span *span(int column, int row) const;
     void changed() { numbers_.clear(); }
 
-    QString text_;                     // the characters of every cell
+    QByteArray bytes_;                 // a file's bytes that cells lie in
+    QString text_;                     // the characters of cells set as text
     std::vector<QList<Span>> columns_;
     mutable std::vector<std::shared_ptr<const LogColumnNumbers>> numbers_;
 };

@@ -16,7 +16,9 @@
 #include "ui/velnorbutton.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -613,4 +615,74 @@ TEST_F(MainWindowLogTest, MovingTheScrollBarRedrawsTheGraphFromItsValue) {
     w->DUScroll->setValue(2);
     EXPECT_NE(w->picDUMeter->picture().pixelColor(5, 10), green);
     EXPECT_EQ(w->picDUMeter->picture().pixelColor(5, 119), green);
+}
+
+// ---- Large and small logs ----
+
+TEST_F(UsageLogTest, ALogAtTheSizeLimitAndALogOfOneLineLoadWhole) {
+    {
+        // Daily lines up to the limit itself, in file order.
+        QByteArray bytes;
+        QDate day(1990, 1, 1);
+        int lines = 0;
+        for (;; day = day.addDays(1), ++lines) {
+            const QByteArray line = day.toString("dd/MM/yyyy").toLatin1() + ";" + QByteArray::number(lines % 977) +
+                                    ".5;12;" + QByteArray::number(lines % 1000 + 12) + "\r\n";
+            if (bytes.size() + line.size() > kMaxLogFileBytes)
+                break;
+            bytes += line;
+        }
+        writeFile(accountLog(), bytes);
+        LogWidgets w;
+        w.view.LoadProviderLog("Edpnet");
+        ASSERT_EQ(w.grid->rowCount(), lines);
+        EXPECT_EQ(w.row(1), (QStringList{"01/01/1990", "0.5 MB", "12 MB", "12 MB"}));
+        EXPECT_EQ(w.row(lines)[0], day.addDays(-1).toString("dd/MM/yyyy"));
+        EXPECT_EQ(w.view.Table.UpperBound(4), lines);
+        EXPECT_EQ(w.scroll->maximum(), lines - 29);
+        EXPECT_TRUE(w.graph->lastDrawComplete());
+    }
+    {
+        writeFile(accountLog(), "01/05/2007;1500;250;1750");
+        LogWidgets w;
+        w.view.LoadProviderLog("Edpnet");
+        ASSERT_EQ(w.grid->rowCount(), 1);
+        EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1500 MB", "250 MB", "1750 MB"}));
+        EXPECT_TRUE(w.scroll->isHidden());
+        EXPECT_TRUE(w.graph->lastDrawComplete());
+        EXPECT_EQ(w.logLines, QStringList{"01/05/2007;1500;250;1750"});
+    }
+}
+
+TEST_F(UsageLogTest, DaysOutOfDateOrderShowAsReadAndGroupInRuns) {
+    writeFile(trafficLog(), crlf({"02/12/2007;1;1;2", "30/11/2007;2;2;4", "01/12/2007;3;3;6"}));
+    LogWidgets w;
+    w.view.LoadProviderLog("Other");
+    EXPECT_EQ(w.row(1)[0], QString("02/12/2007"));
+    EXPECT_EQ(w.row(2)[0], QString("30/11/2007"));
+    EXPECT_EQ(w.row(3)[0], QString("01/12/2007"));
+    core::ctx().settings.LogSort = "1";
+    w.view.LoadProviderLog("Other");
+    ASSERT_EQ(w.grid->rowCount(), 3);
+    EXPECT_EQ(w.row(1), (QStringList{"December 2007", "1 MB", "1 MB", "2 MB"}));
+    EXPECT_EQ(w.row(2), (QStringList{"November 2007", "2 MB", "2 MB", "4 MB"}));
+    EXPECT_EQ(w.row(3), (QStringList{"December 2007", "3 MB", "3 MB", "6 MB"}));
+}
+
+TEST_F(UsageLogTest, GridRowsAreTheFontsLineHeightAndASmallMargin) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500", "02/05/2007;10"}));
+    w.view.LoadProviderLog("Telenet");
+    const int small = QFontMetrics(w.grid->font()).height() + 4;
+    EXPECT_EQ(LogGridRowHeight(w.grid->font()), small);
+    EXPECT_EQ(w.grid->rowHeight(0), small);
+    EXPECT_EQ(w.grid->rowHeight(1), small);
+    QFont large = w.grid->font();
+    large.setPointSize(large.pointSize() * 3);
+    w.grid->setFont(large);
+    const int tall = QFontMetrics(large).height() + 4;
+    ASSERT_GT(tall, small);
+    EXPECT_EQ(w.grid->rowHeight(1), tall);
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_EQ(w.grid->rowHeight(0), tall);
 }
