@@ -129,7 +129,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     const char *chars = bytes.constData();
     const qsizetype size = bytes.size();
     out.table.Reserve(static_cast<int>(qMax(bytes.count('\n'), bytes.count('\r')) + 1));
-    std::vector<LogTable::Piece> fields(static_cast<size_t>(qMax(columnCount, 1)));
+    std::vector<qsizetype> fields(static_cast<size_t>(qMax(columnCount, 1)));
     qsizetype start = 0;
     bool first = true;
     while (start < size) {
@@ -150,7 +150,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
         qsizetype fieldStart = lineStart;
         for (qsizetype i = lineStart; count < columnCount; ++i) {
             if (i == lineEnd || chars[i] == ';') {
-                fields[static_cast<size_t>(count++)] = {fieldStart, i - fieldStart};
+                fields[static_cast<size_t>(count++)] = fieldStart;
                 fieldStart = i + 1;
                 if (i == lineEnd)
                     break;
@@ -160,7 +160,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;
         }
-        out.table.AppendPieces(fields.data(), columnCount);
+        out.table.AppendFields(fields.data(), columnCount);
         if (first) {
             out.firstLine = vb::FromWindows1252(bytes.mid(lineStart, lineEnd - lineStart));
             first = false;

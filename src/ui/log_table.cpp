@@ -9,22 +9,23 @@
 namespace ui {
 
 void LogTable::Resize(int columnCount) {
-    columns_.assign(static_cast<size_t>(qMax(0, columnCount) + 1), QList<Span>());
+    columns_.assign(static_cast<size_t>(qMax(0, columnCount) + 1), QList<quint32>());
     bytes_.clear();
     text_.clear();
+    own_ = {Span()};
     changed();
 }
 
 std::optional<int> LogTable::UpperBound(int column) const {
     if (column < 0 || column >= static_cast<int>(columns_.size()))
         return std::nullopt;
-    const QList<Span> &cells = columns_[static_cast<size_t>(column)];
+    const QList<quint32> &cells = columns_[static_cast<size_t>(column)];
     if (cells.isEmpty())
         return std::nullopt;
     return static_cast<int>(cells.size()) - 1;
 }
 
-const LogTable::Span *LogTable::span(int column, int row) const {
+const quint32 *LogTable::cell(int column, int row) const {
     const std::optional<int> last = UpperBound(column);
     if (!last || row < 1 || row > *last)
         return nullptr;
@@ -32,25 +33,37 @@ const LogTable::Span *LogTable::span(int column, int row) const {
 }
 
 QByteArrayView LogTable::CellBytes(int column, int row) const {
-    const Span *s = span(column, row);
-    if (!s || (s->start & kOwnText))
+    const quint32 *c = cell(column, row);
+    if (!c || (*c & kOwnText))
         return {};
-    return QByteArrayView(bytes_.constData() + s->start, s->length);
+    const char *first = bytes_.constData() + *c;
+    const char *end = bytes_.constData() + bytes_.size();
+    const char *last = first;
+    while (last != end && *last != ';' && *last != '\r' && *last != '\n')
+        ++last;
+    return QByteArrayView(first, last - first);
 }
 
 std::optional<QString> LogTable::Cell(int column, int row) const {
-    const Span *s = span(column, row);
-    if (!s)
+    const quint32 *c = cell(column, row);
+    if (!c)
         return std::nullopt;
-    if (s->start & kOwnText)
-        return text_.mid(s->start & ~kOwnText, s->length);
-    return vb::FromWindows1252(QByteArray::fromRawData(bytes_.constData() + s->start, s->length));
+    if (*c & kOwnText) {
+        const Span s = own_.value(*c & ~kOwnText);
+        return text_.mid(s.start, s.length);
+    }
+    const QByteArrayView bytes = CellBytes(column, row);
+    return vb::FromWindows1252(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
-LogTable::Span LogTable::store(const QString &text) {
-    const Span s{static_cast<quint32>(text_.size()) | kOwnText, static_cast<quint32>(text.size())};
+quint32 LogTable::store(const QString &text) {
+    if (text.isEmpty())
+        return kOwnText;   // the empty text
+    if (own_.isEmpty())
+        own_.append(Span());
+    own_.append(Span{static_cast<quint32>(text_.size()), static_cast<quint32>(text.size())});
     text_.append(text);
-    return s;
+    return static_cast<quint32>(own_.size() - 1) | kOwnText;
 }
 
 void LogTable::SetCell(int column, int row, const QString &text) {
@@ -58,9 +71,9 @@ void LogTable::SetCell(int column, int row, const QString &text) {
         return;
     if (column >= static_cast<int>(columns_.size()))
         columns_.resize(static_cast<size_t>(column) + 1);
-    QList<Span> &cells = columns_[static_cast<size_t>(column)];
+    QList<quint32> &cells = columns_[static_cast<size_t>(column)];
     if (cells.size() <= row)
-        cells.resize(row + 1, Span{kOwnText, 0});
+        cells.resize(row + 1, kOwnText);
     cells[row] = store(text);
     changed();
 }
@@ -68,10 +81,10 @@ void LogTable::SetCell(int column, int row, const QString &text) {
 void LogTable::AppendRow(const QStringList &cells) {
     const int n = ColumnCount();
     for (int c = 1; c <= n; ++c) {
-        QList<Span> &column = columns_[static_cast<size_t>(c)];
+        QList<quint32> &column = columns_[static_cast<size_t>(c)];
         if (column.isEmpty())
-            column.append(Span{kOwnText, 0});   // row 0
-        column.append(c - 1 < cells.size() ? store(cells.at(c - 1)) : Span{kOwnText, 0});
+            column.append(kOwnText);   // row 0
+        column.append(c - 1 < cells.size() ? store(cells.at(c - 1)) : kOwnText);
     }
     changed();
 }
@@ -86,14 +99,13 @@ void LogTable::Reserve(int rows) {
         columns_[c].reserve(columns_[c].size() + rows + 1);
 }
 
-void LogTable::AppendPieces(const Piece *pieces, int count) {
+void LogTable::AppendFields(const qsizetype *starts, int count) {
     const int n = ColumnCount();
     for (int c = 1; c <= n; ++c) {
-        QList<Span> &column = columns_[static_cast<size_t>(c)];
+        QList<quint32> &column = columns_[static_cast<size_t>(c)];
         if (column.isEmpty())
-            column.append(Span{kOwnText, 0});   // row 0
-        const Piece p = c - 1 < count ? pieces[c - 1] : Piece();
-        column.append(Span{static_cast<quint32>(p.start), static_cast<quint32>(p.length)});
+            column.append(kOwnText);   // row 0
+        column.append(c - 1 < count ? static_cast<quint32>(starts[c - 1]) : kOwnText);
     }
     changed();
 }

@@ -27,17 +27,11 @@ struct LogColumnNumbers {
 // was never given a row has no upper bound.
 //
 // A log read from a file keeps the file's bytes (Windows-1252) once and each
-// cell names where it lies in them, so a large log costs little more than
+// cell names where it starts in them, so a large log costs little more than
 // its own bytes; cells set as text are kept beside them. Copies share the
 // bytes and the cells.
 class LogTable {
 public:
-    // Where a cell lies in the table's text.
-    struct Piece {
-        qsizetype start = 0;
-        qsizetype length = 0;
-    };
-
     // Columns 0..columnCount, none with rows (the old rows go).
     void Resize(int columnCount);
     int ColumnCount() const { return columns_.empty() ? 0 : static_cast<int>(columns_.size()) - 1; }
@@ -58,13 +52,14 @@ public:
     void AppendRow(const QStringList &cells);
 
     // A table read from a file's bytes (Windows-1252): the rows appended by
-    // AppendPieces name pieces of them. Resize the table first.
+    // AppendFields name fields of them. Resize the table first.
     void UseBytes(const QByteArray &windows1252);
     // Room for rows more rows in every column.
     void Reserve(int rows);
-    // Appends one row to columns 1..N whose cells are pieces of the bytes
-    // given to UseBytes (count pieces; missing ones left empty).
-    void AppendPieces(const Piece *pieces, int count);
+    // Appends one row to columns 1..N whose cells are fields of the bytes
+    // given to UseBytes: each starts at its offset (count of them; missing
+    // ones left empty) and runs to the next ";", CR, LF or the bytes' end.
+    void AppendFields(const qsizetype *starts, int count);
 
     // The column's cells read as numbers with the rules of the user's locale
     // (QLocale()), worked out once for the table's cells and that locale.
@@ -73,19 +68,21 @@ public:
     bool operator==(const LogTable &other) const;
 
 private:
-    // A cell: where it lies in bytes_, or in text_ when start has kOwnText.
+    // A cell: the offset of a field in bytes_, or with kOwnText the index of
+    // a piece of text_ in own_ (index 0: the empty text).
     struct Span {
         quint32 start = 0;
         quint32 length = 0;
     };
     static constexpr quint32 kOwnText = 0x80000000u;
-    Span store(const QString &text);
-    const Span *span(int column, int row) const;
+    quint32 store(const QString &text);
+    const quint32 *cell(int column, int row) const;
     void changed() { numbers_.clear(); }
 
     QByteArray bytes_;                 // a file's bytes that cells lie in
     QString text_;                     // the characters of cells set as text
-    std::vector<QList<Span>> columns_;
+    QList<Span> own_;                  // where those cells lie in text_
+    std::vector<QList<quint32>> columns_;
     mutable std::vector<std::shared_ptr<const LogColumnNumbers>> numbers_;
 };
 

@@ -219,18 +219,18 @@ TEST(LogTableNumbers, CellsReadAsTheLocaleAwareConversionReadsThem) {
                                ".5", "1e3", "abc", "", "99999999999999999999", "3,14159", "0.1", "7 ",
                                "123456789012345678901234567890.5", "1.5e2", "&H10"};
     QByteArray bytes;
-    std::vector<LogTable::Piece> pieces;
+    std::vector<qsizetype> starts;
     for (const QString &c : cells) {
-        pieces.push_back({bytes.size(), c.size()});
-        bytes += c.toLatin1() + ';';
+        starts.push_back(bytes.size());
+        bytes += c.toLatin1() + (starts.size() % 2 ? ";" : "\r\n");
     }
     LogTable fromFile;
     fromFile.Resize(1);
     fromFile.UseBytes(bytes);
     LogTable asText;
     asText.Resize(1);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        fromFile.AppendPieces(&pieces[i], 1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        fromFile.AppendFields(&starts[i], 1);
         asText.AppendRow({cells[static_cast<qsizetype>(i)]});
     }
     ASSERT_EQ(fromFile, asText);
