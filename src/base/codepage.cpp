@@ -24,11 +24,11 @@ int byteOf(char16_t u) {
 } // namespace
 
 QString FromWindows1252(const QByteArray &bytes) {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
     for (char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        out += QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+        *to++ = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b);
     }
     return out;
 }

@@ -59,9 +59,7 @@ Decimal toDecimal(double value, int significant = 15) {
 
 // Reads an invariant decimal text ("." as mark, optional sign and exponent)
 // whatever the C library's locale; 0 when it is out of range.
-double invariantDouble(const QByteArray &text) {
-    const char *first = text.constData();
-    const char *last = first + text.size();
+double invariantDouble(const char *first, const char *last) {
     bool negative = false;
     if (first != last && (*first == '+' || *first == '-')) {
         negative = *first == '-';
@@ -72,6 +70,10 @@ double invariantDouble(const QByteArray &text) {
     if (read.ec != std::errc() || !std::isfinite(v))
         return 0;
     return negative ? -v : v;
+}
+
+double invariantDouble(const QByteArray &text) {
+    return invariantDouble(text.constData(), text.constData() + text.size());
 }
 
 double fromDecimal(const Decimal &d) {
@@ -181,7 +183,33 @@ QString numText(double value, QChar decimalMark) {
 
 } // namespace
 
+std::optional<double> PlainVal(std::string_view text) {
+    bool digits = false, point = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else if (!((c == '-' || c == '+') && i == 0))
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    return invariantDouble(text.data(), text.data() + text.size());
+}
+
 double Val(const QString &text) {
+    // The common shape of a stored figure, read without building a text.
+    if (text.size() <= 64) {
+        char buf[64];
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i)
+            buf[i] = static_cast<char>(text[i].unicode());
+        if (i == text.size())
+            if (const std::optional<double> plain = PlainVal(std::string_view(buf, static_cast<size_t>(i))))
+                return *plain;
+    }
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && isSkippable(text[i]))

@@ -15,11 +15,16 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace vb {
 
 // Leading-number reading.
 double Val(const QString &text);
+// Val of a text made of an optional sign, digits and at most one "." (the
+// form of the figures the program stores); nullopt for any other text, which
+// Val itself then reads.
+std::optional<double> PlainVal(std::string_view text);
 
 // Locale-aware conversions (CDbl, CSng, CLng, CInt, CByte). The locale
 // defaults to the user's (QLocale(), which follows QLocale::setDefault).

@@ -291,8 +291,7 @@ void frmMain::buildControls() {
     connect(cmdExit, &ui::VelnorButton::Click, this, &frmMain::cmdExit_Click);
 
     // ---- usage log: the grid, the bar graph over its top, the graph's scroll bar ----
-    auto *logGrid = new LogGrid(central);
-    Grid = logGrid;
+    Grid = new LogGrid(central);
     Grid->setGeometry(designRect(120, 4680, 5415, 2175));
     picDUMeter = new ui::LogGraphWidget(central);
     picDUMeter->setGeometry(designRect(120, 3840, 5415, 2175));
@@ -314,7 +313,7 @@ void frmMain::buildControls() {
     usageLog_->setLogLine = [this](const QString &line) { setLinkItem(QStringLiteral("DDELogLine"), line); };
     usageLog_->ConnectScroll();
     connect(cmdLogs, &ui::VelnorButton::Click, this, &frmMain::cmdLogs_Click);
-    connect(logGrid, &LogGrid::mouseDown, this, [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
+    connect(Grid, &LogGrid::mouseDown, this, [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
     connect(picDUMeter, &ui::LogGraphWidget::mouseDown, this,
             [](int button) { ShowContextMenu(QStringLiteral("Grid"), button); });
     // ---- end usage log ----

@@ -21,7 +21,6 @@ class QGroupBox;
 class QMenu;
 class QStatusBar;
 class QScrollBar;
-class QTableWidget;
 namespace ui { class VelnorButton; class LogGraphWidget; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
@@ -36,6 +35,7 @@ class MainMenus;
 class Signatures;
 class DiskTrayIcons;
 class UsageLogView;
+class LogGrid;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
     Q_OBJECT
@@ -207,7 +207,7 @@ public:
     platform::InetControl *Inet = nullptr;
     providers::TextBox *txtLog = nullptr;
     // The usage log: grid, bar graph and the graph's scroll bar, and the log they show.
-    QTableWidget *Grid = nullptr;
+    LogGrid *Grid = nullptr;
     ui::LogGraphWidget *picDUMeter = nullptr;
     QScrollBar *DUScroll = nullptr;
     UsageLogView &usageLog() { return *usageLog_; }

@@ -1,24 +1,124 @@
 #include "mainwindow/log_grid.h"
 
+#include "mainwindow/usage_log.h"
 #include "ui/log_graph_widget.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 
 namespace mainwindow {
 
-LogGrid::LogGrid(QWidget *parent) : QTableWidget(parent) {
+// ---- The rows ---------------------------------------------------------------------
+
+void LogGridModel::setColumns(const QStringList &headers, const QFont &headerFont) {
+    beginResetModel();
+    headers_ = headers;
+    headerFont_ = headerFont;
+    table_ = ui::LogTable();
+    rows_ = 0;
+    bottomLeft_ = false;
+    endResetModel();
+}
+
+void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, const QString &logSize,
+                           bool reverse) {
+    // Rows come and go without a reset, so the columns keep their widths.
+    const int before = rowCount();
+    const int rows = table.UpperBound(1).value_or(0);
+    const int after = qMax(rows, 1);
+    if (after > before)
+        beginInsertRows(QModelIndex(), before, after - 1);
+    else if (after < before)
+        beginRemoveRows(QModelIndex(), after, before - 1);
+    table_ = table;
+    rows_ = rows;
+    provider_ = provider;
+    logSize_ = logSize;
+    reverse_ = reverse;
+    if (after > before)
+        endInsertRows();
+    else if (after < before)
+        endRemoveRows();
+    if (!headers_.isEmpty())
+        emit dataChanged(index(0, 0), index(after - 1, columnCount() - 1));
+}
+
+void LogGridModel::setFirstColumnBottomLeft(bool on) {
+    bottomLeft_ = on;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::TextAlignmentRole});
+}
+
+int LogGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : qMax(rows_, 1); }
+
+int LogGridModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant LogGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount())
+        return QVariant();
+    if (role == Qt::TextAlignmentRole && bottomLeft_ && index.column() == 0)
+        return int(Qt::AlignLeft | Qt::AlignBottom);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const int row = reverse_ ? rows_ - index.row() : index.row() + 1;
+    const int column = index.column() + 1;
+    return LogCellText(provider_, column, table_.Cell(column, row).value_or(QString()), logSize_);
+}
+
+QVariant LogGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole: return headers_.at(section);
+    case Qt::FontRole: return headerFont_;
+    case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+    default: return QVariant();
+    }
+}
+
+Qt::ItemFlags LogGridModel::flags(const QModelIndex &index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// ---- The grid ---------------------------------------------------------------------
+
+int LogGridRowHeight(const QFont &font) { return QFontMetrics(font).height() + 4; }
+
+LogGrid::LogGrid(QWidget *parent) : QTableView(parent), model_(new LogGridModel(this)) {
     setObjectName(QStringLiteral("Grid"));
+    setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setWordWrap(false);
     verticalHeader()->setVisible(false);
-    setRowCount(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowHeight();
+}
+
+QString LogGrid::text(int row, int column) const { return model_->index(row, column).data().toString(); }
+
+QString LogGrid::headerText(int column) const { return model_->headerData(column, Qt::Horizontal).toString(); }
+
+void LogGrid::fitRowHeight() {
+    const int height = LogGridRowHeight(font());
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void LogGrid::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
+    QTableView::changeEvent(event);
 }
 
 void LogGrid::mousePressEvent(QMouseEvent *event) {
     emit mouseDown(ui::MouseButtonCode(event->button()));
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 } // namespace mainwindow

@@ -1,15 +1,63 @@
 // The log grid: a read-only table whose header row names the log's columns.
-// A mouse press reports its button.
+// Its cells are worked out from the log table as they are shown, so a log of
+// any length costs the grid no more than the rows in sight. A mouse press
+// reports its button.
 #pragma once
 
-#include <QTableWidget>
+#include "ui/log_table.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QStringList>
+#include <QTableView>
 
 namespace mainwindow {
 
-class LogGrid : public QTableWidget {
+// The grid's rows over a log table: grid row g (from 0) shows table row g + 1,
+// or row m - g when reversed; each cell's text is LogCellText of the
+// provider's column. With no rows shown the grid holds one empty row.
+class LogGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The columns and their header texts (drawn in headerFont, centred); no
+    // rows but the one empty row.
+    void setColumns(const QStringList &headers, const QFont &headerFont);
+    // Shows the rows of table (a copy sharing its cells) with the texts of
+    // provider's columns in the LogSize unit logSize.
+    void setRows(const ui::LogTable &table, const QString &provider, const QString &logSize, bool reverse);
+    // The first column's texts at the cell's bottom left.
+    void setFirstColumnBottomLeft(bool on);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QStringList headers_;
+    QFont headerFont_;
+    ui::LogTable table_;
+    int rows_ = 0;
+    QString provider_, logSize_;
+    bool reverse_ = false;
+    bool bottomLeft_ = false;
+};
+
+class LogGrid : public QTableView {
     Q_OBJECT
 public:
     explicit LogGrid(QWidget *parent = nullptr);
+
+    LogGridModel *logModel() const { return model_; }
+    // What the grid shows: its rows (the empty row included) and columns, a
+    // cell's text (empty for the empty row) and a header's text.
+    int rowCount() const { return model_->rowCount(); }
+    int columnCount() const { return model_->columnCount(); }
+    QString text(int row, int column) const;
+    QString headerText(int column) const;
 
 signals:
     // Button in the original's codes: 1 left, 2 right, 4 middle.
@@ -17,6 +65,16 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // A row is the height of a line of the grid's font and a small margin.
+    void fitRowHeight();
+
+    LogGridModel *model_;
 };
+
+// The height of a grid row for a font: its line height and 4 pixels.
+int LogGridRowHeight(const QFont &font);
 
 } // namespace mainwindow

@@ -31,7 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
-#include <QTableWidget>
+#include "mainwindow/log_grid.h"
 
 namespace mainwindow {
 

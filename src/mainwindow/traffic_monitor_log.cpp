@@ -1,5 +1,6 @@
 #include "mainwindow/traffic_monitor_log.h"
 
+#include "core/context.h"
 #include "core/datafolder.h"
 #include "mainwindow/usage_log.h"
 
@@ -13,9 +14,15 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
     LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4);
     if (read.status != LogFileRead::Status::Complete)
         return false;
-    if (!GroupLogByPeriod(read.table, QStringLiteral("1"), true))
+    // The last month published; the months serve the grid too when it
+    // groups by month.
+    std::optional<LogTable> months = FoldLogByPeriod(read.table, QStringLiteral("1"));
+    if (!months)
         return false;
-    view.LoadProviderLog(QStringLiteral("Other"));
+    PublishLastPeriod(*months);
+    const bool byMonth = core::ctx().settings.LogSort == QLatin1String("1");
+    // The grid and the graph show the same rows: the file is read once.
+    view.ShowProviderLog(QStringLiteral("Other"), std::move(read), byMonth ? std::move(months) : std::nullopt);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/regkeys.h"
 #include "core/utils.h"
 #include "ui/log_graph_widget.h"
+#include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "platform/registry.h"
 #include "ui/velnorbutton.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTableWidget>
 
 #include <charconv>
 #include <cmath>
@@ -112,7 +112,8 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
         return out;
     // Read at most one byte beyond the limit, so a file that grows meanwhile
     // is still caught.
-    const QByteArray bytes = file.size() > kMaxLogFileBytes ? QByteArray() : file.read(kMaxLogFileBytes + 1);
+    const QByteArray bytes =
+        file.size() > kMaxLogFileBytes ? QByteArray() : file.read(qMin<qint64>(file.size(), kMaxLogFileBytes) + 1);
     if (file.size() > kMaxLogFileBytes || bytes.size() > kMaxLogFileBytes) {
         out.status = LogFileRead::Status::TooLarge;
         core::WriteDebugLog(QStringLiteral("Usage log not read, larger than %1 bytes: %2")
@@ -123,32 +124,45 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     }
     out.status = LogFileRead::Status::Complete;
     out.table.Resize(columnCount);
-    const QString text = vb::FromWindows1252(bytes);
-    const qsizetype size = text.size();
+    // The table keeps the file's bytes once; its cells are pieces of them.
+    out.table.UseBytes(bytes);
+    const char *chars = bytes.constData();
+    const qsizetype size = bytes.size();
+    out.table.Reserve(static_cast<int>(qMax(bytes.count('\n'), bytes.count('\r')) + 1));
+    std::vector<qsizetype> fields(static_cast<size_t>(qMax(columnCount, 1)));
     qsizetype start = 0;
     bool first = true;
     while (start < size) {
         qsizetype end = start;
-        while (end < size && text.at(end) != u'\r' && text.at(end) != u'\n')
+        while (end < size && chars[end] != '\r' && chars[end] != '\n')
             ++end;
-        const QString line = text.mid(start, end - start);
+        const qsizetype lineStart = start;
+        const qsizetype lineEnd = end;
         // One line end: CR LF, CR or LF.
-        if (end + 1 < size && text.at(end) == u'\r' && text.at(end + 1) == u'\n')
+        if (end + 1 < size && chars[end] == '\r' && chars[end + 1] == '\n')
             start = end + 2;
         else
             start = end + 1;
-        if (line.isEmpty() || line.startsWith(u';'))
+        if (lineEnd == lineStart || chars[lineStart] == ';')
             continue;   // no first field
-        QStringList fields = line.split(u';');
-        if (fields.size() < columnCount) {
+        // The first columnCount fields; a line with fewer ends the reading.
+        int count = 0;
+        qsizetype fieldStart = lineStart;
+        for (qsizetype i = lineStart; count < columnCount; ++i) {
+            if (i == lineEnd || chars[i] == ';') {
+                fields[static_cast<size_t>(count++)] = fieldStart;
+                fieldStart = i + 1;
+                if (i == lineEnd)
+                    break;
+            }
+        }
+        if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;
         }
-        if (fields.size() > columnCount)
-            fields.erase(fields.begin() + columnCount, fields.end());
-        out.table.AppendRow(fields);
+        out.table.AppendFields(fields.data(), columnCount);
         if (first) {
-            out.firstLine = line;
+            out.firstLine = vb::FromWindows1252(bytes.mid(lineStart, lineEnd - lineStart));
             first = false;
         }
     }
@@ -238,7 +252,7 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
     int count = 0;
     QString lastLabel;
     // Days of one month follow each other: their label is worked out once.
-    QString lastTail;
+    QByteArrayView lastTail;
     std::optional<QString> label;
     // The running sums of the current period, formatted once it is complete.
     double sums[3] = {0, 0, 0};
@@ -247,24 +261,29 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
             for (int c = 2; c <= 4; ++c)
                 folded.SetCell(c, count, vb::InvariantText(sums[c - 2]));
     };
+    // Figures read from a file as they stand when they have the plain form.
+    const auto cellValue = [&](int c, int r) {
+        const QByteArrayView bytes = table.CellBytes(c, r);
+        if (!bytes.isNull())
+            if (const std::optional<double> plain = vb::PlainVal(std::string_view(bytes.data(), size_t(bytes.size()))))
+                return *plain;
+        return vb::Val(table.Cell(c, r).value_or(QString()));
+    };
     for (int r = 1; r <= *rows; ++r) {
-        const std::optional<QString> date = table.Cell(1, r);
-        if (!date)
+        if (r > table.UpperBound(2).value_or(0) || r > table.UpperBound(3).value_or(0) ||
+            r > table.UpperBound(4).value_or(0))
             return std::nullopt;
-        const QString tail = vb::Right(*date, 7);
-        if (r == 1 || tail != lastTail) {
-            label = LogPeriodLabel(*date, mode);
+        const QByteArrayView date = table.CellBytes(1, r);
+        const QByteArrayView tail = date.isNull() ? date : date.size() > 7 ? date.last(7) : date;
+        if (r == 1 || tail.isNull() || lastTail.isNull() || tail != lastTail) {
+            label = LogPeriodLabel(table.Cell(1, r).value_or(QString()), mode);
             lastTail = tail;
         }
         if (!label)
             return std::nullopt;
         double values[3];
-        for (int c = 2; c <= 4; ++c) {
-            const std::optional<QString> cell = table.Cell(c, r);
-            if (!cell)
-                return std::nullopt;
-            values[c - 2] = vb::Val(*cell);
-        }
+        for (int c = 2; c <= 4; ++c)
+            values[c - 2] = cellValue(c, r);
         if (count == 0 || *label != lastLabel) {
             closePeriod();
             ++count;
@@ -291,14 +310,21 @@ bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast) {
         table = std::move(*folded);
         return true;
     }
-    const int last = *folded->UpperBound(1);
-    core::Context &c = core::ctx();
-    c.traffic.PeriodStartTotal = *folded->Cell(4, last);
-    c.stats.UsedTotal = c.traffic.PeriodStartTotal;
-    c.traffic.PeriodStartUpstream = *folded->Cell(2, last);
-    c.stats.UsedUpstream = c.traffic.PeriodStartUpstream;
-    c.stats.Date = *folded->Cell(1, last);
+    PublishLastPeriod(*folded);
     return true;
+}
+
+void PublishLastPeriod(const LogTable &folded) {
+    const std::optional<int> rows = folded.UpperBound(1);
+    if (!rows)
+        return;
+    const int last = *rows;
+    core::Context &c = core::ctx();
+    c.traffic.PeriodStartTotal = folded.Cell(4, last).value_or(QString());
+    c.stats.UsedTotal = c.traffic.PeriodStartTotal;
+    c.traffic.PeriodStartUpstream = folded.Cell(2, last).value_or(QString());
+    c.stats.UsedUpstream = c.traffic.PeriodStartUpstream;
+    c.stats.Date = folded.Cell(1, last).value_or(QString());
 }
 
 // ---- The window's log -------------------------------------------------------------
@@ -313,20 +339,15 @@ void UsageLogView::layOutGrid(const LogLayout &layout) {
     if (!Grid)
         return;
     const core::LangTexts &texts = core::ctx().texts;
-    Grid->clear();
-    Grid->setRowCount(0);
-    Grid->setColumnCount(layout.columnCount);
-    QFont bold = Grid->font();
-    bold.setBold(true);
+    QStringList headers;
     for (int i = 0; i < layout.columnCount; ++i) {
         const LogColumnLayout &column = layout.columns[static_cast<size_t>(i)];
-        auto *header = new QTableWidgetItem(column.header ? texts.*(column.header) : QString());
-        header->setFont(bold);
-        header->setTextAlignment(Qt::AlignCenter);
-        Grid->setHorizontalHeaderItem(i, header);
+        headers << (column.header ? texts.*(column.header) : QString());
     }
+    QFont bold = Grid->font();
+    bold.setBold(true);
     // The header row and one empty row.
-    Grid->setRowCount(1);
+    Grid->logModel()->setColumns(headers, bold);
     const int gridTwips = static_cast<int>(vb::PixelsToTwips(Grid->width()));
     for (int i = 0; i < layout.columnCount; ++i) {
         const int twips = LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)]);
@@ -334,33 +355,26 @@ void UsageLogView::layOutGrid(const LogLayout &layout) {
     }
 }
 
-void UsageLogView::fillGrid(const QString &provider, const LogLayout &layout) {
-    const int rows = Table.UpperBound(1).value_or(0);
+void UsageLogView::fillGrid(const QString &provider) {
     if (!Grid)
         return;
-    const QString logSize = core::ctx().settings.LogSize;
-    const bool reverse = core::ctx().settings.ReverseLog != QLatin1String("0");
-    const bool updates = Grid->updatesEnabled();
-    Grid->setUpdatesEnabled(false);
-    Grid->setRowCount(qMax(rows, 1));
-    for (int g = 1; g <= rows; ++g) {
-        const int r = reverse ? rows - g + 1 : g;
-        for (int c = 1; c <= layout.columnCount; ++c) {
-            const QString cell = Table.Cell(c, r).value_or(QString());
-            Grid->setItem(g - 1, c - 1, new QTableWidgetItem(LogCellText(provider, c, cell, logSize)));
-        }
-    }
-    Grid->setUpdatesEnabled(updates);
+    const core::Context &c = core::ctx();
+    Grid->logModel()->setRows(Table, provider, c.settings.LogSize, c.settings.ReverseLog != QLatin1String("0"));
 }
 
-void UsageLogView::LoadProviderLog(const QString &provider) {
+void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr, nullptr); }
+
+void UsageLogView::ShowProviderLog(const QString &provider, LogFileRead read, std::optional<LogTable> grouped) {
+    load(provider, &read, grouped ? &*grouped : nullptr);
+}
+
+void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *grouped) {
     // 1-2. The grouping menu belongs to the traffic-monitor log only.
     if (mLogSort)
         mLogSort->menuAction()->setVisible(false);
     const LogLayout layout = LogLayoutFor(provider);
     LogGraphColumn = layout.barColumn;
     LogGraphSecondColumn = layout.secondColumn;
-    const QString path = ProviderLogPath(provider);
     const bool other = provider == kOther;
     if (other) {
         if (mLogSort)
@@ -381,9 +395,10 @@ void UsageLogView::LoadProviderLog(const QString &provider) {
     layOutGrid(layout);
     if (layout.columnCount == 0)
         return;
-    // 4-5. The file; a file that cannot be read leaves the table as it was.
-    LogFileRead read = ReadLogFile(path, layout.columnCount);
-    if (!read.opened())
+    // 4-5. The file, unless the caller read it already; a file that cannot
+    // be read leaves the table as it was.
+    LogFileRead read = given ? std::move(*given) : ReadLogFile(ProviderLogPath(provider), layout.columnCount);
+    if (!read.opened() || read.table.ColumnCount() != layout.columnCount)
         return;
     Table = std::move(read.table);
     if (!other && !read.firstLine.isEmpty() && setLogLine)
@@ -391,22 +406,21 @@ void UsageLogView::LoadProviderLog(const QString &provider) {
     if (read.status == LogFileRead::Status::ShortLine)
         return;
     // 6. Days folded into months or years.
-    if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
+    if (other && grouped)
+        Table = std::move(*grouped);
+    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
         return;
     // 7. The grid, in file order or reversed.
     if (!Table.UpperBound(1))
         return;
-    fillGrid(provider, layout);
+    fillGrid(provider);
     // 8. The graph from its first bar.
     LogVisibleBars = 30;
     if (!SetupLogScroll())
         return;
     // 9. The date and time of TU Delft's sessions at the cell's bottom left.
-    if (provider == QLatin1String("Tudelft") && Grid) {
-        for (int g = 0; g < Grid->rowCount(); ++g)
-            if (QTableWidgetItem *item = Grid->item(g, 0))
-                item->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    }
+    if (provider == QLatin1String("Tudelft") && Grid)
+        Grid->logModel()->setFirstColumnBottomLeft(true);
 }
 
 bool UsageLogView::SetupLogScroll() {

@@ -20,12 +20,12 @@
 class QAction;
 class QMenu;
 class QScrollBar;
-class QTableWidget;
 class QWidget;
 namespace ui { class VelnorButton; class LogGraphWidget; }
 
 namespace mainwindow {
 
+class LogGrid;
 using ui::LogGraphWidget;
 using ui::LogTable;
 
@@ -94,6 +94,8 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
 // leaves table as it is; otherwise table becomes the folded table. False
 // (nothing changed) when the folding fails.
 bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast);
+// The publishing of storeLast: the last period of a folded table.
+void PublishLastPeriod(const LogTable &folded);
 
 // The log of one window: the table it shows, the graph selection and the
 // controls it is shown in. The window owns it; controls left null are skipped.
@@ -104,7 +106,7 @@ public:
     int LogGraphSecondColumn = -1;
     int LogVisibleBars = 30;
 
-    QTableWidget *Grid = nullptr;
+    LogGrid *Grid = nullptr;
     LogGraphWidget *picDUMeter = nullptr;
     QScrollBar *DUScroll = nullptr;
     QMenu *mLogSort = nullptr;
@@ -115,6 +117,10 @@ public:
     // Loads and shows the log of a provider key: the account's log, or the
     // traffic-monitor log for "Other". Failures end it silently.
     void LoadProviderLog(const QString &provider);
+    // The same with the provider's log already read (for "Other" the
+    // traffic-monitor log's days, and grouped: those days already folded by
+    // the user's LogSort), so a file is read and folded once per load.
+    void ShowProviderLog(const QString &provider, LogFileRead read, std::optional<LogTable> grouped = {});
     // Sets the scroll bar from the table and draws the first window of bars.
     // False when the bar column has no rows.
     bool SetupLogScroll();
@@ -124,8 +130,9 @@ public:
     void ConnectScroll();
 
 private:
+    void load(const QString &provider, LogFileRead *given, LogTable *grouped);
     void layOutGrid(const LogLayout &layout);
-    void fillGrid(const QString &provider, const LogLayout &layout);
+    void fillGrid(const QString &provider);
 };
 
 // The path of the account log of the current login, or of the traffic-monitor

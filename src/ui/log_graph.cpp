@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 
 #include <QList>
+#include <algorithm>
 #include <QPainter>
 #include <cmath>
 #include <limits>
@@ -46,18 +47,12 @@ QColor LogBarColour() { return vb::ColorFromLong(0x00FF00); }
 QColor LogSecondColour() { return vb::ColorFromLong(0x0000FF); }
 
 QString GetColumnMax(const LogTable &table, int column) {
-    const std::optional<int> rows = table.UpperBound(column);
-    if (!rows)
+    if (!table.UpperBound(column))
         return QStringLiteral("0");
-    double maximum = 0;
-    for (int r = 1; r <= *rows; ++r) {
-        const std::optional<double> value = vb::ToDouble(table.Cell(column, r).value_or(QString()));
-        if (!value)
-            return QStringLiteral("1");
-        if (*value > maximum)
-            maximum = *value;
-    }
-    return QString::number(static_cast<qint64>(std::floor(maximum)));
+    const LogColumnNumbers &numbers = table.Numbers(column);
+    if (!numbers.allNumbers)
+        return QStringLiteral("1");
+    return QString::number(static_cast<qint64>(std::floor(numbers.maximum)));
 }
 
 int64_t RoundScaleMax(double maximum) {
@@ -72,17 +67,30 @@ int64_t RoundScaleMax(double maximum) {
 
 void DrawLogBars(QImage &picture, int slot, int y, const QColor &colour, bool background) {
     const QRgb rgb = (background ? LogSlotColour() : colour).rgb();
-    for (int k = 1; k <= kLogBarWidth; ++k) {
-        const int x = kLogSlotPitch * slot + k;
-        if (background) {
-            for (int row = 0; row < kLogGraphBottom; ++row)
-                setPixel(picture, x, row, rgb);
-        } else if (y < kLogGraphBottom) {
-            for (int row = qMax(y, 0); row < kLogGraphBottom; ++row)
-                setPixel(picture, x, row, rgb);
+    // The slot's columns 1 to 9 and the rows painted, inside the picture.
+    int top = 0, bottom = kLogGraphBottom - 1;
+    if (!background) {
+        if (y < kLogGraphBottom) {
+            top = qMax(y, 0);
         } else {
             // A negative value hangs below the bottom line.
-            for (int row = kLogGraphBottom + 1; row <= qMin(y, picture.height()); ++row)
+            top = kLogGraphBottom + 1;
+            bottom = qMin(y, picture.height());
+        }
+    }
+    const int left = qMax(kLogSlotPitch * slot + 1, 0);
+    const int right = qMin(kLogSlotPitch * slot + kLogBarWidth, picture.width() - 1);
+    top = qMax(top, 0);
+    bottom = qMin(bottom, picture.height() - 1);
+    if (left > right || top > bottom)
+        return;
+    const bool direct = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    for (int row = top; row <= bottom; ++row) {
+        if (direct) {
+            QRgb *line = reinterpret_cast<QRgb *>(picture.scanLine(row));
+            std::fill(line + left, line + right + 1, rgb);
+        } else {
+            for (int x = left; x <= right; ++x)
                 setPixel(picture, x, row, rgb);
         }
     }
@@ -108,9 +116,11 @@ bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int sec
     const int bars = rows <= visibleBars - 1 ? rows : visibleBars;
     trace(QStringLiteral("--- mEnd: ") + QString::number(bars));
 
+    // The scale came from the column's numbers, read once per table and
+    // locale; the bars read only their own cells.
+    const QLocale locale;
     auto top = [&](int column, int x) -> std::optional<int> {
-        const std::optional<QString> cell = table.Cell(column, x + scrollPos - 1);
-        const std::optional<double> value = cell ? vb::ToDouble(*cell) : std::nullopt;
+        const std::optional<double> value = table.CellNumber(column, x + scrollPos - 1, locale);
         return value ? barTop(*value, maximum) : std::nullopt;
     };
 

@@ -31,7 +31,8 @@ QColor LogSecondColour();
 
 // The integer part of the largest value in rows 1 to the last of a column
 // (values read with the locale's number rules), as text; "1" when a cell is
-// no number, "0" when the column has no rows.
+// no number, "0" when the column has no rows. The table keeps what its
+// column gives, so asking again costs nothing until the table changes.
 QString GetColumnMax(const LogTable &table, int column);
 
 // The step between scale lines for a maximum; 0 for maxima up to 3 (the
@@ -50,7 +51,8 @@ struct LogGraphLook {
 
 // Clears picture and draws rows scrollPos to scrollPos + visibleBars - 1 (at
 // most the rows there are) of barColumn and secondColumn (-1 for none). The
-// scale comes from the bar column's maximum over all its rows. False when the
+// scale comes from the bar column's maximum over all its rows (kept by the
+// table); the bars read only their own cells. False when the
 // drawing ended early (no scale: maximum 0, no rows, no such column; a cell
 // that is no number), leaving what was drawn so far.
 bool DrawLogGraph(QImage &picture, const LogTable &table, int barColumn, int secondColumn, int scrollPos,

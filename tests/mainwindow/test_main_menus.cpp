@@ -35,7 +35,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
-#include <QTableWidget>
+#include "mainwindow/log_grid.h"
 #include <QTest>
 #include <gtest/gtest.h>
 

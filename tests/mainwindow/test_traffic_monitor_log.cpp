@@ -67,7 +67,7 @@ protected:
     QStringList gridColumn(int c) const {
         QStringList out;
         for (int g = 0; g < grid->rowCount(); ++g)
-            out << (grid->item(g, c) ? grid->item(g, c)->text() : QString());
+            out << grid->text(g, c);
         return out;
     }
 
@@ -175,7 +175,7 @@ TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheSh
         EXPECT_EQ(published(), before());
         EXPECT_EQ(view.Table, shown);
         EXPECT_EQ(grid->rowCount(), 2);
-        EXPECT_EQ(grid->item(1, 1)->text(), QString("10 MB"));
+        EXPECT_EQ(grid->text(1, 1), QString("10 MB"));
         EXPECT_EQ(graph->picture(), picture);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(TrafficMonitorLogTest, TheMainWindowLoadsItAsTheFetchOfOther) {
     core::SettingsEffects *fx = w;
     fx->LoadTrafficMonitorLog();
     EXPECT_EQ(published(), (Published{"3", "1", "3", "1", "December 2007"}));
-    EXPECT_EQ(w->Grid->item(0, 0)->text(), QString("01/12/2007"));
+    EXPECT_EQ(w->Grid->text(0, 0), QString("01/12/2007"));
     EXPECT_EQ(w->usageLog().Table.UpperBound(4), 1);
     // No link line for the traffic-monitor log.
     EXPECT_EQ(w->linkService()->item("DDELogLine"), QString());

@@ -16,7 +16,9 @@
 #include "ui/velnorbutton.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -89,13 +91,13 @@ struct LogWidgets {
     QStringList headers() const {
         QStringList out;
         for (int c = 0; c < grid->columnCount(); ++c)
-            out << (grid->horizontalHeaderItem(c) ? grid->horizontalHeaderItem(c)->text() : QString());
+            out << grid->headerText(c);
         return out;
     }
     QStringList row(int g) const {   // grid row g counted from 1 under the header
         QStringList out;
         for (int c = 0; c < grid->columnCount(); ++c)
-            out << (grid->item(g - 1, c) ? grid->item(g - 1, c)->text() : QString());
+            out << grid->text(g - 1, c);
         return out;
     }
     QStringList column(int c) const {
@@ -105,7 +107,10 @@ struct LogWidgets {
         return out;
     }
     // The grid holds its header row and one empty row.
-    bool gridEmpty() const { return grid->rowCount() == 1 && !grid->item(0, 0); }
+    bool gridEmpty() const { return grid->rowCount() == 1 && !grid->model()->index(0, 0).data().isValid(); }
+    int alignment(int row, int column) const {
+        return grid->model()->index(row, column).data(Qt::TextAlignmentRole).toInt();
+    }
 };
 
 class UsageLogTest : public ::testing::Test {
@@ -267,9 +272,9 @@ TEST_F(UsageLogTest, TudelftDatesSitAtTheCellsBottomLeft) {
     LogWidgets w;
     writeFile(accountLog(), crlf({"01/05/2007 10:00;01:00:00;250;1500"}));
     w.view.LoadProviderLog("Tudelft");
-    EXPECT_EQ(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+    EXPECT_EQ(w.alignment(0, 0), int(Qt::AlignLeft | Qt::AlignBottom));
     w.view.LoadProviderLog("Skynet");
-    EXPECT_NE(w.grid->item(0, 0)->textAlignment(), int(Qt::AlignLeft | Qt::AlignBottom));
+    EXPECT_NE(w.alignment(0, 0), int(Qt::AlignLeft | Qt::AlignBottom));
 }
 
 // ---- The traffic-monitor log shown for "Other", grouped by the user's choice ----
@@ -550,7 +555,7 @@ TEST_F(MainWindowLogTest, TheWindowShowsTheAccountLogAndOffersItsFirstLine) {
     fx->LoadProviderLog("Edpnet");
     ASSERT_EQ(w->Grid->objectName(), QString("Grid"));
     EXPECT_EQ(w->Grid->rowCount(), 2);
-    EXPECT_EQ(w->Grid->item(1, 3)->text(), QString("15 MB"));
+    EXPECT_EQ(w->Grid->text(1, 3), QString("15 MB"));
     EXPECT_EQ(w->linkService()->item("DDELogLine"), QString("01/05/2007;1500;250;1750"));
     EXPECT_EQ(w->usageLog().Table.UpperBound(4), 2);
 }
@@ -610,4 +615,74 @@ TEST_F(MainWindowLogTest, MovingTheScrollBarRedrawsTheGraphFromItsValue) {
     w->DUScroll->setValue(2);
     EXPECT_NE(w->picDUMeter->picture().pixelColor(5, 10), green);
     EXPECT_EQ(w->picDUMeter->picture().pixelColor(5, 119), green);
+}
+
+// ---- Large and small logs ----
+
+TEST_F(UsageLogTest, ALogAtTheSizeLimitAndALogOfOneLineLoadWhole) {
+    {
+        // Daily lines up to the limit itself, in file order.
+        QByteArray bytes;
+        QDate day(1990, 1, 1);
+        int lines = 0;
+        for (;; day = day.addDays(1), ++lines) {
+            const QByteArray line = day.toString("dd/MM/yyyy").toLatin1() + ";" + QByteArray::number(lines % 977) +
+                                    ".5;12;" + QByteArray::number(lines % 1000 + 12) + "\r\n";
+            if (bytes.size() + line.size() > kMaxLogFileBytes)
+                break;
+            bytes += line;
+        }
+        writeFile(accountLog(), bytes);
+        LogWidgets w;
+        w.view.LoadProviderLog("Edpnet");
+        ASSERT_EQ(w.grid->rowCount(), lines);
+        EXPECT_EQ(w.row(1), (QStringList{"01/01/1990", "0.5 MB", "12 MB", "12 MB"}));
+        EXPECT_EQ(w.row(lines)[0], day.addDays(-1).toString("dd/MM/yyyy"));
+        EXPECT_EQ(w.view.Table.UpperBound(4), lines);
+        EXPECT_EQ(w.scroll->maximum(), lines - 29);
+        EXPECT_TRUE(w.graph->lastDrawComplete());
+    }
+    {
+        writeFile(accountLog(), "01/05/2007;1500;250;1750");
+        LogWidgets w;
+        w.view.LoadProviderLog("Edpnet");
+        ASSERT_EQ(w.grid->rowCount(), 1);
+        EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1500 MB", "250 MB", "1750 MB"}));
+        EXPECT_TRUE(w.scroll->isHidden());
+        EXPECT_TRUE(w.graph->lastDrawComplete());
+        EXPECT_EQ(w.logLines, QStringList{"01/05/2007;1500;250;1750"});
+    }
+}
+
+TEST_F(UsageLogTest, DaysOutOfDateOrderShowAsReadAndGroupInRuns) {
+    writeFile(trafficLog(), crlf({"02/12/2007;1;1;2", "30/11/2007;2;2;4", "01/12/2007;3;3;6"}));
+    LogWidgets w;
+    w.view.LoadProviderLog("Other");
+    EXPECT_EQ(w.row(1)[0], QString("02/12/2007"));
+    EXPECT_EQ(w.row(2)[0], QString("30/11/2007"));
+    EXPECT_EQ(w.row(3)[0], QString("01/12/2007"));
+    core::ctx().settings.LogSort = "1";
+    w.view.LoadProviderLog("Other");
+    ASSERT_EQ(w.grid->rowCount(), 3);
+    EXPECT_EQ(w.row(1), (QStringList{"December 2007", "1 MB", "1 MB", "2 MB"}));
+    EXPECT_EQ(w.row(2), (QStringList{"November 2007", "2 MB", "2 MB", "4 MB"}));
+    EXPECT_EQ(w.row(3), (QStringList{"December 2007", "3 MB", "3 MB", "6 MB"}));
+}
+
+TEST_F(UsageLogTest, GridRowsAreTheFontsLineHeightAndASmallMargin) {
+    LogWidgets w;
+    writeFile(accountLog(), crlf({"01/05/2007;1500", "02/05/2007;10"}));
+    w.view.LoadProviderLog("Telenet");
+    const int small = QFontMetrics(w.grid->font()).height() + 4;
+    EXPECT_EQ(LogGridRowHeight(w.grid->font()), small);
+    EXPECT_EQ(w.grid->rowHeight(0), small);
+    EXPECT_EQ(w.grid->rowHeight(1), small);
+    QFont large = w.grid->font();
+    large.setPointSize(large.pointSize() * 3);
+    w.grid->setFont(large);
+    const int tall = QFontMetrics(large).height() + 4;
+    ASSERT_GT(tall, small);
+    EXPECT_EQ(w.grid->rowHeight(1), tall);
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_EQ(w.grid->rowHeight(0), tall);
 }

@@ -3,9 +3,11 @@
 // no scale. References are built here from the drawing rules.
 #include "ui/log_graph.h"
 #include "ui/log_table.h"
+#include "base/values.h"
 #include "support/tempenv.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -207,4 +209,63 @@ TEST(LogGraph, ANonNumericCellSetsTheMaximumToOneAndStopsTheDrawingAtItsBar) {
     EXPECT_EQ(picture.pixelColor(35, 0), kGreen);                  // row 4: 2 MB on a 1 MB scale
     EXPECT_EQ(picture.pixelColor(5, 120 - height(0.5, 1)), kGreen);  // 0.5 MB: 57 pixels
     EXPECT_EQ(picture.pixelColor(5, 120 - height(0.5, 1) - 1), kSlot);
+}
+
+// The table keeps a column's numbers once per load; the cells read alike
+// whether they come from a file's bytes or were set as text, and exactly as
+// the locale-aware conversion reads them, under every locale.
+TEST(LogTableNumbers, CellsReadAsTheLocaleAwareConversionReadsThem) {
+    const QStringList cells = {"12", "12.5", "12,5", "1.234", "1,234", "0012", "1.234.567", " 5", "-3", "5.",
+                               ".5", "1e3", "abc", "", "99999999999999999999", "3,14159", "0.1", "7 ",
+                               "123456789012345678901234567890.5", "1.5e2", "&H10"};
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    for (const QString &c : cells) {
+        starts.push_back(bytes.size());
+        bytes += c.toLatin1() + (starts.size() % 2 ? ";" : "\r\n");
+    }
+    LogTable fromFile;
+    fromFile.Resize(1);
+    fromFile.UseBytes(bytes);
+    LogTable asText;
+    asText.Resize(1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        fromFile.AppendFields(&starts[i], 1);
+        asText.AppendRow({cells[static_cast<qsizetype>(i)]});
+    }
+    ASSERT_EQ(fromFile, asText);
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::Dutch, QLocale::Belgium), QLocale(QLocale::French, QLocale::Belgium),
+                               QLocale(QLocale::German, QLocale::Germany)};
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        for (int r = 1; r <= cells.size(); ++r) {
+            SCOPED_TRACE(cells[r - 1].toStdString());
+            const std::optional<double> expected = vb::ToDouble(cells[r - 1], locale);
+            EXPECT_EQ(fromFile.CellNumber(1, r, locale), expected);
+            EXPECT_EQ(asText.CellNumber(1, r, locale), expected);
+        }
+    }
+}
+
+TEST(LogTableNumbers, TheColumnMaximumFollowsTheTableAndTheLocale) {
+    LogTable t = table({{"a", "12,5"}, {"b", "99.5"}}, 2);
+    // What the conversion makes of the two cells under the current locale.
+    const auto expected = [] {
+        const std::optional<double> a = vb::ToDouble("12,5"), b = vb::ToDouble("99.5");
+        return a && b ? QString::number(qint64(std::floor(std::max({0.0, *a, *b})))) : QString("1");
+    };
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Dutch, QLocale::Belgium), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        testsupport::ScopedLocale scoped(locale);
+        EXPECT_EQ(GetColumnMax(t, 2), expected());
+    }
+    // A changed cell is read again.
+    t.SetCell(2, 1, "4000");
+    EXPECT_EQ(GetColumnMax(t, 2), QString("4000"));
+    const LogTable copy = t;
+    t.SetCell(2, 2, "x");
+    EXPECT_EQ(GetColumnMax(t, 2), QString("1"));
+    EXPECT_EQ(GetColumnMax(copy, 2), QString("4000"));
 }
