@@ -55,3 +55,14 @@ cpu_verdict() {
   [ "$CPU_STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
   exit "$CPU_STATUS"
 }
+
+# Starts a private X server (Xvfb) on a free display for the scripts that run
+# the program, its display number written to the file $1; exports DISPLAY and
+# sets XVFB_PID.
+start_xvfb() {
+  exec 3> "$1"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n1 "$1")
+}

@@ -27,11 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$WORK/display")
+start_xvfb "$WORK/display"
 trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
 TRAYER_PID=$!
 

@@ -11,11 +11,58 @@
 #include "ui/coolmenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace mainwindow {
+
+namespace {
+
+// Draws a tray picture as an icon made from a pixmap does, but keeps no copy
+// in the application's pixmap cache: that cache is keyed by the pixmap, so a
+// picture that changes every second would leave one entry a second behind
+// (until the cache's 10 MB are full) while the tray only ever shows the last.
+class TrayPictureEngine final : public QIconEngine {
+public:
+    explicit TrayPictureEngine(const QPixmap &picture) : picture_(picture) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override {
+        QSize out = picture_.size();
+        if (out.width() > size.width() || out.height() > size.height())
+            out.scale(size, Qt::KeepAspectRatio);
+        return out;
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap out = picture_;
+        const QSize fit = actualSize(size, mode, state);
+        if (fit != out.size() && !fit.isEmpty())
+            out = out.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            out = QApplication::style()->generatedIconPixmap(mode, out, &option);
+        }
+        return out;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {picture_.size()}; }
+    QIconEngine *clone() const override { return new TrayPictureEngine(picture_); }
+    QString key() const override { return QStringLiteral("TrayPictureEngine"); }
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace
 
 TrayForm::TrayForm(const QString &name, QWidget *parent) : QWidget(parent) {
     setObjectName(name);
@@ -36,7 +83,7 @@ void TrayForm::UpdateIcon(int action) {
         return;
     // Only a changed picture or tip goes to the tray.
     if (!picture_.isNull() && (!sentOnce_ || picture_ != sentPicture_)) {
-        tray_.setIcon(QIcon(QPixmap::fromImage(picture_)));
+        tray_.setIcon(QIcon(new TrayPictureEngine(QPixmap::fromImage(picture_))));
         sentPicture_ = picture_;
         sentOnce_ = true;
         ++iconSends_;

@@ -443,7 +443,7 @@ QString onDisk(ServiceBench &b) {
 }
 } // namespace
 
-TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
+TEST(Counting, TheDiskGetsTheFiguresEveryFiveMinutesAndAPowerLossKeepsTheSavedOnes) {
     ServiceBench b;
     b.startService();
     const QString atStart = onDisk(b);
@@ -453,7 +453,9 @@ TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
     // Published every second, written to the disk store only with the state.
     EXPECT_EQ(b.stats().received, 10000u);
     EXPECT_EQ(onDisk(b), atStart);
-    b.second(60);
+    b.second(int(trafficd::Service::kDurableSaveTicks) - 20);
+    EXPECT_EQ(onDisk(b), atStart);
+    b.second(10);
     const Stats saved = parseStats(onDisk(b));
     EXPECT_EQ(saved.received, 10000u);
     EXPECT_EQ(saved.sent, 1000u);

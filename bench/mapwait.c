@@ -1,0 +1,102 @@
+/* Starts a program and tells how long it took to map its first window whose
+ * name holds a given text (used by bench/startup.sh, run by hand):
+ *   mapwait TEXT PROGRAM [ARGUMENTS...]
+ * Prints "<pid> <milliseconds>" and leaves the program running. Ends with 1
+ * when no such window is mapped within 30 s or the program ends first. */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* True when the window or one of its children carries a name holding text. */
+static int named(Display *dpy, Window w, const char *text, int depth) {
+    char *name = NULL;
+    if (XFetchName(dpy, w, &name) && name) {
+        const int found = strstr(name, text) != NULL;
+        XFree(name);
+        if (found)
+            return 1;
+    }
+    if (depth > 0) {
+        Window root, parent, *children = NULL;
+        unsigned int n = 0;
+        if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i)
+                if (named(dpy, children[i], text, depth - 1)) {
+                    XFree(children);
+                    return 1;
+                }
+            if (children)
+                XFree(children);
+        }
+    }
+    return 0;
+}
+
+static int ignore_errors(Display *dpy, XErrorEvent *e) {
+    (void)dpy;
+    (void)e;
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: mapwait TEXT PROGRAM [ARGUMENTS...]\n");
+        return 2;
+    }
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy) {
+        fprintf(stderr, "mapwait: no X display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignore_errors);
+    Window root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    XSync(dpy, False);
+
+    const double start = now_ms();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        /* Our output is read to its end: the program must not hold it. */
+        close(ConnectionNumber(dpy));
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDOUT_FILENO);
+        execvp(argv[2], argv + 2);
+        _exit(127);
+    }
+    struct pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+    while (now_ms() - start < 30000) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            fprintf(stderr, "mapwait: %s ended before mapping a window\n", argv[2]);
+            return 1;
+        }
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == MapNotify && named(dpy, e.xmap.window, argv[1], 2)) {
+                printf("%d %.1f\n", (int)pid, now_ms() - start);
+                return 0;
+            }
+        }
+        poll(&p, 1, 20);
+    }
+    fprintf(stderr, "mapwait: no window named \"%s\" within 30 s\n", argv[1]);
+    kill(pid, SIGTERM);
+    return 1;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Start-up time and memory of the program beside gkrellm (run by hand):
+#   bench/startup.sh [rounds]              (default 10)
+# Starts a private X server with trayer and times, round after round and
+# alternating, the program with a one-day traffic log, the program with a
+# ten-year traffic log and gkrellm (when installed; skipped otherwise) from
+# start to their main window mapped. Each program then runs two more seconds
+# and its resident set is read. Reported: the median and the fastest time and
+# the median resident set of each. It passes when the ten-year log costs no
+# more than 5 ms over the one-day log and, with gkrellm installed, the
+# program starts no slower than gkrellm.
+#   BUILD_DIR   the build folder (default build/)
+set -euo pipefail
+# A desktop has a session bus; without one the program would start a bus of
+# its own on the way.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+. "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+PELLOR=$BUILD_DIR/src/app/pellor
+ROUNDS=${1:-10}
+
+[ -x "$PELLOR" ] || { echo "Build first: $PELLOR is missing." >&2; exit 1; }
+for t in Xvfb trayer sqlite3 cc; do
+  command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cc -O2 -o "$WORK/mapwait" "$ROOT/bench/mapwait.c" -lX11 ||
+  { echo "mapwait cannot be built (libx11-dev is needed)." >&2; exit 1; }
+
+start_xvfb "$WORK/display"
+PIDS+=("$XVFB_PID")
+trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
+PIDS+=($!)
+export VONDREL_NO_SERVICE_START=1
+mkdir -m 0700 "$WORK/run"
+export XDG_RUNTIME_DIR=$WORK/run
+
+# A store and data folder with a traffic log of the given number of days.
+make_profile() { # folder days
+  mkdir -p "$1/data/Vondrel" "$1/config"
+  awk -v days="$2" 'BEGIN {
+    t = 1700000000 - days * 86400
+    for (i = 0; i < days; i++) {
+      cmd = "date -u -d @" (t + i * 86400) " +%d/%m/%Y"; cmd | getline d; close(cmd)
+      up = 50 + (i * 37) % 400; down = 500 + (i * 91) % 4000
+      printf "%s;%d.%02d;%d.%02d;%d.%02d\r\n", d, up, i % 100, down, (i * 7) % 100, up + down, (i + (i * 7)) % 100
+    }
+  }' > "$1/data/Vondrel/PELLOR-TrafficMonitor.log"
+  sqlite3 "$1/registry.sqlite" "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE,
+      name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name));
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:9');"
+  # (The program's own server is a closed port on loopback: the update check
+  # at start stays on this machine.)
+}
+echo "Writing the traffic logs..."
+make_profile "$WORK/day" 1
+make_profile "$WORK/decade" 3650
+
+# run NAME TEXT COMMAND...: one start; appends "ms rss_kb" to $WORK/NAME.
+run() {
+  local name=$1 text=$2 out pid ms rss
+  shift 2
+  out=$("$WORK/mapwait" "$text" "$@") || { echo "$name did not start." >&2; return 1; }
+  read -r pid ms <<< "$out"
+  sleep 2
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  kill -TERM "$pid" 2>/dev/null || true
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  echo "$ms $rss" >> "$WORK/times-$name"
+}
+
+GKRELLM=
+if command -v gkrellm >/dev/null; then
+  GKRELLM=gkrellm
+  mkdir -p "$WORK/gkhome"
+  # Its first start shows an introduction; that one is not counted.
+  HOME=$WORK/gkhome run warmup gkrellm gkrellm || true
+else
+  echo "gkrellm is not installed: timing the program alone."
+fi
+HOME_SAVED=$HOME
+for ((i = 1; i <= ROUNDS; i++)); do
+  echo "Round $i of $ROUNDS"
+  run day Vondrel env VONDREL_REGISTRY="$WORK/day/registry.sqlite" XDG_DATA_HOME="$WORK/day/data" \
+    XDG_CONFIG_HOME="$WORK/day/config" "$PELLOR"
+  run decade Vondrel env VONDREL_REGISTRY="$WORK/decade/registry.sqlite" XDG_DATA_HOME="$WORK/decade/data" \
+    XDG_CONFIG_HOME="$WORK/decade/config" "$PELLOR"
+  [ -n "$GKRELLM" ] && HOME=$WORK/gkhome run gkrellm gkrellm gkrellm
+  HOME=$HOME_SAVED
+done
+
+summary() { # file label -> prints and sets MEDIAN
+  MEDIAN=$(sort -n "$1" | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')
+  local fastest rss
+  fastest=$(sort -n "$1" | head -n1 | cut -d' ' -f1)
+  rss=$(awk '{print $2}' "$1" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  printf "%-32s median %7.1f ms  fastest %7.1f ms  RSS %6.1f MB\n" "$2" "$MEDIAN" "$fastest" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
+}
+summary "$WORK/times-day" "pellor, one-day log"
+DAY=$MEDIAN
+summary "$WORK/times-decade" "pellor, ten-year log"
+DECADE=$MEDIAN
+STATUS=0
+awk -v a="$DECADE" -v b="$DAY" 'BEGIN {exit (a - b <= 5 ? 0 : 1)}' || STATUS=1
+if [ -n "$GKRELLM" ]; then
+  summary "$WORK/times-gkrellm" "gkrellm"
+  awk -v a="$DAY" -v b="$MEDIAN" 'BEGIN {exit (a <= b ? 0 : 1)}' || STATUS=1
+fi
+[ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
+exit "$STATUS"

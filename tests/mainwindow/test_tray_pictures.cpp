@@ -1,0 +1,80 @@
+// Tray pictures that change every second, in a real tray host (trayer on a
+// private X server): the program must not keep anything of the pictures it
+// replaced.
+#include "mainwindow/tray_forms.h"
+#include "ui/xsession.h"
+
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+using namespace mainwindow;
+
+namespace {
+
+// A 16 x 16 picture that differs for every n.
+QImage picture(int n) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(n % 256, (n / 256) % 256, 40));
+    image.setPixel(n % 16, (n / 16) % 16, qRgb(255, 255, 255));
+    return image;
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+} // namespace
+
+TEST(TrayPicturesUnderX, ReplacedPicturesAreNotKept) {
+    QStringList missing = xsession::MissingPrograms();
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        missing << QStringLiteral("trayer");
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    xsession::Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    QProcess trayer;
+    trayer.setProcessEnvironment(session.environment());
+    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                            QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("22")});
+    ASSERT_TRUE(trayer.waitForStarted(10000));
+    EXPECT_EQ(session.runChild(QStringLiteral("TrayPicturesInX.*")), 0);
+    // The tray host lived through the run and ends by our signal.
+    EXPECT_EQ(trayer.state(), QProcess::Running);
+    trayer.terminate();
+    ASSERT_TRUE(trayer.waitForFinished(10000));
+    EXPECT_EQ(trayer.exitStatus(), QProcess::CrashExit);
+}
+
+TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of TrayPicturesUnderX";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    TrayForm form(QStringLiteral("FrmDUIcon"));
+    form.SetPicture(picture(0));
+    form.UpdateIcon(TrayForm::NIM_ADD);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 10000));
+    // Each change is painted by the tray before the next.
+    auto change = [&](int n) {
+        form.SetPicture(picture(n));
+        form.UpdateIcon(TrayForm::NIM_MODIFY);
+        QTest::qWait(5);
+    };
+    for (int n = 1; n <= 50; ++n)
+        change(n);
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    const int sendsBefore = form.iconSends();
+    for (int n = 51; n <= 350; ++n)
+        change(n);
+    malloc_trim(0);
+    EXPECT_EQ(form.iconSends() - sendsBefore, 300);
+    // About 1.6 KB a change when the pictures were kept: 480 KB.
+    EXPECT_LT(double(heapInUse()) - double(before), 120.0 * 1024) << "bytes";
+}
