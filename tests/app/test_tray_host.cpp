@@ -3,6 +3,7 @@
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
+#include "trayer_icons.h"
 
 #include <QFile>
 #include <QImage>
@@ -51,22 +52,7 @@ protected:
     }
 
     // The program's icon windows embedded in the tray panel.
-    QStringList embeddedIcons() const {
-        const QString tree = x->run("xwininfo", {"-root", "-tree"});
-        QStringList icons;
-        static const QRegularExpression iconLine(R"((0x[0-9a-f]+) "pellor": \("pellor" "pellor"\)\s+(\d+)x(\d+)\+\S+\s+\+(-?\d+)\+(-?\d+))");
-        bool inPanel = false;
-        for (const QString &line : tree.split('\n')) {
-            if (line.contains("\"panel\""))
-                inPanel = true;
-            else if (inPanel && QRegularExpression(R"(^\s{5}0x)").match(line).hasMatch())
-                inPanel = false;   // the next top-level window
-            auto m = iconLine.match(line);
-            if (inPanel && m.hasMatch())
-                icons.append(m.captured(1) + " " + m.captured(4) + " " + m.captured(5));
-        }
-        return icons;
-    }
+    QStringList embeddedIcons() const { return traytest::EmbeddedIcons(*x); }
 
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
