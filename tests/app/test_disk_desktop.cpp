@@ -3,10 +3,11 @@
 // trayer on a private X server with openbox, and sent as StatusNotifierItems
 // to a watcher on a private session bus.
 #include "platform/registry.h"
+#include "support/diskstats_text.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
-#include "trayer_icons.h"
+#include "tray_desktop.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -82,18 +83,7 @@ private:
             f.commit();
         }
     }
-    void writeCounters() {
-        QByteArray text;
-        int minor = 0;
-        for (const auto &[name, rw] : sectors_)
-            text += QStringLiteral("   8 %1 %2 10 0 %3 5 20 0 %4 7 0 9 12 0 0 0 0 0 0\n")
-                        .arg(minor++)
-                        .arg(name)
-                        .arg(rw.first)
-                        .arg(rw.second)
-                        .toUtf8();
-        write("proc/diskstats", text);
-    }
+    void writeCounters() { write("proc/diskstats", testsupport::DiskStatsText(sectors_)); }
 
     QString root_;
     std::map<QString, std::pair<uint64_t, uint64_t>> sectors_{
@@ -176,14 +166,7 @@ protected:
     }
 
     QProcessEnvironment environment(const QString &busAddress = "unix:path=/nonexistent") const {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", x->display());
-        e.remove("QT_QPA_PLATFORM");
-        e.insert("VONDREL_REGISTRY", env.registryPath());
-        e.insert("XDG_DATA_HOME", env.dataHome());
-        e.insert("XDG_CONFIG_HOME", env.configHome());
-        e.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-        e.insert("VONDREL_NO_SERVICE_START", "1");
+        QProcessEnvironment e = traytest::ProgramEnvironment(*x, env, busAddress);
         e.insert("VONDREL_SYSROOT", disks->sysroot());
         e.insert("VONDREL_DISK_SPACE", disks->spaceTable());
         return e;
@@ -196,9 +179,8 @@ protected:
         startTrayer();
     }
     void startTrayer() {
-        trayer = programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
-                                environment());
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 10000));
+        trayer = traytest::StartTrayer(programs, *x, environment());
+        ASSERT_NE(trayer, nullptr) << "trayer did not come up";
     }
 
     QStringList iconIds() const {
@@ -220,6 +202,15 @@ protected:
     }
     QStringList visibleWindows() const {
         return x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).split('\n', Qt::SkipEmptyParts);
+    }
+    // A window of the program became visible that was not among before.
+    bool menuPoppedUp(const QStringList &before) const {
+        return WaitUntil([&] {
+            for (const QString &id : visibleWindows())
+                if (!before.contains(id))
+                    return true;
+            return false;
+        }, 5000);
     }
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
@@ -278,12 +269,7 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     const QString driveIcon = driveIcons.first();
     const QStringList before = visibleWindows();
     x->run("xdotool", {"mousemove", "--window", driveIcon, "5", "5", "click", "3"});
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const QString &id : visibleWindows())
-            if (!before.contains(id))
-                return true;
-        return false;
-    }, 5000)) << "no menu popped up";
+    EXPECT_TRUE(menuPoppedUp(before)) << "no menu popped up";
     x->run("xdotool", {"key", "Escape"});
     pause(300);
 
@@ -336,12 +322,7 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     const QStringList before = visibleWindows();
     x->run("xdotool", at(to));
     x->run("xdotool", {"mousedown", "3"});
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const QString &id : visibleWindows())
-            if (!before.contains(id))
-                return true;
-        return false;
-    }, 5000)) << "no menu popped up";
+    EXPECT_TRUE(menuPoppedUp(before)) << "no menu popped up";
     // Away from the menu (it opens right of and below the pointer), so the
     // release picks no item.
     x->run("xdotool", at(to - QPoint(120, 60)));
@@ -392,22 +373,19 @@ public:
         QString iconName, title, text;
         arg.beginStructure();
         arg >> iconName;
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            int w = 0, h = 0;
-            QByteArray data;
-            arg.beginStructure();
-            arg >> w >> h >> data;
-            arg.endStructure();
-        }
-        arg.endArray();
+        pictures(arg);
         arg >> title >> text;
         arg.endStructure();
         return title.isEmpty() ? text : title;
     }
     // The 16 x 16 picture (ARGB32 in network byte order on the bus).
     QImage picture() const {
-        const QDBusArgument arg = property("IconPixmap");
+        return pictures(property("IconPixmap"));
+    }
+
+private:
+    // Reads a picture list "a(iiay)"; its 16 x 16 picture (null when none).
+    static QImage pictures(const QDBusArgument &arg) {
         QImage found;
         arg.beginArray();
         while (!arg.atEnd()) {
@@ -427,7 +405,6 @@ public:
         return found;
     }
 
-private:
     QDBusArgument property(const char *name) const {
         QDBusMessage call = QDBusMessage::createMethodCall(service_, "/StatusNotifierItem",
                                                            "org.freedesktop.DBus.Properties", "Get");
