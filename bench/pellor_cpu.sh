@@ -78,7 +78,7 @@ if [ "$DISK" = 1 ]; then
       mv "$ROOT_DIR/proc/diskstats.new" "$ROOT_DIR/proc/diskstats"
       sleep 1
     done
-  ) &
+  ) >/dev/null 2>&1 &
   MOVER_PID=$!
   sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','DiskMonitor','1');
     INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveTrayIconType','3');
