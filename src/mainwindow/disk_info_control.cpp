@@ -136,11 +136,19 @@ void DiskInfoControl::UpdateVolumeInfo() {
 }
 
 void DiskInfoControl::UpdateActivityInfo() {
+    // The timer calls this twice a second: a lamp or speed that stays as it
+    // is is not drawn again, so an idle window costs no repaint.
+    if (!lampsDrawn_ || readShown_ != readActivity_)
+        picRead->setPixmap(QPixmap::fromImage(DrawDiskLamp(readActivity_, false)));
+    if (!lampsDrawn_ || writeShown_ != writeActivity_)
+        picWrite->setPixmap(QPixmap::fromImage(DrawDiskLamp(writeActivity_, true)));
+    lampsDrawn_ = true;
     readShown_ = readActivity_;
     writeShown_ = writeActivity_;
-    picRead->setPixmap(QPixmap::fromImage(DrawDiskLamp(readActivity_, false)));
-    picWrite->setPixmap(QPixmap::fromImage(DrawDiskLamp(writeActivity_, true)));
-    lblSpeed->setText(core::FormatSize(speed_, QStringLiteral("0")));
+    // QLabel repaints on every setText, even of the same text.
+    const QString speed = core::FormatSize(speed_, QStringLiteral("0"));
+    if (lblSpeed->text() != speed)
+        lblSpeed->setText(speed);
 }
 
 void DiskInfoControl::Refresh() {

@@ -95,7 +95,7 @@ private:
     bool showUsedBar_ = true, showReadWrite_ = true, boldText_ = false;
     QString volumeName_, volumeFree_, volumeTotal_, volumeUsed_, speed_;
     bool writeActivity_ = false, readActivity_ = false;
-    bool readShown_ = false, writeShown_ = false;
+    bool readShown_ = false, writeShown_ = false, lampsDrawn_ = false;
     int64_t barColor_ = 0;
     QImage bar_;
     QList<QPointer<QLabel>> headings_;

@@ -294,7 +294,32 @@ QStringList PhysicalDiskNames() {
     return out;
 }
 
+std::optional<core::FileSystemSpace> SpaceFromTable(const QByteArray &table, const QString &mountPoint) {
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3 || QString::fromUtf8(fields[0]) != mountPoint)
+            continue;
+        const auto total = ParseUnsigned(fields[1].trimmed());
+        const auto free = ParseUnsigned(fields[2].trimmed());
+        if (!total || !free || *free > *total)
+            continue;
+        core::FileSystemSpace space;
+        space.totalBytes = *total;
+        space.freeBytes = *free;
+        if (fields.size() > 3)
+            if (const auto id = ParseUnsigned(fields[3].trimmed()); id && *id <= 0xFFFFFFFFu)
+                space.id = static_cast<uint32_t>(*id);
+        return space;
+    }
+    return std::nullopt;
+}
+
 std::optional<core::FileSystemSpace> StatFileSystem(const QString &mountPoint) {
+    const QString table = qEnvironmentVariable("VONDREL_DISK_SPACE");
+    if (!table.isEmpty()) {
+        const auto text = ReadSysFile(table);
+        return text ? SpaceFromTable(*text, mountPoint) : std::nullopt;
+    }
     struct statvfs s {};
     if (::statvfs(QFile::encodeName(mountPoint).constData(), &s) != 0)
         return std::nullopt;

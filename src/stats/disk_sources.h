@@ -69,7 +69,12 @@ QString DriveTypeOf(const QString &device, const QString &fileSystem);
 // device-mapper, optical or floppy drives, nor other virtual devices).
 QStringList PhysicalDiskNames();
 
-// statvfs of a mounted folder (the real one, never under the sysroot).
+// statvfs of a mounted folder (the real one, never under the sysroot). When
+// VONDREL_DISK_SPACE names a file, its lines "mount point<TAB>total
+// bytes<TAB>free bytes[<TAB>id]" answer instead (a mount point it does not
+// list has no space), so a fixture tree's drives get sizes of their own.
 std::optional<core::FileSystemSpace> StatFileSystem(const QString &mountPoint);
+// The size table's lines: the entry of mountPoint, nullopt when none is valid.
+std::optional<core::FileSystemSpace> SpaceFromTable(const QByteArray &table, const QString &mountPoint);
 
 } // namespace stats::sys

@@ -3,6 +3,7 @@
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
+#include "tray_desktop.h"
 
 #include <QFile>
 #include <QImage>
@@ -34,39 +35,16 @@ protected:
         platform::Registry store(env.registryPath());
         if (!store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"))
             store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", x->display());
-        e.remove("QT_QPA_PLATFORM");
-        e.insert("VONDREL_REGISTRY", env.registryPath());
-        e.insert("XDG_DATA_HOME", env.dataHome());
-        e.insert("XDG_CONFIG_HOME", env.configHome());
-        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        return e;
+        return traytest::ProgramEnvironment(*x, env);
     }
 
     void startTrayer() {
-        trayer = programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
-                                environment());
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 10000));
+        trayer = traytest::StartTrayer(programs, *x, environment());
+        ASSERT_NE(trayer, nullptr) << "trayer did not come up";
     }
 
     // The program's icon windows embedded in the tray panel.
-    QStringList embeddedIcons() const {
-        const QString tree = x->run("xwininfo", {"-root", "-tree"});
-        QStringList icons;
-        static const QRegularExpression iconLine(R"((0x[0-9a-f]+) "pellor": \("pellor" "pellor"\)\s+(\d+)x(\d+)\+\S+\s+\+(-?\d+)\+(-?\d+))");
-        bool inPanel = false;
-        for (const QString &line : tree.split('\n')) {
-            if (line.contains("\"panel\""))
-                inPanel = true;
-            else if (inPanel && QRegularExpression(R"(^\s{5}0x)").match(line).hasMatch())
-                inPanel = false;   // the next top-level window
-            auto m = iconLine.match(line);
-            if (inPanel && m.hasMatch())
-                icons.append(m.captured(1) + " " + m.captured(4) + " " + m.captured(5));
-        }
-        return icons;
-    }
+    QStringList embeddedIcons() const { return traytest::EmbeddedIcons(*x); }
 
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 

@@ -177,6 +177,24 @@ TEST(DiskRow, LampsTextsAndSpeedUnderTwoLocales) {
     QLocale::setDefault(before);
 }
 
+TEST(DiskRow, LampsShowTheLatestActivityThroughRepeatedUpdates) {
+    DiskInfoControl row;
+    auto centre = [](QLabel *lamp) { return lamp->pixmap().toImage().pixel(6, 6); };
+    const QRgb green = DrawDiskLamp(true, false).pixel(6, 6), red = DrawDiskLamp(true, true).pixel(6, 6),
+               grey = DrawDiskLamp(false, false).pixel(6, 6);
+    EXPECT_EQ(centre(row.picRead), grey);   // drawn idle from the start
+    EXPECT_EQ(centre(row.picWrite), grey);
+    const struct { bool read, write; } steps[] = {{true, false}, {true, false}, {false, true}, {false, true},
+                                                  {true, true}, {false, false}, {false, false}};
+    for (const auto &step : steps) {
+        row.SetReadActivity(step.read);
+        row.SetWriteActivity(step.write);
+        row.UpdateActivityInfo();
+        EXPECT_EQ(centre(row.picRead), step.read ? green : grey);
+        EXPECT_EQ(centre(row.picWrite), step.write ? red : grey);
+    }
+}
+
 TEST(DiskRow, PressesOnThePartsComeOutAsOneEventRelativeToTheRow) {
     DiskInfoControl row;
     row.show();

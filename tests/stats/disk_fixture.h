@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/context.h"
+#include "support/diskstats_text.h"
 #include "support/tempenv.h"
 
 #include <QDir>
@@ -84,16 +85,7 @@ public:
 
     // /proc/diskstats from sector counts: name -> {sectors read, sectors written}.
     void setCounters(const std::map<QString, std::pair<uint64_t, uint64_t>> &sectors, const QByteArray &extra = {}) {
-        QByteArray text;
-        int minor = 0;
-        for (const auto &[name, rw] : sectors)
-            text += QStringLiteral("   8 %1 %2 10 0 %3 5 20 0 %4 7 0 9 12 0 0 0 0 0 0\n")
-                        .arg(minor++)
-                        .arg(name)
-                        .arg(rw.first)
-                        .arg(rw.second)
-                        .toUtf8();
-        write(QStringLiteral("proc/diskstats"), text + extra);
+        write(QStringLiteral("proc/diskstats"), testsupport::DiskStatsText(sectors) + extra);
     }
 
     void setSpace(const QString &mountPoint, uint64_t total, uint64_t free, uint32_t id = 0) {

@@ -7,7 +7,9 @@
 #include "core/regkeys.h"
 #include "stats/cls_disk_space.h"
 #include "stats/disk_counters.h"
+#include "stats/disk_sources.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +94,46 @@ TEST(DriveTable, VolumePassFillsSlotsNamesFiguresAndTotals) {
     EXPECT_EQ(t[0].UsedPercent, 54);
     EXPECT_EQ(t[0].Name, "");
     EXPECT_EQ(m.spaceQueries, 4);   // one query per drive: /home is the root device again
+}
+
+TEST(DriveTable, SizeTableFileStandsInForStatvfsWhenNamed) {
+    DiskMachine m;
+    BuildDesktop(m);
+    m.disks().spaceOf = nullptr;   // the program's own path: statvfs or the table
+    const QString table = m.env().root() + QStringLiteral("/space.txt");
+    auto writeTable = [&](const QByteArray &text) {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    m.env().setEnv("VONDREL_DISK_SPACE", table);
+    // Tab-separated; a line with free above total, a number that is none, too
+    // few fields or another folder's name does not count.
+    writeTable("/\t1048576000\t393216000\t3735928559\n"
+               "/data\t2097152000\t3000000000\n"
+               "/data\t2097152000\t765460480\n"
+               "/mnt/My Files\tmany\t1\n"
+               "/mnt/My Files\t524288000\n"
+               "/mnt/My\t524288000\t0\n");
+    stats::FillHardDiskVolumeInfo();
+    const auto &t = m.disks().DiskStat;
+    EXPECT_EQ(t[3].TotalMB, 1000);
+    EXPECT_EQ(t[3].FreeMB, 375);
+    EXPECT_EQ(t[4].TotalMB, 2000);
+    EXPECT_EQ(t[4].FreeMB, 730);
+    EXPECT_EQ(t[5].TotalMB, 0);   // no valid line of its own
+    EXPECT_EQ(stats::sys::StatFileSystem("/")->id, 0xDEADBEEFu);
+
+    // Read at every pass: a changed table shows at the next one.
+    writeTable("/\t1048576000\t104857600\n/mnt/My Files\t524288000\t524288000\n");
+    stats::FillHardDiskVolumeInfo();
+    EXPECT_EQ(t[3].FreeMB, 100);
+    EXPECT_EQ(t[4].TotalMB, 0);
+    EXPECT_EQ(t[5].TotalMB, 500);
+
+    // A named table that cannot be read: no drive has a size.
+    QFile::remove(table);
+    EXPECT_FALSE(stats::sys::StatFileSystem("/").has_value());
 }
 
 TEST(DriveTable, RunningThePassAgainDoesNotAddUpTotalsTwice) {
