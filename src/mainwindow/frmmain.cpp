@@ -423,7 +423,7 @@ void frmMain::Form_Load() {
         setVisible(true);
     } else if (!TrayHostAvailable()) {
         SetVisual();
-        showMinimized();
+        ShowMinimizedAtStart(this);
     }
     // 25.
     const QString onTop = core::GetSetting(QStringLiteral("AlwaysOnTop"), QStringLiteral("1"), QStringLiteral("0"),

@@ -158,6 +158,7 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CloseAndSecondStart,
                          ::testing::Values(CloseCase{"NoTrayHost", false, false},
+                                           CloseCase{"NoTrayHostStartMinimized", false, true},
                                            CloseCase{"TrayHost", true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
