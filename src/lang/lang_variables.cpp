@@ -346,6 +346,7 @@ const auto kVariables = std::to_array<VarRow>({
          "Paramètres en lecture seule : les modifications ne seront pas conservées.",
          "Instellingen zijn alleen-lezen: wijzigingen worden niet bewaard.",
          "Einstellungen sind schreibgeschützt: Änderungen werden nicht gespeichert."),
+    MAIN(TxtEveryAdapter, "All adapters", "Toutes les cartes réseau", "Alle netwerkadapters", "Alle Netzwerkadapter"),
 });
 
 #undef NODE
@@ -354,8 +355,8 @@ const auto kVariables = std::to_array<VarRow>({
 #undef CRLF
 
 // The shared text variables, and the program's own texts added on Linux
-// (TxtNoTrafficService, TxtStoreReadOnly).
-static_assert(kVariables.size() == 170, "one row per shared text variable");
+// (TxtNoTrafficService, TxtStoreReadOnly, TxtEveryAdapter).
+static_assert(kVariables.size() == 171, "one row per shared text variable");
 
 } // namespace
 

@@ -1036,8 +1036,9 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
     // none when no record names it (the box selects its first entry by itself).
     int selected = -1;
     for (int slot = 0; slot <= 9; ++slot) {
-        const QStringList fields = readServiceValue(kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).split(u';');
-        if (fields.size() < 4)
+        const QString record = readServiceValue(kAdaptersKey, QStringLiteral("Adapter%1").arg(slot));
+        const QStringList fields = record.split(u';');
+        if (fields.size() < 4 || nettools::IsLoopbackRecord(record))
             continue;
         cmb->addItem(fields[2].trimmed());
         if (fields[2] == monitor)

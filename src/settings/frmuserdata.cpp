@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "providers/provider_combos.h"
 #include "settings/access_keys.h"
+#include "settings/adapter_page.h"
 #include "settings/controls.h"
 #include "settings/setting_bindings.h"
 #include "settings/window_hooks.h"
@@ -415,7 +416,7 @@ void frmUserData::writeRow(const SettingBinding &row) {
 
 void frmUserData::SavePage(const QString &key) {
     if (key == QLatin1String("NetworkAdaptor")) {
-        const QString adapter = cmbAdapter->currentText();
+        const QString adapter = AdapterValue(cmbAdapter);
         core::SaveSetting(QStringLiteral("MonitorAdapter"), adapter, QString(), QStringLiteral("Service"),
                           platform::HKEY_CURRENT_USER);
         core::ctx().settings.MonitorAdapter = adapter;

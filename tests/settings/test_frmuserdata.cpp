@@ -504,7 +504,7 @@ TEST_F(SettingsDialog, TheAdapterPageTakesTheServiceAdaptersAndSavesTheChoiceFor
                            "2;00:11:22:33:44:66;wlan0;192.168.1.11;54000000;Ethernet");
     m.store("MonitorAdapter", "eth0", "Service");
     frmUserData *form = m.open();
-    EXPECT_EQ(form->cmbAdapter->count(), 2);
+    EXPECT_EQ(form->cmbAdapter->count(), 3);   // the two adapters, then every adapter
     EXPECT_EQ(form->cmbAdapter->currentText(), QString("eth0"));
     DialogMachine::visit(form, "NetworkAdaptor");
     form->cmbAdapter->setCurrentIndex(1);
