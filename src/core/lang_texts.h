@@ -186,6 +186,7 @@ struct LangTexts {
     QString TxtMyNewsfeed;
     QString TxtNoTrafficService;
     QString TxtStoreReadOnly;
+    QString TxtEveryAdapter;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

@@ -354,6 +354,7 @@ const auto kVariables = std::to_array<VarRow>({
          "Paramètres en lecture seule : les modifications ne seront pas conservées.",
          "Instellingen zijn alleen-lezen: wijzigingen worden niet bewaard.",
          "Einstellungen sind schreibgeschützt: Änderungen werden nicht gespeichert."),
+    MAIN(TxtEveryAdapter, "All adapters", "Toutes les cartes réseau", "Alle netwerkadapters", "Alle Netzwerkadapter"),
 });
 
 #undef NODE
@@ -362,8 +363,8 @@ const auto kVariables = std::to_array<VarRow>({
 #undef CRLF
 
 // The shared text variables, and the program's own texts added on Linux
-// (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept).
-static_assert(kVariables.size() == 172, "one row per shared text variable");
+// (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter).
+static_assert(kVariables.size() == 173, "one row per shared text variable");
 
 } // namespace
 

@@ -444,7 +444,7 @@ void frmMain::Form_Load() {
         setVisible(true);
     } else if (!TrayHostAvailable()) {
         SetVisual();
-        showMinimized();
+        ShowMinimizedAtStart(this);
     }
     // 25.
     const QString onTop = core::GetSetting(QStringLiteral("AlwaysOnTop"), QStringLiteral("1"), QStringLiteral("0"),
@@ -1063,7 +1063,7 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
     takeLinkSpeed(records);
     for (const QString &record : records) {
         const QStringList fields = record.split(u';');
-        if (fields.size() < 4)
+        if (fields.size() < 4 || nettools::IsLoopbackRecord(record))
             continue;
         cmb->addItem(fields[2].trimmed());
         if (fields[2] == monitor)

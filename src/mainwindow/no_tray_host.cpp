@@ -6,10 +6,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 namespace mainwindow {
@@ -20,6 +23,34 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShownReply[] = "ok\n";
 // sun_path holds 108 bytes with its terminating zero.
 constexpr qsizetype kMaxSocketPath = 100;
+// How long a window manager may take to map a new window.
+constexpr int kFirstStateWaitMs = 5000;
+constexpr char kFirstStateWatchName[] = "FirstStateWatch";
+
+// Watches a window started minimized for the first state its window manager
+// gives it: a normal one is turned into minimized, then the watch ends.
+class FirstStateWatch : public QObject {
+public:
+    explicit FirstStateWatch(QWidget *window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(kFirstStateWatchName));
+        window->installEventFilter(this);
+        QTimer::singleShot(kFirstStateWaitMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange) {
+            window_->removeEventFilter(this);
+            if (!(window_->windowState() & Qt::WindowMinimized))
+                QTimer::singleShot(0, window_, [w = window_] { w->showMinimized(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
 
 } // namespace
 
@@ -99,7 +130,16 @@ bool AskRunningInstanceToShow(const QString &storePath) {
     return socket.readLine(64) == kShownReply;
 }
 
+void ShowMinimizedAtStart(QWidget *window) {
+    window->showMinimized();
+    // Only a window manager changes a shown window's state by itself.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        new FirstStateWatch(window);
+}
+
 void ShowAndRaise(QWidget *window) {
+    // The program's own restore is not the window manager's first state.
+    delete window->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->setVisible(true);
     window->raise();

@@ -43,6 +43,12 @@ private:
 // its main window. False when none answers.
 bool AskRunningInstanceToShow(const QString &storePath);
 
+// Shows the window minimized from the start. Some window managers map a new
+// window in the normal state whatever state it asked for; the first state a
+// window manager gives the window within a few seconds is checked, and a
+// normal one is turned into minimized once.
+void ShowMinimizedAtStart(QWidget *window);
+
 // Brings a hidden or minimized window back to the front.
 void ShowAndRaise(QWidget *window);
 

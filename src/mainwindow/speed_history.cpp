@@ -1,6 +1,7 @@
 #include "mainwindow/speed_history.h"
 
 #include "base/values.h"
+#include "nettools/netmanager.h"
 
 #include <cmath>
 
@@ -64,7 +65,7 @@ QString LinkSpeedKbps(const QStringList &records, const QString &monitorAdapter)
     int counted = 0;
     for (const QStringList &fields : usable) {
         if (monitorAdapter.isEmpty()) {
-            if (fields[5] == QLatin1String("loopback") || fields[2] == QLatin1String("lo"))
+            if (nettools::IsLoopbackRecord(fields.join(u';')))
                 continue;
             ++counted;
             watched = &fields;

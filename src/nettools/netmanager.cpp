@@ -131,6 +131,14 @@ AdapterRef AdapterFromRecord(const QString &record) {
     return a;
 }
 
+bool IsLoopbackRecord(const QString &record) {
+    const QStringList fields = record.split(QLatin1Char(';'));
+    const QString type = fields.value(5).trimmed();
+    if (type.isEmpty())
+        return fields.value(2).trimmed() == QLatin1String("lo");
+    return type.compare(QLatin1String("loopback"), Qt::CaseInsensitive) == 0;
+}
+
 QString FindNmDevice(const AdapterRef &adapter, const QDBusConnection &bus, QString *error) {
     if (adapter.name.isEmpty() && adapter.index == 0)
         return QString();

@@ -19,6 +19,11 @@ struct AdapterRef {
 };
 AdapterRef AdapterFromRecord(const QString &record);
 
+// True for the record of a loopback interface: its type (field 5) is
+// "loopback" in any case, or, with no type, its name is "lo". The traffic
+// service never counts such an interface, so no list offers it.
+bool IsLoopbackRecord(const QString &record);
+
 // What NetworkManager made of a request.
 struct NmResult {
     bool found = false;   // a device or connection to act on was there

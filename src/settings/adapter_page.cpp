@@ -61,6 +61,25 @@ AdapterLabels AdapterLabelsFor(const QStringList &records, const std::optional<Q
     return out;
 }
 
+AdapterChoices AdapterChoicesFor(const QStringList &listed, int filledChoice, const QString &monitored,
+                                 const QString &everyAdapterText) {
+    AdapterChoices out;
+    out.selected = filledChoice;
+    // The store keeps an empty text as one blank.
+    const bool every = monitored.trimmed().isEmpty();
+    if (out.selected < 0 && !every) {
+        out.selected = int(listed.indexOf(monitored.trimmed()));
+        if (out.selected < 0) {
+            out.added.push_back({monitored, monitored});
+            out.selected = int(listed.size());
+        }
+    }
+    out.added.push_back({everyAdapterText, QString()});
+    if (every)
+        out.selected = int(listed.size() + out.added.size()) - 1;
+    return out;
+}
+
 AdapterButtons AdapterButtonsFor(const QString &type) {
     if (type == QLatin1String("Ethernet"))
         return AdapterButtons::ReleaseAndRenew;
@@ -78,12 +97,15 @@ void frmUserData::cmbAdapter_Click() {
     const int chosen = cmbAdapter->currentIndex();
     const std::optional<QString> selected =
         chosen >= 0 ? std::optional<QString>(cmbAdapter->itemText(chosen)) : std::nullopt;
+    // The entry for every adapter names no record: the labels stay as they were.
+    const bool everyAdapter = chosen >= 0 && AdapterValue(cmbAdapter).isEmpty();
 
     AdapterLabels shown;
     for (int i = 0; i < 4; ++i)
         shown.info[i] = lblAdaptorInfo[i]->text();
     const core::LangTexts &texts = core::ctx().texts;
-    const AdapterLabels labels = AdapterLabelsFor(records, selected, shown, texts.TxtYes, texts.TxtNo);
+    const AdapterLabels labels =
+        AdapterLabelsFor(records, everyAdapter ? std::nullopt : selected, shown, texts.TxtYes, texts.TxtNo);
     for (int i = 0; i < 4; ++i)
         lblAdaptorInfo[i]->setText(labels.info[i]);
     lblAdaptorInfo[0]->setProperty(kTag, labels.record);
@@ -117,8 +139,22 @@ void frmUserData::refillAdapterBox() {
     {
         const QSignalBlocker blocker(cmbAdapter);
         main->FillAdapterBox(cmbAdapter);
+        QStringList listed;
+        for (int i = 0; i < cmbAdapter->count(); ++i)
+            listed << cmbAdapter->itemText(i);
+        const AdapterChoices choices =
+            AdapterChoicesFor(listed, cmbAdapter->currentIndex(), core::ctx().settings.MonitorAdapter,
+                              core::ctx().texts.TxtEveryAdapter);
+        for (const AdapterEntry &entry : choices.added)
+            cmbAdapter->addItem(entry.text, entry.value);
+        cmbAdapter->setCurrentIndex(choices.selected);
     }
     cmbAdapter_Click();
+}
+
+QString AdapterValue(const QComboBox *combo) {
+    const QVariant value = combo->currentData();
+    return value.isValid() ? value.toString() : combo->currentText();
 }
 
 QDBusConnection frmUserData::nmBus() const {

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
+
+class QComboBox;
 
 namespace settings {
 
@@ -32,6 +35,28 @@ std::optional<QString> SpeedText(const QString &bitsPerSecond, const QLocale &lo
 AdapterLabels AdapterLabelsFor(const QStringList &records, const std::optional<QString> &selected,
                                const AdapterLabels &shown, const QString &yes, const QString &no,
                                const QLocale &locale = QLocale());
+
+// What the page's list offers beyond the main window's fill: listed holds the
+// adapters the fill offered, filledChoice the entry it chose (-1 for none),
+// monitored the stored MonitorAdapter. A stored adapter that no record names
+// (one unplugged since) is offered as it is stored, then the entry for every
+// adapter but loopback, whose value is empty. selected is the entry that
+// shows what MonitorAdapter holds.
+struct AdapterEntry {
+    QString text;
+    QString value;
+    bool operator==(const AdapterEntry &) const = default;
+};
+struct AdapterChoices {
+    std::vector<AdapterEntry> added;
+    int selected = -1;
+};
+AdapterChoices AdapterChoicesFor(const QStringList &listed, int filledChoice, const QString &monitored,
+                                 const QString &everyAdapterText);
+
+// The value the list's chosen entry stands for: the adapter's name, empty
+// for every adapter.
+QString AdapterValue(const QComboBox *combo);
 
 // The buttons an adapter type offers.
 enum class AdapterButtons {

@@ -8,6 +8,7 @@
 #include "core/settings_catalogue.h"
 #include "core/usage_stats_store.h"
 #include "lang/binder.h"
+#include "lang/lang_data.h"
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/forms.h"
@@ -15,8 +16,10 @@
 #include "platform/registry.h"
 #include "providers/provider_combos.h"
 #include "settings/access_keys.h"
+#include "settings/adapter_page.h"
 #include "settings/controls.h"
 #include "settings/setting_bindings.h"
+#include "settings/tree_layout.h"
 #include "settings/window_hooks.h"
 #include "stats/cls_disk_space.h"
 #include "stats/disk_counters.h"
@@ -79,7 +82,6 @@ const NodeDef *NodeDefOf(const QString &key) {
 QString KeyOf(const QTreeWidgetItem *node) { return node ? node->data(0, Qt::UserRole).toString() : QString(); }
 
 constexpr int kHiddenLeft = -20000 / 15;
-constexpr int kShownLeft = frmUserData::kPageLeftTwips / 15;
 constexpr int kMailServerPanel = 6;
 constexpr int kWarningPage = 16;
 
@@ -227,6 +229,18 @@ void frmUserData::addNodes() {
     }
 }
 
+std::vector<TreeNodeText> frmUserData::nodeCaptions() {
+    std::vector<TreeNodeText> out;
+    for (const NodeDef &n : kNodes) {
+        const int depth = n.parent ? 1 : 0;
+        for (const lang::VarRow &row : lang::VariableRows())
+            if (row.field == n.caption)
+                for (int language = 0; language < lang::kLanguageCount; ++language)
+                    out.push_back({row.texts.get(static_cast<lang::Language>(language)), depth});
+    }
+    return out;
+}
+
 QTreeWidgetItem *frmUserData::NodeOfKey(const QString &key) const {
     for (QTreeWidgetItemIterator it(Tree); *it; ++it)
         if (KeyOf(*it) == key)
@@ -262,7 +276,7 @@ void frmUserData::FillNodes() {
 }
 
 void frmUserData::showPage(int index) {
-    picSettings[index]->move(kShownLeft, picSettings[index]->y());
+    picSettings[index]->move(shownLeft_, picSettings[index]->y());
     picSettings[index]->setVisible(true);
 }
 
@@ -417,7 +431,7 @@ void frmUserData::writeRow(const SettingBinding &row) {
 
 void frmUserData::SavePage(const QString &key) {
     if (key == QLatin1String("NetworkAdaptor")) {
-        const QString adapter = cmbAdapter->currentText();
+        const QString adapter = AdapterValue(cmbAdapter);
         core::SaveSetting(QStringLiteral("MonitorAdapter"), adapter, QString(), QStringLiteral("Service"),
                           platform::HKEY_CURRENT_USER);
         core::ctx().settings.MonitorAdapter = adapter;

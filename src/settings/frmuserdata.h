@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <set>
 
 class QCheckBox;
@@ -39,6 +40,8 @@ class ColorBox;
 class FlagCheckBox;
 class NumberBox;
 struct SettingBinding;
+
+struct TreeNodeText;
 
 class frmUserData : public QWidget {
     Q_OBJECT
@@ -251,6 +254,8 @@ private:
     void buildLeftoverPages();
     void connectHandlers();
     void addNodes();
+    // Every caption every node takes, in each language.
+    static std::vector<TreeNodeText> nodeCaptions();
     void showPage(int index);
     void LoadPage(const QString &key);
     void AddVisitedPage(const QString &key);
@@ -271,6 +276,9 @@ private:
     void refillAdapterBox();
     void reportNetworkFailure(const QString &what, const QString &error);
 
+    // Left of the page shown, in pixels: the designed left, or right of a
+    // tree widened for its captions.
+    int shownLeft_ = kPageLeftTwips / 15;
     QStringList visitedPages_{QString()};
     std::set<QString> openingFailed_;
     std::set<QString> pageFillFailed_;

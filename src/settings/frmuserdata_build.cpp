@@ -5,6 +5,7 @@
 
 #include "lang/lang_data.h"
 #include "settings/controls.h"
+#include "settings/tree_layout.h"
 #include "ui/appearance.h"
 #include "ui/hyperlink.h"
 #include "ui/opensavedialog.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace settings {
@@ -124,19 +126,28 @@ void frmUserData::buildWindow() {
     setObjectName(QStringLiteral("frmUserData"));
     setWindowTitle(QStringLiteral("Settings..."));
     ui::OfferNoMaximize(this, false);
-    setFixedSize(kPageLeft + kPageWidth + 8, kPageTop + kPageHeight + 8 + 26 + 8);
 
     Tree = new QTreeWidget(this);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
     Tree->setRootIsDecorated(true);
-    Tree->setGeometry(8, kPageTop, kPageLeft - 16, kPageHeight);
+    // As wide as the longest caption of any language needs; the pages move
+    // right of it when it is wider than designed.
+    TreeChrome chrome;
+    chrome.indentation = Tree->indentation();
+    chrome.itemMargins = 2 * (Tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree) + 1);
+    chrome.frame = 2 * Tree->frameWidth();
+    chrome.scrollBar = Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree);
+    const int treeWidth = TreeWidthFor(nodeCaptions(), Tree->fontMetrics(), chrome, kPageLeft - 16);
+    shownLeft_ = 8 + treeWidth + 8;
+    Tree->setGeometry(8, kPageTop, treeWidth, kPageHeight);
+    setFixedSize(shownLeft_ + kPageWidth + 8, kPageTop + kPageHeight + 8 + 26 + 8);
 
     for (int i = 0; i < kPageCount; ++i) {
         auto *page = new QWidget(this);
         page->setObjectName(Name("picSettings", i));
         page->setAutoFillBackground(true);
-        page->setGeometry(kPageLeft, kPageTop, kPageWidth, kPageHeight);
+        page->setGeometry(shownLeft_, kPageTop, kPageWidth, kPageHeight);
         page->hide();
         picSettings[i] = page;
     }
@@ -262,6 +273,7 @@ void frmUserData::buildPages() {
     hypmIRC->SetCaption(QStringLiteral("click here to download our mIRC script"));
     hypmIRC->SetLink(lang::MakerSite());
     hypmIRC->setGeometry(0, 330, W, 20);
+    hypmIRC->UseHostColors();
 
     // 4 display units.
     p = picSettings[4];
@@ -454,6 +466,7 @@ void frmUserData::buildPages() {
     hypPremium->SetCaption(QStringLiteral("Click here to learn more about Vondrel Premium Membership."));
     hypPremium->SetLink(lang::MakerSite());
     hypPremium->setGeometry(0, 200, W, 20);
+    hypPremium->UseHostColors();
     lblPreLogin->setBuddy(txtPreLogin);
     lblPrePassword->setBuddy(txtPrePassword);
 

@@ -41,8 +41,6 @@ void SetVisible(std::initializer_list<QWidget *> controls, bool visible) {
             w->setVisible(visible);
 }
 
-constexpr int kShownLeft = frmUserData::kPageLeftTwips / 15;
-
 } // namespace
 
 void frmUserData::connectHandlers() {
@@ -206,7 +204,7 @@ void frmUserData::cmdBrowse_Click(int index) {
 
 void frmUserData::cmdSMTPConfigure_Click() {
     QWidget *panel = picSettings[6];
-    panel->move(kShownLeft, panel->y());
+    panel->move(shownLeft_, panel->y());
     panel->setVisible(true);
     panel->raise();
     txtSMTPServer->setFocus();

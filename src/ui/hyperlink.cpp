@@ -279,6 +279,11 @@ void HyperLink::ApplyAutoSize() {
     }
 }
 
+void HyperLink::UseHostColors() {
+    SetForeColor(hostForeColor());
+    SetBackColor(hostBackColor());
+}
+
 void HyperLink::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     if (!autoSize_)

@@ -72,6 +72,10 @@ public:
     void SetSoundID(long value);
     // Shows the about box modally.
     void About();
+    // Takes the colours a placed link reads from a host design that stores
+    // none: the host's text and background colours (a new instance's text
+    // colour is the design default, which is not stored).
+    void UseHostColors();
 
     // ---- Inspection ----
     bool IsHovering() const { return hover_; }

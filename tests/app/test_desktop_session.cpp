@@ -57,7 +57,7 @@ protected:
     void startTrayHost() {
         if (QStandardPaths::findExecutable("trayer").isEmpty())
             GTEST_SKIP() << "trayer is not installed";
-        programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
+        trayer = programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
                        environment());
         ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 10000));
     }
@@ -101,9 +101,25 @@ protected:
         x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
     }
 
+    // True when one of the program's icons sits in the tray host's panel.
+    bool iconInTray() const {
+        bool inPanel = false;
+        static const QRegularExpression topLevel(R"(^\s{5}0x)");
+        for (const QString &line : x->run("xwininfo", {"-root", "-tree"}).split('\n')) {
+            if (line.contains("\"panel\""))
+                inPanel = true;
+            else if (topLevel.match(line).hasMatch())
+                inPanel = false;
+            else if (inPanel && line.contains("\"pellor\""))
+                return true;
+        }
+        return false;
+    }
+
     TempEnv env;
     std::unique_ptr<XServer> x;
     Programs programs;
+    QProcess *trayer = nullptr;
 };
 
 struct CloseCase {
@@ -158,8 +174,55 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CloseAndSecondStart,
                          ::testing::Values(CloseCase{"NoTrayHost", false, false},
+                                           CloseCase{"NoTrayHostStartMinimized", false, true},
                                            CloseCase{"TrayHost", true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A tray host that goes and comes back: without it the close box minimizes
+// and a second start brings the window back; with it back the icon returns,
+// the close box hides the window and a second start says nothing.
+TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
+    startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QProcess *first = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "no icon in the tray";
+    closeBox(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    EXPECT_NE(wmState(id), QString("Iconic")) << "minimized although a tray host holds the icon";
+
+    // The tray host goes.
+    trayer->kill();
+    ASSERT_TRUE(trayer->waitForFinished(5000));
+    EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit) << "the tray host ended otherwise than by the kill";
+    ASSERT_TRUE(WaitUntil([&] { return !x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 5000));
+    QProcess *second = programs.start(PELLOR_PATH, {}, environment());
+    expectCleanEnd(second);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000)) << "the hidden window did not come back";
+    closeBox(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Iconic"; }, 3000)) << wmState(id).toStdString();
+
+    // The tray host comes back: the icon returns and hiding is hiding again.
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "the icon did not return";
+    x->run("xdotool", {"windowactivate", "--sync", id});
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000));
+    closeBox(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    EXPECT_NE(wmState(id), QString("Iconic"));
+    QProcess *third = programs.start(PELLOR_PATH, {}, environment());
+    expectCleanEnd(third);
+    EXPECT_TRUE(visibleMainWindow().isEmpty()) << "the running program was told";
+    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    expectCleanEnd(first);
+}
 
 // Two programs started at the same moment on one store: one window, and the
 // other program ends with status 0.

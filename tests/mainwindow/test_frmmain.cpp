@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/regkeys.h"
+#include "core/traffic_service.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
@@ -82,6 +83,66 @@ TEST_F(MainWindowTest, AStoreThatCannotBeWrittenIsSaidInTheStatusBar) {
         context.reset();
     }
     ::chmod(file.constData(), 0600);
+}
+
+// A traffic service that is missing, not executable or cannot run: the
+// program loads, and its status bar says so in the user's language.
+TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
+    const QString bin = env.root() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString service = bin + "/pellor-trafficd";
+    auto write = [&](const QByteArray &body, QFile::Permissions permissions) {
+        QFile::remove(service);
+        QDir(service).removeRecursively();
+        QFile f(service);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(permissions));
+    };
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions runnable = readable | QFile::ExeOwner;
+    const struct {
+        const char *what;
+        std::function<void()> prepare;
+    } services[] = {
+        {"missing", [&] { QFile::remove(service); }},
+        {"not executable", [&] { write("#!/bin/sh\nexec sleep 60\n", readable); }},
+        {"executable but no program", [&] { write("\x7f" "ELF not a program", runnable); }},
+        {"a folder of that name", [&] {
+             QFile::remove(service);
+             ASSERT_TRUE(QDir().mkpath(service));
+         }},
+    };
+    const struct {
+        const char *code;
+        const char *text;
+    } languages[] = {
+        {"EN", "The traffic service pellor-trafficd could not be started: no speeds are shown."},
+        {"FR", "Le service de trafic pellor-trafficd n'a pas pu être démarré : aucune vitesse n'est affichée."},
+        {"NL", "De verkeersdienst pellor-trafficd kon niet worden gestart: er worden geen snelheden getoond."},
+        {"DE", "Der Verkehrsdienst pellor-trafficd konnte nicht gestartet werden: es werden keine Geschwindigkeiten "
+               "angezeigt."},
+    };
+    env.setEnv("VONDREL_NO_SERVICE_START", "0");
+    env.setEnv("PATH", bin + ":/usr/bin:/bin");
+    for (const auto &s : services) {
+        SCOPED_TRACE(s.what);
+        s.prepare();
+        for (const auto &l : languages) {
+            SCOPED_TRACE(l.code);
+            context.reset();
+            context = std::make_unique<core::ScopedContext>(env.registryPath());
+            forms().endProcess = [this](int code) { endedWith = code; };
+            forms().trayHostAvailable = [this] { return trayHost; };
+            core::SaveSetting("Language", l.code, "", "-1", platform::HKEY_CURRENT_USER);
+            frmMain *w = load();
+            EXPECT_TRUE(w->isLoaded());
+            EXPECT_EQ(endedWith, -1);
+            EXPECT_EQ(w->StatusText(1), QString::fromUtf8(l.text));
+            EXPECT_FALSE(core::TrafficServiceRunning(env.registryPath()));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -166,6 +167,12 @@ inline QString FocusName(QWidget *form) {
     while (w && w != form && w->objectName().isEmpty())
         w = w->parentWidget();
     return w ? w->objectName() : QString();
+}
+
+// Where the dialog shows its pages: at the designed 2520 twips (168 pixels),
+// or further right when the tree needs more room, 8 pixels right of it.
+inline int PageColumn(const settings::frmUserData *form) {
+    return std::max(settings::frmUserData::kPageLeftTwips / 15, form->Tree->geometry().right() + 1 + 8);
 }
 
 // The caption a control shows, whatever its kind.

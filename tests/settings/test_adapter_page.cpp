@@ -139,7 +139,8 @@ TEST_F(AdapterPage, TheChosenAdaptersRecordFillsTheLabelsAndItsTypeChoosesTheBut
                   "6;;lo;127.0.0.1;0;Loopback"});
     frmUserData *form = openPage();
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(Items(form->cmbAdapter), (QStringList{"LAN", "wlan0", "ppp0", "tun0", "lo"}));
+    // Loopback is never counted, so not offered; every adapter is, last.
+    ASSERT_EQ(Items(form->cmbAdapter), (QStringList{"LAN", "wlan0", "ppp0", "tun0", "All adapters"}));
     const struct {
         int index;
         QStringList labels;
@@ -149,7 +150,7 @@ TEST_F(AdapterPage, TheChosenAdaptersRecordFillsTheLabelsAndItsTypeChoosesTheBut
         {2, {"PPP", "10 Mbit", "81.82.83.85", "Yes"}, {"Disconnect", ""}},
         {1, {"Ethernet", "54 Mbit", "81.82.83.84", "Yes"}, {"Release IP", "Renew IP"}},
         {3, {"tun", "10 Mbit", "10.8.0.2", "No"}, {"", ""}},
-        {4, {"Loopback", "0 Mbit", "127.0.0.1", "No"}, {"", ""}},
+        {4, {"tun", "10 Mbit", "10.8.0.2", "No"}, {"", ""}},   // every adapter: names no record
         {0, {"Ethernet", "100 Mbit", "192.168.1.10", "No"}, {"Release IP", "Renew IP"}},
     };
     for (const auto &c : cases) {
@@ -184,7 +185,8 @@ TEST_F(AdapterPage, RecordsThatCannotFillALabelLeaveItAsItWas) {
                   "9;;Five;10.0.0.9;30000000"});               // no type
     frmUserData *form = openPage();
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(Items(form->cmbAdapter), (QStringList{"LAN", "Four", "Slow", "Twin", "Padded", "Twin", "Five"}));
+    ASSERT_EQ(Items(form->cmbAdapter),
+              (QStringList{"LAN", "Four", "Slow", "Twin", "Padded", "Twin", "Five", "All adapters"}));
     const struct {
         int index;
         QStringList labels;
@@ -212,6 +214,91 @@ TEST_F(AdapterPage, RecordsThatCannotFillALabelLeaveItAsItWas) {
     choose(form, 4);
     EXPECT_EQ(Labels(form), (QStringList{"Ethernet", "100 Mbit", "192.168.1.10", "No"}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+// The list shows what MonitorAdapter holds, offers the way back to counting
+// every adapter (an empty MonitorAdapter) in the user's language, never
+// offers loopback, and the save writes the value of the entry chosen.
+TEST_F(AdapterPage, TheListShowsTheStoredAdapterAndOffersEveryAdapterButNotLoopback) {
+    StoreRecords({"1;;lo;127.0.0.1;0;loopback", "2;;eth0;192.168.1.10;100000000;Ethernet",
+                  "3;;lo;127.0.0.1;0", "4;;wlan0;192.168.2.10;54000000;Ethernet"});
+    const struct {
+        const char *language;
+        const char *every;
+    } languages[] = {{"EN", "All adapters"},
+                     {"FR", "Toutes les cartes réseau"},
+                     {"NL", "Alle netwerkadapters"},
+                     {"DE", "Alle Netzwerkadapter"}};
+    const struct {
+        const char *stored;      // MonitorAdapter before opening
+        int shown;               // the entry chosen on opening
+        const char *shownText;   // nullptr: the every-adapter entry
+        int choose;              // the entry chosen before saving
+        const char *saved;
+    } cases[] = {
+        {"", 2, nullptr, 1, "wlan0"},          // every adapter; one chosen
+        {"wlan0", 1, "wlan0", 2, ""},          // one adapter; back to every adapter
+        {"usb0", 2, "usb0", 2, "usb0"},        // unplugged since: shown and kept as stored
+        {"usb0", 2, "usb0", 3, ""},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        m.store("Language", l.language);
+        lang::ApplyLanguage(false, QString());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.stored);
+            m.store("MonitorAdapter", c.stored, "Service");
+            frmUserData *form = openPage();
+            ASSERT_NE(form, nullptr);
+            QStringList expected{"eth0", "wlan0"};
+            if (QString(c.stored) == "usb0")
+                expected << "usb0";
+            expected << QString::fromUtf8(l.every);
+            EXPECT_EQ(Items(form->cmbAdapter), expected);
+            EXPECT_EQ(form->cmbAdapter->currentIndex(), c.shown);
+            EXPECT_EQ(form->cmbAdapter->currentText(), c.shownText ? QString(c.shownText) : QString::fromUtf8(l.every));
+            choose(form, c.choose);
+            form->cmdSave_Click();
+            DialogMachine::flush();
+            // The store keeps an empty text as one blank.
+            EXPECT_EQ(m.stored("MonitorAdapter", "Service").trimmed(), QString(c.saved));
+        }
+    }
+    // English again for the tests that follow.
+    m.store("Language", "EN");
+    lang::ApplyLanguage(false, QString());
+    // The main window's adapter menu does not offer loopback either.
+    mainwindow::frmMain *main = mainwindow::forms().main();
+    ASSERT_NE(main, nullptr);
+    main->FillAdapterBox(main->cmbAdapter);
+    EXPECT_EQ(Items(main->cmbAdapter), (QStringList{"eth0", "wlan0"}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+TEST(AdapterChoices, TheStoredAdapterAndEveryAdapterAreOfferedAfterTheListed) {
+    using settings::AdapterEntry;
+    const struct {
+        const char *name;
+        QStringList listed;
+        int filledChoice;
+        QString monitored;
+        std::vector<AdapterEntry> added;
+        int selected;
+    } cases[] = {
+        {"every adapter stored", {"eth0", "wlan0"}, -1, "", {{"All", ""}}, 2},
+        {"a listed adapter", {"eth0", "wlan0"}, 1, "wlan0", {{"All", ""}}, 1},
+        {"one the fill did not match", {"eth0", "wlan0"}, -1, " wlan0 ", {{"All", ""}}, 1},
+        {"one no record names", {"eth0"}, -1, "usb0", {{"usb0", "usb0"}, {"All", ""}}, 1},
+        {"nothing listed", {}, -1, "", {{"All", ""}}, 0},
+        {"nothing listed, one stored", {}, -1, "eth0", {{"eth0", "eth0"}, {"All", ""}}, 0},
+        {"a blank stored", {"eth0"}, -1, " ", {{"All", ""}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const settings::AdapterChoices got = settings::AdapterChoicesFor(c.listed, c.filledChoice, c.monitored, "All");
+        EXPECT_EQ(got.added, c.added);
+        EXPECT_EQ(got.selected, c.selected);
+    }
 }
 
 // ---- NetworkManager ---------------------------------------------------------------------
@@ -276,7 +363,7 @@ TEST_F(AdapterActions, ReleaseAndRenewActOnTheShownEthernetAdapterThenTheListIsR
     QTest::mouseClick(form->cmdRelease, Qt::LeftButton);
     EXPECT_EQ(stand->calls(eth1, "Disconnect").size(), 1);
     EXPECT_TRUE(stand->calls(eth0, "Disconnect").isEmpty());
-    EXPECT_EQ(Items(form->cmbAdapter), (QStringList{"eth0", "eth1", "wlan0"}));
+    EXPECT_EQ(Items(form->cmbAdapter), (QStringList{"eth0", "eth1", "wlan0", "All adapters"}));
     EXPECT_EQ(form->cmbAdapter->currentText(), QString("eth0"));   // the watched adapter again
 
     choose(form, 1);

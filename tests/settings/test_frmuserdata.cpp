@@ -83,7 +83,7 @@ TEST_F(SettingsDialog, OpeningShowsTheAccountPageWithNothingVisitedAndTheMainWin
     EXPECT_EQ(form->windowTitle(), QString("Settings..."));
     EXPECT_EQ(form->Tree->currentItem(), form->NodeOfKey("Account"));
     EXPECT_EQ(form->ShownPage(), 0);
-    EXPECT_EQ(form->picSettings[0]->x(), 2520 / 15);
+    EXPECT_EQ(form->picSettings[0]->x(), settingstest::PageColumn(form));
     EXPECT_EQ(form->VisitedPages(), QStringList{QString()});
     EXPECT_EQ(form->cmbProviders->currentText(), QString("Telenet Belgium"));
     EXPECT_EQ(form->cmbWebspaceDomain->count(), 11);
@@ -124,7 +124,7 @@ TEST_F(SettingsDialog, EveryNodeShowsItsPageAtThePageColumnAndHidesTheOthers) {
     for (const auto &c : cases) {
         DialogMachine::visit(form, c.key);
         EXPECT_EQ(form->ShownPage(), c.page) << c.key;
-        EXPECT_EQ(form->picSettings[c.page]->x(), 168) << c.key;
+        EXPECT_EQ(form->picSettings[c.page]->x(), settingstest::PageColumn(form)) << c.key;
         int shown = 0;
         for (QWidget *page : form->picSettings)
             shown += page->isVisibleTo(form) ? 1 : 0;
@@ -504,7 +504,7 @@ TEST_F(SettingsDialog, TheAdapterPageTakesTheServiceAdaptersAndSavesTheChoiceFor
                            "2;00:11:22:33:44:66;wlan0;192.168.1.11;54000000;Ethernet");
     m.store("MonitorAdapter", "eth0", "Service");
     frmUserData *form = m.open();
-    EXPECT_EQ(form->cmbAdapter->count(), 2);
+    EXPECT_EQ(form->cmbAdapter->count(), 3);   // the two adapters, then every adapter
     EXPECT_EQ(form->cmbAdapter->currentText(), QString("eth0"));
     DialogMachine::visit(form, "NetworkAdaptor");
     form->cmbAdapter->setCurrentIndex(1);

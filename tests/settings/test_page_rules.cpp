@@ -269,7 +269,7 @@ TEST_F(PageRules, TheMailServerPanelChecksItsFieldsInOrder) {
     f->txtSMTPEmail->clear();
     f->cmdSMTPConfigure_Click();
     EXPECT_TRUE(panel->isVisibleTo(f));
-    EXPECT_EQ(panel->x(), 168);
+    EXPECT_EQ(panel->x(), settingstest::PageColumn(f));
     EXPECT_FALSE(f->picSettings[16]->isEnabled()); // the covered page takes no focus
 
     const struct {

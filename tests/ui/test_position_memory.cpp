@@ -227,6 +227,18 @@ TEST_F(PositionMemory, BadStoredValues) {
         {"a number too large for any screen", QStringLiteral("99999999999999999999"), QStringLiteral("1500"),
          QPoint(0, 100), QStringLiteral("99999999999999999999")},
         {"zero", QStringLiteral("0"), QStringLiteral("0"), QPoint(0, 0), QStringLiteral("0")},
+        {"left far off to the left", QStringLiteral("-999999"), QStringLiteral("1500"), QPoint(7, 7),
+         QStringLiteral("-999999")},
+        {"both far off, negative", QStringLiteral("-999999"), QStringLiteral("-999999"), QPoint(7, 7),
+         QStringLiteral("-999999")},
+        {"left one past 31 bits", QStringLiteral("2147483648"), QStringLiteral("1500"), QPoint(7, 7),
+         QStringLiteral("2147483648")},
+        {"left one past 32 bits", QStringLiteral("4294967296"), QStringLiteral("1500"), QPoint(7, 7),
+         QStringLiteral("4294967296")},
+        {"top one below the 32-bit minimum", QStringLiteral("1500"), QStringLiteral("-2147483649"), QPoint(7, 7),
+         QStringLiteral("1500")},
+        {"top past 32 bits", QStringLiteral("1500"), QStringLiteral("4294967296"), QPoint(7, 7),
+         QStringLiteral("1500")},
     };
     for (const Case &c : cases) {
         Store(QStringLiteral("FormLeftfrmDiskInfo"), c.left);
