@@ -119,10 +119,9 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
         const char *text;
     } languages[] = {
         {"EN", "The traffic service pellor-trafficd could not be started: no speeds are shown."},
-        {"FR", "Le service de trafic pellor-trafficd n'a pas pu être démarré : aucune vitesse n'est affichée."},
-        {"NL", "De verkeersdienst pellor-trafficd kon niet worden gestart: er worden geen snelheden getoond."},
-        {"DE", "Der Verkehrsdienst pellor-trafficd konnte nicht gestartet werden: es werden keine Geschwindigkeiten "
-               "angezeigt."},
+        {"FR", "Service pellor-trafficd non démarré : aucune vitesse affichée."},
+        {"NL", "Dienst pellor-trafficd niet gestart: geen snelheden getoond."},
+        {"DE", "Dienst pellor-trafficd nicht gestartet: keine Geschwindigkeiten."},
     };
     env.setEnv("VONDREL_NO_SERVICE_START", "0");
     env.setEnv("PATH", bin + ":/usr/bin:/bin");
