@@ -369,6 +369,11 @@ void frmGraph::DrawGraphBox() {
 }
 
 void frmGraph::tmrMouse_Timer() {
+    // A hidden window is under no pointer: the display is not asked where the
+    // pointer is (a round trip five times a second). The first tick after the
+    // window shows again puts its opacity right.
+    if (!isVisible())
+        return;
     QWidget *under = QApplication::widgetAt(QCursor::pos());
     const bool inside = under && (under == this || isAncestorOf(under));
     if (inside && !MouseInside) {
