@@ -248,8 +248,8 @@ void Service::tick() {
     }
     // The running state is a consistent picture of the day's figures and the
     // counters they were taken at, so going on from an older one counts the
-    // bytes since then once; it is saved every five minutes and at once
-    // after a jump of the counters or a day's end.
+    // bytes since then once; it is saved every minute and at once after a
+    // jump of the counters or a day's end.
     // The figures published every second live in memory; the durable store
     // gets them with the running state, in one write.
     if (saveSoon_ || ticks_ - savedTick_ >= kDurableSaveTicks) {

@@ -22,12 +22,11 @@ namespace trafficd {
 
 class Service {
 public:
-    // Seconds between two saves of the running state to the store file. A
-    // save in its journal dirties four pages of the disk however little
-    // changed, so saving every minute would keep the disk at 16 KB a minute;
-    // every five minutes (the usual traffic counter's interval) is under
-    // 4 KB. The live store holds the figures of every second meanwhile.
-    static constexpr quint64 kDurableSaveTicks = 300;
+    // Seconds between two saves of the running state to the store file: a
+    // power loss costs at most a minute of counting. A save dirties four pages
+    // of the store's journal and its index (16 KB) however little changed;
+    // the live store holds the figures of every second meanwhile.
+    static constexpr quint64 kDurableSaveTicks = 60;
 
     // The store and the clock must outlive the service.
     Service(platform::Registry &store, const ServiceClock &clock);

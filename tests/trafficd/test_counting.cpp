@@ -443,7 +443,7 @@ QString onDisk(ServiceBench &b) {
 }
 } // namespace
 
-TEST(Counting, TheDiskGetsTheFiguresEveryFiveMinutesAndAPowerLossKeepsTheSavedOnes) {
+TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
     ServiceBench b;
     b.startService();
     const QString atStart = onDisk(b);
