@@ -12,6 +12,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -410,8 +411,14 @@ private:
                                                            "org.freedesktop.DBus.Properties", "Get");
         call << QStringLiteral("org.kde.StatusNotifierItem") << QString::fromLatin1(name);
         // The watcher lives in this thread and the program may be asking it
-        // something meanwhile: keep serving it while waiting.
-        const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, 5000);
+        // something meanwhile: keep serving it while waiting. (A blocking
+        // call that serves events can miss a reply that comes back at once
+        // and then wait for ever: wait on the pending call instead.)
+        const QDBusPendingCall pending = bus_.asyncCall(call, 5000);
+        WaitUntil([&] { return pending.isFinished(); }, 6000);
+        if (!pending.isFinished())
+            return QDBusArgument();
+        const QDBusMessage reply = pending.reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return QDBusArgument();
         return reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
