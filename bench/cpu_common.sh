@@ -66,3 +66,19 @@ start_xvfb() {
   for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
   export DISPLAY=:$(head -n1 "$1")
 }
+
+# Stops with a message when a built program is missing.
+require_built() {
+  local p
+  for p in "$@"; do
+    [ -x "$p" ] || { echo "Build first: $p is missing." >&2; exit 1; }
+  done
+}
+
+# Stops with a message when a needed tool is not installed.
+require_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
+  done
+}

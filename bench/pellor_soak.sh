@@ -24,12 +24,8 @@ SECONDS_TO_RUN=${1:-600}
 START_LIMIT_KB=$((32 * 1024))
 GROWTH_LIMIT_KB=1024
 
-for p in "$PELLOR" "$SERVICE"; do
-  [ -x "$p" ] || { echo "Build first: $p is missing." >&2; exit 1; }
-done
-for t in Xvfb trayer sqlite3; do
-  command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
-done
+require_built "$PELLOR" "$SERVICE"
+require_tools Xvfb trayer sqlite3
 
 WORK=$(mktemp -d)
 PIDS=()

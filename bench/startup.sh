@@ -20,10 +20,8 @@ fi
 PELLOR=$BUILD_DIR/src/app/pellor
 ROUNDS=${1:-10}
 
-[ -x "$PELLOR" ] || { echo "Build first: $PELLOR is missing." >&2; exit 1; }
-for t in Xvfb trayer sqlite3 cc; do
-  command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
-done
+require_built "$PELLOR"
+require_tools Xvfb trayer sqlite3 cc
 
 WORK=$(mktemp -d)
 PIDS=()
