@@ -3,6 +3,7 @@
 // a second start on the same store does, and where the window comes back
 // after starts and quits.
 #include "platform/registry.h"
+#include "tray_desktop.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
@@ -43,15 +44,7 @@ protected:
     }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", x->display());
-        e.insert("QT_QPA_PLATFORM", "xcb");
-        e.insert("VONDREL_REGISTRY", env.registryPath());
-        e.insert("XDG_DATA_HOME", env.dataHome());
-        e.insert("XDG_CONFIG_HOME", env.configHome());
-        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        e.insert("VONDREL_NO_SERVICE_START", "1");
-        return e;
+        return traytest::ProgramEnvironment(*x, env);
     }
 
     void startTrayHost() {

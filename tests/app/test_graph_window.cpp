@@ -4,6 +4,7 @@
 // chosen colour sets.
 #include "netdev_file.h"
 #include "platform/registry.h"
+#include "tray_desktop.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
@@ -61,14 +62,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     qint64 received = 5000, sent = 3000;
     apptest::WriteNetDev(netdev, received, sent);
 
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", x.display());
-    e.insert("QT_QPA_PLATFORM", "xcb");
-    e.insert("VONDREL_REGISTRY", env.registryPath());
-    e.insert("XDG_DATA_HOME", env.dataHome());
-    e.insert("XDG_CONFIG_HOME", env.configHome());
-    e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    e.insert("VONDREL_NO_SERVICE_START", "1");
+    QProcessEnvironment e = traytest::ProgramEnvironment(x, env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start("openbox", {}, e);
     ASSERT_TRUE(WaitUntil([&] { return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },

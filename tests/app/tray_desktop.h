@@ -18,7 +18,7 @@ inline QProcessEnvironment ProgramEnvironment(const testsupport::XServer &x, con
                                               const QString &busAddress = QStringLiteral("unix:path=/nonexistent")) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("DISPLAY"), x.display());
-    e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     e.insert(QStringLiteral("VONDREL_REGISTRY"), env.registryPath());
     e.insert(QStringLiteral("XDG_DATA_HOME"), env.dataHome());
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configHome());
