@@ -7,8 +7,13 @@
 # without (every value in the disk store, as a machine without
 # $XDG_RUNTIME_DIR has it). When bwm-ng is installed it samples once a second
 # beside them for comparison. Reported: bytes written to the disk per minute
-# (/proc/PID/io write_bytes) and CPU as a share of one core. It passes when
-# the service with a runtime folder writes no more than 8 KB a minute.
+# (/proc/PID/io write_bytes) and CPU as a share of one core, measured after
+# the first minute: a service's first save in a folder costs the file
+# system's first allocations for the process (some 20-30 KB once, the store
+# file made then too), the steady state is what the disk sees for days. The
+# writes of the whole run, from five seconds after the start, are reported
+# beside them. It passes when the service with a runtime folder writes no
+# more than 8 KB a minute in the steady state.
 #   BUILD_DIR   the build folder (default build/)
 #   WORK_DIR    where the temporary stores go (default: the build folder; it
 #               must be on a disk, not a memory file system)
@@ -54,24 +59,29 @@ fi
 written() { awk '/^write_bytes:/ {print $2}' "/proc/$1/io"; }
 
 sleep "$WARMUP"
+declare -A W0 C0 WS
+for pid in "${PIDS[@]}"; do WS[$pid]=$(written "$pid"); done
+TS=$(date +%s%N)
+echo "Warming up for a minute, then measuring for $SECONDS_TO_RUN s..."
+sleep $((65 - WARMUP))
 still_running "$LIVE" "The service with a runtime folder" "$WORK/live/stderr"
 still_running "$DISK" "The service without a runtime folder" "$WORK/disk/stderr"
-declare -A W0 C0
 for pid in "${PIDS[@]}"; do
   W0[$pid]=$(written "$pid")
   C0[$pid]=$(cpu_ns "$pid")
 done
 T0=$(date +%s%N)
-echo "Measuring for $SECONDS_TO_RUN s..."
 sleep "$SECONDS_TO_RUN"
 T1=$(date +%s%N)
 
 report() { # pid name
-  local w c
-  w=$(($(written "$1") - W0[$1]))
+  local now w c
+  now=$(written "$1")
+  w=$((now - W0[$1]))
   c=$(($(cpu_ns "$1") - C0[$1]))
-  awk -v w="$w" -v c="$c" -v t=$((T1 - T0)) -v name="$2" 'BEGIN {
-    printf "%-44s %10.1f KB/min written  CPU %.4f %% of one core\n", name, w / 1024 / (t / 6e10), 100 * c / t
+  awk -v w="$w" -v all=$((now - WS[$1])) -v c="$c" -v t=$((T1 - T0)) -v ta=$((T1 - TS)) -v name="$2" 'BEGIN {
+    printf "%-44s %8.1f KB/min written (%.1f with the first minute)  CPU %.4f %% of one core\n", name,
+      w / 1024 / (t / 6e10), all / 1024 / (ta / 6e10), 100 * c / t
   }'
 }
 report "$LIVE" "pellor-trafficd, live store in the runtime folder"

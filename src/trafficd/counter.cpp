@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <limits>
 #include <sys/utsname.h>
 
 namespace trafficd {
@@ -38,6 +39,8 @@ QString TrafficState::toText() const {
     for (const FinishedDay &d : pending)
         days.append(QJsonArray{d.day.toString(Qt::ISODate), num(d.sent), num(d.received)});
     o.insert(QStringLiteral("pending"), days);
+    if (stamp >= 0)
+        o.insert(QStringLiteral("stamp"), QString::number(stamp));
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -80,6 +83,8 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         d.received = *dr;
         s.pending.push_back(d);
     }
+    if (const auto stamp = toNum(o.value(QStringLiteral("stamp"))); stamp && *stamp <= quint64(std::numeric_limits<qint64>::max()))
+        s.stamp = qint64(*stamp);
     return s;
 }
 

@@ -31,6 +31,10 @@ struct TrafficState {
     bool haveBaseline = false;
     std::map<QString, IfCounters> last; // the kernel's counters last seen, every interface
     std::vector<FinishedDay> pending;   // finished days not yet in the log
+    // The time stamp published when this state was saved (it only grows, so
+    // of two saved states the one with the larger stamp is the later); -1
+    // when unknown (kept out of the text).
+    qint64 stamp = -1;
 
     QString toText() const;
     static std::optional<TrafficState> fromText(const QString &text);

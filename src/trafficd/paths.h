@@ -17,6 +17,12 @@ inline const QString kNetworkStats = QStringLiteral("NetworkStats");
 inline const QString kStateValue = QStringLiteral("TrafficState");
 inline const QString kLogFileName = QStringLiteral("PELLOR-TrafficMonitor.log");
 
+// The file beside the store that receives the running state once a minute
+// (one small file replaced whole: a single page written, where a commit to
+// the store writes four). The store receives it at the day's end and on
+// exit; the file is removed once the store holds the last state.
+inline QString runningStateFile(const QString &storePath) { return storePath + QStringLiteral(".trafficd-state"); }
+
 // The folder standing in for "/": $VONDREL_SYSROOT, empty for the real root.
 QString sysRoot();
 // path is absolute ("/proc/net/dev"); the result is under sysRoot().

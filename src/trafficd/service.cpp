@@ -1,12 +1,19 @@
 #include "trafficd/service.h"
 
 #include "base/values.h"
+#include "platform/nofollow.h"
 #include "platform/registry.h"
 #include "trafficd/adapters.h"
 #include "trafficd/paths.h"
 #include "trafficd/trafficlog.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace trafficd {
 
@@ -25,7 +32,7 @@ QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
-      dataFolder_(dataFolder()) {
+      dataFolder_(dataFolder()), statePath_(runningStateFile(store.path())) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -36,7 +43,14 @@ qint64 Service::timeStamp() const { return stampOffset_ + clock_.monotonicMs() /
 void Service::load() {
     const QDate today = clock_.today();
     TrafficState state;
-    const QString saved = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
+    // The running state is in the store (saved at the day's end and on exit)
+    // and in the state file (saved every minute in between): the later of
+    // the two holds.
+    const QString inStore = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
+    const QString inFile = QString::fromUtf8(readSmallFile(statePath_).value_or(QByteArray())).trimmed();
+    std::optional<TrafficState> parsed = TrafficState::fromText(inStore);
+    if (const auto fromFile = TrafficState::fromText(inFile); fromFile && (!parsed || fromFile->stamp > parsed->stamp))
+        parsed = fromFile;
     const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
     const QStringList fields = stats.split(u';');
 
@@ -54,10 +68,10 @@ void Service::load() {
     }
 
     bool recovered = false;
-    if (const auto parsed = TrafficState::fromText(saved)) {
+    if (parsed) {
         state = *parsed;
     } else {
-        if (!saved.trimmed().isEmpty())
+        if (!inStore.trimmed().isEmpty() || !inFile.isEmpty())
             report(QStringLiteral("state"), QStringLiteral("the saved running state cannot be read; counting "
                                                            "starts again from the published day"));
         // Without a running state, the published figures of today are
@@ -70,7 +84,7 @@ void Service::load() {
         published_.reset();
         recovered = true;
     }
-    savedState_ = saved;
+    savedState_ = withoutStamp(state);
     baselineNames_.clear();
     for (const auto &entry : state.last)
         baselineNames_ << entry.first;
@@ -87,12 +101,12 @@ void Service::load() {
     // The time stamp goes on from the last one published, whatever happened
     // to the monotonic clock (reboot) in between.
     stampOffset_ = 0;
-    if (fields.size() > 3) {
-        const double last = vb::Val(fields[3]);
-        const qint64 now = clock_.monotonicMs() / 1000;
-        if (last >= double(now))
-            stampOffset_ = qint64(last) + 1 - now;
-    }
+    double last = double(state.stamp);
+    if (fields.size() > 3)
+        last = std::max(last, vb::Val(fields[3]));
+    const qint64 now = clock_.monotonicMs() / 1000;
+    if (last >= double(now))
+        stampOffset_ = qint64(last) + 1 - now;
     readSettings(true);
     loaded_ = true;
 
@@ -135,11 +149,21 @@ void Service::stop() {
         return;
     if (!counter_.state().pending.empty())
         flushPending();
-    store_.inOneWrite([this] {
-        saveState(true);
+    // Once the store holds the last state, the file would only repeat it.
+    if (saveIntoStore())
+        ::unlink(QFile::encodeName(statePath_).constData());
+}
+
+bool Service::saveIntoStore() {
+    storeSoon_ = true;
+    const bool committed = store_.inOneWrite([this] {
+        saveState(true, true);
         writeStats();
         saveLiveValues();
     });
+    if (!committed)
+        storeSoon_ = true;
+    return !storeSoon_;
 }
 
 qint64 Service::msUntilNextTick() const {
@@ -232,6 +256,8 @@ void Service::tick() {
         catchUpWithPublished(sample ? &*sample : nullptr);
     if (result.dayEnded || result.discontinuity)
         saveSoon_ = true;
+    if (result.dayEnded)
+        storeSoon_ = true;
     if (sample) {
         if (result.selectionFound)
             settle(QStringLiteral("adapter"));
@@ -250,15 +276,15 @@ void Service::tick() {
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
     // jump of the counters or a day's end.
-    // The figures published every second live in memory; the durable store
-    // gets them with the running state, in one write.
-    if (saveSoon_ || ticks_ - savedTick_ >= kDurableSaveTicks) {
-        store_.inOneWrite([this] {
-            saveState(false);
-            writeStats();
-            saveLiveValues();
-        });
+    // The figures published every second live in memory (the live store);
+    // the store file gets them with the running state at the day's end, in
+    // one write, and the state file every minute in between.
+    const bool due = saveSoon_ || ticks_ - savedTick_ >= kDurableSaveTicks;
+    if (due && storeSoon_) {
+        saveIntoStore();
     } else {
+        if (due)
+            saveState(false, false);
         writeStats();
     }
 
@@ -295,13 +321,39 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
     return false;
 }
 
-bool Service::saveState(bool force) {
-    const QString text = counter_.state().toText();
-    if (force || text != savedState_) {
-        if (!writeValue(kServiceKey, kStateValue, text))
-            return false;
-        savedState_ = text;
+QString Service::withoutStamp(TrafficState state) {
+    state.stamp = -1;
+    return state.toText();
+}
+
+bool Service::saveState(bool force, bool intoStore) {
+    const QString plain = withoutStamp(counter_.state());
+    const bool changed = force || plain != savedState_;
+    bool saved = !changed && !intoStore;
+    if (!saved) {
+        TrafficState stamped = counter_.state();
+        stamped.stamp = timeStamp();
+        const QString text = stamped.toText();
+        bool inFile = false;
+        if (changed) {
+            inFile = platform::ReplaceFile(statePath_, text.toUtf8() + '\n', 0600);
+            if (inFile)
+                settle(QStringLiteral("state file"));
+            else
+                report(QStringLiteral("state file"),
+                       QStringLiteral("cannot write the running state to %1 (%2); it is saved in the store instead")
+                           .arg(statePath_, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        // Without the file, the store takes every save; a day's end and the
+        // exit go to both.
+        const bool inStore = (intoStore || !inFile) && writeValue(kServiceKey, kStateValue, text);
+        if (inStore)
+            storeSoon_ = false;
+        saved = inFile || inStore;
     }
+    if (!saved)
+        return false;
+    savedState_ = plain;
     savedTick_ = ticks_;
     saveSoon_ = false;
     return true;

@@ -22,10 +22,11 @@ namespace trafficd {
 
 class Service {
 public:
-    // Seconds between two saves of the running state to the store file: a
-    // power loss costs at most a minute of counting. A save dirties four pages
-    // of the store's journal and its index (16 KB) however little changed;
-    // the live store holds the figures of every second meanwhile.
+    // Seconds between two saves of the running state to the state file
+    // beside the store: a power loss costs at most a minute of counting. A
+    // save writes one page; the store itself (whose every commit dirties
+    // four pages of its journal and index) receives the state at the day's
+    // end and on exit, and the live store holds the figures of every second.
     static constexpr quint64 kDurableSaveTicks = 60;
 
     // The store and the clock must outlive the service.
@@ -56,7 +57,14 @@ private:
     void checkSample(const NetDevSample &sample);
     void catchUpWithPublished(const NetDevSample *sample);
     void flushPending();
-    bool saveState(bool force);
+    // Saves the running state to the state file when it changed (or when
+    // forced) and, when intoStore or when the file cannot be written, to the
+    // store; false when it went nowhere.
+    bool saveState(bool force, bool intoStore);
+    static QString withoutStamp(TrafficState state);
+    // The running state, the figures and the live values into the store in
+    // one write (and the state into the file); true when the store has them.
+    bool saveIntoStore();
     void writeStats();
     void saveLiveValues();
     void publishAdapters(const QStringList &names);
@@ -72,11 +80,13 @@ private:
     std::unique_ptr<NetDevReader> reader_;
     QString selection_;
     QString dataFolder_;
+    QString statePath_;
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;
+    bool storeSoon_ = false; // the store is to receive the running state
     std::optional<FinishedDay> published_;
     QStringList baselineNames_;
     QStringList adapterNames_;

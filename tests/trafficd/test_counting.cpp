@@ -274,12 +274,11 @@ TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
     ServiceBench b(QDateTime(QDate(2024, 6, 10), QTime(23, 59, 58)));
     b.startService();
     b.addAndTick("eth0", 1048576, 0);
-    const QString stateBefore = b.machine(trafficd::kServiceKey, trafficd::kStateValue);
-    b.stopService();
-    // The line went out but the state saved after it was lost (crash).
+    // The line went out but the service was killed before it saved the state
+    // after it: the saved state still holds the day.
+    b.service.reset();
     QDir().mkpath(b.env.dataFolder());
     NetFixture::put(b.logPath(), "09/06/2024;1;2;3\r\n10/06/2024;0;1;1");
-    b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, stateBefore);
     b.clock.advance(1);
     b.startService();
     EXPECT_EQ(b.stats().marker, "20240611");
@@ -443,48 +442,139 @@ QString onDisk(ServiceBench &b) {
 }
 } // namespace
 
-TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
-    ServiceBench b;
-    b.startService();
-    const QString atStart = onDisk(b);
-    ASSERT_FALSE(atStart.isEmpty());
-    for (int i = 0; i < 10; ++i)
-        b.addAndTick("eth0", 1000, 100);
-    // Published every second, written to the disk store only with the state.
-    EXPECT_EQ(b.stats().received, 10000u);
-    EXPECT_EQ(onDisk(b), atStart);
-    b.second(int(trafficd::Service::kDurableSaveTicks) - 20);
-    EXPECT_EQ(onDisk(b), atStart);
-    b.second(10);
-    const Stats saved = parseStats(onDisk(b));
-    EXPECT_EQ(saved.received, 10000u);
-    EXPECT_EQ(saved.sent, 1000u);
-    for (int i = 0; i < 3; ++i)
-        b.addAndTick("eth0", 1000, 100);
-    EXPECT_EQ(b.stats().received, 13000u);
-    EXPECT_EQ(parseStats(onDisk(b)).received, 10000u);
+namespace {
+// The running state as the state file beside the store holds it.
+std::optional<trafficd::TrafficState> inStateFile(const ServiceBench &b) {
+    QFile f(trafficd::runningStateFile(b.env.registryPath()));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return trafficd::TrafficState::fromText(QString::fromUtf8(f.readAll()).trimmed());
+}
 
-    // A clean stop saves the last figures.
-    b.stopService();
-    EXPECT_EQ(parseStats(onDisk(b)).received, 13000u);
-    b.startService();
-    b.addAndTick("eth0", 1000, 100);
-
-    // Power lost: the runtime folder is empty at the next boot, the
-    // counters start from zero. The day goes on from what the disk holds.
+// A power loss: the runtime folder is empty at the next boot and the
+// counters start again from zero (40/4 went through since).
+void loseThePower(ServiceBench &b) {
     b.service.reset();
     b.store.reset();
     ASSERT_TRUE(QDir(b.env.runtimeDir() + "/vondrel").removeRecursively());
     b.store = std::make_unique<platform::Registry>(b.env.registryPath());
-    b.fx.setBootId("boot-2");
+    b.fx.setBootId("boot-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
     b.fx.set("eth0", 40, 4);
     b.fx.set("wlan0", 0, 0);
     b.fx.set("lo", 0, 0);
     b.fx.writeDev();
+}
+} // namespace
+
+TEST(Counting, TheDiskGetsTheFiguresOnceAMinuteAndAPowerLossKeepsTheSavedOnes) {
+    ServiceBench b;
+    b.startService();
+    const auto atStart = inStateFile(b);
+    ASSERT_TRUE(atStart);
+    for (int i = 0; i < 10; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    // Published every second; the disk gets the running state once a minute,
+    // in the state file; the store file only at the day's end and on exit.
+    EXPECT_EQ(b.stats().received, 10000u);
+    EXPECT_EQ(inStateFile(b)->received, atStart->received);
+    b.second(int(trafficd::Service::kDurableSaveTicks) - 20);
+    EXPECT_EQ(inStateFile(b)->received, atStart->received);
+    b.second(10);
+    const auto saved = inStateFile(b);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->received, 10000u);
+    EXPECT_EQ(saved->sent, 1000u);
+    EXPECT_TRUE(onDisk(b).isEmpty());
+    for (int i = 0; i < 3; ++i)
+        b.addAndTick("eth0", 1000, 100);
+    EXPECT_EQ(b.stats().received, 13000u);
+    EXPECT_EQ(inStateFile(b)->received, 10000u);
+
+    // A clean stop saves the last figures in the store; the file goes.
+    b.stopService();
+    const Stats atStop = parseStats(onDisk(b));
+    EXPECT_EQ(atStop.received, 13000u);
+    EXPECT_FALSE(QFile::exists(trafficd::runningStateFile(b.env.registryPath())));
+    b.startService();
+    b.addAndTick("eth0", 1000, 100);
+    loseThePower(b);
     b.startService();
     // What came after the last save went with the memory; nothing is
     // counted twice.
     EXPECT_EQ(b.stats().received, 13040u);
     EXPECT_EQ(b.stats().sent, 1304u);
-    EXPECT_GT(b.stats().seconds, saved.seconds);
+    // The time stamp goes on from the last one saved.
+    EXPECT_GT(b.stats().seconds, atStop.seconds);
+
+    // A minute later the state file holds the day; after another power
+    // loss the day goes on from it rather than from the older store.
+    b.addAndTick("eth0", 1000, 100);
+    b.second(int(trafficd::Service::kDurableSaveTicks));
+    const auto minuteSave = inStateFile(b);
+    ASSERT_EQ(minuteSave->received, 14040u);
+    b.addAndTick("eth0", 500, 50);
+    loseThePower(b);
+    b.startService();
+    EXPECT_EQ(b.stats().received, 14080u);
+    EXPECT_EQ(b.stats().sent, 1408u);
+    EXPECT_GT(b.stats().seconds, minuteSave->stamp);
+    EXPECT_EQ(parseStats(onDisk(b)).received, 13000u);
+}
+
+TEST(Counting, TheStoreReceivesTheRunningStateAtTheDaysEnd) {
+    ServiceBench b(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 58)));
+    b.startService();
+    b.addAndTick("eth0", 1000, 100); // 23:59:59
+    EXPECT_TRUE(onDisk(b).isEmpty());
+    b.addAndTick("eth0", 7, 3); // 00:00:00
+    const Stats disk = parseStats(onDisk(b));
+    EXPECT_EQ(disk.marker, "20240401");
+    EXPECT_EQ(disk.received, 7u);
+    const auto inStore = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+    ASSERT_TRUE(inStore);
+    EXPECT_EQ(inStore->day, QDate(2024, 4, 1));
+    EXPECT_TRUE(inStore->pending.empty());
+    EXPECT_EQ(inStateFile(b)->toText(), inStore->toText());
+    EXPECT_EQ(b.logText(), "31/03/2024;0;0;0\r\n");
+}
+
+TEST(Counting, TheLaterOfStoreAndStateFileHolds) {
+    ServiceBench b;
+    b.startService();
+    b.addAndTick("eth0", 1000, 100);
+    b.second(int(trafficd::Service::kDurableSaveTicks));
+    QFile file(trafficd::runningStateFile(b.env.registryPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray older = file.readAll();
+    file.close();
+    b.addAndTick("eth0", 500, 50);
+    b.stopService();
+    // A state file left from before the store's last save (the file could
+    // not be removed) is older than what the store holds.
+    NetFixture::put(file.fileName(), older);
+    b.startService();
+    EXPECT_EQ(b.stats().received, 1500u);
+    EXPECT_EQ(b.stats().sent, 150u);
+}
+
+TEST(Counting, AStateFileThatCannotBeWrittenLeavesTheSavesToTheStore) {
+    MessageLog messages;
+    ServiceBench b;
+    // Something that is no file stands at the state file's path.
+    ASSERT_TRUE(QDir().mkpath(trafficd::runningStateFile(b.env.registryPath()) + "/x"));
+    b.startService();
+    b.addAndTick("eth0", 1000, 100);
+    b.second(int(trafficd::Service::kDurableSaveTicks));
+    b.addAndTick("eth0", 1000, 100);
+    b.second(int(trafficd::Service::kDurableSaveTicks));
+    EXPECT_EQ(messages.count("cannot write the running state"), 1);
+    const auto inStore = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+    ASSERT_TRUE(inStore);
+    EXPECT_EQ(inStore->received, 2000u);
+    // Killed: the day goes on from the store.
+    b.service.reset();
+    b.startService();
+    EXPECT_EQ(b.stats().received, 2000u);
+    b.addAndTick("eth0", 5, 0);
+    EXPECT_EQ(b.stats().received, 2005u);
 }
