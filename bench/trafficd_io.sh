@@ -8,9 +8,9 @@
 # $XDG_RUNTIME_DIR has it). When bwm-ng is installed it samples once a second
 # beside them for comparison. Reported: bytes written to the disk per minute
 # (/proc/PID/io write_bytes) and CPU as a share of one core, measured after
-# the first minute: a service's first save in a folder costs the file
-# system's first allocations for the process (some 20-30 KB once, the store
-# file made then too), the steady state is what the disk sees for days. The
+# the first minute: a service's first saves allocate the state file's
+# blocks and make the store file (some 100 KB once); the steady state is
+# what the disk sees for days. The
 # writes of the whole run, from five seconds after the start, are reported
 # beside them. It passes when the service with a runtime folder writes no
 # more than 8 KB a minute in the steady state.

@@ -18,9 +18,9 @@ inline const QString kStateValue = QStringLiteral("TrafficState");
 inline const QString kLogFileName = QStringLiteral("PELLOR-TrafficMonitor.log");
 
 // The file beside the store that receives the running state once a minute
-// (one small file replaced whole: a single page written, where a commit to
-// the store writes four). The store receives it at the day's end and on
-// exit; the file is removed once the store holds the last state.
+// (see StateFile: a single page written, where a commit to the store writes
+// four). The store receives it at the day's end and on exit; the file is
+// removed once the store holds the last state.
 inline QString runningStateFile(const QString &storePath) { return storePath + QStringLiteral(".trafficd-state"); }
 
 // The folder standing in for "/": $VONDREL_SYSROOT, empty for the real root.

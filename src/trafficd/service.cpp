@@ -1,19 +1,14 @@
 #include "trafficd/service.h"
 
 #include "base/values.h"
-#include "platform/nofollow.h"
 #include "platform/registry.h"
 #include "trafficd/adapters.h"
 #include "trafficd/paths.h"
 #include "trafficd/trafficlog.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace trafficd {
 
@@ -32,7 +27,7 @@ QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
-      dataFolder_(dataFolder()), statePath_(runningStateFile(store.path())) {
+      dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -47,7 +42,7 @@ void Service::load() {
     // and in the state file (saved every minute in between): the later of
     // the two holds.
     const QString inStore = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
-    const QString inFile = QString::fromUtf8(readSmallFile(statePath_).value_or(QByteArray())).trimmed();
+    const QString inFile = QString::fromUtf8(stateFile_.load());
     std::optional<TrafficState> parsed = TrafficState::fromText(inStore);
     if (const auto fromFile = TrafficState::fromText(inFile); fromFile && (!parsed || fromFile->stamp > parsed->stamp))
         parsed = fromFile;
@@ -151,7 +146,7 @@ void Service::stop() {
         flushPending();
     // Once the store holds the last state, the file would only repeat it.
     if (saveIntoStore())
-        ::unlink(QFile::encodeName(statePath_).constData());
+        stateFile_.remove();
 }
 
 bool Service::saveIntoStore() {
@@ -336,13 +331,14 @@ bool Service::saveState(bool force, bool intoStore) {
         const QString text = stamped.toText();
         bool inFile = false;
         if (changed) {
-            inFile = platform::ReplaceFile(statePath_, text.toUtf8() + '\n', 0600);
+            QString why;
+            inFile = stateFile_.save(text.toUtf8(), &why);
             if (inFile)
                 settle(QStringLiteral("state file"));
             else
                 report(QStringLiteral("state file"),
                        QStringLiteral("cannot write the running state to %1 (%2); it is saved in the store instead")
-                           .arg(statePath_, QString::fromLocal8Bit(std::strerror(errno))));
+                           .arg(stateFile_.path(), why));
         }
         // Without the file, the store takes every save; a day's end and the
         // exit go to both.

@@ -7,6 +7,7 @@
 #include "trafficd/clock.h"
 #include "trafficd/counter.h"
 #include "trafficd/netdev.h"
+#include "trafficd/statefile.h"
 
 #include <QHash>
 #include <QSet>
@@ -24,7 +25,7 @@ class Service {
 public:
     // Seconds between two saves of the running state to the state file
     // beside the store: a power loss costs at most a minute of counting. A
-    // save writes one page; the store itself (whose every commit dirties
+    // save overwrites one page in place; the store itself (whose every commit dirties
     // four pages of its journal and index) receives the state at the day's
     // end and on exit, and the live store holds the figures of every second.
     static constexpr quint64 kDurableSaveTicks = 60;
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<NetDevReader> reader_;
     QString selection_;
     QString dataFolder_;
-    QString statePath_;
+    StateFile stateFile_;
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     quint64 adaptersTick_ = 0;

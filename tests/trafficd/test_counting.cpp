@@ -445,10 +445,8 @@ QString onDisk(ServiceBench &b) {
 namespace {
 // The running state as the state file beside the store holds it.
 std::optional<trafficd::TrafficState> inStateFile(const ServiceBench &b) {
-    QFile f(trafficd::runningStateFile(b.env.registryPath()));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return trafficd::TrafficState::fromText(QString::fromUtf8(f.readAll()).trimmed());
+    trafficd::StateFile file(trafficd::runningStateFile(b.env.registryPath()));
+    return trafficd::TrafficState::fromText(QString::fromUtf8(file.load()));
 }
 
 // A power loss: the runtime folder is empty at the next boot and the

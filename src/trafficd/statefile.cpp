@@ -1,0 +1,103 @@
+#include "trafficd/statefile.h"
+
+#include "platform/nofollow.h"
+#include "trafficd/paths.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trafficd {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("VONDREL-STATE");
+constexpr qsizetype kMaxHeader = 128;
+
+QByteArray digest(const QByteArray &text) { return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex(); }
+
+} // namespace
+
+std::optional<StateSlot> readStateSlot(const QByteArray &bytes) {
+    const qsizetype nl = bytes.left(kMaxHeader).indexOf('\n');
+    if (nl < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = bytes.left(nl).split(' ');
+    if (fields.size() != 4 || fields[0] != kMagic)
+        return std::nullopt;
+    bool okSequence = false, okLength = false;
+    StateSlot slot;
+    slot.sequence = fields[1].toULongLong(&okSequence);
+    const qlonglong length = fields[2].toLongLong(&okLength);
+    if (!okSequence || !okLength || length < 0 || length > bytes.size() - nl - 1 || fields[3].size() != 64)
+        return std::nullopt;
+    slot.text = bytes.mid(nl + 1, qsizetype(length));
+    if (digest(slot.text) != fields[3])
+        return std::nullopt;
+    return slot;
+}
+
+QByteArray stateSlotBytes(quint64 sequence, const QByteArray &text) {
+    return kMagic + ' ' + QByteArray::number(sequence) + ' ' + QByteArray::number(text.size()) + ' ' +
+           digest(text) + '\n' + text;
+}
+
+QByteArray StateFile::load() {
+    sequence_ = 0;
+    nextSlot_ = 0;
+    const QByteArray bytes = readSmallFile(path_).value_or(QByteArray());
+    std::optional<StateSlot> latest;
+    for (int slot = 0; slot < 2; ++slot) {
+        const auto read = readStateSlot(bytes.mid(slot * kSlotSize, kSlotSize));
+        if (read && (!latest || read->sequence > latest->sequence)) {
+            latest = read;
+            nextSlot_ = 1 - slot;
+        }
+    }
+    if (!latest)
+        return QByteArray();
+    sequence_ = latest->sequence;
+    return latest->text;
+}
+
+bool StateFile::save(const QByteArray &text, QString *why) {
+    const QByteArray bytes = stateSlotBytes(sequence_ + 1, text);
+    if (bytes.size() > kSlotSize) {
+        *why = QStringLiteral("the state is too large for the file");
+        return false;
+    }
+    const int fd = platform::OpenNoFollow(path_, O_WRONLY, 0600);
+    bool ok = fd >= 0;
+    qsizetype written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + written, size_t(bytes.size() - written),
+                                   off_t(nextSlot_ * kSlotSize + written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += ok ? n : 0;
+    }
+    ok = ok && ::fdatasync(fd) == 0;
+    if (!ok)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        return false;
+    ++sequence_;
+    nextSlot_ = 1 - nextSlot_;
+    return true;
+}
+
+void StateFile::remove() {
+    ::unlink(QFile::encodeName(path_).constData());
+    sequence_ = 0;
+    nextSlot_ = 0;
+}
+
+} // namespace trafficd
