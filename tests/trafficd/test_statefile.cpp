@@ -1,3 +1,4 @@
+#include "netfixture.h"
 #include "trafficd/statefile.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,13 @@
 #include <sys/stat.h>
 
 using trafficd::StateFile;
+using trafficdtest::NetFixture;
 
 namespace {
-
 QByteArray fileBytes(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-void putBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 } // namespace
 
 TEST(StateFile, SavesAlternateBetweenTwoSlotsAndTheLatestIsRead) {
@@ -76,11 +70,11 @@ TEST(StateFile, ASaveCutShortLeavesTheStateSavedBefore) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        putBytes(path, whole.left(StateFile::kSlotSize) + c.slot);
+        NetFixture::put(path, whole.left(StateFile::kSlotSize) + c.slot);
         EXPECT_EQ(StateFile(path).load(), "older");
     }
     // Both slots unreadable: nothing saved.
-    putBytes(path, QByteArray("garbage\n") + QByteArray(100, 'z'));
+    NetFixture::put(path, QByteArray("garbage\n") + QByteArray(100, 'z'));
     EXPECT_TRUE(StateFile(path).load().isEmpty());
 }
 
