@@ -19,6 +19,9 @@ int main(int argc, char **argv) {
     platform::DisableCoreDumps();
     // The font configuration loads while the application connects to the display.
     platform::AheadJob fontConfig(ui::LoadFontConfiguration);
+    // The program's only menu bar draws itself: no menu bar goes to a
+    // desktop's global menu, so none asks the bus for one.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     // The session bus connects while the windows are built.
     platform::AheadJob sessionBus(platform::ConnectSessionBus);
