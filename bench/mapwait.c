@@ -1,11 +1,17 @@
 /* Starts a program and tells how long it took to map its first window whose
  * name holds a given text (used by bench/startup.sh, run by hand):
  *   mapwait TEXT PROGRAM [ARGUMENTS...]
- * Prints "<pid> <milliseconds>" and leaves the program running. Ends with 1
- * when no such window is mapped within 30 s or the program ends first. */
+ * Prints "<pid> <milliseconds> <cpu milliseconds> <queued milliseconds>" and
+ * leaves the program running: the time from start to the window mapped, the
+ * CPU time its threads used by then (every thread still running summed: the
+ * kernel keeps no exact figure of a thread that has ended) and the time they
+ * waited for a CPU while ready to run. The rest of the wall time is spent
+ * blocked (waiting on a peer, a file or another thread). Ends with 1 when no
+ * such window is mapped within 30 s or the program ends first. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +26,34 @@ static double now_ms(void) {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* CPU time and run-queue wait of every thread of process pid so far, in
+ * milliseconds (zero when the kernel keeps no scheduler statistics). */
+static void thread_times(pid_t pid, double *cpu, double *queued) {
+    char path[64];
+    *cpu = *queued = 0;
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR *dir = opendir(path);
+    if (!dir)
+        return;
+    struct dirent *d;
+    while ((d = readdir(dir)) != NULL) {
+        if (d->d_name[0] == '.')
+            continue;
+        char file[320];
+        snprintf(file, sizeof file, "/proc/%d/task/%s/schedstat", (int)pid, d->d_name);
+        FILE *f = fopen(file, "r");
+        if (!f)
+            continue;
+        unsigned long long run = 0, wait = 0;
+        if (fscanf(f, "%llu %llu", &run, &wait) == 2) {
+            *cpu += run / 1e6;
+            *queued += wait / 1e6;
+        }
+        fclose(f);
+    }
+    closedir(dir);
 }
 
 /* True when the window or one of its children carries a name holding text. */
@@ -90,7 +124,10 @@ int main(int argc, char **argv) {
             XEvent e;
             XNextEvent(dpy, &e);
             if (e.type == MapNotify && named(dpy, e.xmap.window, argv[1], 2)) {
-                printf("%d %.1f\n", (int)pid, now_ms() - start);
+                const double elapsed = now_ms() - start;
+                double cpu, queued;
+                thread_times(pid, &cpu, &queued);
+                printf("%d %.1f %.1f %.1f\n", (int)pid, elapsed, cpu, queued);
                 return 0;
             }
         }

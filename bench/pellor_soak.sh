@@ -46,6 +46,13 @@ trap cleanup EXIT
 start_xvfb "$WORK/display"
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# The resident set split: the process's own memory (heap, stacks, copied
+# library data) against the pages of the program and library files it maps.
+rss_split() {
+  awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} /^RssShmem:/ {s = $2}
+       END {printf "anonymous %.1f MB, program and library files %.1f MB, shared memory %.1f MB", a / 1024, f / 1024, s / 1024}' \
+    "/proc/$1/status"
+}
 
 # The made-up counters: eth0 grows by a different amount every second.
 ROOT=$WORK/sysroot
@@ -89,7 +96,7 @@ soak() { # icon-setting name
   sleep 60
   still_running "$pid" "The program" "$run/pellor.err"
   start=$(rss_kb "$pid")
-  echo "$2: RSS one minute after start: $((start / 1024)).$(((start % 1024) * 10 / 1024)) MB; soaking for $SECONDS_TO_RUN s..."
+  echo "$2: RSS one minute after start: $((start / 1024)).$(((start % 1024) * 10 / 1024)) MB ($(rss_split "$pid")); soaking for $SECONDS_TO_RUN s..."
   local step=$((SECONDS_TO_RUN / 10)) i
   [ "$step" -gt 0 ] || step=1
   for ((i = step; i <= SECONDS_TO_RUN; i += step)); do

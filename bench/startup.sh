@@ -5,11 +5,18 @@
 # alternating, the program with a one-day traffic log, the program with a
 # ten-year traffic log and gkrellm (when installed; skipped otherwise) from
 # start to their main window mapped. Each program then runs two more seconds
-# and its resident set is read. Reported: the median and the fastest time and
-# the median resident set of each. It passes when the ten-year log costs no
-# more than 5 ms over the one-day log and, with gkrellm installed, the
+# and its resident set is read. Reported: the median and the fastest time, the
+# median CPU time its threads used up to the mapping (every thread still
+# running summed; one that ended before, such as a start-up helper, is not), the
+# median time they waited for a CPU, the rest of the wall time as time spent
+# blocked (waiting on the X server, the bus, a file or another thread; CPU
+# time spent in parallel threads counts against it, so it can go below zero)
+# and the median resident set of each. It passes when the ten-year log costs
+# no more than 5 ms over the one-day log and, with gkrellm installed, the
 # program starts no slower than gkrellm.
-#   BUILD_DIR   the build folder (default build/)
+#   BUILD_DIR     the build folder (default build/)
+#   COMPARE_DIR   another build folder whose program is timed too, with the
+#                 one-day log in the same rounds (to measure a change)
 set -euo pipefail
 # A desktop has a session bus; without one the program would start a bus of
 # its own on the way.
@@ -20,7 +27,8 @@ fi
 PELLOR=$BUILD_DIR/src/app/pellor
 ROUNDS=${1:-10}
 
-require_built "$PELLOR"
+COMPARE=${COMPARE_DIR:+$COMPARE_DIR/src/app/pellor}
+require_built "$PELLOR" ${COMPARE:+"$COMPARE"}
 require_tools Xvfb trayer sqlite3 cc
 
 WORK=$(mktemp -d)
@@ -66,17 +74,18 @@ echo "Writing the traffic logs..."
 make_profile "$WORK/day" 1
 make_profile "$WORK/decade" 3650
 
-# run NAME TEXT COMMAND...: one start; appends "ms rss_kb" to $WORK/NAME.
+# run NAME TEXT COMMAND...: one start; appends "ms rss_kb cpu_ms queued_ms"
+# to $WORK/times-NAME.
 run() {
-  local name=$1 text=$2 out pid ms rss
+  local name=$1 text=$2 out pid ms cpu queued rss
   shift 2
   out=$("$WORK/mapwait" "$text" "$@") || { echo "$name did not start." >&2; return 1; }
-  read -r pid ms <<< "$out"
+  read -r pid ms cpu queued <<< "$out"
   sleep 2
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
   kill -TERM "$pid" 2>/dev/null || true
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-  echo "$ms $rss" >> "$WORK/times-$name"
+  echo "$ms $rss $cpu $queued" >> "$WORK/times-$name"
 }
 
 GKRELLM=
@@ -95,21 +104,32 @@ for ((i = 1; i <= ROUNDS; i++)); do
     XDG_CONFIG_HOME="$WORK/day/config" "$PELLOR"
   run decade Vondrel env VONDREL_REGISTRY="$WORK/decade/registry.sqlite" XDG_DATA_HOME="$WORK/decade/data" \
     XDG_CONFIG_HOME="$WORK/decade/config" "$PELLOR"
+  [ -n "$COMPARE" ] && run compare Vondrel env VONDREL_REGISTRY="$WORK/day/registry.sqlite" \
+    XDG_DATA_HOME="$WORK/day/data" XDG_CONFIG_HOME="$WORK/day/config" "$COMPARE"
   [ -n "$GKRELLM" ] && HOME=$WORK/gkhome run gkrellm gkrellm gkrellm
   HOME=$HOME_SAVED
 done
 
+median() { # file column -> the median of that column
+  awk -v c="$2" '{print $c}' "$1" | sort -n |
+    awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'
+}
 summary() { # file label -> prints and sets MEDIAN
-  MEDIAN=$(sort -n "$1" | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}')
-  local fastest rss
+  MEDIAN=$(median "$1" 1)
+  local fastest rss cpu queued
   fastest=$(sort -n "$1" | head -n1 | cut -d' ' -f1)
-  rss=$(awk '{print $2}' "$1" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  printf "%-32s median %7.1f ms  fastest %7.1f ms  RSS %6.1f MB\n" "$2" "$MEDIAN" "$fastest" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
+  rss=$(median "$1" 2)
+  cpu=$(median "$1" 3)
+  queued=$(median "$1" 4)
+  printf "%-22s median %6.1f ms  fastest %6.1f ms  CPU %6.1f ms  queued %5.1f ms  blocked %6.1f ms  RSS %5.1f MB\n" \
+    "$2" "$MEDIAN" "$fastest" "$cpu" "$queued" "$(awk -v m="$MEDIAN" -v c="$cpu" -v q="$queued" 'BEGIN {print m - c - q}')" \
+    "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
 }
 summary "$WORK/times-day" "pellor, one-day log"
 DAY=$MEDIAN
 summary "$WORK/times-decade" "pellor, ten-year log"
 DECADE=$MEDIAN
+[ -n "$COMPARE" ] && summary "$WORK/times-compare" "compared, one-day log"
 STATUS=0
 awk -v a="$DECADE" -v b="$DAY" 'BEGIN {exit (a - b <= 5 ? 0 : 1)}' || STATUS=1
 if [ -n "$GKRELLM" ]; then

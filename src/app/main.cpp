@@ -5,6 +5,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/update_check.h"
+#include "platform/ahead.h"
 #include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
@@ -16,7 +17,14 @@
 int main(int argc, char **argv) {
     // The process holds account passwords: no core dump.
     platform::DisableCoreDumps();
+    // The font configuration loads while the application connects to the display.
+    platform::AheadJob fontConfig(ui::LoadFontConfiguration);
+    // The program's only menu bar draws itself: no menu bar goes to a
+    // desktop's global menu, so none asks the bus for one.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    // The session bus connects while the windows are built.
+    platform::AheadJob sessionBus(platform::ConnectSessionBus);
     QApplication::setApplicationName(QStringLiteral("pellor"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Menus, message boxes and every window draw with the windows' font.
@@ -44,5 +52,7 @@ int main(int argc, char **argv) {
     const int rc = QApplication::exec();
     // The windows go while the application still exists.
     core::ctx().releaseForms();
+    sessionBus.wait();
+    fontConfig.wait();
     return rc;
 }

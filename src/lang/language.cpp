@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMetaMethod>
 
+#include <optional>
+
 namespace lang {
 
 namespace {
@@ -30,11 +32,17 @@ void CallHook(QObject *object, const char *name) {
 void SetVariables(Section section, Language language) {
     core::LangTexts &texts = core::ctx().texts;
     const QString provider = core::ctx().settings.ProviderShortName;
+    // The maker's site is looked up once, when the first text names it.
+    std::optional<QString> makerSite;
     for (const VarRow &row : VariableRows()) {
         if (row.section != section)
             continue;
         QString text = row.texts.get(language);
-        text.replace(QLatin1String(kMakerSite), MakerSite());
+        if (text.contains(QLatin1String(kMakerSite))) {
+            if (!makerSite)
+                makerSite = MakerSite();
+            text.replace(QLatin1String(kMakerSite), *makerSite);
+        }
         if (row.kind == VarKind::Provider) {
             // The pattern stays for composing with the provider of the moment;
             // the variable holds the text as it reads now.

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
 #include "ui/coolmenu.h"
+#include "ui/coolmenu_style.h"
 #include "ui/defaultbrowser.h"
 #include "ui/frmabout.h"
 #include "ui/velnorbutton.h"
@@ -100,6 +101,9 @@ MainMenus::MainMenus(frmMain &window) : QObject(&window), w_(window) { setObject
 
 void MainMenus::Build() {
     frmMain &w = w_;
+    // The menu style is in force before the bar is built (the bar takes its
+    // extension button's picture from it).
+    ui::EnsureCoolMenuStyle();
     auto *bar = new ui::CoolMenuBar(&w);
     bar->setObjectName(QStringLiteral("menuBar"));
     w.setMenuBar(bar);

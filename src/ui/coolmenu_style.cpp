@@ -5,7 +5,9 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -55,9 +57,67 @@ CMyItemData itemOf(const Styled &s, const QStyleOptionMenuItem *option) {
     return item;
 }
 
+// A standard picture of a style, read from it when first drawn or measured.
+// Reading it means decoding image files, which at the first image of the
+// process also loads the image format plugins.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which, Qt::LayoutDirection direction)
+        : style_(style), which_(which), direction_(direction) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // The style's own pictures exist; asking does not read them.
+    bool isNull() override { return loaded_ && icon_.isNull(); }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine *clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    const QIcon &icon() {
+        if (!loaded_) {
+            QStyle *style = style_ ? style_.data() : QApplication::style();
+            QStyleOption option;
+            option.direction = direction_;
+            icon_ = style->standardIcon(which_, &option);
+            loaded_ = true;
+        }
+        return icon_;
+    }
+
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap which_;
+    Qt::LayoutDirection direction_;
+    QIcon icon_;
+    bool loaded_ = false;
+};
+
 } // namespace
 
 CoolMenuStyle::CoolMenuStyle(QStyle *base) : QProxyStyle(base) {}
+
+QIcon CoolMenuStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                                  const QWidget *widget) const {
+    if (standardIcon == SP_ToolBarHorizontalExtensionButton || standardIcon == SP_ToolBarVerticalExtensionButton) {
+        // The direction the picture is chosen for, as the base style would take it.
+        const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
+        return QIcon(new DeferredStandardIcon(baseStyle(), standardIcon, direction));
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
 
 void CoolMenuStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                                 const QWidget *widget) const {

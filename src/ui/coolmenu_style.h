@@ -20,6 +20,11 @@ public:
                            const QWidget *widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    // The extension button's picture (every menu bar makes the button when it
+    // is built; it shows only when the bar's items do not fit) is the base
+    // style's, read the first time it is drawn.
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
 };
 
 // Puts the menu style in force for the application, once.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <fontconfig/fontconfig.h>
+
 namespace ui {
 
 namespace {
@@ -67,5 +69,7 @@ void UseWindowFont(QWidget *window) {
 }
 
 void UseDesignFonts() { QApplication::setFont(WindowFont()); }
+
+void LoadFontConfiguration() { FcInit(); }
 
 } // namespace ui

@@ -52,4 +52,12 @@ void UseWindowFont(QWidget *window);
 // window the program opens draw with it.
 void UseDesignFonts();
 
+// Reads the system's font configuration (fontconfig's files and caches, the
+// slowest part of the first text a window measures). Run ahead on a thread of
+// its own at start (platform/ahead.h), it is ready by the time the first
+// window needs a font. fontconfig loads its configuration once per process
+// and installs it atomically: when the font database asks for it first, it
+// loads its own and one of the two is dropped; neither waits for the other.
+void LoadFontConfiguration();
+
 } // namespace ui

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <limits>
+#include <utility>
 
 namespace ui {
 
@@ -306,6 +307,8 @@ void VelnorButton::WriteProperties(PropertyBag &bag) const {
 }
 
 void VelnorButton::ApplyWindowDesign() {
+    // One repaint for the whole design rather than one per property.
+    holdRefresh_ = true;
     SetButtonStyle(3);
     SetPictureSize(0);
     SetDefCurHand(true);
@@ -313,6 +316,9 @@ void VelnorButton::ApplyWindowDesign() {
     SetSoundClick(QString());
     SetURL(QString());
     SetShowFocusRect(false);
+    holdRefresh_ = false;
+    if (std::exchange(refreshHeld_, false))
+        Refresh();
 }
 
 // ---- Properties --------------------------------------------------------------
@@ -584,6 +590,10 @@ ButtonFace VelnorButton::FaceState() const {
 }
 
 void VelnorButton::Refresh() {
+    if (holdRefresh_) {
+        refreshHeld_ = true;
+        return;
+    }
     surface_ = PaintButton(FaceState(), &layout_);
     update();
 }

@@ -223,6 +223,9 @@ private:
     QString accessKeys_;
     int shortcutId_ = 0;
     bool masked_ = false;
+    // While set, a repaint asked for is held and done once when it clears.
+    bool holdRefresh_ = false;
+    bool refreshHeld_ = false;
     QTimer overTimer_;
 };
 

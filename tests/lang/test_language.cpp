@@ -188,6 +188,26 @@ TEST_F(ApplyLanguage, ProviderNameIsInsertedAsItIs) {
     EXPECT_EQ(" server unreachable", lang::ServerUnreachableText());
 }
 
+// Each language run reads the maker's site as it is configured at that moment.
+TEST_F(ApplyLanguage, MakerSiteTextsFollowTheConfiguredHost) {
+    const struct {
+        const char *host;
+        const char *expected;
+    } cases[] = {
+        {"maker.test:8443", " - download at https://maker.test:8443"},
+        {"http://127.0.0.1:8123", " - download at http://127.0.0.1:8123"},
+        {"", nullptr}, // back to the built-in host
+    };
+    for (const auto &cs : cases) {
+        core::SaveRegSetting("MakerSite", cs.host, "Hosts");
+        lang::ApplyLanguage(false, "");
+        const QString expected = cs.expected ? QString::fromLatin1(cs.expected)
+                                             : QStringLiteral(" - download at ") + lang::MakerSite();
+        EXPECT_EQ(expected, c().texts.TxtWarnMailDownloadAt) << cs.host;
+        EXPECT_FALSE(c().texts.TxtWarnMailDownloadAt.contains(QLatin1String(lang::kMakerSite))) << cs.host;
+    }
+}
+
 TEST_F(ApplyLanguage, ProviderTextsAreEmptyBeforeAnyLanguage) {
     c().settings.ProviderShortName = "Telenet";
     EXPECT_EQ("", lang::StatusAccessingServerText());

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStyleOption>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -387,6 +389,42 @@ public:
 };
 
 } // namespace
+
+// The extension button's picture, read when first drawn, is the base style's
+// own in either direction, at every size it has.
+TEST(CoolMenuStyle, ExtensionPicturesAreTheBaseStylesOwn) {
+    EnsureCoolMenuStyle();
+    auto *style = qobject_cast<CoolMenuStyle *>(QApplication::style());
+    ASSERT_TRUE(style);
+    QStyle *base = style->baseStyle();
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << which << " " << direction);
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon expected = base->standardIcon(which, &option);
+            const QIcon deferred = style->standardIcon(which, &option);
+            EXPECT_FALSE(deferred.isNull());
+            EXPECT_EQ(deferred.availableSizes(), expected.availableSizes());
+            for (const int size : {8, 16, 32}) {
+                EXPECT_EQ(deferred.pixmap(size).toImage(), expected.pixmap(size).toImage()) << size;
+                EXPECT_EQ(deferred.actualSize(QSize(size, size)), expected.actualSize(QSize(size, size)));
+            }
+        }
+    }
+    // Any other picture comes straight from the base style.
+    const QIcon other = style->standardIcon(QStyle::SP_DialogOkButton);
+    EXPECT_EQ(other.pixmap(16).toImage(), base->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+    // A menu bar built under the style holds the deferred picture on its button.
+    QMainWindow window;
+    auto *bar = new CoolMenuBar(&window);
+    window.setMenuBar(bar);
+    auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_TRUE(extension);
+    EXPECT_EQ(extension->icon().pixmap(16).toImage(),
+              base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage());
+}
 
 TEST(CoolMenuInstall, ASecondInstallKeepsTheFirstRecordAndUninstallRemovesIt) {
     Host host;

@@ -376,6 +376,10 @@ TEST_F(ButtonProperties, WindowDesignIsTheSilentRoundedButtonWithTheHand) {
     EXPECT_FALSE(b->ShowFocusRect());
     EXPECT_FALSE(b->TransparentBG());
     EXPECT_EQ(b->mask(), ui::MakeButtonRegion(75, 25));
+    // The face shows the whole design at once.
+    EXPECT_EQ(b->SurfaceImage(), ui::PaintButton(b->FaceState(), nullptr));
+    b->SetShowFocusRect(true);
+    EXPECT_EQ(b->SurfaceImage(), ui::PaintButton(b->FaceState(), nullptr)) << "later changes repaint at once again";
 }
 
 TEST(PropertyBag, KeysIgnoreLetterCaseKeepTheirOrderAndShareTheDefault) {
