@@ -231,7 +231,10 @@ void frmGraph::LoadMenu() {
 
 void frmGraph::ActivateForm() {
     ui::RestoreFormPosition(this);
-    setVisible(false);
+    // A shown window is laid out again where it is, not hidden first: the
+    // load shows the window twice in a row, and a window unmapped and at
+    // once mapped again can stay unmapped under a window manager. A change
+    // of its flags still hides it for the change.
     InitForm();
     setVisible(true);
 }
