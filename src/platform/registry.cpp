@@ -260,7 +260,9 @@ struct Registry::Impl {
         // nothing to sync, and its journal is folded back every few writes
         // so it stays a few pages instead of growing to a thousand.
         if (rc == SQLITE_OK && isLive)
-            rc = sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA wal_autocheckpoint=8; PRAGMA journal_size_limit=65536;",
+            rc = sqlite3_exec(db,
+                              "PRAGMA synchronous=OFF; PRAGMA wal_autocheckpoint=8; "
+                              "PRAGMA journal_size_limit=65536;",
                               nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);

@@ -83,7 +83,8 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         d.received = *dr;
         s.pending.push_back(d);
     }
-    if (const auto stamp = toNum(o.value(QStringLiteral("stamp"))); stamp && *stamp <= quint64(std::numeric_limits<qint64>::max()))
+    const auto stamp = toNum(o.value(QStringLiteral("stamp")));
+    if (stamp && *stamp <= quint64(std::numeric_limits<qint64>::max()))
         s.stamp = qint64(*stamp);
     return s;
 }

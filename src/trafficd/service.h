@@ -25,9 +25,10 @@ class Service {
 public:
     // Seconds between two saves of the running state to the state file
     // beside the store: a power loss costs at most a minute of counting. A
-    // save overwrites one page in place; the store itself (whose every commit dirties
-    // four pages of its journal and index) receives the state at the day's
-    // end and on exit, and the live store holds the figures of every second.
+    // save overwrites one page in place; the store itself (whose every
+    // commit dirties four pages of its journal and index) receives the state
+    // at the day's end and on exit, and the live store holds the figures of
+    // every second.
     static constexpr quint64 kDurableSaveTicks = 60;
 
     // The store and the clock must outlive the service.
