@@ -17,6 +17,9 @@
 #   BUILD_DIR   the build folder (default build/)
 #   WORK_DIR    where the temporary stores go (default: the build folder; it
 #               must be on a disk, not a memory file system)
+#   PIN_CPU     the CPU every measured program runs on, so they compare on
+#               the same core's caches and clock (default: the last one;
+#               "none" lets the scheduler place them)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
@@ -26,6 +29,13 @@ LIMIT_KB_PER_MIN=8
 if [ ! -x "$SERVICE" ]; then
   echo "Build pellor-trafficd first: $SERVICE is missing." >&2
   exit 1
+fi
+
+PIN=()
+PIN_CPU=${PIN_CPU:-$(($(nproc) - 1))}
+if [ "$PIN_CPU" != none ] && command -v taskset >/dev/null; then
+  PIN=(taskset -c "$PIN_CPU")
+  echo "Every measured program runs on CPU $PIN_CPU."
 fi
 
 WORK=$(mktemp -d "${WORK_DIR:-$BUILD_DIR}/trafficd-io.XXXXXX")
@@ -42,16 +52,16 @@ trap cleanup EXIT
 
 mkdir -p "$WORK/live" "$WORK/disk"
 VONDREL_REGISTRY=$WORK/live/registry.sqlite XDG_DATA_HOME=$WORK/live/data XDG_RUNTIME_DIR=$RUNTIME \
-  "$SERVICE" 2>"$WORK/live/stderr" &
+  "${PIN[@]}" "$SERVICE" 2>"$WORK/live/stderr" &
 LIVE=$!
 PIDS+=("$LIVE")
 env -u XDG_RUNTIME_DIR VONDREL_REGISTRY=$WORK/disk/registry.sqlite XDG_DATA_HOME=$WORK/disk/data \
-  "$SERVICE" 2>"$WORK/disk/stderr" &
+  "${PIN[@]}" "$SERVICE" 2>"$WORK/disk/stderr" &
 DISK=$!
 PIDS+=("$DISK")
 BWM=
 if command -v bwm-ng >/dev/null; then
-  bwm-ng -o csv -t 1000 -c 0 >/dev/null 2>&1 &
+  "${PIN[@]}" bwm-ng -o csv -t 1000 -c 0 >/dev/null 2>&1 &
   BWM=$!
   PIDS+=("$BWM")
 fi

@@ -1,14 +1,22 @@
 #include "platform/nofollow.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+} // namespace
 
 int OpenNoFollow(const QString &path, int flags, mode_t mode) {
     const QByteArray native = QFile::encodeName(path);
@@ -57,6 +65,33 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes, mode_t mode) {
     if (!ok)
         ::unlink(temp.constData());
     return ok;
+}
+
+bool MakePrivateFolders(const QString &dir, QString *why) {
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
+    QString prefix;
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        prefix += QLatin1Char('/') + part;
+        const QByteArray p = QFile::encodeName(prefix);
+        struct stat st;
+        if (::stat(p.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            *why = QStringLiteral("\"%1\" is not a folder").arg(prefix);
+            return false;
+        }
+        if (errno != ENOENT) {
+            *why = QStringLiteral("cannot reach folder \"%1\": %2").arg(prefix, errnoText(errno));
+            return false;
+        }
+        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
+            *why = QStringLiteral("cannot create folder \"%1\": %2").arg(prefix, errnoText(errno));
+            return false;
+        }
+        ::chmod(p.constData(), 0700);
+    }
+    return true;
 }
 
 } // namespace platform

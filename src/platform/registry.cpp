@@ -1,5 +1,8 @@
 #include "platform/registry.h"
 
+#include "platform/livefile.h"
+#include "platform/nofollow.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <vector>
 #include <sys/stat.h>
@@ -30,8 +34,6 @@ constexpr int kBusyTimeoutMs = 5000;
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
     "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
-
-constexpr int kLiveCheckPeriodMs = 1000;
 
 // The values rewritten more often than once a minute.
 const struct {
@@ -60,6 +62,20 @@ QString normaliseKey(const QString &keyPath) {
     return keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
 }
 
+constexpr int kLiveSlots = int(std::size(kLiveValues));
+
+// The live value's slot in the live store; -1 for any other value.
+int liveSlot(long root, const QString &keyPath, const QString &name) {
+    const QString key = normaliseKey(keyPath);
+    for (int i = 0; i < kLiveSlots; ++i) {
+        const auto &v = kLiveValues[i];
+        if (v.root == root && name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0 &&
+            key.compare(QLatin1String(v.key), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 // A NUL would end the name at the system's interface and would make two
 // names compare equal in the store; such names are refused.
 bool usableName(const QString &text) { return !text.contains(QChar(0)); }
@@ -78,34 +94,6 @@ QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 void report(const QString &message) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-// Creates the missing folders of dir, each with mode 0700.
-bool makeFolders(const QString &dir, QString *why) {
-    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
-    QString prefix;
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        prefix += QLatin1Char('/') + part;
-        const QByteArray p = QFile::encodeName(prefix);
-        struct stat st;
-        if (::stat(p.constData(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
-                continue;
-            *why = QStringLiteral("\"%1\" is not a folder").arg(prefix);
-            return false;
-        }
-        if (errno != ENOENT) {
-            *why = QStringLiteral("cannot reach folder \"%1\": %2").arg(prefix, errnoText(errno));
-            return false;
-        }
-        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
-            *why = QStringLiteral("cannot create folder \"%1\": %2").arg(prefix, errnoText(errno));
-            return false;
-        }
-        ::chmod(p.constData(), 0700);
-    }
-    return true;
 }
 
 enum class Opened { Ok, Bad, Failed };
@@ -153,10 +141,9 @@ struct Registry::Impl {
     QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
     std::function<void(const QString &)> notice;
     bool readOnly = false;
-    // The live store (see isLiveValue); a live store has none of its own.
-    bool isLive = false;
+    // The live store (see isLiveValue).
     bool liveGivenUp = false;
-    std::unique_ptr<Registry> live;
+    std::unique_ptr<LiveFile> live;
     std::mutex liveMutex;
     sqlite3 *db = nullptr;
     sqlite3_stmt *get = nullptr;
@@ -182,7 +169,7 @@ struct Registry::Impl {
 
     // Checks the file, opens it and makes sure it is a settings store.
     Opened open(QString *why) {
-        if (!makeFolders(QFileInfo(path).absolutePath(), why))
+        if (!MakePrivateFolders(QFileInfo(path).absolutePath(), why))
             return Opened::Failed;
         const QByteArray p = QFile::encodeName(path);
         struct stat st;
@@ -256,14 +243,6 @@ struct Registry::Impl {
         }
 
         rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        // The live store is rewritten every second on a memory file system:
-        // nothing to sync, and its journal is folded back every few writes
-        // so it stays a few pages instead of growing to a thousand.
-        if (rc == SQLITE_OK && isLive)
-            rc = sqlite3_exec(db,
-                              "PRAGMA synchronous=OFF; PRAGMA wal_autocheckpoint=8; "
-                              "PRAGMA journal_size_limit=65536;",
-                              nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -466,15 +445,6 @@ Registry::Registry(const QString &path) : d(std::make_unique<Impl>()) {
     open();
 }
 
-Registry::Registry(const QString &path, LiveTag) : d(std::make_unique<Impl>()) {
-    d->path = path;
-    d->isLive = true;
-    // Another program's live store may be deleted under it: it is looked for
-    // every second (a stat of a memory file system).
-    d->checkPeriodMs = kLiveCheckPeriodMs;
-    open();
-}
-
 void Registry::open() {
     bool periodOk = false;
     const int period = qEnvironmentVariableIntValue("VONDREL_STORE_CHECK_MS", &periodOk);
@@ -528,13 +498,7 @@ QString Registry::DefaultPath() {
 QString Registry::path() const { return d->path; }
 
 bool Registry::isLiveValue(long root, const QString &keyPath, const QString &name) {
-    const QString key = normaliseKey(keyPath);
-    for (const auto &v : kLiveValues) {
-        if (v.root == root && name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0 &&
-            key.compare(QLatin1String(v.key), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return liveSlot(root, keyPath, name) >= 0;
 }
 
 QString Registry::livePath() const {
@@ -549,10 +513,10 @@ QString Registry::livePath() const {
     const QString standard = QDir::cleanPath(config + QStringLiteral("/vondrel/registry.sqlite"));
     const QString mine = QFileInfo(d->path).absoluteFilePath();
     if (mine == standard)
-        return run + QStringLiteral("/vondrel/live.sqlite");
+        return run + QStringLiteral("/vondrel/live.values");
     // Every other store (a second user profile, a test) has its own.
     const QByteArray digest = QCryptographicHash::hash(mine.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return run + QStringLiteral("/vondrel/live-") + QString::fromLatin1(digest) + QStringLiteral(".sqlite");
+    return run + QStringLiteral("/vondrel/live-") + QString::fromLatin1(digest) + QStringLiteral(".values");
 }
 
 void Registry::giveUpLiveStore(const QString &why) const {
@@ -561,29 +525,19 @@ void Registry::giveUpLiveStore(const QString &why) const {
     report(QStringLiteral("%1; the live values are kept in the settings store \"%2\"").arg(why, d->path));
 }
 
-Registry *Registry::liveStore(bool forWriting) const {
-    if (d->isLive)
-        return nullptr;
+LiveFile *Registry::liveStore(bool forWriting) const {
     std::lock_guard lock(d->liveMutex);
     if (d->liveGivenUp)
         return nullptr;
-    if (d->live && (!forWriting || !d->live->isReadOnly()))
-        return d->live.get();
-    const QString file = livePath();
-    if (file.isEmpty()) {
-        if (forWriting)
-            giveUpLiveStore(QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR)"));
-        return nullptr;
+    if (!d->live) {
+        const QString file = livePath();
+        if (file.isEmpty()) {
+            if (forWriting)
+                giveUpLiveStore(QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR)"));
+            return nullptr;
+        }
+        d->live = std::make_unique<LiveFile>(file, kLiveSlots);
     }
-    if (!forWriting && !QFileInfo::exists(file))
-        return nullptr;
-    std::unique_ptr<Registry> store(new Registry(file, LiveTag{}));
-    if (!store->isOpen() || (forWriting && store->isReadOnly())) {
-        if (forWriting)
-            giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written").arg(file));
-        return nullptr;
-    }
-    d->live = std::move(store);
     return d->live.get();
 }
 
@@ -607,14 +561,14 @@ bool Registry::inOneWrite(const std::function<void()> &writes) {
 }
 
 bool Registry::saveLiveValues() {
-    Registry *live = liveStore(false);
+    LiveFile *live = liveStore(false);
     if (!live)
         return true;
     bool ok = true;
-    for (const auto &v : kLiveValues) {
-        const QString key = QLatin1String(v.key), name = QLatin1String(v.name);
-        if (const auto value = live->getString(v.root, key, name))
-            ok = setStringHere(hiveName(v.root), key, name, *value) && ok;
+    for (int slot = 0; slot < kLiveSlots; ++slot) {
+        const auto &v = kLiveValues[slot];
+        if (const auto value = live->read(slot))
+            ok = setStringHere(hiveName(v.root), QLatin1String(v.key), QLatin1String(v.name), QString::fromUtf8(*value)) && ok;
     }
     return ok;
 }
@@ -658,16 +612,17 @@ bool Registry::setString(long root, const QString &keyPath, const QString &name,
     const char *hive = hiveName(root);
     if (!hive || !usableName(keyPath) || !usableName(name))
         return false;
-    if (!d->isLive && isLiveValue(root, keyPath, name)) {
-        if (Registry *live = liveStore(true)) {
-            if (live->setString(root, keyPath, name, value))
+    if (const int slot = liveSlot(root, keyPath, name); slot >= 0) {
+        if (LiveFile *live = liveStore(true)) {
+            QString why;
+            if (live->write(slot, value.toUtf8(), &why))
                 return true;
             // Full or broken: the value goes to the durable store from now
-            // on, and the stale copy must not shadow it.
-            live->deleteValue(root, keyPath, name);
+            // on, and no stale copy may shadow it.
+            live->discard();
             std::lock_guard lock(d->liveMutex);
             if (!d->liveGivenUp)
-                giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written").arg(live->path()));
+                giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written (%2)").arg(live->path(), why));
         }
     }
     return setStringHere(hive, keyPath, name, value);
@@ -697,10 +652,10 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
     if (root == HKEY_CURRENT_USER && name.compare(QLatin1String("AppData"), Qt::CaseInsensitive) == 0 &&
         normal.compare(QLatin1String(kShellFoldersKey), Qt::CaseInsensitive) == 0)
         return dataHome();
-    if (!d->isLive && isLiveValue(root, normal, name)) {
-        if (Registry *live = liveStore(false)) {
-            if (auto value = live->getString(root, normal, name))
-                return value;
+    if (const int slot = liveSlot(root, normal, name); slot >= 0) {
+        if (LiveFile *live = liveStore(false)) {
+            if (const auto value = live->read(slot))
+                return QString::fromUtf8(*value);
         }
     }
     const QByteArray key = normal.toUtf8();
@@ -722,9 +677,13 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
     if (!hive || !usableName(keyPath) || !usableName(name))
         return false;
     bool removed = false;
-    if (!d->isLive && isLiveValue(root, keyPath, name)) {
-        if (Registry *live = liveStore(false))
-            removed = live->deleteValue(root, keyPath, name);
+    if (const int slot = liveSlot(root, keyPath, name); slot >= 0) {
+        LiveFile *live = liveStore(false);
+        if (live && live->read(slot)) {
+            removed = true;
+            if (!live->write(slot, std::nullopt))
+                live->discard();
+        }
     }
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     const QByteArray n = name.toUtf8();
@@ -745,14 +704,13 @@ QStringList Registry::valueNames(long root, const QString &keyPath) const {
         return result;
     const QByteArray key = normaliseKey(keyPath).toUtf8();
     QStringList liveNames;
-    if (!d->isLive) {
-        for (const auto &v : kLiveValues) {
-            if (v.root != root || !isLiveValue(root, keyPath, QLatin1String(v.name)))
-                continue;
-            if (Registry *live = liveStore(false)) {
-                if (live->getString(root, keyPath, QLatin1String(v.name)))
-                    liveNames << QLatin1String(v.name);
-            }
+    for (int slot = 0; slot < kLiveSlots; ++slot) {
+        const auto &v = kLiveValues[slot];
+        if (v.root != root || liveSlot(root, keyPath, QLatin1String(v.name)) != slot)
+            continue;
+        if (LiveFile *live = liveStore(false)) {
+            if (live->read(slot))
+                liveNames << QLatin1String(v.name);
         }
     }
     checkFile();

@@ -21,6 +21,8 @@
 
 namespace platform {
 
+class LiveFile;
+
 // Root handles as the callers pass them.
 inline constexpr long HKEY_CURRENT_USER = static_cast<long>(0x80000001L);
 inline constexpr long HKEY_LOCAL_MACHINE = static_cast<long>(0x80000002L);
@@ -72,14 +74,15 @@ public:
     void setNoticeHandler(std::function<void(const QString &)> handler);
 
     // Live values: values rewritten every second (the traffic service's
-    // NetworkStats) are kept in a second store of the same shape in the
-    // runtime folder ($XDG_RUNTIME_DIR/vondrel/live.sqlite for the default
-    // store, live-<digest of the store's path>.sqlite for another), a memory
-    // file system, so the disk idles between the durable saves. Reads answer
-    // the live store's value, else the durable one; writes go to the live
-    // store, or to this store when no live store can be had (no runtime
-    // folder, read-only, full: said once on standard error). A live store
-    // deleted while running is made again with its values.
+    // NetworkStats) are kept in the runtime folder, a memory file system, so
+    // the disk idles between the durable saves: in a small file of one slot
+    // per value, rewritten in place (see livefile.h;
+    // $XDG_RUNTIME_DIR/vondrel/live.values for the default store,
+    // live-<digest of the store's path>.values for another). Reads answer
+    // the live value, else the durable one; writes go to the live file, or
+    // to this store when no live file can be had (no runtime folder,
+    // read-only, full: said once on standard error). A live file deleted
+    // while running is made again with its values.
     static bool isLiveValue(long root, const QString &keyPath, const QString &name);
     // The live store's path for this store; empty without a runtime folder.
     QString livePath() const;
@@ -91,9 +94,7 @@ public:
     bool inOneWrite(const std::function<void()> &writes);
 
 private:
-    struct LiveTag {};
-    Registry(const QString &path, LiveTag);
-    Registry *liveStore(bool forWriting) const;
+    LiveFile *liveStore(bool forWriting) const;
     void giveUpLiveStore(const QString &why) const;
     bool setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value);
     void open();

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace trafficd {
@@ -114,9 +116,9 @@ void NetDevReader::closeFile() {
 
 std::optional<QByteArray> NetDevReader::read() {
     // A file replaced (renamed over) or removed has no name left: open the
-    // path again. The kernel's file keeps its name for good, so this costs
-    // one fstat and no path lookup a second.
-    if (fd_ >= 0) {
+    // path again (one fstat a second, no path lookup). The kernel's file
+    // keeps its name for good.
+    if (fd_ >= 0 && !kernelFile_) {
         struct stat st {};
         if (::fstat(fd_, &st) != 0 || st.st_nlink == 0)
             closeFile();
@@ -133,6 +135,8 @@ std::optional<QByteArray> NetDevReader::read() {
             closeFile();
             return std::nullopt;
         }
+        struct statfs fs {};
+        kernelFile_ = ::fstatfs(fd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
     }
     if (buffer_.size() < 8192)
         buffer_.resize(8192);

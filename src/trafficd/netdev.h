@@ -60,6 +60,8 @@ private:
     QString path_;
     QByteArray nativePath_;
     int fd_ = -1;
+    // The kernel's own file (procfs) is never replaced: no check needed.
+    bool kernelFile_ = false;
     QByteArray buffer_;
     QString error_;
 };

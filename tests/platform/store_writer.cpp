@@ -1,19 +1,31 @@
 // Test helper: writes to a store file from its own process.
-//   platform_store_writer <store file> <tag>
+//   platform_store_writer <store file> <tag> [live]
 // Writes the shared value "Race\Shared" and the value "Race\<tag>\W<n>" for
 // n = 0 .. kWrites-1, each with the race payload; exits 1 on a failed write.
+// With "live", rewrites the live value NetworkStats with the race payloads
+// instead, twenty times over.
 #include "platform/race_payload.h"
 #include "platform/registry.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <store file> <tag>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <store file> <tag> [live]\n", argv[0]);
         return 2;
     }
     const QString tag = QString::fromLocal8Bit(argv[2]);
     platform::Registry store(QString::fromLocal8Bit(argv[1]));
+    if (argc == 4) {
+        for (int n = 0; n < 20 * racetest::kWrites; ++n) {
+            if (!store.setString(platform::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Vondrel\\Service"),
+                                 QStringLiteral("NetworkStats"), racetest::payload(tag, n % racetest::kWrites))) {
+                std::fprintf(stderr, "live write %d of %s failed\n", n, argv[2]);
+                return 1;
+            }
+        }
+        return 0;
+    }
     const QString key = QStringLiteral("Software\\Vondrel\\Race");
     for (int n = 0; n < racetest::kWrites; ++n) {
         const QString value = racetest::payload(tag, n);

@@ -633,7 +633,7 @@ TEST_F(RegistryTest, LiveValuesStayInTheRuntimeFolderUntilSaved) {
 
 TEST_F(RegistryTest, EachStoreHasItsOwnLiveStore) {
     // The standard store has the standard name; any other its own file.
-    EXPECT_EQ(Registry(env.registryPath()).livePath(), env.runtimeDir() + "/vondrel/live.sqlite");
+    EXPECT_EQ(Registry(env.registryPath()).livePath(), env.runtimeDir() + "/vondrel/live.values");
     const QString other = env.root() + "/other/registry.sqlite";
     const QString live = Registry(other).livePath();
     EXPECT_TRUE(live.startsWith(env.runtimeDir() + "/vondrel/live-")) << live.toStdString();
@@ -682,6 +682,62 @@ TEST_F(RegistryTest, WithoutAUsableRuntimeFolderLiveValuesGoToTheStoreAndItIsSai
     }
 }
 
+TEST_F(RegistryTest, ProcessesRewritingTheLiveValueLeaveReadersOnlyWholeValues) {
+    const QString path = env.registryPath();
+    Registry program(path);
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char *tag : {"alpha", "beta"}) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(STORE_WRITER_PATH), {path, QString::fromLatin1(tag), QStringLiteral("live")});
+        ASSERT_TRUE(p->waitForStarted()) << qPrintable(p->errorString());
+        writers.push_back(std::move(p));
+    }
+    int reads = 0, torn = 0;
+    const auto running = [&] {
+        bool any = false;
+        for (auto &p : writers) {
+            p->waitForFinished(0);
+            any = any || p->state() != QProcess::NotRunning;
+        }
+        return any;
+    };
+    while (running()) {
+        if (const auto value = program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats)) {
+            ++reads;
+            if (!racetest::parse(*value))
+                ++torn;
+        }
+    }
+    for (auto &p : writers) {
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0);
+    const auto last = racetest::parse(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats).value_or(""));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->n, racetest::kWrites - 1);
+    EXPECT_FALSE(RawStore(path).rows().join("\n").contains("NetworkStats")) << "the disk got none of them";
+}
+
+TEST_F(RegistryTest, ALiveStoreThatCannotBeMadeAgainHandsTheValueToTheStore) {
+    const QString path = env.registryPath();
+    Registry service(path), program(path);
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;3"));
+    const QString live = service.livePath();
+    // Something that is no file takes the live store's place.
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QDir().mkpath(live));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;4;5;6"));
+    EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;7;8;9"));
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said.count("the live values are kept in the settings store"), 1) << said.toStdString();
+    EXPECT_TRUE(RawStore(path).rows().contains("HKLM|Software\\Vondrel\\Service|NetworkStats|20241231;7;8;9"));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;7;8;9"));
+}
+
 TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
     env.setEnv("VONDREL_STORE_CHECK_MS", "0");
     const QString path = env.registryPath();
@@ -689,9 +745,7 @@ TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
     service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;1;2;3");
     ASSERT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;3"));
     const QString live = service.livePath();
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(live + suffix);
-    ASSERT_FALSE(QFileInfo::exists(live));
+    ASSERT_TRUE(QFile::remove(live));
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;5;6;7"));
     ::testing::internal::GetCapturedStderr();

@@ -1,0 +1,74 @@
+// Cost of the traffic service's second: one whole tick (read the kernel's
+// counters, count, publish the figures in the live store), and its parts.
+// The counters are this machine's real /proc/net/dev; the store is a
+// temporary file in the working directory, the live store one on /dev/shm.
+#include "platform/registry.h"
+#include "trafficd/clock.h"
+#include "trafficd/netdev.h"
+#include "trafficd/paths.h"
+#include "trafficd/service.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A steady clock moved on by hand, a second per sample.
+class SteppedClock : public trafficd::ServiceClock {
+public:
+    qint64 monotonicMs() const override { return ms; }
+    qint64 ms = 500;
+};
+
+struct Folders {
+    QTemporaryDir store{QDir::currentPath() + QStringLiteral("/bench-trafficd-XXXXXX")};
+    QTemporaryDir runtime{QStringLiteral("/dev/shm/bench-trafficd-run-XXXXXX")};
+    Folders() {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (store.path() + QStringLiteral("/data")).toUtf8());
+        qunsetenv("VONDREL_SYSROOT");
+    }
+};
+
+void BM_ServiceTick(benchmark::State &state) {
+    Folders folders;
+    platform::Registry store(folders.store.path() + QStringLiteral("/registry.sqlite"));
+    SteppedClock clock;
+    trafficd::Service service(store, clock);
+    service.start();
+    for (auto _ : state) {
+        clock.ms += 1000;
+        service.tick();
+    }
+    service.stop();
+}
+BENCHMARK(BM_ServiceTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadNetDev(benchmark::State &state) {
+    trafficd::NetDevReader reader(QStringLiteral("/proc/net/dev"));
+    for (auto _ : state) {
+        auto text = reader.read();
+        benchmark::DoNotOptimize(trafficd::parseNetDev(text.value_or(QByteArray())));
+    }
+}
+BENCHMARK(BM_ReadNetDev)->Unit(benchmark::kMicrosecond);
+
+void BM_PublishLiveValue(benchmark::State &state) {
+    Folders folders;
+    platform::Registry store(folders.store.path() + QStringLiteral("/registry.sqlite"));
+    qint64 stamp = 1000;
+    for (auto _ : state) {
+        const QString text = QStringLiteral("20261213;123456789;987654321;") + QString::number(++stamp);
+        benchmark::DoNotOptimize(store.setString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey,
+                                                 trafficd::kNetworkStats, text));
+    }
+}
+BENCHMARK(BM_PublishLiveValue)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

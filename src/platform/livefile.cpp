@@ -1,0 +1,237 @@
+#include "platform/livefile.h"
+
+#include "platform/nofollow.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'O', 'N', 'D', 'L', 'I', 'V', 'E'};
+constexpr quint32 kNoValue = 0xffffffffu;
+// A write of a slot takes microseconds: a reader that keeps catching one
+// for this many reads finds a slot that stays damaged.
+constexpr int kReadAttempts = 64;
+
+quint64 slotCheck(quint32 length, const char *data, qsizetype size) {
+    quint64 h = 14695981039346656037ull;
+    const auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (int i = 0; i < 4; ++i)
+        mix(static_cast<unsigned char>(length >> (8 * i)));
+    for (qsizetype i = 0; i < size; ++i)
+        mix(static_cast<unsigned char>(data[i]));
+    return h;
+}
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool writeAt(int fd, const char *data, qsizetype size, off_t offset) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Bytes read at offset: short at the end of the file; -1 on an error.
+qsizetype readAt(int fd, char *data, qsizetype size, off_t offset) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+LiveSlot slotAt(int fd, int slot, QByteArray &buffer, QByteArray *value) {
+    const qsizetype n = readAt(fd, buffer.data(), LiveFile::kSlotSize, off_t(slot) * LiveFile::kSlotSize);
+    if (n <= 0)
+        return LiveSlot::Empty;
+    return readLiveSlot(QByteArray::fromRawData(buffer.constData(), n), value);
+}
+
+} // namespace
+
+QByteArray liveSlotBytes(const std::optional<QByteArray> &value) {
+    if (value && value->size() > LiveFile::kCapacity)
+        return {};
+    const qsizetype size = value ? value->size() : 0;
+    const quint32 length = value ? quint32(size) : kNoValue;
+    const quint64 check = slotCheck(length, value ? value->constData() : nullptr, size);
+    QByteArray bytes(LiveFile::kHeaderSize + size, '\0');
+    char *p = bytes.data();
+    std::memcpy(p, kMagic, sizeof kMagic);
+    std::memcpy(p + 8, &length, sizeof length);
+    std::memcpy(p + 16, &check, sizeof check);
+    if (size > 0)
+        std::memcpy(p + LiveFile::kHeaderSize, value->constData(), size_t(size));
+    return bytes;
+}
+
+LiveSlot readLiveSlot(const QByteArray &bytes, QByteArray *value) {
+    if (bytes.size() < LiveFile::kHeaderSize || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
+        return LiveSlot::Empty;
+    quint32 length = 0, zero = 0;
+    quint64 check = 0;
+    std::memcpy(&length, bytes.constData() + 8, sizeof length);
+    std::memcpy(&zero, bytes.constData() + 12, sizeof zero);
+    std::memcpy(&check, bytes.constData() + 16, sizeof check);
+    if (zero != 0)
+        return LiveSlot::Damaged;
+    if (length == kNoValue)
+        return check == slotCheck(length, nullptr, 0) ? LiveSlot::Empty : LiveSlot::Damaged;
+    if (length > quint32(LiveFile::kCapacity) || LiveFile::kHeaderSize + qsizetype(length) > bytes.size())
+        return LiveSlot::Damaged;
+    const char *data = bytes.constData() + LiveFile::kHeaderSize;
+    if (check != slotCheck(length, data, length))
+        return LiveSlot::Damaged;
+    if (value)
+        *value = QByteArray(data, length);
+    return LiveSlot::Value;
+}
+
+LiveFile::LiveFile(QString path, int slotCount)
+    : path_(std::move(path)), native_(QFile::encodeName(path_)), slots_(slotCount) {}
+
+LiveFile::~LiveFile() { closeFile(); }
+
+void LiveFile::closeFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<QByteArray> LiveFile::read(int slot) const {
+    if (slot < 0 || slot >= slots_)
+        return std::nullopt;
+    // Not following a link, and not waiting on anything but a file.
+    const int fd = ::open(native_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        QByteArray buffer(kSlotSize, Qt::Uninitialized);
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            QByteArray value;
+            const LiveSlot found = slotAt(fd, slot, buffer, &value);
+            if (found == LiveSlot::Value)
+                result = std::move(value);
+            if (found != LiveSlot::Damaged)
+                break;
+            ::sched_yield();
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *why) {
+    QString ignored;
+    if (!why)
+        why = &ignored;
+    if (slot < 0 || slot >= slots_) {
+        *why = QStringLiteral("no such live value");
+        return false;
+    }
+    const QByteArray bytes = liveSlotBytes(value);
+    if (bytes.isEmpty()) {
+        *why = QStringLiteral("the value is longer than %1 bytes").arg(kCapacity);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    // Deleted or replaced (the open file has no name left): make it again.
+    if (fd_ >= 0) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+            if (!openForWriting(why))
+                return false;
+        }
+    } else if (!openForWriting(why)) {
+        return false;
+    }
+    if (!writeAt(fd_, bytes.constData(), bytes.size(), off_t(slot) * kSlotSize)) {
+        *why = errnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool LiveFile::openForWriting(QString *why) {
+    // Called with mutex_ held; the file open until now, if any, was deleted.
+    const int old = fd_;
+    fd_ = -1;
+    const auto fail = [&](const QString &text) {
+        *why = text;
+        if (old >= 0)
+            ::close(old);
+        return false;
+    };
+    if (!MakePrivateFolders(QFileInfo(path_).absolutePath(), why))
+        return fail(*why);
+    const int fd = OpenNoFollow(path_, O_RDWR, 0600);
+    if (fd < 0)
+        return fail(errnoText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600)
+        ::fchmod(fd, 0600);
+    // Every page written now, so that rewriting a slot in place never needs
+    // room the memory file system may not have.
+    const qsizetype size = qsizetype(slots_) * kSlotSize;
+    if (st.st_size < size) {
+        const QByteArray zeros(size - st.st_size, '\0');
+        if (!writeAt(fd, zeros.constData(), zeros.size(), st.st_size)) {
+            const int err = errno;
+            ::close(fd);
+            return fail(errnoText(err));
+        }
+    }
+    // What the old file held fills the slots the new one lacks.
+    if (old >= 0) {
+        QByteArray buffer(kSlotSize, Qt::Uninitialized);
+        for (int slot = 0; slot < slots_; ++slot) {
+            QByteArray kept, present;
+            if (slotAt(old, slot, buffer, &kept) != LiveSlot::Value || slotAt(fd, slot, buffer, &present) != LiveSlot::Empty)
+                continue;
+            const QByteArray carried = liveSlotBytes(kept);
+            writeAt(fd, carried.constData(), carried.size(), off_t(slot) * kSlotSize);
+        }
+        ::close(old);
+    }
+    fd_ = fd;
+    return true;
+}
+
+void LiveFile::discard() {
+    std::lock_guard lock(mutex_);
+    closeFile();
+    ::unlink(native_.constData());
+}
+
+} // namespace platform

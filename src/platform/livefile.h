@@ -1,0 +1,67 @@
+// The values rewritten every second (the traffic service's figures), shared
+// between processes through one small file on a memory file system.
+//
+// Each value has a slot of its own, one page long at a fixed place:
+//   8 bytes  "VONDLIVE"
+//   4 bytes  length of the value in bytes, 0xffffffff for no value
+//   4 bytes  zero
+//   8 bytes  FNV-1a check of the length and the value
+//   the value's bytes, the rest of the page unused
+// A write rewrites one slot in place with one system call; a reader that
+// catches a write half done sees the check fail and reads again. A slot of
+// other bytes (a new file is all zero) holds no value.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+// The bytes of a slot holding value (nullopt: no value); empty when the
+// value does not fit.
+QByteArray liveSlotBytes(const std::optional<QByteArray> &value);
+
+enum class LiveSlot { Empty, Value, Damaged };
+// What the slot at the start of bytes holds (its value in *value).
+LiveSlot readLiveSlot(const QByteArray &bytes, QByteArray *value);
+
+class LiveFile {
+public:
+    static constexpr qsizetype kSlotSize = 4096;
+    static constexpr qsizetype kHeaderSize = 24;
+    // The longest value a slot holds.
+    static constexpr qsizetype kCapacity = kSlotSize - kHeaderSize;
+
+    LiveFile(QString path, int slotCount);
+    ~LiveFile();
+    LiveFile(const LiveFile &) = delete;
+    LiveFile &operator=(const LiveFile &) = delete;
+
+    const QString &path() const { return path_; }
+
+    // The value in slot; nullopt when there is none: no file, an empty slot,
+    // or one whose check still fails after a number of reads.
+    std::optional<QByteArray> read(int slot) const;
+    // Stores value in slot (nullopt empties it). The file (mode 0600, in a
+    // folder of mode 0700) is made when missing, and made again when it was
+    // deleted or replaced, keeping what the old one held. false, with the
+    // reason, when it cannot be made or written, or the value does not fit.
+    bool write(int slot, const std::optional<QByteArray> &value, QString *why = nullptr);
+    // Removes the file at the path, so that no value outlives a failed write.
+    void discard();
+
+private:
+    bool openForWriting(QString *why);
+    void closeFile();
+
+    QString path_;
+    QByteArray native_;
+    int slots_;
+    mutable std::mutex mutex_;
+    int fd_ = -1;
+};
+
+} // namespace platform

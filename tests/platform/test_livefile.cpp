@@ -1,0 +1,223 @@
+// The live file: values rewritten in place, one slot each, read whole by
+// other objects and processes, made again when deleted or replaced.
+#include "platform/livefile.h"
+#include "support/tempenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::LiveFile;
+using platform::LiveSlot;
+
+namespace {
+
+int modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void overwrite(const QString &path, qint64 offset, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class LiveFileTest : public ::testing::Test {
+protected:
+    testsupport::TempEnv env;
+    QString path() const { return env.root() + "/run/vondrel/live.values"; }
+};
+
+TEST_F(LiveFileTest, ValuesGoToTheirSlotsAndEveryReaderSeesThem) {
+    LiveFile writer(path(), 2), reader(path(), 2);
+    EXPECT_EQ(reader.read(0), std::nullopt) << "no file yet";
+    ASSERT_TRUE(writer.write(1, QByteArray("20241231;1;2;3")));
+    EXPECT_EQ(modeOf(path()), 0600);
+    EXPECT_EQ(modeOf(env.root() + "/run/vondrel"), 0700);
+    EXPECT_EQ(readFile(path()).size(), 2 * LiveFile::kSlotSize) << "every page is there from the start";
+    EXPECT_EQ(reader.read(0), std::nullopt);
+    EXPECT_EQ(reader.read(1), QByteArray("20241231;1;2;3"));
+
+    // Shorter, empty, longest, too long, none.
+    ASSERT_TRUE(writer.write(1, QByteArray("x")));
+    EXPECT_EQ(reader.read(1), QByteArray("x"));
+    ASSERT_TRUE(writer.write(0, QByteArray("")));
+    EXPECT_EQ(reader.read(0), QByteArray("")) << "an empty text is a value";
+    const QByteArray longest(LiveFile::kCapacity, 'L');
+    ASSERT_TRUE(writer.write(0, longest));
+    EXPECT_EQ(reader.read(0), longest);
+    QString why;
+    EXPECT_FALSE(writer.write(0, QByteArray(LiveFile::kCapacity + 1, 'L'), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(reader.read(0), longest) << "a refused value changes nothing";
+    ASSERT_TRUE(writer.write(0, std::nullopt));
+    EXPECT_EQ(reader.read(0), std::nullopt);
+    EXPECT_EQ(reader.read(1), QByteArray("x"));
+    EXPECT_FALSE(writer.write(2, QByteArray("x"))) << "no such slot";
+    EXPECT_EQ(reader.read(-1), std::nullopt);
+}
+
+TEST_F(LiveFileTest, DamagedOrForeignSlotsHoldNoValue) {
+    const QByteArray good = platform::liveSlotBytes(QByteArray("20241231;1;2;3"));
+    const auto at = [&](qsizetype i, char c) {
+        QByteArray b = good;
+        b[i] = c;
+        return b;
+    };
+    QByteArray longer = good;
+    longer[8] = char(0x7f);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        LiveSlot expected;
+    } cases[] = {
+        {"whole", good, LiveSlot::Value},
+        {"a new file's zeros", QByteArray(LiveFile::kSlotSize, '\0'), LiveSlot::Empty},
+        {"another file's bytes", QByteArray("SQLite format 3").leftJustified(4096, '\0'), LiveSlot::Empty},
+        {"no value", platform::liveSlotBytes(std::nullopt), LiveSlot::Empty},
+        {"shorter than a header", good.left(LiveFile::kHeaderSize - 1), LiveSlot::Empty},
+        {"a byte of the value changed", at(LiveFile::kHeaderSize + 3, '9'), LiveSlot::Damaged},
+        {"the check changed", at(20, char(good[20] ^ 1)), LiveSlot::Damaged},
+        {"the unused field set", at(12, '\1'), LiveSlot::Damaged},
+        {"a length beyond the bytes", longer, LiveSlot::Damaged},
+        {"the value cut", good.left(good.size() - 1), LiveSlot::Damaged},
+        {"no value, check changed", [] {
+             QByteArray b = platform::liveSlotBytes(std::nullopt);
+             b[16] = char(b[16] ^ 1);
+             return b;
+         }(),
+         LiveSlot::Damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray value;
+        EXPECT_EQ(platform::readLiveSlot(c.bytes, &value), c.expected);
+        if (c.expected == LiveSlot::Value) {
+            EXPECT_EQ(value, QByteArray("20241231;1;2;3"));
+        }
+    }
+
+    // On the file: a damaged slot reads as no value once the reads give up;
+    // the writer's next write makes it whole.
+    LiveFile writer(path(), 1), reader(path(), 1);
+    ASSERT_TRUE(writer.write(0, QByteArray("20241231;1;2;3")));
+    overwrite(path(), LiveFile::kHeaderSize + 2, "#");
+    EXPECT_EQ(reader.read(0), std::nullopt);
+    ASSERT_TRUE(writer.write(0, QByteArray("20241231;1;2;4")));
+    EXPECT_EQ(reader.read(0), QByteArray("20241231;1;2;4"));
+}
+
+TEST_F(LiveFileTest, AReaderNeverSeesAWriteHalfDone) {
+    LiveFile writer(path(), 1), reader(path(), 1);
+    // Values of different lengths and bytes: a mix of two shows.
+    const QByteArray a(3000, 'a'), b(40, 'b');
+    ASSERT_TRUE(writer.write(0, a));
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::thread writing([&] {
+        for (int i = 0; i < 20000 && !failed; ++i)
+            if (!writer.write(0, i % 2 ? a : b))
+                ++failed;
+        done = true;
+    });
+    int reads = 0, bad = 0;
+    while (!done) {
+        const auto value = reader.read(0);
+        ++reads;
+        if (value != a && value != b)
+            ++bad;
+    }
+    writing.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads, 100);
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(LiveFileTest, DeletedOrReplacedTheFileIsMadeAgainWithItsValues) {
+    const struct {
+        const char *what;
+        bool replace; // another file renamed over it, else deleted
+    } cases[] = {{"deleted", false}, {"replaced", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        LiveFile writer(path(), 2), reader(path(), 2);
+        ASSERT_TRUE(writer.write(0, QByteArray("kept")));
+        ASSERT_TRUE(writer.write(1, QByteArray("first")));
+        if (c.replace) {
+            const QString other = path() + ".other";
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(platform::liveSlotBytes(QByteArray("theirs")));
+            f.close();
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path()).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(path()));
+        }
+        ASSERT_TRUE(writer.write(1, QByteArray("second")));
+        EXPECT_EQ(modeOf(path()), 0600);
+        EXPECT_EQ(reader.read(1), QByteArray("second"));
+        // What the old file held fills what the new one lacks; what the new
+        // one has stays.
+        EXPECT_EQ(reader.read(0), QByteArray(c.replace ? "theirs" : "kept"));
+    }
+}
+
+TEST_F(LiveFileTest, ALinkAFolderOrAPipeAtThePath) {
+    QDir().mkpath(env.root() + "/run/vondrel");
+    {
+        SCOPED_TRACE("a link is replaced by the file, its target left alone");
+        testsupport::PlantedLink link(path(), env.root() + "/victim");
+        ASSERT_TRUE(link.planted());
+        LiveFile writer(path(), 1);
+        ASSERT_TRUE(writer.write(0, QByteArray("v")));
+        EXPECT_FALSE(QFileInfo(path()).isSymLink());
+        EXPECT_EQ(readFile(env.root() + "/victim"), QByteArray("keep"));
+        QFile::remove(path());
+    }
+    {
+        SCOPED_TRACE("a folder can neither be written nor read");
+        ASSERT_TRUE(QDir().mkpath(path()));
+        LiveFile writer(path(), 1);
+        QString why;
+        EXPECT_FALSE(writer.write(0, QByteArray("v"), &why));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(writer.read(0), std::nullopt);
+        QDir(path()).removeRecursively();
+    }
+    {
+        SCOPED_TRACE("a pipe does not hold the reader up");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        EXPECT_EQ(LiveFile(path(), 1).read(0), std::nullopt);
+        QFile::remove(path());
+    }
+    {
+        SCOPED_TRACE("a file where the folder should be");
+        const QString blocked = env.root() + "/blocked";
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        LiveFile writer(blocked + "/vondrel/live.values", 1);
+        QString why;
+        EXPECT_FALSE(writer.write(0, QByteArray("v"), &why));
+        EXPECT_TRUE(why.contains("not a folder")) << why.toStdString();
+    }
+}
+
+} // namespace
