@@ -139,8 +139,11 @@ void BM_LoadAccountLog(benchmark::State &state) {
     BenchLog &b = bench();
     const int rows = static_cast<int>(state.range(0));
     b.accountLog(rows);
-    for (auto _ : state)
+    for (auto _ : state) {
         b.view.LoadProviderLog(QStringLiteral("Edpnet"));
+        // Drawn as the shown window paints it.
+        benchmark::DoNotOptimize(b.graph->picture());
+    }
     if (b.grid->rowCount() != rows)
         state.SkipWithError("the grid does not hold every row");
     state.counters["per_row"] = benchmark::Counter(
@@ -152,8 +155,10 @@ void BM_LoadTrafficMonitorLog(benchmark::State &state) {
     BenchLog &b = bench();
     const int rows = static_cast<int>(state.range(0));
     b.trafficLog(rows);
-    for (auto _ : state)
+    for (auto _ : state) {
         mainwindow::LoadTrafficMonitorLog(b.view);
+        benchmark::DoNotOptimize(b.graph->picture());
+    }
     const QDate last = QDate(2000, 1, 1).addDays(rows - 1);
     const int months = (last.year() - 2000) * 12 + last.month();
     if (b.grid->rowCount() != months)
@@ -170,6 +175,7 @@ void BM_ScrollGraph(benchmark::State &state) {
     int position = 1;
     for (auto _ : state) {
         b.scroll->setValue(position);
+        benchmark::DoNotOptimize(b.graph->picture());
         position = position % b.scroll->maximum() + 1;
     }
     if (!b.graph->lastDrawComplete())
@@ -188,8 +194,9 @@ void BM_LoadLargestLog(benchmark::State &state) {
     resetPeakRss();
     for (auto _ : state) {
         b.view.LoadProviderLog(QStringLiteral("Edpnet"));
-        // Shown: the grid's rows in sight painted.
+        // Shown: the grid's rows in sight painted, and the graph drawn.
         benchmark::DoNotOptimize(b.grid->grab());
+        benchmark::DoNotOptimize(b.graph->picture());
     }
     if (b.grid->rowCount() < 500000)
         state.SkipWithError("the grid does not hold every row");

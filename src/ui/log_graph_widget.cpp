@@ -8,8 +8,6 @@ namespace ui {
 LogGraphWidget::LogGraphWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picDUMeter"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    picture_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    picture_.fill(look().background);
 }
 
 QSize LogGraphWidget::sizeHint() const { return QSize(361, 145); }   // 5415 x 2175 twips
@@ -33,6 +31,14 @@ void LogGraphWidget::DrawLogGraph(const LogTable &table, int barColumn, int seco
 }
 
 void LogGraphWidget::render() {
+    due_ = true;
+    update();
+}
+
+void LogGraphWidget::draw() const {
+    if (!due_)
+        return;
+    due_ = false;
     if (picture_.size() != size().expandedTo(QSize(1, 1)))
         picture_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     if (table_)
@@ -40,10 +46,10 @@ void LogGraphWidget::render() {
                                              look());
     else
         picture_.fill(look().background);
-    update();
 }
 
 void LogGraphWidget::paintEvent(QPaintEvent *) {
+    draw();
     QPainter p(this);
     p.drawImage(0, 0, picture_);
 }

@@ -43,7 +43,23 @@ public:
 
     void pixel(int x, int y, uint32_t rgb) {
         if (x >= 0 && y >= 0 && x < W() && y < H())
-            img_.setPixel(x, y, ToQRgb(rgb));
+            put(x, y, ToQRgb(rgb));
+    }
+    // Writes straight into the image's rows when it is a 32-bit image (as
+    // setPixel would store it); a pixel call each costs far more.
+    void put(int x, int y, QRgb value) {
+        if (img_.format() == QImage::Format_RGB32)
+            row(y)[x] = 0xFF000000u | value;
+        else
+            img_.setPixel(x, y, value);
+    }
+    void run(int y, int from, int to, QRgb value) { // [from, to) on row y, in range
+        if (img_.format() != QImage::Format_RGB32) {
+            for (int x = from; x < to; ++x)
+                img_.setPixel(x, y, value);
+            return;
+        }
+        std::fill(row(y) + from, row(y) + to, 0xFF000000u | value);
     }
     uint32_t at(int x, int y) const {
         const QRgb p = img_.pixel(x, y);
@@ -56,8 +72,8 @@ public:
             if (y1 < 0 || y1 >= H())
                 return;
             const int from = x1 <= x2 ? x1 : x2 + 1, to = x1 <= x2 ? x2 : x1 + 1; // [from, to)
-            for (int x = std::max(from, 0); x < std::min(to, W()); ++x)
-                img_.setPixel(x, y1, ToQRgb(rgb));
+            if (std::max(from, 0) < std::min(to, W()))
+                run(y1, std::max(from, 0), std::min(to, W()), ToQRgb(rgb));
             return;
         }
         if (x1 == x2) {
@@ -65,7 +81,7 @@ public:
                 return;
             const int from = y1 <= y2 ? y1 : y2 + 1, to = y1 <= y2 ? y2 : y1 + 1;
             for (int y = std::max(from, 0); y < std::min(to, H()); ++y)
-                img_.setPixel(x1, y, ToQRgb(rgb));
+                put(x1, y, ToQRgb(rgb));
             return;
         }
         int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
@@ -87,9 +103,9 @@ public:
             return;
         const uint32_t rgb = sys(colour);
         if (fill) {
-            for (int y = std::max(t, 0); y < std::min(b, H()); ++y)
-                for (int x = std::max(l, 0); x < std::min(r, W()); ++x)
-                    img_.setPixel(x, y, ToQRgb(rgb));
+            if (std::max(l, 0) < std::min(r, W()))
+                for (int y = std::max(t, 0); y < std::min(b, H()); ++y)
+                    run(y, std::max(l, 0), std::min(r, W()), ToQRgb(rgb));
             return;
         }
         line(l, t, r, t, rgb);
@@ -108,11 +124,13 @@ public:
             for (int x = 0; x < src.width(); ++x) {
                 const QRgb p = src.pixel(x, y);
                 if ((p & 0xFFFFFF) != k && dx + x >= 0 && dy + y >= 0 && dx + x < W() && dy + y < H())
-                    img_.setPixel(dx + x, dy + y, p | 0xFF000000);
+                    put(dx + x, dy + y, p | 0xFF000000);
             }
     }
 
 private:
+    QRgb *row(int y) { return reinterpret_cast<QRgb *>(img_.scanLine(y)); }
+
     QImage &img_;
     const ButtonFace &face_;
 };
@@ -136,7 +154,7 @@ void captureParentBackground(Surface &s, const ButtonFace &f) {
         for (int x = 0; x < s.W(); ++x) {
             const int sx = f.positionInParent.x() + x, sy = f.positionInParent.y() + y;
             if (sx >= 0 && sy >= 0 && sx < src.width() && sy < src.height())
-                s.image().setPixel(x, y, src.pixel(sx, sy) | 0xFF000000);
+                s.put(x, y, src.pixel(sx, sy) | 0xFF000000);
         }
 }
 
