@@ -429,32 +429,53 @@ TEST_F(RegistryTest, StoreInAFolderThatCannotBeWrittenAnswersNothingAndRefusesWr
     }
 }
 
+// Store writers in processes of their own (see store_writer.cpp), one per tag.
+class Writers {
+public:
+    Writers(const QString &store, const QStringList &tags, const QStringList &extra = {}) {
+        for (const QString &tag : tags) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(STORE_WRITER_PATH), QStringList{store, tag} + extra);
+            started_ = p->waitForStarted() && started_;
+            processes_.push_back(std::move(p));
+        }
+    }
+    bool started() const { return started_; }
+    bool running() {
+        bool any = false;
+        for (auto &p : processes_) {
+            p->waitForFinished(0);
+            any = any || p->state() != QProcess::NotRunning;
+        }
+        return any;
+    }
+    // Waits for the end; every writer exited with status 0.
+    void expectSucceeded() {
+        for (auto &p : processes_) {
+            p->waitForFinished(-1);
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    bool started_ = true;
+};
+
 TEST_F(RegistryTest, ProcessesSharingTheStoreLoseNoWriteAndReadOnlyWholeValues) {
     Registry store(env.registryPath());
     ASSERT_TRUE(store.isOpen());
     const QString key = QStringLiteral("Software\\Vondrel\\Race");
     const QStringList tags = {QStringLiteral("alpha"), QStringLiteral("beta")};
 
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (const QString &tag : tags) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(STORE_WRITER_PATH), {env.registryPath(), tag});
-        ASSERT_TRUE(p->waitForStarted()) << qPrintable(p->errorString());
-        writers.push_back(std::move(p));
-    }
+    Writers writers(env.registryPath(), tags);
+    ASSERT_TRUE(writers.started());
 
     // Read the shared value and write values of our own while the writers run.
     int reads = 0, ownWrites = 0, torn = 0;
-    const auto running = [&] {
-        bool any = false;
-        for (auto &p : writers) {
-            p->waitForFinished(0);
-            any = any || p->state() != QProcess::NotRunning;
-        }
-        return any;
-    };
-    while (running()) {
+    while (writers.running()) {
         if (const auto value = store.getString(HKEY_CURRENT_USER, key, QStringLiteral("Shared"))) {
             ++reads;
             if (!racetest::parse(*value))
@@ -467,11 +488,7 @@ TEST_F(RegistryTest, ProcessesSharingTheStoreLoseNoWriteAndReadOnlyWholeValues) 
             ++ownWrites;
         }
     }
-    for (auto &p : writers) {
-        p->waitForFinished(-1);
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
-    }
+    writers.expectSucceeded();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0);
 
@@ -685,34 +702,17 @@ TEST_F(RegistryTest, WithoutAUsableRuntimeFolderLiveValuesGoToTheStoreAndItIsSai
 TEST_F(RegistryTest, ProcessesRewritingTheLiveValueLeaveReadersOnlyWholeValues) {
     const QString path = env.registryPath();
     Registry program(path);
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (const char *tag : {"alpha", "beta"}) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(STORE_WRITER_PATH), {path, QString::fromLatin1(tag), QStringLiteral("live")});
-        ASSERT_TRUE(p->waitForStarted()) << qPrintable(p->errorString());
-        writers.push_back(std::move(p));
-    }
+    Writers writers(path, {QStringLiteral("alpha"), QStringLiteral("beta")}, {QStringLiteral("live")});
+    ASSERT_TRUE(writers.started());
     int reads = 0, torn = 0;
-    const auto running = [&] {
-        bool any = false;
-        for (auto &p : writers) {
-            p->waitForFinished(0);
-            any = any || p->state() != QProcess::NotRunning;
-        }
-        return any;
-    };
-    while (running()) {
+    while (writers.running()) {
         if (const auto value = program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats)) {
             ++reads;
             if (!racetest::parse(*value))
                 ++torn;
         }
     }
-    for (auto &p : writers) {
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
-    }
+    writers.expectSucceeded();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0);
     const auto last = racetest::parse(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats).value_or(""));
