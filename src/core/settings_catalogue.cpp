@@ -6,6 +6,7 @@
 #include "core/names.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
+#include "platform/registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -344,38 +345,42 @@ void LoadSettings() {
     SettingsValues &s = c.settings;
     const bool commandLine = c.app.CommandLineMode;
 
-    // 1. The account.
-    Trace(QStringLiteral("START Load Settings"), true);
-    Trace(QStringLiteral("--- Account Info..."));
-    if (!commandLine)
-        ReadStep(SettingStep::StoredAccount);
-    ReadStep(SettingStep::Account);
+    // Steps 1 to 4 only read the store and write back what is missing: one
+    // transaction instead of one per value.
+    c.registry().inOneWrite([&] {
+        // 1. The account.
+        Trace(QStringLiteral("START Load Settings"), true);
+        Trace(QStringLiteral("--- Account Info..."));
+        if (!commandLine)
+            ReadStep(SettingStep::StoredAccount);
+        ReadStep(SettingStep::Account);
 
-    // 2. The account on the program's own server.
-    Trace(QStringLiteral("--- Premium Info..."));
-    ReadStep(SettingStep::Premium);
-    RegisterSecrets(s);
+        // 2. The account on the program's own server.
+        Trace(QStringLiteral("--- Premium Info..."));
+        ReadStep(SettingStep::Premium);
+        RegisterSecrets(s);
 
-    // 3. The statistics section, used by the warning dates below.
-    Trace(QStringLiteral("--- Account Path..."));
-    c.app.StatsSection = StatsSectionFor(s);
+        // 3. The statistics section, used by the warning dates below.
+        Trace(QStringLiteral("--- Account Path..."));
+        c.app.StatsSection = StatsSectionFor(s);
 
-    // 4. Everything else.
-    Trace(QStringLiteral("--- General Settings..."));
-    ReadStep(SettingStep::General);
-    Trace(QStringLiteral("--- Mail Settings..."));
-    ReadStep(SettingStep::Mail);
-    Trace(QStringLiteral("--- News Settings..."));
-    ReadStep(SettingStep::News);
-    Trace(QStringLiteral("--- Graph Settings..."));
-    ReadStep(SettingStep::Graph);
-    Trace(QStringLiteral("--- Network Settings..."));
-    ReadStep(SettingStep::Network);
-    Trace(QStringLiteral("--- Warning Settings..."));
-    ReadStep(SettingStep::Warning);
-    Trace(QStringLiteral("--- News Settings..."));
-    LoadSetting(QStringLiteral("News"), QStringLiteral("News"));
-    LoadSetting(QStringLiteral("NewsIdle"), QStringLiteral("News"));
+        // 4. Everything else.
+        Trace(QStringLiteral("--- General Settings..."));
+        ReadStep(SettingStep::General);
+        Trace(QStringLiteral("--- Mail Settings..."));
+        ReadStep(SettingStep::Mail);
+        Trace(QStringLiteral("--- News Settings..."));
+        ReadStep(SettingStep::News);
+        Trace(QStringLiteral("--- Graph Settings..."));
+        ReadStep(SettingStep::Graph);
+        Trace(QStringLiteral("--- Network Settings..."));
+        ReadStep(SettingStep::Network);
+        Trace(QStringLiteral("--- Warning Settings..."));
+        ReadStep(SettingStep::Warning);
+        Trace(QStringLiteral("--- News Settings..."));
+        LoadSetting(QStringLiteral("News"), QStringLiteral("News"));
+        LoadSetting(QStringLiteral("NewsIdle"), QStringLiteral("News"));
+    });
 
     // 5. Start with the desktop session.
     Trace(QStringLiteral("--- Autostart Settings..."));
