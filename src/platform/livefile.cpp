@@ -37,22 +37,6 @@ quint64 slotCheck(quint32 length, const char *data, qsizetype size) {
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-bool writeAt(int fd, const char *data, qsizetype size, off_t offset) {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // Bytes read at offset: short at the end of the file; -1 on an error.
 qsizetype readAt(int fd, char *data, qsizetype size, off_t offset) {
     qsizetype done = 0;
@@ -176,7 +160,7 @@ bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *
     } else if (!openForWriting(why)) {
         return false;
     }
-    if (!writeAt(fd_, bytes.constData(), bytes.size(), off_t(slot) * kSlotSize)) {
+    if (!WriteAt(fd_, bytes, off_t(slot) * kSlotSize)) {
         *why = errnoText(errno);
         return false;
     }
@@ -187,17 +171,18 @@ bool LiveFile::openForWriting(QString *why) {
     // Called with mutex_ held; the file open until now, if any, was deleted.
     const int old = fd_;
     fd_ = -1;
-    const auto fail = [&](const QString &text) {
-        *why = text;
+    const auto fail = [old] {
         if (old >= 0)
             ::close(old);
         return false;
     };
     if (!MakePrivateFolders(QFileInfo(path_).absolutePath(), why))
-        return fail(*why);
+        return fail();
     const int fd = OpenNoFollow(path_, O_RDWR, 0600);
-    if (fd < 0)
-        return fail(errnoText(errno));
+    if (fd < 0) {
+        *why = errnoText(errno);
+        return fail();
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600)
         ::fchmod(fd, 0600);
@@ -205,11 +190,10 @@ bool LiveFile::openForWriting(QString *why) {
     // room the memory file system may not have.
     const qsizetype size = qsizetype(slots_) * kSlotSize;
     if (st.st_size < size) {
-        const QByteArray zeros(size - st.st_size, '\0');
-        if (!writeAt(fd, zeros.constData(), zeros.size(), st.st_size)) {
-            const int err = errno;
+        if (!WriteAt(fd, QByteArray(size - st.st_size, '\0'), st.st_size)) {
+            *why = errnoText(errno);
             ::close(fd);
-            return fail(errnoText(err));
+            return fail();
         }
     }
     // What the old file held fills the slots the new one lacks.
@@ -219,8 +203,7 @@ bool LiveFile::openForWriting(QString *why) {
             QByteArray kept, present;
             if (slotAt(old, slot, buffer, &kept) != LiveSlot::Value || slotAt(fd, slot, buffer, &present) != LiveSlot::Empty)
                 continue;
-            const QByteArray carried = liveSlotBytes(kept);
-            writeAt(fd, carried.constData(), carried.size(), off_t(slot) * kSlotSize);
+            WriteAt(fd, liveSlotBytes(kept), off_t(slot) * kSlotSize);
         }
         ::close(old);
     }

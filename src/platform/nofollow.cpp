@@ -67,6 +67,22 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes, mode_t mode) {
     return ok;
 }
 
+bool WriteAt(int fd, const QByteArray &bytes, off_t offset) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool MakePrivateFolders(const QString &dir, QString *why) {
     const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
     QString prefix;

@@ -20,6 +20,10 @@ int OpenNoFollow(const QString &path, int flags, mode_t mode);
 // replaced. The file gets mode (less the process's umask).
 bool ReplaceFile(const QString &path, const QByteArray &bytes, mode_t mode);
 
+// Writes all of bytes at offset of the open file fd (retrying short and
+// interrupted writes); false with errno set when it cannot.
+bool WriteAt(int fd, const QByteArray &bytes, off_t offset);
+
 // Creates the missing folders of dir, each with mode 0700; false, with the
 // reason, when a part of it is no folder or cannot be made.
 bool MakePrivateFolders(const QString &dir, QString *why);

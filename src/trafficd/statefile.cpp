@@ -72,16 +72,7 @@ bool StateFile::save(const QByteArray &text, QString *why) {
         return false;
     }
     const int fd = platform::OpenNoFollow(path_, O_WRONLY, 0600);
-    bool ok = fd >= 0;
-    qsizetype written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + written, size_t(bytes.size() - written),
-                                   off_t(nextSlot_ * kSlotSize + written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        written += ok ? n : 0;
-    }
+    bool ok = fd >= 0 && platform::WriteAt(fd, bytes, off_t(nextSlot_ * kSlotSize));
     ok = ok && ::fdatasync(fd) == 0;
     if (!ok)
         *why = QString::fromLocal8Bit(std::strerror(errno));

@@ -30,7 +30,10 @@ constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
 // One pixel of margin on either side of the caption's text.
 constexpr int kCaptionMargin = 1;
 
-// The drawing surface: one image plus the small raster calls the painters use.
+// The drawing surface: one 32-bit image (Format_RGB32, as PaintButton makes
+// it) plus the small raster calls the painters use. Pixels are written
+// straight into the image's rows, as setPixel would store them; a setPixel
+// call each costs far more.
 class Surface {
 public:
     Surface(QImage &image, const ButtonFace &face) : img_(image), face_(face) {}
@@ -45,21 +48,10 @@ public:
         if (x >= 0 && y >= 0 && x < W() && y < H())
             put(x, y, ToQRgb(rgb));
     }
-    // Writes straight into the image's rows when it is a 32-bit image (as
-    // setPixel would store it); a pixel call each costs far more.
-    void put(int x, int y, QRgb value) {
-        if (img_.format() == QImage::Format_RGB32)
-            row(y)[x] = 0xFF000000u | value;
-        else
-            img_.setPixel(x, y, value);
-    }
+    void put(int x, int y, QRgb value) { row(y)[x] = 0xFF000000u | value; }
     void run(int y, int from, int to, QRgb value) { // [from, to) on row y, in range
-        if (img_.format() != QImage::Format_RGB32) {
-            for (int x = from; x < to; ++x)
-                img_.setPixel(x, y, value);
-            return;
-        }
-        std::fill(row(y) + from, row(y) + to, 0xFF000000u | value);
+        QRgb *line = row(y);
+        std::fill(line + from, line + to, 0xFF000000u | value);
     }
     uint32_t at(int x, int y) const {
         const QRgb p = img_.pixel(x, y);
