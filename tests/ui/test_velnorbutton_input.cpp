@@ -97,7 +97,12 @@ protected:
 
     // Puts the pointer on the button at a local position and tells the button.
     void moveTo(QPoint local, Qt::MouseButtons held = Qt::NoButton) {
-        QCursor::setPos(button->mapToGlobal(local));
+        const QPoint target = button->mapToGlobal(local);
+        QCursor::setPos(target);
+        // The display moves the pointer on its own time; a loaded one can
+        // still report the last position when the button asks for it.
+        for (int i = 0; i < 200 && QCursor::pos() != target; ++i)
+            QTest::qWait(10);
         QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(button->mapToGlobal(local)), Qt::NoButton, held,
                       Qt::NoModifier);
         QApplication::sendEvent(button, &e);
