@@ -5,10 +5,14 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "platform/registry.h"
+#include "ui/x11.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -44,6 +48,134 @@ void SavePositionValue(const QString &name, const QString &value) {
     if (core::GetRegSetting(name, kRoot) != value)
         core::SaveSetting(name, value, QString(), kRoot, platform::HKEY_CURRENT_USER);
 }
+
+// Puts a framed window's frame on its place once the window manager has
+// framed it. Until then the frame's size is unknown, and whether the place
+// asked for is taken as the frame's corner or as the client area's depends on
+// which of the window's hints the window manager read first; a request the
+// toolkit sent while the frame was being made can still move the window
+// afterwards, and the toolkit's idea of where the window is may be left
+// behind (it sends that idea along with its next resize). From the moment the
+// window is shown, the X server is asked a few times a second where the
+// window is; once it is framed and the window manager has stopped moving it,
+// the window is moved to its place (or the toolkit told where it already is)
+// until it has stayed there a moment. A move the program makes meanwhile, or
+// the window made an icon, ends the watch. Without a frame after a while,
+// after a few moves the window manager undoes, or off X, the window is left
+// where it is.
+class FramePlacer : public QObject {
+public:
+    explicit FramePlacer(QWidget *window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("vondrel-place"));
+        poll_.setInterval(kPollMs);
+        connect(&poll_, &QTimer::timeout, this, &FramePlacer::check);
+        window->installEventFilter(this);
+    }
+    ~FramePlacer() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+    static FramePlacer *of(QWidget *window) {
+        if (auto *p = window->findChild<FramePlacer *>(QStringLiteral("vondrel-place"), Qt::FindDirectChildrenOnly))
+            return p;
+        return new FramePlacer(window);
+    }
+
+    void aim(QPoint target) {
+        target_ = target;
+        polls_ = still_ = moves_ = 0;
+        last_.reset();
+        if (window_->isVisible())
+            poll_.start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            polls_ = still_ = moves_ = 0;
+        last_.reset();
+            poll_.start();
+        } else if (watched == window_ && event->type() == QEvent::Hide) {
+            poll_.stop();
+        } else if (watched == window_ && event->type() == QEvent::Move && !event->spontaneous() &&
+                   window_->pos() != target_) {
+            // The program has put the window somewhere else since: that
+            // place stands.
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        if (!window_ || !window_->isVisible() || !x11::Available()) {
+            poll_.stop();
+            return;
+        }
+        if (window_->windowState() & Qt::WindowMinimized) {
+            finish(); // the place the window manager gives it back at stands
+            return;
+        }
+        QWindow *window = window_->windowHandle();
+        const std::optional<x11::FramePlace> place = x11::FramePlaceOf(window_->winId());
+        if (!window || ++polls_ >= kPolls) {
+            finish();
+            return;
+        }
+        if (!place)
+            return;
+        // The server counts in device pixels, the toolkit and the stored
+        // places in device-independent ones.
+        const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+        const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
+        const QPoint wanted = target_ + ((place->client - place->frame).toPointF() / ratio).toPoint();
+        // Nothing is done while the window manager is still moving the frame
+        // (placing it, or showing it come back from an icon).
+        const bool resting = last_ == frame;
+        last_ = frame;
+        if (!resting) {
+            still_ = 0;
+            return;
+        }
+        if (frame == target_ && window->position() == wanted) {
+            // Done once it has stayed there a moment: a request the toolkit
+            // sent before the frame was made may still be on its way.
+            if (++still_ >= kStillPolls)
+                finish();
+            return;
+        }
+        still_ = 0;
+        if (++moves_ > kMoves) {
+            finish(); // a window manager that puts it elsewhere has the last word
+            return;
+        }
+        if (window->position() != wanted)
+            window->setPosition(wanted); // the client area's corner, as the toolkit places it
+        else
+            x11::MoveFrameTo(window_->winId(), (target_.toPointF() * ratio).toPoint());
+    }
+
+    // Done: a restore from now on starts a watch of its own.
+    void finish() {
+        poll_.stop();
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    static constexpr int kPollMs = 25;
+    static constexpr int kPolls = 200;     // five seconds in all
+    static constexpr int kStillPolls = 8;  // a fifth of a second in place
+    static constexpr int kMoves = 4;
+
+    QPointer<QWidget> window_;
+    QTimer poll_;
+    QPoint target_;
+    int polls_ = 0;
+    int still_ = 0;
+    int moves_ = 0;
+    std::optional<QPoint> last_; // the frame's corner at the poll before
+};
 
 void WritePosition(QWidget *frm) {
     const QString name = frm->objectName();
@@ -182,6 +314,13 @@ void RestoreFormPosition(QWidget *frm) {
     // its client area (and creep up by the title bar at every start): its
     // frame is placed explicitly.
     const QPoint target(int(vb::TwipsToPixels(out.left)), int(vb::TwipsToPixels(out.top)));
+    // A framed window that is not shown yet, or shown but not framed yet, is
+    // put on its place for good once its frame is known.
+    const bool awaitingFrame = framed && frameTop <= 0;
+    if (framed && (awaitingFrame || !frm->isVisible()))
+        FramePlacer::of(frm)->aim(target);
+    if (frm->isVisible() && (awaitingFrame || frame.topLeft() == target))
+        return;
     if (QWindow *window = frm->windowHandle())
         window->setFramePosition(target);
     else

@@ -5,8 +5,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace ui::x11 {
 
@@ -39,6 +41,40 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
     xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
+}
+
+// A property of 32-bit items; empty when it is not there.
+std::vector<uint32_t> Cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, uint32_t count) {
+    std::vector<uint32_t> items;
+    if (property == XCB_NONE)
+        return items;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, count), nullptr);
+    if (!reply)
+        return items;
+    if (reply->format == 32) {
+        const int n = xcb_get_property_value_length(reply) / 4;
+        const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        items.assign(values, values + n);
+    }
+    std::free(reply);
+    return items;
+}
+
+struct Extents {
+    int left = 0, top = 0;
+};
+
+// The frame's left and top extents of a managed window in the normal state.
+std::optional<Extents> ManagedExtents(xcb_connection_t *c, xcb_window_t window) {
+    const std::vector<uint32_t> state = Cardinals(c, window, Atom(c, "WM_STATE"), 2);
+    constexpr uint32_t kNormalState = 1;
+    if (state.empty() || state[0] != kNormalState)
+        return std::nullopt;
+    const std::vector<uint32_t> extents = Cardinals(c, window, Atom(c, "_NET_FRAME_EXTENTS"), 4);
+    if (extents.size() < 4)
+        return std::nullopt;
+    return Extents{int(extents[0]), int(extents[2])};
 }
 
 } // namespace
@@ -98,6 +134,43 @@ std::optional<bool> ActiveWindowFullScreen() {
     }
     std::free(reply);
     return result;
+}
+
+std::optional<FramePlace> FramePlaceOf(WId window) {
+    xcb_connection_t *c = Connection();
+    if (!c || !window)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window);
+    const std::optional<Extents> extents = ManagedExtents(c, id);
+    if (!extents)
+        return std::nullopt;
+    const xcb_window_t root = RootWindow(c);
+    xcb_translate_coordinates_reply_t *reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint client(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return FramePlace{client - QPoint(extents->left, extents->top), client};
+}
+
+bool MoveFrameTo(WId window, QPoint corner) {
+    xcb_connection_t *c = Connection();
+    if (!c || !window)
+        return false;
+    const auto id = static_cast<xcb_window_t>(window);
+    const std::optional<Extents> extents = ManagedExtents(c, id);
+    if (!extents)
+        return false;
+    // WM_NORMAL_HINTS: flags first, the gravity the 18th item.
+    constexpr uint32_t kGravityGiven = 1u << 9;
+    const std::vector<uint32_t> hints = Cardinals(c, id, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    const bool staticGravity = hints.size() >= 18 && (hints[0] & kGravityGiven) && hints[17] == XCB_GRAVITY_STATIC;
+    const QPoint asked = staticGravity ? corner + QPoint(extents->left, extents->top) : corner;
+    const uint32_t values[] = {static_cast<uint32_t>(int32_t(asked.x())), static_cast<uint32_t>(int32_t(asked.y()))};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace ui::x11

@@ -2,6 +2,9 @@
 // tell" when the application does not run on an X display.
 #pragma once
 
+#include <QPoint>
+#include <QtGui/qwindowdefs.h>
+
 #include <optional>
 
 namespace ui::x11 {
@@ -16,5 +19,22 @@ std::optional<bool> PointerButtonDown();
 // (_NET_ACTIVE_WINDOW) is in the full-screen state
 // (_NET_WM_STATE_FULLSCREEN); nothing when it cannot be told.
 std::optional<bool> ActiveWindowFullScreen();
+
+// Where the window manager has put a framed top-level window, from the X
+// server itself, in the server's pixels: the client area's corner on the root
+// window, and the frame's corner (less the frame's extents,
+// _NET_FRAME_EXTENTS). Nothing until the window manager has framed the
+// window and given it the normal state (WM_STATE), or when it cannot be told.
+struct FramePlace {
+    QPoint frame;
+    QPoint client;
+};
+std::optional<FramePlace> FramePlaceOf(WId window);
+
+// Asks the window manager to put the frame's corner of the framed top-level
+// window at corner, reading the request as the window's size hints say
+// (the frame's corner for north-west gravity, the client area's for static
+// gravity). False when it cannot be asked.
+bool MoveFrameTo(WId window, QPoint corner);
 
 } // namespace ui::x11

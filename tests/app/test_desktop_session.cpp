@@ -8,9 +8,11 @@
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -76,6 +78,20 @@ protected:
         const QString info = x->run("xwininfo", {"-id", id});
         static const QRegularExpression ax(R"(Absolute upper-left X:\s+(-?\d+))"), ay(R"(Absolute upper-left Y:\s+(-?\d+))");
         return QPoint(ax.match(info).captured(1).toInt(), ay.match(info).captured(1).toInt());
+    }
+    // The client corner once it has stayed put for half a second: the program
+    // puts a framed window on its place once the frame is known.
+    QPoint settledCorner(const QString &id) const {
+        QPoint last = clientCorner(id);
+        int still = 0;
+        const QDeadlineTimer deadline(5000);
+        while (still < 10 && !deadline.hasExpired()) {
+            QThread::msleep(50);
+            const QPoint now = clientCorner(id);
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        return last;
     }
     int frameTop(const QString &id) const {
         static const QRegularExpression ext(R"(= (\d+), (\d+), (\d+), (\d+))");
@@ -245,7 +261,7 @@ TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
         ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 5000)) << "no frame from the window manager";
         if (start == 0) {
             // Moved by the user once; each later start finds it there.
-            const QPoint placed = clientCorner(id);
+            const QPoint placed = settledCorner(id);
             x->run("xdotool", {"windowmove", "--sync", id, "200", "150"});
             ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 5000));
             where = clientCorner(id);

@@ -4,11 +4,14 @@
 #include "platform/registry.h"
 #include "support/tempenv.h"
 #include "ui/position.h"
+#include "ui/x11.h"
+#include "xsession.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using ui::DockRect;
@@ -249,5 +252,89 @@ TEST_F(PositionMemory, BadStoredValues) {
         ui::RestoreFormPosition(&w);
         EXPECT_EQ(w.pos(), c.expected) << c.what;
         EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmDiskInfo")), c.leftAfter) << c.what;
+    }
+}
+
+// ---- Under a real window manager --------------------------------------------
+
+TEST(PositionUnderX, FramedWindowsInARealSession) {
+    const QStringList missing = xsession::MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    xsession::Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    EXPECT_EQ(session.runChild(QStringLiteral("PositionInX.*")), 0);
+}
+
+// The X server's answer for a framed window, and a frame moved to a corner
+// whichever gravity the toolkit gave the window's hints.
+TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGravity) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of PositionUnderX";
+    struct Case {
+        const char *gravity;
+        bool frameInclusive; // north-west gravity when the toolkit places the frame
+    };
+    for (const Case &c : {Case{"north-west", true}, Case{"static", false}}) {
+        SCOPED_TRACE(c.gravity);
+        QWidget w;
+        w.setFixedSize(300, 200);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 10000));
+        if (c.frameInclusive)
+            w.windowHandle()->setFramePosition(QPoint(60, 50));
+        else
+            w.windowHandle()->setPosition(QPoint(60, 50));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().topLeft() != w.frameGeometry().topLeft(); }, 5000));
+        QTest::qWait(100);
+        std::optional<ui::x11::FramePlace> place = ui::x11::FramePlaceOf(w.winId());
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->client - place->frame, w.geometry().topLeft() - w.frameGeometry().topLeft());
+        EXPECT_GT(place->client.y(), place->frame.y()) << "a framed window has a title bar";
+
+        ASSERT_TRUE(ui::x11::MoveFrameTo(w.winId(), QPoint(150, 120)));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                place = ui::x11::FramePlaceOf(w.winId());
+                return place && place->frame == QPoint(150, 120);
+            },
+            5000))
+            << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
+    }
+}
+
+// A window restored before it is shown and again while the window manager
+// frames it ends with its frame on the stored place, the toolkit knowing
+// where it is, and saves the same place again: no creeping from start to
+// start.
+TEST(PositionInX, DISABLED_AShownWindowEndsWithItsFrameOnItsPlace) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of PositionUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    Store(QStringLiteral("FormLeftfrmMain"), QStringLiteral("3000")); // 200 px
+    Store(QStringLiteral("FormTopfrmMain"), QStringLiteral("2250"));  // 150 px
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmMain"));
+        w.setFixedSize(374, 335);
+        ui::RestoreFormPosition(&w);
+        w.show();
+        ui::RestoreFormPosition(&w);
+        std::optional<ui::x11::FramePlace> place;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                place = ui::x11::FramePlaceOf(w.winId());
+                return place && place->frame == QPoint(200, 150) && w.windowHandle()->position() == place->client;
+            },
+            10000))
+            << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
+        QTest::qWait(200);
+        EXPECT_EQ(ui::x11::FramePlaceOf(w.winId())->frame, QPoint(200, 150)) << "moved again afterwards";
+        ui::SaveFormPosition(&w);
+        EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QStringLiteral("3000"));
+        EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QStringLiteral("2250"));
     }
 }
