@@ -501,13 +501,7 @@ TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenT
 
 // Real drags and clicks of the mouse on a private X server with openbox.
 TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
-    const QStringList missing = xsession::MissingPrograms();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
-    xsession::Session session;
-    QString why;
-    ASSERT_TRUE(session.start(&why)) << why.toStdString();
-    EXPECT_EQ(session.runChild(QStringLiteral("GraphWindowInX.*")), 0);
+    xsession::RunCasesInSession(QStringLiteral("GraphWindowInX.*"));
 }
 
 namespace {

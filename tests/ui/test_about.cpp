@@ -164,13 +164,7 @@ TEST_F(AboutBox, CaptionsFollowTheLanguage) {
 }
 
 TEST(AboutBoxUnderX, TheCloseBoxHidesItAndKeepsItLoaded) {
-    const QStringList missing = xsession::MissingPrograms();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
-    xsession::Session session;
-    QString why;
-    ASSERT_TRUE(session.start(&why)) << why.toStdString();
-    EXPECT_EQ(session.runChild(QStringLiteral("AboutBoxInX.*")), 0);
+    xsession::RunCasesInSession(QStringLiteral("AboutBoxInX.*"));
 }
 
 TEST(AboutBoxInX, DISABLED_CloseBoxHidesTheBoxAndEnablesTheMainWindow) {

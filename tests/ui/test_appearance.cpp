@@ -94,13 +94,7 @@ TEST(FullScreen, FalseWhereTheDisplayCannotTell) {
 }
 
 TEST(FullScreenUnderX, ActiveFullScreenWindowIsSeen) {
-    const QStringList missing = xsession::MissingPrograms();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
-    xsession::Session session;
-    QString why;
-    ASSERT_TRUE(session.start(&why)) << why.toStdString();
-    EXPECT_EQ(session.runChild(QStringLiteral("FullScreenInX.*")), 0);
+    xsession::RunCasesInSession(QStringLiteral("FullScreenInX.*"));
 }
 
 TEST(FullScreenInX, DISABLED_TheActiveWindowsFullScreenStateIsRead) {

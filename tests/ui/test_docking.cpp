@@ -169,13 +169,7 @@ QString Arg(int v) { return QString::number(v); }
 } // namespace
 
 TEST(DockingUnderX, RealDragsOfFramelessAndFramedWindows) {
-    const QStringList missing = xsession::MissingPrograms();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
-    xsession::Session session;
-    QString why;
-    ASSERT_TRUE(session.start(&why)) << why.toStdString();
-    EXPECT_EQ(session.runChild(QStringLiteral("DockingInX.*")), 0);
+    xsession::RunCasesInSession(QStringLiteral("DockingInX.*"));
 }
 
 TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {

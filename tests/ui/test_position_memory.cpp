@@ -258,13 +258,7 @@ TEST_F(PositionMemory, BadStoredValues) {
 // ---- Under a real window manager --------------------------------------------
 
 TEST(PositionUnderX, FramedWindowsInARealSession) {
-    const QStringList missing = xsession::MissingPrograms();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
-    xsession::Session session;
-    QString why;
-    ASSERT_TRUE(session.start(&why)) << why.toStdString();
-    EXPECT_EQ(session.runChild(QStringLiteral("PositionInX.*")), 0);
+    xsession::RunCasesInSession(QStringLiteral("PositionInX.*"));
 }
 
 // The X server's answer for a framed window, and a frame moved to a corner

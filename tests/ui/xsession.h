@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -169,6 +170,18 @@ private:
     QProcess wm_;
     QString display_;
 };
+
+// The whole of a test that runs the disabled cases matching filter inside a
+// session of its own; skipped when a program the session needs is missing.
+inline void RunCasesInSession(const QString &filter) {
+    const QStringList missing = MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "not installed: " << missing.join(QStringLiteral(", ")).toStdString();
+    Session session;
+    QString why;
+    ASSERT_TRUE(session.start(&why)) << why.toStdString();
+    EXPECT_EQ(session.runChild(filter), 0);
+}
 
 // Runs xdotool with args inside the child, pumping events while it runs.
 inline bool Xdotool(const QStringList &args) {
