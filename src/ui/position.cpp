@@ -94,7 +94,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == window_ && event->type() == QEvent::Show) {
             polls_ = still_ = moves_ = 0;
-        last_.reset();
+            last_.reset();
             poll_.start();
         } else if (watched == window_ && event->type() == QEvent::Hide) {
             poll_.stop();
