@@ -118,11 +118,11 @@ private:
             return;
         }
         QWindow *window = window_->windowHandle();
-        const std::optional<x11::FramePlace> place = x11::FramePlaceOf(window_->winId());
         if (!window || ++polls_ >= kPolls) {
             finish();
             return;
         }
+        const std::optional<x11::FramePlace> place = x11::FramePlaceOf(window_->winId());
         if (!place)
             return;
         // The server counts in device pixels, the toolkit and the stored

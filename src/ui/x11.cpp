@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ui::x11 {
@@ -33,13 +35,26 @@ xcb_window_t RootWindow(xcb_connection_t *c) {
     return it.rem > 0 && it.data ? it.data->root : XCB_NONE;
 }
 
+// An atom that exists on the server, asked for once per connection (from the
+// GUI thread, as every call here is): an atom never changes while the server
+// runs. One that does not exist yet is asked for again next time.
 xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
+    static xcb_connection_t *known = nullptr;
+    static std::map<std::string, xcb_atom_t> atoms;
+    if (known != c) {
+        known = c;
+        atoms.clear();
+    }
+    if (auto it = atoms.find(name); it != atoms.end())
+        return it->second;
     xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
     if (!reply)
         return XCB_NONE;
     xcb_atom_t atom = reply->atom;
     std::free(reply);
+    if (atom != XCB_NONE)
+        atoms.emplace(name, atom);
     return atom;
 }
 
