@@ -59,10 +59,11 @@ void SavePositionValue(const QString &name, const QString &value) {
 // window is shown, the X server is asked a few times a second where the
 // window is; once it is framed and the window manager has stopped moving it,
 // the window is moved to its place (or the toolkit told where it already is)
-// until it has stayed there a moment. A move the program makes meanwhile, or
-// the window made an icon, ends the watch. Without a frame after a while,
-// after a few moves the window manager undoes, or off X, the window is left
-// where it is.
+// until it has stayed there a moment. A move the program makes meanwhile, a
+// move away from the place once it was reached (other than the toolkit's
+// late request, off by the frame's extents), or the window made an icon,
+// ends the watch. Without a frame after a while, after a few moves the window
+// manager undoes, or off X, the window is left where it is.
 class FramePlacer : public QObject {
 public:
     explicit FramePlacer(QWidget *window) : QObject(window), window_(window) {
@@ -85,6 +86,7 @@ public:
     void aim(QPoint target) {
         target_ = target;
         polls_ = still_ = moves_ = 0;
+        reached_ = false;
         last_.reset();
         if (window_->isVisible())
             poll_.start();
@@ -94,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == window_ && event->type() == QEvent::Show) {
             polls_ = still_ = moves_ = 0;
+            reached_ = false;
             last_.reset();
             poll_.start();
         } else if (watched == window_ && event->type() == QEvent::Hide) {
@@ -129,7 +132,8 @@ private:
         // places in device-independent ones.
         const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
         const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
-        const QPoint wanted = target_ + ((place->client - place->frame).toPointF() / ratio).toPoint();
+        const QPoint extents = ((place->client - place->frame).toPointF() / ratio).toPoint();
+        const QPoint wanted = target_ + extents;
         // Nothing is done while the window manager is still moving the frame
         // (placing it, or showing it come back from an icon).
         const bool resting = last_ == frame;
@@ -138,6 +142,8 @@ private:
             still_ = 0;
             return;
         }
+        if (frame == target_)
+            reached_ = true;
         if (frame == target_ && window->position() == wanted) {
             // Done once it has stayed there a moment: a request the toolkit
             // sent before the frame was made may still be on its way.
@@ -146,6 +152,13 @@ private:
             return;
         }
         still_ = 0;
+        if (reached_ && frame != target_ && frame != target_ - extents) {
+            // Moved away from its place, and not by the title bar's height
+            // that a late request of the toolkit's gives: the user's move
+            // stands.
+            finish();
+            return;
+        }
         if (++moves_ > kMoves) {
             finish(); // a window manager that puts it elsewhere has the last word
             return;
@@ -174,6 +187,7 @@ private:
     int polls_ = 0;
     int still_ = 0;
     int moves_ = 0;
+    bool reached_ = false;       // seen resting on its place
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 
