@@ -144,6 +144,17 @@ QList<HttpRequest> HttpServer::requestsFor(const QByteArray &path) const {
     return out;
 }
 
+void HttpServer::clearJournal() {
+    // The connections and bytes already here are taken in first, without
+    // running the rest of the event loop.
+    server_->waitForNewConnection(0);
+    const QList<QTcpSocket *> sockets = buffers_.keys();
+    for (QTcpSocket *socket : sockets)
+        if (buffers_.contains(socket))
+            socket->waitForReadyRead(0);
+    journal_.clear();
+}
+
 void HttpServer::onConnection(QTcpSocket *socket) {
     socket->setParent(this);
     buffers_.insert(socket, QByteArray());

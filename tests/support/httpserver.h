@@ -72,7 +72,10 @@ public:
     void setFallback(Handler handler);
 
     const QList<HttpRequest> &journal() const { return journal_; }
-    void clearJournal() { journal_.clear(); }
+    // Forgets the requests received so far, those already on their way
+    // included: a client that gave up on a request just after sending it
+    // leaves it waiting here, and it belongs to what is forgotten.
+    void clearJournal();
     // Requests received for one path.
     QList<HttpRequest> requestsFor(const QByteArray &path) const;
 
