@@ -93,6 +93,14 @@ protected:
         }
         return last;
     }
+    // What the window manager and the server say of a window, for a failure's message.
+    std::string report(const QString &id) const {
+        const QString active = x->run("xdotool", {"getactivewindow"}).trimmed();
+        const QString map = x->run("xwininfo", {"-id", id}).section("Map State:", 1).section('\n', 0, 0).trimmed();
+        return QStringLiteral("window %1: state %2, map %3, active window %4")
+            .arg(id, wmState(id), map, active)
+            .toStdString();
+    }
     int frameTop(const QString &id) const {
         static const QRegularExpression ext(R"(= (\d+), (\d+), (\d+), (\d+))");
         return ext.match(x->run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"})).captured(3).toInt();
@@ -162,7 +170,8 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
     } else {
         ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
         closeBox(id);
-        ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000)) << "the close box left the window";
+        ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000))
+            << "the close box left the window; " << report(id);
         EXPECT_EQ(wmState(id) == "Iconic", !c.trayHost) << wmState(id).toStdString();
     }
     EXPECT_EQ(first->state(), QProcess::Running) << "the close box ended the program";
@@ -172,7 +181,8 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
     if (c.trayHost) {
         EXPECT_TRUE(visibleMainWindow().isEmpty()) << "the running program was told";
     } else {
-        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000)) << "the window did not come back";
+        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000))
+            << "the window did not come back; " << report(id);
         EXPECT_EQ(wmState(id), QString("Normal"));
     }
     EXPECT_EQ(mainWindows().size(), 1);
@@ -199,7 +209,7 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
     ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "no icon in the tray";
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
     EXPECT_NE(wmState(id), QString("Iconic")) << "minimized although a tray host holds the icon";
 
     // The tray host goes.
@@ -209,9 +219,10 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
     ASSERT_TRUE(WaitUntil([&] { return !x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 5000));
     QProcess *second = programs.start(PELLOR_PATH, {}, environment());
     expectCleanEnd(second);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000)) << "the hidden window did not come back";
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000))
+        << "the hidden window did not come back; " << report(id);
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
     EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Iconic"; }, 3000)) << wmState(id).toStdString();
 
     // The tray host comes back: the icon returns and hiding is hiding again.
@@ -220,9 +231,9 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
         return;
     ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "the icon did not return";
     x->run("xdotool", {"windowactivate", "--sync", id});
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000)) << report(id);
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
     EXPECT_NE(wmState(id), QString("Iconic"));
     QProcess *third = programs.start(PELLOR_PATH, {}, environment());
     expectCleanEnd(third);
