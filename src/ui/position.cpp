@@ -83,22 +83,17 @@ public:
         return new FramePlacer(window);
     }
 
+    // A window not shown yet is watched from its Show event on.
     void aim(QPoint target) {
         target_ = target;
-        polls_ = still_ = moves_ = 0;
-        reached_ = false;
-        last_.reset();
         if (window_->isVisible())
-            poll_.start();
+            restart();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == window_ && event->type() == QEvent::Show) {
-            polls_ = still_ = moves_ = 0;
-            reached_ = false;
-            last_.reset();
-            poll_.start();
+            restart();
         } else if (watched == window_ && event->type() == QEvent::Hide) {
             poll_.stop();
         } else if (watched == window_ && event->type() == QEvent::Move && !event->spontaneous() &&
@@ -111,6 +106,13 @@ protected:
     }
 
 private:
+    void restart() {
+        polls_ = still_ = moves_ = 0;
+        reached_ = false;
+        last_.reset();
+        poll_.start();
+    }
+
     void check() {
         if (!window_ || !window_->isVisible() || !x11::Available()) {
             poll_.stop();

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,13 +59,15 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
     return atom;
 }
 
-// A property of 32-bit items; empty when it is not there.
-std::vector<uint32_t> Cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, uint32_t count) {
+// A property of up to count 32-bit items, of the given type if one is named;
+// empty when it is not there or of another type.
+std::vector<uint32_t> Cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, uint32_t count,
+                                xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY) {
     std::vector<uint32_t> items;
     if (property == XCB_NONE)
         return items;
     xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, count), nullptr);
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr);
     if (!reply)
         return items;
     if (reply->format == 32) {
@@ -125,30 +128,12 @@ std::optional<bool> ActiveWindowFullScreen() {
     if (active == XCB_NONE || state == XCB_NONE || fullScreen == XCB_NONE)
         return std::nullopt;
 
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (!reply)
-        return std::nullopt;
-    xcb_window_t window = XCB_NONE;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        window = *static_cast<xcb_window_t *>(xcb_get_property_value(reply));
-    std::free(reply);
-    if (window == XCB_NONE)
+    const std::vector<uint32_t> window = Cardinals(c, root, active, 1, XCB_ATOM_WINDOW);
+    if (window.empty() || window[0] == XCB_NONE)
         return false; // no active window: nothing fills the screen
-
-    reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
-    if (!reply)
-        return false; // the window went away meanwhile
-    bool result = false;
-    if (reply->format == 32) {
-        const int count = xcb_get_property_value_length(reply) / 4;
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        for (int i = 0; i < count; ++i)
-            if (atoms[i] == fullScreen)
-                result = true;
-    }
-    std::free(reply);
-    return result;
+    // A window that went away meanwhile has no states.
+    const std::vector<uint32_t> states = Cardinals(c, window[0], state, 64, XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), fullScreen) != states.end();
 }
 
 std::optional<FramePlace> FramePlaceOf(WId window) {
