@@ -25,7 +25,11 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     // The session bus connects while the windows are built.
     platform::AheadJob sessionBus(platform::ConnectSessionBus);
+    // The window class is the application name ("pellor", the menu entry's
+    // StartupWMClass); the desktop file name ties the window to its menu entry
+    // where the display server asks for an application id.
     QApplication::setApplicationName(QStringLiteral("pellor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vondrel.pellor"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Menus, message boxes and every window draw with the windows' font.
     ui::UseDesignFonts();

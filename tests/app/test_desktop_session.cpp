@@ -9,6 +9,7 @@
 #include "support/xserver.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPoint>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -310,4 +311,28 @@ TEST_F(DesktopSession, FixedSizeWindowsOfferNoMaximizeButton) {
         pellor->terminate();
         expectCleanEnd(pellor);
     }
+}
+
+// Docks and task bars match a window to its menu entry by the window's class:
+// the menu entry's StartupWMClass is the class the program's main window
+// really carries.
+TEST_F(DesktopSession, TheMainWindowsClassIsTheMenuEntrysStartupWMClass) {
+    QFile entryFile(qEnvironmentVariable("VONDREL_SOURCE_DIR") + "/src/app/desktop/org.vondrel.pellor.desktop");
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly)) << entryFile.fileName().toStdString();
+    const QString entry = QString::fromUtf8(entryFile.readAll());
+    const QString startupClass =
+        QRegularExpression(R"(^StartupWMClass=(.*)$)", QRegularExpression::MultilineOption).match(entry).captured(1);
+    ASSERT_FALSE(startupClass.isEmpty()) << "the menu entry has no StartupWMClass";
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
+    // WM_CLASS(STRING) = "instance", "class"
+    static const QRegularExpression wmClass(R"re(WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)")re");
+    const QRegularExpressionMatch m = wmClass.match(x->run("xprop", {"-id", id, "WM_CLASS"}));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(2), startupClass);
+    EXPECT_EQ(m.captured(1), startupClass);
+    pellor->terminate();
+    expectCleanEnd(pellor);
 }
