@@ -28,6 +28,9 @@ add_custom_command(OUTPUT ${changelog_out}
 add_custom_target(vondrel_docs ALL DEPENDS ${vondrel_gzipped} ${changelog_out})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${changelog_out}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vondrel)
+# The lintian tags the package accepts, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vondrel)
 
 # Packaging takes what the build made: it does not build everything again
 # (with the tests, that check alone costs minutes on a busy machine).
