@@ -51,6 +51,7 @@ setting 'Software\Vondrel' AutoUpdate 1
 setting 'Software\Vondrel' StartWithWindows 0
 setting 'Software\Vondrel' AlwaysOnTop 0
 setting 'Software\Vondrel' DUMeter 1
+setting 'Software\Vondrel\Graph' DUTrayIcon 1
 setting 'Software\Vondrel' FormLeftfrmMain 300
 setting 'Software\Vondrel' FormTopfrmMain 600
 setting 'Software\Vondrel' FormLeftfrmGraph 6600
@@ -90,14 +91,14 @@ for _ in $(seq 60); do
   sleep 0.5
 done
 
-# Half a minute of traffic that rises and falls, so the graph and the tray
-# icons have something to show.
-for i in $(seq 30); do
-  step=$(( (i % 10) < 5 ? (i % 10) : 10 - (i % 10) ))
-  received=$((received + 400000 + step * 250000))
-  sent=$((sent + 60000 + (5 - step) * 20000))
+# Forty seconds of traffic that rises and falls, in quarter-second steps, so
+# the graph and the tray icons have something to show.
+for i in $(seq 160); do
+  step=$(( (i / 4) % 10 )); step=$(( step < 5 ? step : 10 - step ))
+  received=$((received + 60000 + step * 40000))
+  sent=$((sent + 12000 + (5 - step) * 4000))
   netdev
-  sleep 1
+  sleep 0.25
 done
 mkdir -p "$(dirname "$OUT")"
 import -window root "$OUT"

@@ -123,6 +123,7 @@ TEST_F(InstallTest, HoldsBothProgramsTheUnitTheMenuEntryTheIconsAndTheAppStreamD
         QStringLiteral("share/man/man1/pellor-trafficd.1.gz"),
         QStringLiteral("share/doc/vondrel/copyright"),
         QStringLiteral("share/doc/vondrel/changelog.Debian.gz"),
+        QStringLiteral("share/lintian/overrides/vondrel"),
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kApp);
@@ -300,7 +301,7 @@ TEST_F(InstallTest, TheManualPagesRenderWithoutWarnings) {
         SCOPED_TRACE(page);
         const QString path = root() + QStringLiteral("/share/man/man1/") + QLatin1String(page);
         QProcess p;
-        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$1\" | groff -man -Tutf8 -ww"),
+        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$1\" | groff -man -Tutf8 -ww -P-cbou"),
                                        QStringLiteral("sh"), path});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString warnings = QString::fromUtf8(p.readAllStandardError());
