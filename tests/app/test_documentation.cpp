@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -47,10 +48,11 @@ QStringList tableNames(const QString &doc, const QString &heading) {
     return names;
 }
 
-QStringList sorted(QSet<QString> set) {
+// The names of a set, sorted and joined by blanks: what a failure shows.
+std::string sorted(QSet<QString> set) {
     QStringList list(set.begin(), set.end());
     list.sort();
-    return list;
+    return list.join(u' ').toStdString();
 }
 
 QStringList duplicates(const QStringList &names) {
@@ -145,8 +147,8 @@ TEST_F(Documentation, EveryHostRoleHasItsRowAndEveryRowIsARole) {
     const QSet<QString> documented(rows.begin(), rows.end());
     const QSet<QString> roles = hostRoles();
     ASSERT_GT(roles.size(), 80);
-    EXPECT_EQ(sorted(roles - documented), QStringList()) << "roles without a row";
-    EXPECT_EQ(sorted(documented - roles), QStringList()) << "rows that name no role";
+    EXPECT_EQ(sorted(roles - documented), "") << "roles without a row";
+    EXPECT_EQ(sorted(documented - roles), "") << "rows that name no role";
 }
 
 TEST_F(Documentation, EveryEnvironmentVariableTheProgramsReadHasItsRowAndNoOther) {
@@ -160,8 +162,8 @@ TEST_F(Documentation, EveryEnvironmentVariableTheProgramsReadHasItsRowAndNoOther
     const QStringList rows = tableNames(doc, QStringLiteral("Environment"));
     EXPECT_TRUE(duplicates(rows).isEmpty()) << duplicates(rows).join(u' ').toStdString();
     const QSet<QString> documented(rows.begin(), rows.end());
-    EXPECT_EQ(sorted(reads - documented), QStringList()) << "variables without a row";
-    EXPECT_EQ(sorted(documented - reads), QStringList()) << "rows that name no variable the programs read";
+    EXPECT_EQ(sorted(reads - documented), "") << "variables without a row";
+    EXPECT_EQ(sorted(documented - reads), "") << "rows that name no variable the programs read";
 }
 
 // What the README tells users to type stays what the scripts are.
