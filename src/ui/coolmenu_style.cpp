@@ -51,9 +51,11 @@ CMyItemData itemOf(const Styled &s, const QStyleOptionMenuItem *option) {
     CMyItemData item = CoolMenuParseCaption(s.action ? s.action->text() : option->text);
     item.bMainMenu = s.bar;
     item.bTrueSub = !s.bar && s.action && s.action->menu();
-    item.iButton = s.bar ? -1 : CoolMenuFindImage(s.record ? s.record->ilHandle.data() : nullptr, item.sMenuText);
     if (s.action && s.action->isSeparator())
         item.separator = true;
+    item.iButton = s.bar || item.separator
+                       ? -1
+                       : CoolMenuFindImage(s.record ? s.record->ilHandle.data() : nullptr, item.sMenuText);
     return item;
 }
 
