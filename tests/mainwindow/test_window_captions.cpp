@@ -20,6 +20,7 @@
 #include "quiet_main.h"
 #include "support/tempenv.h"
 #include "ui/coolmenu.h"
+#include "ui/coolmenu_paint.h"
 #include "ui/frmabout.h"
 #include "ui/velnorbutton.h"
 #include "ui/xsession.h"
@@ -28,10 +29,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 using namespace mainwindow;
@@ -316,5 +319,81 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
             EXPECT_EQ(about->windowTitle(), QString::fromUtf8(kAboutTitle[i]));
             EXPECT_EQ(about->cmdExit->property("Caption").toString(), QString::fromUtf8(kAboutClose[i]));
         }
+    }
+}
+
+// ---- The menu bar's open titles ------------------------------------------------
+
+namespace {
+
+// The columns and rows within r holding anything but the menu colour.
+struct Ink {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1, pixels = 0;
+};
+Ink InkIn(const QImage &img, const QRect &r, const QColor &ground) {
+    Ink ink;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y).rgb() != ground.rgb()) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ++ink.pixels;
+            }
+    return ink;
+}
+
+} // namespace
+
+// Each title of the main window's menu bar, in each language, shows its whole
+// caption while its menu is open: the open title's text is the closed one's
+// moved by (2, 1), every pixel of it, inside the sunken frame.
+TEST(WindowCaptions, AnOpenMenuBarTitleShowsItsWholeCaptionInEveryLanguage) {
+    ProgramSetUp program;
+    frmMain *w = program.main;
+    auto *bar = w->findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (const LanguageCase &l : kLanguages) {
+        SCOPED_TRACE(l.code);
+        testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
+        w->mOptionsLanguageSelect[l.index]->trigger();
+        const QColor ground = ui::MenuPalette::FromPalette(bar->palette()).menu;
+        int titles = 0;
+        for (QAction *title : bar->actions()) {
+            QMenu *menu = title->menu();
+            if (!menu || !title->isVisible())
+                continue;
+            SCOPED_TRACE(title->text().toStdString());
+            ++titles;
+            const QRect r = bar->actionGeometry(title);
+            ASSERT_FALSE(r.isEmpty());
+            // Every title fits on the bar (none goes behind its extension button).
+            EXPECT_LT(r.right(), bar->width()) << r.right() << " on a bar " << bar->width() << " wide";
+            const QImage closed = bar->grab().toImage();
+            bar->setActiveAction(title);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+            const QImage open = bar->grab().toImage();
+            menu->hide();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+            // The closed caption's ink as wide as the text's own, within the item.
+            const Ink before = InkIn(closed, r, ground);
+            ASSERT_GT(before.pixels, 0);
+            const QFontMetrics fm(bar->font());
+            const QString shown = QString(title->text()).remove(QLatin1Char('&'));
+            EXPECT_GE(before.right - before.left + 1, fm.tightBoundingRect(shown).width() - 1);
+            // Open: every pixel moved by (2, 1), none cut off, clear of the frame.
+            const Ink after = InkIn(open, r.adjusted(1, 1, -1, -1), ground);
+            EXPECT_EQ(after.pixels, before.pixels);
+            EXPECT_EQ(after.left, before.left + 2);
+            EXPECT_EQ(after.right, before.right + 2);
+            EXPECT_EQ(after.top, before.top + 1);
+            EXPECT_EQ(after.bottom, before.bottom + 1);
+            for (int y = before.top; y <= before.bottom; ++y)
+                for (int x = before.left; x <= before.right; ++x)
+                    ASSERT_EQ(open.pixelColor(x + 2, y + 1).rgb(), closed.pixelColor(x, y).rgb()) << x << "," << y;
+        }
+        EXPECT_GE(titles, 5);
     }
 }
