@@ -459,7 +459,8 @@ void RestoreFormPosition(QWidget *frm) {
         return;
     // A window opened for the first time does not cover the main window.
     const QWidget *mainForFirst = TopLevelNamed(QStringLiteral("frmMain"));
-    if (mainForFirst && mainForFirst != frm && !HasStoredPlace(frm->objectName())) {
+    if (mainForFirst && mainForFirst != frm && frm->objectName() != QLatin1String("frmMain") &&
+        !HasStoredPlace(frm->objectName())) {
         FirstPlacer::arm(frm);
         return;
     }

@@ -34,8 +34,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <functional>
 #include <map>
+#include <tuple>
 
 using namespace mainwindow;
 
