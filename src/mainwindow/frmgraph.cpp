@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "lang/binder.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
@@ -47,38 +48,43 @@ QColor storedColor(const QString &text, const QColor &fallback) {
     return vb::ColorFromLong(*v);
 }
 
-// A small picture for a menu item, drawn here.
-QImage menuPicture(int kind) {
+// The menu's pictures, in the order of the image list: style, caption, tray
+// icon, show last, grid lines, clear.
+enum class MenuPicture { Style, Caption, Tray, ShowLast, GridLines, Clear };
+
+QImage menuPicture(MenuPicture kind) {
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setPen(QColor(40, 40, 40));
     switch (kind) {
-    case 0: // clear: an empty frame
-        p.drawRect(2, 2, 11, 11);
-        break;
-    case 1: // downstream: an arrow down
-        p.drawLine(8, 2, 8, 13);
-        p.drawLine(4, 9, 8, 13);
-        p.drawLine(12, 9, 8, 13);
-        break;
-    case 2: // upstream: an arrow up
-        p.drawLine(8, 2, 8, 13);
-        p.drawLine(4, 6, 8, 2);
-        p.drawLine(12, 6, 8, 2);
-        break;
-    case 3: // style: bars
+    case MenuPicture::Style: // bars
         p.fillRect(2, 8, 3, 6, QColor(0, 0, 255));
         p.fillRect(6, 4, 3, 10, QColor(0, 0, 255));
         p.fillRect(10, 6, 3, 8, QColor(0, 0, 255));
         break;
-    case 4: // lock: a padlock
-        p.drawRect(4, 7, 8, 6);
-        p.drawArc(5, 2, 6, 8, 0, 180 * 16);
+    case MenuPicture::Caption: // a window with its title bar
+        p.drawRect(1, 2, 13, 11);
+        p.fillRect(2, 3, 12, 3, QColor(0, 0, 128));
         break;
-    default: // tray: a small screen
+    case MenuPicture::Tray: // a small screen
         p.drawRect(1, 3, 14, 9);
         p.fillRect(3, 13, 10, 2, QColor(40, 40, 40));
+        break;
+    case MenuPicture::ShowLast: // a clock
+        p.drawEllipse(2, 2, 11, 11);
+        p.drawLine(7, 7, 7, 4);
+        p.drawLine(7, 7, 10, 7);
+        break;
+    case MenuPicture::GridLines: // a grid
+        p.drawRect(1, 1, 13, 13);
+        p.drawLine(5, 1, 5, 14);
+        p.drawLine(10, 1, 10, 14);
+        p.drawLine(1, 5, 14, 5);
+        p.drawLine(1, 10, 14, 10);
+        break;
+    case MenuPicture::Clear: // an empty frame
+        p.drawRect(2, 2, 11, 11);
         break;
     }
     return img;
@@ -125,9 +131,13 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
     tmrMouse->start();
 
     imgMenu = new ui::ImageList(QStringLiteral("imgMenu"), this);
-    const char *tags[] = {"Clear", "Show Downstream", "Show Upstream", "Style", "Lock Window", "Tray Icon"};
-    for (int i = 0; i < 6; ++i)
-        imgMenu->Add(QString::fromLatin1(tags[i]), menuPicture(i));
+    const std::pair<const char *, MenuPicture> images[] = {
+        {"Style", MenuPicture::Style},         {"Caption", MenuPicture::Caption},
+        {"Tray Icon", MenuPicture::Tray},      {"Show Last", MenuPicture::ShowLast},
+        {"Grid Lines", MenuPicture::GridLines}, {"Clear", MenuPicture::Clear},
+    };
+    for (const auto &[tag, picture] : images)
+        imgMenu->Add(QString::fromLatin1(tag), menuPicture(picture));
 
     mMenu = new ui::CoolMenu(QString(), this);
     mMenu->setObjectName(QStringLiteral("mMenu"));
@@ -205,6 +215,8 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
     for (int i = 0; i < 3; ++i)
         connect(mTrayIcon[i], &QAction::triggered, this, [this, i] { mTrayIcon_Click(i); });
     LoadMenu();
+    // The captions of the language applied last, and of every later one.
+    lang::BindWindow(this);
 }
 
 frmGraph::~frmGraph() = default;

@@ -209,7 +209,11 @@ void CoolMenuScanMenu(QWidget *window, QWidget *menu, bool install, bool menuBar
         if (install) {
             if (!action->property(kRecordProperty).isValid()) {
                 CMyItemData item = CoolMenuParseCaption(action->text());
-                item.iButton = menuBar ? -1 : CoolMenuFindImage(record ? record->ilHandle.data() : nullptr, item.sMenuText);
+                // A separator made as one (it need have no "-" caption) stays one.
+                item.separator = item.separator || action->isSeparator();
+                item.iButton = menuBar || item.separator
+                                   ? -1
+                                   : CoolMenuFindImage(record ? record->ilHandle.data() : nullptr, item.sMenuText);
                 item.bTrueSub = !menuBar && action->menu();
                 item.bMainMenu = menuBar;
                 action->setProperty(kRecordProperty, QVariant::fromValue(item));
@@ -236,9 +240,11 @@ std::optional<CMyItemData> CoolMenuItem(const QAction *action) {
         CMyItemData item = CoolMenuParseCaption(action->text());
         item.bMainMenu = stale.bMainMenu;
         item.bTrueSub = stale.bTrueSub;
+        item.separator = item.separator || action->isSeparator();
         WndCoolMenu *record = CoolMenuWindow(qobject_cast<QWidget *>(action->parent()));
-        item.iButton = item.bMainMenu ? -1
-                                      : CoolMenuFindImage(record ? record->ilHandle.data() : nullptr, item.sMenuText);
+        item.iButton = item.bMainMenu || item.separator
+                           ? -1
+                           : CoolMenuFindImage(record ? record->ilHandle.data() : nullptr, item.sMenuText);
         return item;
     }
     return v.value<CMyItemData>();

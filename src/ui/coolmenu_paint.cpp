@@ -309,6 +309,18 @@ void PaintMenuItem(QPainter &p, const QRect &r, const MenuItemLook &look, const 
     p.restore();
 }
 
+QSize MenuBarItemRoom(const QSize &asked, int textHeight) {
+    if (asked.isEmpty())
+        return asked;
+    // Centred in the text's size plus pad, moved by d and kept off the
+    // frame on the far side: pad / 2 + d <= pad - 1, that is pad >= 2 (d + 1).
+    // Across, the ink of a smoothed last letter can reach one pixel past the
+    // text's advance: one more pixel on each side.
+    const int padX = 2 * (kOpenBarTextDx + 1) + 2;
+    const int padY = 2 * (kOpenBarTextDy + 1);
+    return {asked.width() + padX, std::max(asked.height(), textHeight + padY)};
+}
+
 void PaintMenuBarItem(QPainter &p, const QRect &r, const QString &text, BarItemState state, bool grayed,
                       const QFont &font, const QColor &foreColor, const MenuPalette &colors) {
     p.save();
@@ -316,7 +328,7 @@ void PaintMenuBarItem(QPainter &p, const QRect &r, const QString &text, BarItemS
     QRect textRect = r;
     if (!grayed && state == BarItemState::Open) {
         DrawMenuEdge(p, r, MenuEdge::SunkenOuter, colors);
-        textRect.translate(2, 1);
+        textRect.translate(kOpenBarTextDx, kOpenBarTextDy);
     } else if (!grayed && state == BarItemState::Hot) {
         DrawMenuEdge(p, r, MenuEdge::RaisedInner, colors);
     }

@@ -75,6 +75,13 @@ struct MenuItemLook {
 void PaintMenuItem(QPainter &p, const QRect &r, const MenuItemLook &look, const MenuPalette &colors);
 
 enum class BarItemState { Normal, Hot, Open };
+// How far an open menu-bar item's text moves.
+inline constexpr int kOpenBarTextDx = 2;
+inline constexpr int kOpenBarTextDy = 1;
+// The room a menu-bar item takes, for the size it asks for and the height of
+// its text: the text, centred, stays inside the one-pixel frame in every
+// state, its open-state move included.
+QSize MenuBarItemRoom(const QSize &asked, int textHeight);
 // A menu-bar item: raised frame while hot, sunken with its text moved by
 // (2, 1) while its menu is open.
 void PaintMenuBarItem(QPainter &p, const QRect &r, const QString &text, BarItemState state, bool grayed,

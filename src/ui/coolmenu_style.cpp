@@ -51,9 +51,11 @@ CMyItemData itemOf(const Styled &s, const QStyleOptionMenuItem *option) {
     CMyItemData item = CoolMenuParseCaption(s.action ? s.action->text() : option->text);
     item.bMainMenu = s.bar;
     item.bTrueSub = !s.bar && s.action && s.action->menu();
-    item.iButton = s.bar ? -1 : CoolMenuFindImage(s.record ? s.record->ilHandle.data() : nullptr, item.sMenuText);
     if (s.action && s.action->isSeparator())
         item.separator = true;
+    item.iButton = s.bar || item.separator
+                       ? -1
+                       : CoolMenuFindImage(s.record ? s.record->ilHandle.data() : nullptr, item.sMenuText);
     return item;
 }
 
@@ -198,7 +200,12 @@ QSize CoolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *opt
     auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
     if (s.record && mi && (type == CT_MenuItem || type == CT_MenuBarItem)) {
         const CMyItemData item = itemOf(s, mi);
-        QSize measured = MeasureMenuItem(item, QFontMetrics(menuFont(s.record, widget)));
+        const QFontMetrics fm(menuFont(s.record, widget));
+        QSize measured = MeasureMenuItem(item, fm);
+        // A bar item's text moves when its menu is open: the item holds it
+        // whole in either state.
+        if (type == CT_MenuBarItem)
+            measured = MenuBarItemRoom(measured, fm.height());
         // The system adds a check mark's width less one to what a popup
         // item asks for; the measure takes it off, so it is added here.
         if (type == CT_MenuItem && !measured.isEmpty())

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -23,6 +25,8 @@ namespace {
 const QString kRoot = QStringLiteral("-1");
 // Title bar height assumed for a framed window whose frame is not known yet.
 constexpr int kAssumedTitleBarHeight = 20;
+// And the width of each of its other borders.
+constexpr int kAssumedBorder = 2;
 
 bool IntersectsAny(const std::vector<DockRect> &monitors, const DockRect &r) {
     for (const DockRect &m : monitors) {
@@ -223,6 +227,97 @@ QWidget *TopLevelNamed(const QString &name) {
     return nullptr;
 }
 
+bool Framed(const QWidget *w) { return !(w->windowFlags() & Qt::FramelessWindowHint); }
+
+// A window's frame; for a framed window whose frame the window manager has
+// not made yet, the frame it will get: windows here are placed by their
+// frame's corner, so the frame keeps the corner and adds a title bar and
+// borders to the client area.
+DockRect FrameOf(const QWidget *w) {
+    QRect r = w->frameGeometry();
+    if (Framed(w) && r == w->geometry())
+        r.adjust(0, 0, 2 * kAssumedBorder, kAssumedTitleBarHeight + kAssumedBorder);
+    return DockRect::fromQRect(r);
+}
+
+// No stored place: either value missing (or empty).
+bool HasStoredPlace(const QString &name) {
+    return !core::GetRegSetting(QStringLiteral("FormLeft") + name, kRoot).isEmpty() &&
+           !core::GetRegSetting(QStringLiteral("FormTop") + name, kRoot).isEmpty();
+}
+
+// Puts a window without a stored place beside the main window, with the size
+// it has now.
+void PlaceBesideMain(QWidget *frm, const QWidget *mainWindow) {
+    FirstPlaceInput in;
+    in.mainWindow = FrameOf(mainWindow);
+    const QRect mainRect = in.mainWindow.toQRect();
+    const QScreen *screen = QGuiApplication::screenAt(mainRect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    in.screen = DockRect::fromQRect(screen->availableGeometry());
+    for (const char *name : {"frmGraph", "frmDiskInfo"}) {
+        const QWidget *other = TopLevelNamed(QString::fromLatin1(name));
+        if (other && other != frm && other->isVisible())
+            in.others.push_back(FrameOf(other));
+    }
+    const DockRect own = FrameOf(frm);
+    in.width = own.width();
+    in.height = own.height();
+    // The frame's corner (a frame still to be made is put there once known).
+    const QPoint target = FirstPlaceBesideMain(in);
+    frm->move(target);
+    if (Framed(frm))
+        FramePlacer::of(frm)->aim(target);
+}
+
+// Places a window without a stored place when it is shown, at the size it
+// has then, and once more as soon as the code that showed it is done, when
+// its layout has changed its size meanwhile: once in all.
+class FirstPlacer : public QObject {
+public:
+    explicit FirstPlacer(QWidget *window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("vondrel-first-place"));
+        window->installEventFilter(this);
+    }
+
+    static void arm(QWidget *window) {
+        if (window->isVisible()) {
+            if (const QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain")))
+                PlaceBesideMain(window, mainWindow);
+            return;
+        }
+        if (!window->findChild<FirstPlacer *>(QStringLiteral("vondrel-first-place"), Qt::FindDirectChildrenOnly))
+            new FirstPlacer(window);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            window_->removeEventFilter(this);
+            setObjectName(QString());
+            place();
+            const QSize placed = window_->size();
+            QTimer::singleShot(0, this, [this, placed] {
+                if (window_ && window_->isVisible() && window_->size() != placed)
+                    place();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        if (const QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain")))
+            PlaceBesideMain(window_, mainWindow);
+    }
+
+    QPointer<QWidget> window_;
+};
+
 } // namespace
 
 PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
@@ -279,6 +374,74 @@ PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
     return out;
 }
 
+namespace {
+
+bool Overlap(const DockRect &a, const DockRect &b) {
+    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+bool Within(const DockRect &r, const DockRect &area) {
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+DockRect RectAt(int x, int y, int width, int height) { return {x, y, x + width, y + height}; }
+
+// The rectangle moved as little as it takes to lie on the area (its top-left
+// corner on the area when it is larger).
+DockRect OntoArea(const DockRect &r, const DockRect &area) {
+    const int x = std::max(area.left, std::min(r.left, area.right - r.width()));
+    const int y = std::max(area.top, std::min(r.top, area.bottom - r.height()));
+    return RectAt(x, y, r.width(), r.height());
+}
+
+} // namespace
+
+QPoint FirstPlaceBesideMain(const FirstPlaceInput &in) {
+    const DockRect &m = in.mainWindow;
+    const int w = std::max(in.width, 0), h = std::max(in.height, 0);
+    const int gap = kFirstPlaceGap;
+    // The steps along a side: from the main window's edge, then past each
+    // other window that lies further along.
+    // (A main window reaching past the screen's edge starts them on the screen.)
+    std::vector<int> downs{std::max(m.top, in.screen.top)}, acrosses{std::max(m.left, in.screen.left)};
+    for (const DockRect &o : in.others) {
+        if (o.bottom + gap > downs.front())
+            downs.push_back(o.bottom + gap);
+        if (o.right + gap > acrosses.front())
+            acrosses.push_back(o.right + gap);
+    }
+    std::sort(downs.begin() + 1, downs.end());
+    std::sort(acrosses.begin() + 1, acrosses.end());
+    std::vector<std::vector<DockRect>> sides(4);
+    for (int y : downs) {
+        sides[0].push_back(RectAt(m.right + gap, y, w, h));     // right
+        sides[1].push_back(RectAt(m.left - gap - w, y, w, h));  // left
+    }
+    for (int x : acrosses) {
+        sides[2].push_back(RectAt(x, m.bottom + gap, w, h));    // below
+        sides[3].push_back(RectAt(x, m.top - gap - h, w, h));   // above
+    }
+    auto clear = [&](const DockRect &r) {
+        if (Overlap(r, m))
+            return false;
+        for (const DockRect &o : in.others)
+            if (Overlap(r, o))
+                return false;
+        return true;
+    };
+    for (const auto &side : sides)
+        for (const DockRect &r : side)
+            if (Within(r, in.screen) && clear(r))
+                return {r.left, r.top};
+    for (const auto &side : sides) {
+        const DockRect r = OntoArea(side.front(), in.screen);
+        if (!Overlap(r, m))
+            return {r.left, r.top};
+    }
+    const DockRect corner = OntoArea(RectAt(in.screen.right - w, in.screen.top, w, h), in.screen);
+    return {corner.left, corner.top};
+}
+
 void SaveFormPosition(QWidget *frm) {
     if (!frm || !frm->isVisible() || !NormalState(frm))
         return;
@@ -294,6 +457,13 @@ void SaveFormPositionOnUnload(QWidget *frm) {
 void RestoreFormPosition(QWidget *frm) {
     if (!frm)
         return;
+    // A window opened for the first time does not cover the main window.
+    const QWidget *mainForFirst = TopLevelNamed(QStringLiteral("frmMain"));
+    if (mainForFirst && mainForFirst != frm && frm->objectName() != QLatin1String("frmMain") &&
+        !HasStoredPlace(frm->objectName())) {
+        FirstPlacer::arm(frm);
+        return;
+    }
     PositionRuleInput in;
     const QScreen *primary = QGuiApplication::primaryScreen();
     for (QScreen *s : QGuiApplication::screens()) {

@@ -6,6 +6,7 @@
 
 #include "ui/docking.h"
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,26 @@ struct PositionRuleResult {
 // itself lies on no screen).
 PositionRuleResult RestorePositionRule(const PositionRuleInput &in);
 
+// Where a window that has no stored place opens: beside the main window, on
+// the screen that holds the main window, clear of the main window and of the
+// program's other windows already there.
+struct FirstPlaceInput {
+    DockRect screen;               // the usable area of the main window's screen, pixels
+    DockRect mainWindow;           // the main window's frame
+    std::vector<DockRect> others;  // frames of the program's other shown windows
+    int width = 0;                 // frame size of the window placed
+    int height = 0;
+};
+// Gap between the main window and a window placed beside it, in pixels.
+inline constexpr int kFirstPlaceGap = 8;
+// The frame's top-left corner. Tried in turn: right of the main window, then
+// left of it (both from its top edge down), then below and above it (both
+// from its left edge on); along each side the window steps past the other
+// windows in its way. The first place wholly on the screen and over no other
+// window wins; else the first side's place moved onto the screen that still
+// leaves the main window uncovered; else the screen's top-right corner.
+QPoint FirstPlaceBesideMain(const FirstPlaceInput &in);
+
 // Saves Left and Top (twips, the frame's top-left corner) of a visible window
 // in the normal state.
 void SaveFormPosition(QWidget *frm);
@@ -54,7 +75,10 @@ void SaveFormPosition(QWidget *frm);
 void SaveFormPositionOnUnload(QWidget *frm);
 // Moves the window's frame to its stored position (default "100" twips each),
 // back onto a screen when the stored one lies outside every screen. Sets
-// FormOnMonitor.
+// FormOnMonitor. A window other than the main window that has no stored place
+// while the main window exists opens beside the main window instead
+// (FirstPlaceBesideMain, with the size it is shown at); nothing is stored
+// for it then.
 void RestoreFormPosition(QWidget *frm);
 
 // SaveFormPosition for the main, the graph and the disk window, in that

@@ -504,6 +504,39 @@ TEST(CoolMenuInstall, TheGrabShowsOurDrawingOfEachRow) {
     host.file->hide();
 }
 
+// A separator made as one (no "-" caption, no text at all) is drawn as a
+// separator: the etched line, and no picture although an empty caption would
+// match the first image's tag over the shorter length.
+TEST(CoolMenuInstall, ASeparatorWithoutCaptionIsTheEtchedLineWithoutAPicture) {
+    Host host;
+    QAction *plain = host.file->insertSeparator(host.exit);
+    CoolMenuInstall(&host, host.help, host.images);
+    CoolMenuComplexChecks(&host, false);
+    host.file->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file));
+    const auto item = CoolMenuItem(plain);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_TRUE(item->separator);
+    EXPECT_EQ(item->iButton, -1);
+    const QImage img = host.file->grab().toImage();
+    const MenuPalette c = MenuPalette::FromPalette(host.file->palette());
+    const QRect r = host.file->actionGeometry(plain);
+    const QRect sepRect = host.file->actionGeometry(host.sep);
+    ASSERT_FALSE(r.isEmpty());
+    // As high as the other separator, the line inset by 15 at its middle.
+    EXPECT_EQ(r.height(), sepRect.height());
+    const int line = r.top() + r.height() / 2 - 1;
+    EXPECT_EQ(img.pixelColor(r.left() + 14, line).rgb(), c.menu.rgb());
+    EXPECT_EQ(img.pixelColor(r.left() + 15, line).rgb(), c.shadow.rgb());
+    EXPECT_EQ(img.pixelColor(r.left() + 15, line + 1).rgb(), c.hilight.rgb());
+    EXPECT_EQ(img.pixelColor(r.right() - 15, line).rgb(), c.shadow.rgb());
+    // Nothing of the picture anywhere in the row.
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ASSERT_NE(img.pixelColor(x, y).rgb(), QColor(0, 160, 0).rgb()) << x << "," << y;
+    host.file->hide();
+}
+
 TEST(CoolMenuInstall, AccessKeysFollowTheOwnRuleInsteadOfCycling) {
     Host host;
     CoolMenuInstall(&host, nullptr, nullptr);

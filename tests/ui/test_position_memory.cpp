@@ -120,6 +120,49 @@ TEST(PositionRule, FallbackLandsOnThePrimaryScreenWhenTheOriginIsOnNoScreen) {
     EXPECT_EQ(r.top, 500 * 15 + 100);
 }
 
+// A window opened without a stored place goes beside the main window: right,
+// else left, else below, else above; past the program's other windows; onto
+// the main window's screen.
+TEST(FirstPlace, BesideTheMainWindowOnItsScreenClearOfTheOtherWindows) {
+    const DockRect screen{0, 0, 1024, 768};
+    const DockRect second{1024, 0, 2048, 768};
+    struct Case {
+        const char *what;
+        DockRect screen, main;
+        std::vector<DockRect> others;
+        int width, height;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right", screen, {7, 7, 407, 307}, {}, 200, 100, {415, 7}},
+        {"a main window reaching above the screen: from the screen's top", screen, {5, -13, 383, 412}, {}, 196, 193,
+         {391, 0}},
+        {"no room on the right: left", screen, {800, 50, 1000, 350}, {}, 200, 100, {592, 50}},
+        {"as wide as the screen: below", screen, {0, 0, 1024, 400}, {}, 300, 200, {0, 408}},
+        {"only room above", screen, {0, 300, 1024, 768}, {}, 300, 200, {0, 92}},
+        {"another window on the right already: below it", screen, {7, 7, 407, 307}, {{415, 7, 615, 107}}, 200, 100,
+         {415, 115}},
+        {"the right side full: left", screen, {300, 7, 700, 600}, {{708, 7, 1024, 760}}, 200, 100, {92, 7}},
+        {"the main window on the second screen", second, {1100, 100, 1500, 400}, {}, 200, 100, {1508, 100}},
+        {"too high for the right side from the top edge: above", screen, {7, 500, 407, 760}, {}, 300, 300, {7, 192}},
+        {"no side has the room: the first one moved onto the screen that leaves the main window clear", screen,
+         {100, 100, 800, 700}, {}, 300, 100, {100, 0}},
+        {"no side has the room and each moved covers the main window: the top-right corner", screen,
+         {100, 100, 924, 668}, {}, 200, 200, {824, 0}},
+        {"the main window fills the screen: its top-right corner", screen, {0, 0, 1024, 768}, {}, 200, 100,
+         {824, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::FirstPlaceInput in;
+        in.screen = c.screen;
+        in.mainWindow = c.main;
+        in.others = c.others;
+        in.width = c.width;
+        in.height = c.height;
+        EXPECT_EQ(ui::FirstPlaceBesideMain(in), c.expected);
+    }
+}
+
 class PositionMemory : public ::testing::Test {
 protected:
     testsupport::TempEnv env;

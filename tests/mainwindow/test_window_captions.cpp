@@ -1,0 +1,402 @@
+// The captions of the graph, tray, disk, speed-test, update and about windows
+// on the real windows in the four languages, each under its own C library
+// locale: the right-click menus read through their actions while they are
+// open on a private X server with openbox (opened by a real right click on
+// the windows and by the tray icons' right-click notification), the other
+// windows read as they are built and after a language switch.
+#include "core/context.h"
+#include "core/regkeys.h"
+#include "lang/binder.h"
+#include "lang/language.h"
+#include "mainwindow/forms.h"
+#include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/tray_forms.h"
+#include "mainwindow/update_check.h"
+#include "nettools/frmspeedtest.h"
+#include "nettools/frmupdate.h"
+#include "platform/registry.h"
+#include "quiet_main.h"
+#include "support/tempenv.h"
+#include "ui/coolmenu.h"
+#include "ui/coolmenu_paint.h"
+#include "ui/frmabout.h"
+#include "ui/velnorbutton.h"
+#include "ui/xsession.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <functional>
+#include <map>
+#include <tuple>
+
+using namespace mainwindow;
+
+namespace {
+
+struct LanguageCase {
+    int index;            // item of the language menu
+    const char *code;
+    const char *locale;
+};
+
+const LanguageCase kLanguages[] = {
+    {0, "EN", "en_US.UTF-8"},
+    {1, "FR", "fr_BE.UTF-8"},
+    {2, "NL", "nl_BE.UTF-8"},
+    {3, "DE", "de_DE.UTF-8"},
+};
+
+// Texts in the order of kLanguages.
+using Four = std::array<const char *, 4>;
+
+// Items of the graph window's menu (the speed icon's menu too), by name.
+const std::pair<const char *, Four> kGraphMenu[] = {
+    {"mGraphClear", {"Clear", "Espace Libre", "Leegmaken", "Löschen"}},
+    {"mShowStats", {"Show Stats", "Afficher Statistiques", "Toon Statistieken", "Zeige Statistiken"}},
+    {"mShowScale", {"Show Scale", "Afficher Balance", "Toon Schaal", "Zeige Scala"}},
+    {"mLockWindow", {"Lock Window", "Fixez Fenêtre", "Vergrendel Venster", "Sperre Fenster"}},
+    {"mTransparancy", {"Transparancy", "Transparance", "Transparantie", "Durchsitig"}},
+    {"mStyle", {"Style", "Modéle", "Stijl", "Stil"}},
+    {"mCaption", {"Caption", "Barre De Titre", "Titelbalk", "Beschriftung"}},
+    {"mShowLast", {"Show Last", "Montre Derniere", "Toon Laatste", "Zeige Letztes"}},
+    {"mGridLines", {"Grid Lines", "Lignes de Grille", "Grid Lijnen", "Kästchen"}},
+    {"mTray", {"Tray Icon", "Tray Icon", "Tray Icoon", "Tray Icon"}},
+    // In the submenus.
+    {"mCaptionNone", {"None", "Aucun", "Geen", "Nichts"}},
+    {"mShow_0", {"1 Minuts", "1 Minutes", "1 Minuten", "1 Minuten"}},
+    {"mShow_9", {"10 Minuts", "10 Minutes", "10 Minuten", "10 Minuten"}},
+    {"mGrid_4", {"60 Seconds", "60 Secondes", "60 Seconden", "60 Sekunden"}},
+    {"mTrayIcon_1", {"Histogram", "Histogram", "Histogram", "Balkendiagramm"}},
+    {"mTrayIcon_2", {"VU Meter", "VU Métre", "VU Meter", "VU Meter"}},
+};
+
+// The picture each captioned graph item finds by its caption (0-based image,
+// -1 none): German "Beschriftung" finds none, "Zeige Letztes" finds "Zeige Letzte".
+const std::pair<const char *, std::array<int, 4>> kGraphPictures[] = {
+    {"mStyle", {0, 0, 0, 0}},
+    {"mCaption", {1, 1, 1, -1}},
+    {"mTray", {2, 2, 2, 2}},
+    {"mShowLast", {3, 3, 3, 3}},
+    {"mGridLines", {4, 4, 4, 4}},
+    {"mGraphClear", {5, 5, 5, 5}},
+};
+
+const std::pair<const char *, Four> kDiskMenu[] = {
+    {"mTransparancy", {"Transparancy", "Transparance", "Transparantie", "Transparenz"}},
+};
+
+// What an open menu shows, by item name (a submenu by its menu's name), its
+// submenus' items included.
+std::map<QString, QString> shownTexts(const QMenu *menu) {
+    std::map<QString, QString> out;
+    for (QAction *a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        if (QMenu *sub = a->menu()) {
+            out[sub->objectName()] = sub->title();
+            out[a->objectName().isEmpty() ? sub->objectName() : a->objectName()] = a->text();
+            for (const auto &[name, text] : shownTexts(sub))
+                out[name] = text;
+        } else {
+            out[a->objectName()] = a->text();
+        }
+    }
+    return out;
+}
+
+template <size_t N>
+void ExpectTexts(const std::map<QString, QString> &shown, const std::pair<const char *, Four> (&table)[N],
+                 int language) {
+    for (const auto &[name, texts] : table) {
+        const auto found = shown.find(QString::fromLatin1(name));
+        ASSERT_NE(found, shown.end()) << name << " is not in the open menu";
+        EXPECT_EQ(found->second, QString::fromUtf8(texts[size_t(language)])) << name;
+    }
+}
+
+QAction *itemNamed(const QMenu *menu, const QString &name) {
+    for (QAction *a : menu->findChildren<QAction *>())
+        if (a->objectName() == name || (a->menu() && a->menu()->objectName() == name))
+            return a;
+    return nullptr;
+}
+
+// A store with the provider "Other", the graph as a histogram and the disk
+// window; the main window loaded and shown.
+struct ProgramSetUp {
+    ProgramSetUp() {
+        for (auto [name, value, section] :
+             {std::tuple{"Provider", "Other", "Account"}, {"AutoUpdate", "0", "-1"}, {"MinToTray", "0", "-1"},
+              {"GraphStyle", "2", "Graph"}, {"GraphBorderStyle", "0", "Graph"}, {"GraphWindowStyle", "0", "Graph"},
+              {"AlwaysOnTop", "0", "Disk"}, {"FormLeftfrmGraph", "9000", "-1"}, {"FormTopfrmGraph", "4500", "-1"},
+              {"FormLeftfrmDiskInfo", "9000", "-1"}, {"FormTopfrmDiskInfo", "7500", "-1"}})
+            core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+        forms().endProcess = [](int) {};
+        RegisterUpdateWindow();
+        main = LoadQuietMain();
+        main->setVisible(true);
+    }
+    testsupport::TempEnv env;
+    core::ScopedContext context{env.registryPath()};
+    frmMain *main = nullptr;
+};
+
+QString Arg(int v) { return QString::number(v); }
+
+} // namespace
+
+// Right clicks on the graph and disk windows and on the speed and drive icons
+// of the real program's windows on a private X server with openbox.
+TEST(WindowCaptionsUnderX, RightClickMenusSpeakTheChosenLanguage) {
+    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInX.*"));
+}
+
+TEST(WindowCaptionsInX, DISABLED_GraphDiskAndIconMenusInFourLanguages) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
+    ProgramSetUp program;
+    auto *graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    ASSERT_TRUE(graph && disk);
+    graph->ActivateForm();
+    disk->ActivateForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(disk, 20000));
+    frm_tray_harddisk driveIcon;
+    driveIcon.host = program.main;
+
+    for (const LanguageCase &l : kLanguages) {
+        SCOPED_TRACE(l.code);
+        testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
+        // Chosen from the main window's language menu.
+        program.main->mOptionsLanguageSelect[l.index]->trigger();
+        ASSERT_EQ(core::GetRegSetting("Language", "-1"), l.code);
+
+        // A real right click on each window, then the icons' right clicks.
+        auto rightClick = [](QWidget *w) {
+            const QPoint at = w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2));
+            return xsession::Xdotool({"mousemove", Arg(at.x()), Arg(at.y()), "click", "3"});
+        };
+        auto closeMenu = [](QMenu *menu) {
+            ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+        };
+        struct Opening {
+            const char *how;
+            std::function<void()> open;
+        };
+        const Opening graphOpenings[] = {
+            {"right click on the graph window", [&] { ASSERT_TRUE(rightClick(graph)); }},
+            {"speed icon", [&] { emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Context); }},
+        };
+        for (const Opening &o : graphOpenings) {
+            SCOPED_TRACE(o.how);
+            o.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return graph->mMenu->isVisible(); }, 10000));
+            const auto shown = shownTexts(graph->mMenu);
+            ExpectTexts(shown, kGraphMenu, l.index);
+            // Each captioned item finds its picture by its caption of this language.
+            for (const auto &[name, pictures] : kGraphPictures) {
+                QAction *a = itemNamed(graph->mMenu, QString::fromLatin1(name));
+                ASSERT_TRUE(a) << name;
+                const auto item = ui::CoolMenuItem(a);
+                ASSERT_TRUE(item.has_value()) << name;
+                EXPECT_EQ(item->iButton, pictures[size_t(l.index)]) << name;
+            }
+            closeMenu(graph->mMenu);
+        }
+
+        const Opening diskOpenings[] = {
+            {"right click on the disk window", [&] { ASSERT_TRUE(rightClick(disk)); }},
+            {"drive icon", [&] { emit driveIcon.trayIcon()->activated(QSystemTrayIcon::Context); }},
+        };
+        for (const Opening &o : diskOpenings) {
+            SCOPED_TRACE(o.how);
+            o.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return disk->mPopup->isVisible(); }, 10000));
+            ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
+            // Its two separators are drawn as separators, without a picture.
+            int separators = 0;
+            for (QAction *a : disk->mPopup->actions()) {
+                if (!a->isSeparator())
+                    continue;
+                ++separators;
+                const auto item = ui::CoolMenuItem(a);
+                ASSERT_TRUE(item.has_value());
+                EXPECT_TRUE(item->separator);
+                EXPECT_EQ(item->iButton, -1);
+            }
+            EXPECT_EQ(separators, 2);
+            closeMenu(disk->mPopup);
+        }
+    }
+}
+
+// ---- Windows without a right-click menu, offscreen -------------------------------
+
+namespace {
+
+const std::pair<const char *, Four> kSysTrayMenu[] = {
+    {"Showfrm", {"Show Window", "Afficher Fenetre", "Toon Venster", "Zeige Fenster"}},
+    {"mUpdate", {"Update Statistics", "Actualiser", "Vernieuw", "Aktualisiere Statistiken"}},
+    {"mShowDUMeter", {"Traffic Monitor", "Traffic Monitor", "Traffic Monitor", "Traffic Monitor"}},
+    {"mExit", {"Exit", "Fermer", "Sluiten", "Ende"}},
+};
+
+const Four kSpeedClose = {"Close", "Fermer", "Sluiten", "Schließen"};
+const Four kSpeedCopy = {"Copy", "Copier", "Kopiëren", "Kopieren"};
+const Four kSpeedFirstLine = {"Here you can test the actual speed of your internet connection.",
+                              "Vous pouvez controller votre vitesse de connection.",
+                              "Hier kan u de snelheid van uw internetverbinding testen.",
+                              "Hier können Sie die Geschwindigkeit ihrer Internetverbindung testen. Bitte stoppen sie "
+                              "alle Interneraktivitäten zuvor."};
+const Four kDiskUsed = {"Used", "Pris", "Gebruikt", "Verbraucht"};
+const Four kUpdateFirst = {"Download and install update", "Téléchargez et installez-le",
+                           "Download en installeer update", "Download und installiere Update"};
+const Four kUpdateLast = {"Remind me again in 7 days", "Rappelez-moi encore en 7 jours",
+                          "Herriner me opnieuw binnen 7 dagen", "Erinner mich in 7 tage"};
+const Four kAboutTitle = {"About...", "A propos...", "Over...", "Über..."};
+const Four kAboutClose = {"Close", "Fermer", "Sluiten", "Schließen"};
+
+} // namespace
+
+// Every window is made in one language and switched to each of the others:
+// each row of its captions finds its control, and the texts shown are the
+// chosen language's.
+TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) {
+    for (const LanguageCase &first : kLanguages) {
+        SCOPED_TRACE(std::string("made in ") + first.code);
+        ProgramSetUp program;
+        testsupport::ScopedLocale firstLocale{QLocale(QString::fromLatin1(first.locale).section('.', 0, 0))};
+        program.main->mOptionsLanguageSelect[first.index]->trigger();
+        QWidget *windows[] = {
+            forms().window(QStringLiteral("frmGraph")), forms().window(QStringLiteral("frmDiskInfo")),
+            forms().sysTray(), forms().speedTest(), forms().window(QStringLiteral("frmUpdate")),
+            forms().window(QStringLiteral("frmAbout")),
+        };
+        for (const LanguageCase &l : kLanguages) {
+            SCOPED_TRACE(std::string("switched to ") + l.code);
+            testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
+            if (l.index != first.index)
+                program.main->mOptionsLanguageSelect[l.index]->trigger();
+            const size_t i = size_t(l.index);
+            for (QWidget *w : windows) {
+                ASSERT_TRUE(w);
+                const lang::BindReport report = lang::BindCaptions(w, lang::Language(l.index));
+                EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(' ').toStdString();
+                EXPECT_TRUE(report.failed.isEmpty()) << report.failed.join(' ').toStdString();
+            }
+            auto *tray = forms().sysTray();
+            std::map<QString, QString> trayTexts;
+            for (QAction *a : tray->mPopupMenu->actions())
+                trayTexts[a->objectName()] = a->text();
+            ExpectTexts(trayTexts, kSysTrayMenu, l.index);
+
+            auto *speed = forms().speedTest();
+            EXPECT_EQ(speed->lblSpeed[0]->text().section("\r\n", 0, 0), QString::fromUtf8(kSpeedFirstLine[i]));
+            EXPECT_EQ(speed->lblSpeed[0]->text().contains("\r\n"), l.index != 3);
+            EXPECT_EQ(speed->cmdClose->property("Caption").toString(), QString::fromUtf8(kSpeedClose[i]));
+            EXPECT_EQ(speed->cmdClipboard->property("Caption").toString(), QString::fromUtf8(kSpeedCopy[i]));
+
+            auto *disk = qobject_cast<frmDiskInfo *>(windows[1]);
+            EXPECT_EQ(disk->lblDiskInfo[3]->text(), QString::fromUtf8(kDiskUsed[i]));
+
+            auto *update = qobject_cast<nettools::frmUpdate *>(windows[4]);
+            ASSERT_EQ(update->cmbUpdate->count(), 3);
+            EXPECT_EQ(update->cmbUpdate->itemText(0), QString::fromUtf8(kUpdateFirst[i]));
+            EXPECT_EQ(update->cmbUpdate->itemText(2), QString::fromUtf8(kUpdateLast[i]));
+
+            auto *about = qobject_cast<ui::frmAbout *>(windows[5]);
+            EXPECT_EQ(about->windowTitle(), QString::fromUtf8(kAboutTitle[i]));
+            EXPECT_EQ(about->cmdExit->property("Caption").toString(), QString::fromUtf8(kAboutClose[i]));
+        }
+    }
+}
+
+// ---- The menu bar's open titles ------------------------------------------------
+
+namespace {
+
+// The columns and rows within r holding anything but the menu colour.
+struct Ink {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1, pixels = 0;
+};
+Ink InkIn(const QImage &img, const QRect &r, const QColor &ground) {
+    Ink ink;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y).rgb() != ground.rgb()) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ++ink.pixels;
+            }
+    return ink;
+}
+
+} // namespace
+
+// Each title of the main window's menu bar, in each language, shows its whole
+// caption while its menu is open: the open title's text is the closed one's
+// moved by (2, 1), every pixel of it, inside the sunken frame.
+TEST(WindowCaptions, AnOpenMenuBarTitleShowsItsWholeCaptionInEveryLanguage) {
+    ProgramSetUp program;
+    frmMain *w = program.main;
+    auto *bar = w->findChild<QMenuBar *>(QStringLiteral("menuBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (const LanguageCase &l : kLanguages) {
+        SCOPED_TRACE(l.code);
+        testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
+        w->mOptionsLanguageSelect[l.index]->trigger();
+        const QColor ground = ui::MenuPalette::FromPalette(bar->palette()).menu;
+        int titles = 0;
+        for (QAction *title : bar->actions()) {
+            QMenu *menu = title->menu();
+            if (!menu || !title->isVisible())
+                continue;
+            SCOPED_TRACE(title->text().toStdString());
+            ++titles;
+            const QRect r = bar->actionGeometry(title);
+            ASSERT_FALSE(r.isEmpty());
+            // Every title fits on the bar (none goes behind its extension button).
+            EXPECT_LT(r.right(), bar->width()) << r.right() << " on a bar " << bar->width() << " wide";
+            const QImage closed = bar->grab().toImage();
+            bar->setActiveAction(title);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+            const QImage open = bar->grab().toImage();
+            menu->hide();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+            // The closed caption's ink as wide as the text's own, within the item.
+            const Ink before = InkIn(closed, r, ground);
+            ASSERT_GT(before.pixels, 0);
+            const QFontMetrics fm(bar->font());
+            const QString shown = QString(title->text()).remove(QLatin1Char('&'));
+            EXPECT_GE(before.right - before.left + 1, fm.tightBoundingRect(shown).width() - 1);
+            // Open: every pixel moved by (2, 1), none cut off, clear of the frame.
+            const Ink after = InkIn(open, r.adjusted(1, 1, -1, -1), ground);
+            EXPECT_EQ(after.pixels, before.pixels);
+            EXPECT_EQ(after.left, before.left + 2);
+            EXPECT_EQ(after.right, before.right + 2);
+            EXPECT_EQ(after.top, before.top + 1);
+            EXPECT_EQ(after.bottom, before.bottom + 1);
+            for (int y = before.top; y <= before.bottom; ++y)
+                for (int x = before.left; x <= before.right; ++x)
+                    ASSERT_EQ(open.pixelColor(x + 2, y + 1).rgb(), closed.pixelColor(x, y).rgb()) << x << "," << y;
+        }
+        EXPECT_GE(titles, 5);
+    }
+}
