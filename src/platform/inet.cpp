@@ -456,9 +456,11 @@ QString InetControl::OpenURL(const QString &url) {
     const QDeadlineTimer deadline = RequestTimeout > 0 ? QDeadlineTimer(qint64(RequestTimeout) * 1000)
                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
     for (int redirects = 0;; ++redirects) {
+        // Ended without a blanket disconnect: the reply reaches the network
+        // thread through signals of its own, and an abort that cannot get
+        // there leaves the connection open and the peer sending.
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
-                r->disconnect();
                 if (!r->isFinished())
                     r->abort();
                 r->deleteLater();
