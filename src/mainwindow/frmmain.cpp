@@ -970,6 +970,8 @@ QString frmMain::InetConnect(const QString &url) {
     platform::InetControl inet;
     inet.setObjectName(core::RandomString(10));
     inet.RequestTimeout = 60;
+    // The update check's and the log sync's answers are short texts.
+    inet.MaxReplyBytes = 1024 * 1024;
     return inet.OpenURL(url);
 }
 

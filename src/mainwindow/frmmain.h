@@ -86,7 +86,7 @@ public:
     bool isFetching() const { return fetching_; }
     // The transfer control's state changes: a completed reply goes to the page buffer.
     void Inet_StateChanged(int State);
-    // One HTTP GET through a control of its own (60-second limit); empty on failure.
+    // One HTTP GET through a control of its own (60 seconds, 1 MiB); empty on failure.
     QString InetConnect(const QString &url);
     void mMonthItem_Click(int index);
     void mFileWebSpace_Click();

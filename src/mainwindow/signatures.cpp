@@ -66,6 +66,8 @@ void Signatures::UpdatePremium(const QString &kind, const QString &text) {
         running_->Cancel();
     QPointer<platform::InetControl> inet = new platform::InetControl(this);
     inet->setObjectName(QStringLiteral("mPremiumInet"));
+    // The answer is not read: a short one is all it may be.
+    inet->MaxReplyBytes = 1024 * 1024;
     running_ = inet;
     if (inet->Execute(url) && inet->StillExecuting()) {
         QEventLoop loop;

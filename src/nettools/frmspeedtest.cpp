@@ -55,15 +55,19 @@ void saveSpeedTestSetting(const QString &name, const QString &value) {
 }
 
 // Serves events until done() holds; wake is a signal that may change it.
+// False when the program is ending: its loops serve no more events, so
+// waiting on would spin without end.
 template <typename Sender, typename Signal>
-void waitUntil(Sender *sender, Signal signal, const std::function<bool()> &done) {
+bool waitUntil(Sender *sender, Signal signal, const std::function<bool()> &done) {
     while (!done()) {
         QEventLoop loop;
         const auto c = QObject::connect(sender, signal, &loop, [&loop] { loop.quit(); });
-        if (!done())
-            loop.exec();
+        const int result = done() ? 0 : loop.exec();
         QObject::disconnect(c);
+        if (result < 0)
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -127,6 +131,7 @@ frmSpeedTest::frmSpeedTest(QWidget *parent) : QDialog(parent) {
 
     SpeedTest = new platform::InetControl(this);
     SpeedTest->setObjectName(QStringLiteral("SpeedTest"));
+    SpeedTest->MaxReplyBytes = kPageByteLimit;
     for (size_t i = 0; i < httpTest.size(); ++i) {
         httpTest[i] = new con_HTTP_Download(this);
         httpTest[i]->setObjectName(QStringLiteral("httpTest_%1").arg(i));
@@ -226,7 +231,10 @@ bool frmSpeedTest::upload(double &seconds) {
     clock.start();
     if (!IsWebAddress(UploadUrl) || !SpeedTest->ExecuteBytes(UploadUrl, QStringLiteral("POST"), body))
         return false;
-    waitUntil(SpeedTest, &platform::InetControl::Finished, [this] { return !SpeedTest->StillExecuting(); });
+    if (!waitUntil(SpeedTest, &platform::InetControl::Finished, [this] { return !SpeedTest->StillExecuting(); })) {
+        SpeedTest->Cancel();
+        return false;
+    }
     seconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const int status = SpeedTest->ResponseCode();
     return status >= 200 && status <= 299;
@@ -285,9 +293,17 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
     dl->SetShowProgress(false);
     dl->setVisible(false);
     dl->ShowErrorBox = !automatic;
+    // What the test asked for, with a clear margin: past either limit the
+    // download ends with its error, nothing kept.
+    dl->MaxBytes = kDownloadByteLimit;
+    dl->TimeLimitMs = DownloadTimeLimitMs;
     DownloadsDone = 0;
-    if (!target.isEmpty() && dl->BeginDownload(false))
-        waitUntil(dl, &con_HTTP_Download::DLComplete, [this] { return DownloadsDone >= 1; });
+    if (!target.isEmpty() && dl->BeginDownload(false) &&
+        !waitUntil(dl, &con_HTTP_Download::DLComplete, [this] { return DownloadsDone >= 1; })) {
+        // The program is ending.
+        dl->CancelDownload();
+        return;
+    }
 
     // 5. The file must carry the digest the server gave.
     if (target.isEmpty() || FileMD5(target) != DownloadDigest) {

@@ -93,6 +93,8 @@ public:
 
     // How a ping target is measured (tests give their own).
     std::function<PingResult(const QString &)> Ping = PingHost;
+    // The longest the test file's download may take, in milliseconds.
+    int DownloadTimeLimitMs = kDownloadTimeLimitMs;
 
     // Controls.
     ui::VelnorButton *cmdOK = nullptr, *cmdClipboard = nullptr, *cmdClose = nullptr;

@@ -232,7 +232,7 @@ void frmUpdate::CheckForUpdate() {
         stop(QStringLiteral("Error 222"), t.TxtErrorFileTransfer);
         return;
     }
-    const bool listed = fetch(UpdateListUrl());
+    const bool listed = fetch(UpdateListUrl(), kListByteLimit, ListSeconds);
     if (cancelled_)
         return;
     const std::optional<QList<UpdateAction>> actions =
@@ -286,11 +286,19 @@ void frmUpdate::CheckForUpdate() {
     setButton(kFinish);
 }
 
-bool frmUpdate::fetch(const QString &url) {
+bool frmUpdate::fetch(const QString &url, qint64 maxBytes, int seconds) {
     platform::InetControl *inet = TransferControl();
     int state = platform::icNone;
     const auto watch = connect(inet, &platform::InetControl::StateChanged, this, [&state](int s) { state = s; });
-    if (!inet->Execute(url)) {
+    // The limits are read when the request starts.
+    const qint64 ownBytes = inet->MaxReplyBytes;
+    const int ownSeconds = inet->RequestTimeout;
+    inet->MaxReplyBytes = maxBytes;
+    inet->RequestTimeout = seconds;
+    const bool started = inet->Execute(url);
+    inet->MaxReplyBytes = ownBytes;
+    inet->RequestTimeout = ownSeconds;
+    if (!started) {
         disconnect(watch);
         return false;
     }
@@ -326,7 +334,7 @@ bool frmUpdate::DownloadUpdateFile(const QString &url, const QString &md5) {
     if (inet->StillExecuting() || name.isEmpty() || folder.isEmpty() || !IsUpdateTransferUrl(url))
         return transferError();
 
-    if (!fetch(url))
+    if (!fetch(url, kFileByteLimit, FileSeconds))
         return cancelled_ ? false : transferError();
 
     // Written whole or not at all, readable by the user alone.

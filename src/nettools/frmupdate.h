@@ -57,6 +57,14 @@ public:
     // fails it is deleted. False (after its message) on any failure.
     bool DownloadUpdateFile(const QString &url, const QString &md5);
 
+    // The limits of the action list and of each file.
+    static constexpr qint64 kListByteLimit = 1024 * 1024;
+    static constexpr int kListSeconds = 60;
+    static constexpr qint64 kFileByteLimit = platform::InetControl::kMaxReplyBytes;
+    static constexpr int kFileSeconds = 600;
+    int ListSeconds = kListSeconds;
+    int FileSeconds = kFileSeconds;
+
     QString Tag() const { return tag_; }
     bool Running() const { return running_; }
 
@@ -72,8 +80,10 @@ protected:
 
 private:
     // Fetches url through the transfer control and waits for it: true when
-    // a whole reply with status 200 came and the user did not cancel.
-    bool fetch(const QString &url);
+    // a whole reply with status 200 came within the limits (the most bytes
+    // and seconds it may take; the control's own are restored after) and
+    // the user did not cancel.
+    bool fetch(const QString &url, qint64 maxBytes, int seconds);
     void setButton(const QString &word);
     void giveBackMainWindow();
     void errorBox(const QString &title, const QString &text);

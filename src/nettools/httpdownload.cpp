@@ -2,9 +2,11 @@
 
 #include "base/colors.h"
 #include "platform/inet.h"
+#include "platform/nofollow.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -12,7 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -21,6 +23,8 @@ namespace nettools {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// The bytes taken from the reply at a time.
+constexpr qint64 kPieceBytes = 64 * 1024;
 
 bool isWebAddress(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
@@ -38,7 +42,11 @@ int buttonCode(Qt::MouseButtons b) {
 
 } // namespace
 
-con_HTTP_Download::con_HTTP_Download(QWidget *parent) : QWidget(parent) { InitProperties(); }
+con_HTTP_Download::con_HTTP_Download(QWidget *parent) : QWidget(parent), limit_(new QTimer(this)) {
+    limit_->setSingleShot(true);
+    connect(limit_, &QTimer::timeout, this, &con_HTTP_Download::onTimeLimit);
+    InitProperties();
+}
 
 con_HTTP_Download::~con_HTTP_Download() { dropReply(); }
 
@@ -185,6 +193,9 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
     succeeded_ = false;
     totalDuration_ = 0;
     redirects_ = 0;
+    written_ = 0;
+    announced_ = -1;
+    maxBytes_ = std::max<qint64>(0, MaxBytes);
 
     const QUrl url(fileUrl_, QUrl::StrictMode);
     if (!isWebAddress(url)) {
@@ -199,6 +210,8 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
         return false;
     }
     downloading_ = true;
+    if (TimeLimitMs > 0)
+        limit_->start(TimeLimitMs);
     startHop(url);
     if (!wait)
         return true;
@@ -223,7 +236,10 @@ void con_HTTP_Download::startHop(const QUrl &url) {
     request.setSslConfiguration(platform::TlsConfiguration());
     hopChecked_ = false;
     hopConnected_ = false;
+    announced_ = -1;
     QNetworkReply *reply = platform::SharedNetworkManager()->get(request);
+    // The socket is read only as fast as the file takes the body.
+    reply->setReadBufferSize(kReadBufferBytes);
     reply_ = reply;
     connect(reply, &QNetworkReply::requestSent, this, [this, reply] {
         if (reply != reply_ || hopConnected_)
@@ -298,7 +314,13 @@ void con_HTTP_Download::onMetaData() {
     }
     if (!downloading_ || reply != reply_)
         return;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    announced_ = known && announced >= 0 ? announced : -1;
+    if (maxBytes_ > 0 && announced_ > maxBytes_) {
+        fail(99, QStringLiteral("Reply too large: %1 bytes announced").arg(announced_));
+        return;
+    }
     fileSize_ = static_cast<int32_t>(std::clamp<qint64>(announced, 0, INT32_MAX));
     emit DLFileSize(fileSize_);
     if (downloading_ && reply == reply_)
@@ -311,28 +333,39 @@ void con_HTTP_Download::onReadyRead() {
         onMetaData();
     if (!downloading_ || !reply_ || !hopChecked_)
         return;
-    const QByteArray data = reply_->readAll();
-    if (data.isEmpty())
-        return;
-    if (!file_) {
-        // The name the file takes: after a followed redirect, the target's
-        // last segment when that is a plain file name.
-        if (!redirectFile_.isEmpty() && renameOnRedirect_) {
-            const QString name = LastSegment(QUrl(redirectFile_).path());
-            if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
-                saveFileName_ = JoinPath(saveFilePath_, name);
-        }
-        file_ = std::make_unique<QSaveFile>(saveFileName_);
-        if (!file_->open(QIODevice::WriteOnly)) {
-            fail(4, file_->errorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
+    QNetworkReply *reply = reply_;
+    char piece[kPieceBytes];
+    for (;;) {
+        const qint64 n = reply->read(piece, kPieceBytes);
+        if (n <= 0)
+            return;
+        if (maxBytes_ > 0 && written_ + n > maxBytes_) {
+            fail(99, QStringLiteral("Reply too large: more than %1 bytes").arg(maxBytes_));
             return;
         }
+        if (!file_) {
+            // The name the file takes: after a followed redirect, the
+            // target's last segment when that is a plain file name.
+            if (!redirectFile_.isEmpty() && renameOnRedirect_) {
+                const QString name = LastSegment(QUrl(redirectFile_).path());
+                if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
+                    saveFileName_ = JoinPath(saveFilePath_, name);
+            }
+            file_ = std::make_unique<platform::StagedFile>();
+            if (!file_->Open(QDir::fromNativeSeparators(saveFileName_), 0600)) {
+                fail(4, file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
+                return;
+            }
+        }
+        if (!file_->Write(piece, n)) {
+            fail(4, file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
+            return;
+        }
+        written_ += n;
+        // The reply may have been ended meanwhile.
+        if (reply != reply_)
+            return;
     }
-    if (file_->write(data) != data.size()) {
-        fail(4, file_->errorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
-        return;
-    }
-    written_ += data.size();
 }
 
 void con_HTTP_Download::onProgress(qint64 received, qint64 total) {
@@ -360,23 +393,36 @@ void con_HTTP_Download::onFinished() {
         fail(99, QStringLiteral("No HTTP reply"));
         return;
     }
+    // A connection that ends in the middle of the body can reach the reply
+    // as its regular end (Qt 6.4 reads a closed socket as the end of a body
+    // without a length): a body short of what was announced is an error.
+    if (announced_ >= 0 && written_ < announced_) {
+        fail(99, QStringLiteral("Reply cut short: %1 of %2 bytes").arg(written_).arg(announced_));
+        return;
+    }
     if (written_ <= 0) {
         fail(3, QStringLiteral("Zero bytes retrieved"));
         return;
     }
-    if (!file_->commit()) {
-        const QString text = file_->errorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']');
+    if (!file_->Commit()) {
+        const QString text = file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']');
         file_.reset();
         fail(4, text);
         return;
     }
     file_.reset();
+    limit_->stop();
     dropReply();
     bytesRead_ = static_cast<int32_t>(std::min<qint64>(written_, INT32_MAX));
     succeeded_ = true;
     downloading_ = false;
     update();
     emit DLComplete(bytesRead_);
+}
+
+void con_HTTP_Download::onTimeLimit() {
+    if (downloading_)
+        fail(99, QStringLiteral("Download took longer than %1 seconds").arg(TimeLimitMs / 1000.0));
 }
 
 void con_HTTP_Download::dropReply() {
@@ -390,11 +436,10 @@ void con_HTTP_Download::dropReply() {
 }
 
 void con_HTTP_Download::stopTransfer() {
+    limit_->stop();
     dropReply();
-    if (file_) {
-        file_->cancelWriting();
-        file_.reset();
-    }
+    // What was written goes with it.
+    file_.reset();
     written_ = 0;
     percent_ = 0;
     update();

@@ -3,11 +3,14 @@
 // refusing or following redirects and painting its own progress bar.
 //
 // It uses the process's network manager and TLS set-up (the same as the
-// transfer control's), never a cache. The file is replaced whole once the
-// last byte is in; a transfer that fails leaves the old file as it was. A
-// reply other than 2xx is an error (99), never saved as the file. Every
-// error is followed by DLComplete(0), so a caller waiting for DLComplete
-// always wakes.
+// transfer control's), never a cache. The body streams to a new file beside
+// the target, made relative to the folder's descriptor without following a
+// link, and replaces the target whole once the last byte is in; a transfer
+// that fails removes what it wrote and leaves the old file as it was. A
+// reply other than 2xx, a body shorter than its announced length and one
+// past the control's byte or time limit are errors (99), never saved as the
+// file. Every error is followed by DLComplete(0), so a caller waiting for
+// DLComplete always wakes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -20,7 +23,8 @@
 #include <memory>
 
 class QNetworkReply;
-class QSaveFile;
+class QTimer;
+namespace platform { class StagedFile; }
 
 namespace ui { class PropertyBag; }
 
@@ -79,6 +83,21 @@ public:
     // automatic speed test turns it off).
     bool ShowErrorBox = true;
 
+    // The limits of a download, read by BeginDownload: the most bytes its
+    // body may hold (a reply that announces more is refused at its head)
+    // and the longest it may take, in milliseconds; 0 for none. Past either
+    // it ends with error 99 and DLComplete(0), nothing of it kept.
+    static constexpr qint64 kDefaultMaxBytes = 32 * 1024 * 1024;
+    static constexpr int kDefaultTimeLimitMs = 300 * 1000;
+    qint64 MaxBytes = kDefaultMaxBytes;
+    int TimeLimitMs = kDefaultTimeLimitMs;
+    // What a reply may hold unread at a time: the socket is not read further
+    // while this much waits, so the memory a download takes does not grow
+    // with the file, however fast the peer or busy the program. (On
+    // loopback 64 KiB also moved the most bytes a second: larger buffers
+    // went slower, to 0.3x at 4 MiB.)
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
     // Starts downloading FileURL into SaveFileName. False, and nothing else,
     // while a download runs or FileURL or SaveFilePath is empty. With wait,
     // serves events until the download ends and returns whether it was
@@ -125,6 +144,7 @@ private:
     void onReadyRead();
     void onProgress(qint64 received, qint64 total);
     void onFinished();
+    void onTimeLimit();
     void dropReply();
     // Ends the transfer: no reply, no half-written file, the bar cleared.
     void stopTransfer();
@@ -154,7 +174,10 @@ private:
     double totalDuration_ = 0;
 
     QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<platform::StagedFile> file_;
+    QTimer *limit_ = nullptr;
+    qint64 maxBytes_ = 0;
+    qint64 announced_ = -1;   // the body length the reply announced, -1 none
     bool hopChecked_ = false;   // the reply's head has been looked at
     bool hopConnected_ = false;
     int redirects_ = 0;

@@ -136,6 +136,29 @@ QUrl redirectTarget(const QNetworkReply *reply) {
     return target;
 }
 
+// The body length a reply announces, or -1 when it announces none.
+qint64 announcedLength(const QNetworkReply *reply) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 n = length.isValid() ? length.toLongLong(&ok) : -1;
+    return ok && n >= 0 ? n : -1;
+}
+
+// Whether a reply ended with less body than it announced. The network layer
+// (Qt 6.4) can take a connection that closes in the middle of a body for
+// the end of that body: the reply then finishes without an error, its
+// error arriving after it, or never. A HEAD reply, a 204 and a 304 announce
+// a length but carry no body.
+bool cutShort(const QNetworkReply *reply, qint64 received) {
+    if (reply->operation() == QNetworkAccessManager::HeadOperation)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status == 204 || status == 304)
+        return false;
+    const qint64 announced = announcedLength(reply);
+    return announced >= 0 && received < announced;
+}
+
 QByteArray charsetOf(const QByteArray &contentType) {
     for (const QByteArray &part : contentType.split(';')) {
         const QByteArray param = part.trimmed();
@@ -206,6 +229,7 @@ bool InetControl::ExecuteBytes(const QString &url, const QString &operation, con
     headerText_ = requestHeaders;
     dropBodyHeaders_ = false;
     redirects_ = 0;
+    maxBytes_ = std::max<qint64>(0, MaxReplyBytes);
     sendHop(address);
     executing_ = true;
     armTimer(RequestTimeout);
@@ -239,25 +263,36 @@ void InetControl::sendHop(const QUrl &url) {
     else
         reply = manager->sendCustomRequest(request, method_, data_);
 
+    // The socket is read only as fast as the body is taken from the reply.
+    reply->setReadBufferSize(kReadBufferBytes);
     reply_ = reply;
+    hopBytes_ = 0;
+    // A body announced past the limit is refused before it comes.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply == reply_ && announcedLength(reply) > maxBytes_ && !reply->isFinished()) {
+            tooLarge_ = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != reply_)
             return;
-        // The body of a redirect that is followed is no part of the reply.
-        if (redirectTarget(reply).isValid()) {
-            reply->readAll();
+        // Counted as it comes, the body of a redirect too; past the limit
+        // the transfer ends at once.
+        const QByteArray piece = reply->readAll();
+        hopBytes_ += piece.size();
+        if (hopBytes_ > maxBytes_) {
+            tooLarge_ = true;
+            reply->abort();
             return;
         }
-        body_ += reply->readAll();
+        // The body of a redirect that is followed is no part of the reply.
+        if (redirectTarget(reply).isValid())
+            return;
+        body_ += piece;
         if (!receiving_) {
             receiving_ = true;
             emit StateChanged(icReceivingResponse);
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (reply == reply_ && received > kMaxReplyBytes && !reply->isFinished()) {
-            tooLarge_ = true;
-            reply->abort();
         }
     });
     connect(reply, &QNetworkReply::finished, this, &InetControl::onReplyFinished);
@@ -308,12 +343,20 @@ void InetControl::onReplyFinished() {
         return;
     }
     timer_->stop();
-    body_ += reply->readAll();
+    if (!tooLarge_) {
+        const QByteArray rest = reply->readAll();
+        body_ += rest;
+        hopBytes_ += rest.size();
+        tooLarge_ = hopBytes_ > maxBytes_;
+    }
     responseCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     headers_ = reply->rawHeaderPairs();
-    const bool whole = isWholeResponse(reply) && !next.isValid() && !tooLarge_;
+    const bool shortBody = !tooLarge_ && isWholeResponse(reply) && cutShort(reply, body_.size());
+    const bool whole = isWholeResponse(reply) && !next.isValid() && !tooLarge_ && !shortBody;
     if (tooLarge_)
         responseInfo_ = QStringLiteral("Reply too large");
+    else if (shortBody)
+        responseInfo_ = QStringLiteral("Reply cut short");
     else if (!whole)
         responseInfo_ = next.isValid() ? QStringLiteral("Too many redirects") : reply->errorString();
     else
@@ -409,37 +452,62 @@ QString InetControl::OpenURL(const QString &url) {
     QUrl address(url, QUrl::TolerantMode);
     if (!isWebAddress(address))
         return QString();
+    const qint64 maxBytes = std::max<qint64>(0, MaxReplyBytes);
     const QDeadlineTimer deadline = RequestTimeout > 0 ? QDeadlineTimer(qint64(RequestTimeout) * 1000)
                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
     for (int redirects = 0;; ++redirects) {
+        // Ended without a blanket disconnect: the reply reaches the network
+        // thread through signals of its own, and an abort that cannot get
+        // there leaves the connection open and the peer sending.
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
-                r->disconnect();
                 if (!r->isFinished())
                     r->abort();
                 r->deleteLater();
             });
-        if (!reply->isFinished()) {
-            QEventLoop loop;
+        QNetworkReply *raw = reply.get();
+        raw->setReadBufferSize(kReadBufferBytes);
+        // The body is taken as it comes and counted; past the limit, or
+        // announced past it, the reply is broken off (and so no whole reply).
+        QByteArray body;
+        bool tooLarge = false;
+        auto take = [&] {
+            if (tooLarge)
+                return;
+            body += raw->readAll();
+            if (body.size() > maxBytes) {
+                tooLarge = true;
+                body.clear();
+                if (!raw->isFinished())
+                    raw->abort();
+            }
+        };
+        QEventLoop loop;
+        connect(raw, &QNetworkReply::metaDataChanged, &loop, [&] {
+            if (!tooLarge && announcedLength(raw) > maxBytes && !raw->isFinished()) {
+                tooLarge = true;
+                raw->abort();
+            }
+        });
+        connect(raw, &QNetworkReply::readyRead, &loop, take);
+        if (!raw->isFinished()) {
             QTimer limit;
             limit.setSingleShot(true);
-            connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            connect(raw, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-            // A reply past the limit is broken off (and so no whole reply).
-            QNetworkReply *raw = reply.get();
-            connect(raw, &QNetworkReply::downloadProgress, &loop, [raw](qint64 received, qint64) {
-                if (received > kMaxReplyBytes && !raw->isFinished())
-                    raw->abort();
-            });
             if (!deadline.isForever())
                 limit.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
             loop.exec();
         }
-        if (!reply->isFinished() || !isWholeResponse(reply.get()))
+        raw->disconnect(&loop);
+        if (!raw->isFinished() || tooLarge || !isWholeResponse(raw))
             return QString();
-        const QUrl next = redirectTarget(reply.get());
+        take();
+        if (tooLarge || cutShort(raw, body.size()))
+            return QString();
+        const QUrl next = redirectTarget(raw);
         if (!next.isValid())
-            return DecodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+            return DecodeBody(body, raw->rawHeader("Content-Type"));
         if (redirects == kMaxRedirects)
             return QString();
         address = next;

@@ -7,7 +7,8 @@
 //   status (a 401 or 504 page too) completes: its body is read with GetChunk,
 //   its status with ResponseCode. A request that fails before a whole reply
 //   has arrived (connection refused, name not found, TLS failure, a reply cut
-//   short, the request time-out) ends in icError and has no body.
+//   short of its announced length or by a reset, the request time-out, a
+//   body past MaxReplyBytes) ends in icError and has no body.
 // - OpenURL fetches a document and waits for it (a local event loop, so
 //   windows and timers stay live), within RequestTimeout.
 // - Every control of the process shares one cookie store, kept for the life
@@ -66,10 +67,18 @@ public:
     // Read when a request starts.
     int RequestTimeout = 60;
 
-    // The most a reply's body may hold: a longer reply is broken off and
-    // ends in the error state ("Reply too large"), so a peer that never
-    // stops sending cannot fill the memory.
+    // The most a reply's body may hold: a longer reply, or one that
+    // announces a longer body, is broken off and ends in the error state
+    // ("Reply too large"), so a peer that never stops sending cannot fill
+    // the memory. Read when a request starts; each reader sets what it
+    // needs, kMaxReplyBytes unless it says otherwise.
     static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+    qint64 MaxReplyBytes = kMaxReplyBytes;
+
+    // What a reply may hold unread at a time. The socket is not read further
+    // while this much waits, so a peer can never be ahead of the program by
+    // more, however busy the program is.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     // Starts a request. operation: "GET" when empty, else the HTTP method
     // ("POST", "HEAD", ...). data: the request body, sent as UTF-8.
@@ -152,6 +161,8 @@ private:
     int responseCode_ = 0;
     QString responseInfo_;
     bool tooLarge_ = false;
+    qint64 maxBytes_ = kMaxReplyBytes;
+    qint64 hopBytes_ = 0;
     QList<QPair<QByteArray, QByteArray>> headers_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -108,6 +109,112 @@ bool MakePrivateFolders(const QString &dir, QString *why) {
         ::chmod(p.constData(), 0700);
     }
     return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+StagedFile::~StagedFile() { Discard(); }
+
+bool StagedFile::failWith(int err) {
+    error_ = QString::fromLocal8Bit(std::strerror(err));
+    return false;
+}
+
+bool StagedFile::Open(const QString &path, mode_t mode) {
+    Discard();
+    error_.clear();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+    if (name.isEmpty() || name == "." || name == "..")
+        return failWith(EINVAL);
+    dirFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd_ < 0)
+        return failWith(errno);
+    // The folder must be the user's own.
+    struct stat st {};
+    const bool statted = ::fstat(dirFd_, &st) == 0;
+    const int refused = !statted ? errno : (st.st_uid != ::geteuid() ? EPERM : 0);
+    if (refused != 0) {
+        ::close(dirFd_);
+        dirFd_ = -1;
+        return failWith(refused);
+    }
+    // A hidden name beside the final one, unique by a random part.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char random[7];
+        for (char &c : random)
+            c = "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+        random[6] = '\0';
+        const QByteArray staged = '.' + name.left(200) + '.' + random;
+        const int fd = ::openat(dirFd_, staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                mode);
+        if (fd >= 0) {
+            fd_ = fd;
+            name_ = name;
+            staged_ = staged;
+            return true;
+        }
+        if (errno != EEXIST) {
+            const int err = errno;
+            ::close(dirFd_);
+            dirFd_ = -1;
+            return failWith(err);
+        }
+    }
+    ::close(dirFd_);
+    dirFd_ = -1;
+    return failWith(EEXIST);
+}
+
+bool StagedFile::Write(const char *data, qint64 size) {
+    if (fd_ < 0)
+        return failWith(EBADF);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failWith(n == 0 ? ENOSPC : errno);
+        done += n;
+    }
+    return true;
+}
+
+bool StagedFile::Commit() {
+    if (fd_ < 0)
+        return failWith(EBADF);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 || ::renameat(dirFd_, staged_.constData(), dirFd_, name_.constData()) != 0) {
+        failWith(errno);
+        const QString why = error_;
+        Discard();
+        error_ = why;
+        return false;
+    }
+    staged_.clear();
+    ::close(dirFd_);
+    dirFd_ = -1;
+    return true;
+}
+
+void StagedFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (dirFd_ >= 0) {
+        if (!staged_.isEmpty())
+            ::unlinkat(dirFd_, staged_.constData(), 0);
+        ::close(dirFd_);
+        dirFd_ = -1;
+    }
+    staged_.clear();
+    name_.clear();
 }
 
 } // namespace platform

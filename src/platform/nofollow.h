@@ -29,3 +29,44 @@ bool WriteAt(int fd, const QByteArray &bytes, off_t offset);
 bool MakePrivateFolders(const QString &dir, QString *why);
 
 } // namespace platform
+
+namespace platform {
+
+// A file written under a fresh name inside a folder of the user's own and
+// put in place whole. The folder is opened without following a link at its
+// place (O_DIRECTORY | O_NOFOLLOW) and must belong to the user; the file is
+// created relative to that folder's descriptor (O_EXCL | O_NOFOLLOW), so no
+// link planted in the folder is ever written through. Commit renames it over
+// the final name (a link there is replaced, not followed); a file that is
+// not committed is removed, whatever ends the writing.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    // Starts the file that will become path (a folder and a plain name),
+    // with mode (less the umask). False, with ErrorString set, when the
+    // folder cannot be used or the file cannot be made.
+    bool Open(const QString &path, mode_t mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Appends size bytes; false, with ErrorString set, when they cannot all
+    // be written.
+    bool Write(const char *data, qint64 size);
+    // Puts the file in place under its final name.
+    bool Commit();
+    // Removes the file written so far (nothing when none).
+    void Discard();
+    QString ErrorString() const { return error_; }
+
+private:
+    bool failWith(int err);
+    int dirFd_ = -1;
+    int fd_ = -1;
+    QByteArray name_;
+    QByteArray staged_;
+    QString error_;
+};
+
+} // namespace platform

@@ -142,6 +142,7 @@ void ProviderRequest(const RequestStep &step) {
         return;
     platform::InetControl &inet = *frame.Inet;
     inet.RequestTimeout = kRequestTimeoutSeconds;
+    inet.MaxReplyBytes = platform::InetControl::kMaxReplyBytes;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         // Emptied first, so that a request that never completes cannot pass
         // with the previous step's page.

@@ -9,8 +9,10 @@
 #include "nettools/frmupdate.h"
 #include "nettools/update_service.h"
 #include "platform/inet.h"
+#include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/processes.h"
+#include "support/streamserver.h"
 #include "support/tempenv.h"
 #include "ui/fakebrowser.h"
 #include "ui/velnorbutton.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -456,6 +459,42 @@ TEST_F(UpdateWindowTest, ARoleForcedToHttpFetchesOverHttp) {
     EXPECT_TRUE(answerer.boxes.isEmpty()) << answerer.boxes.join("\n").toStdString();
     EXPECT_EQ(readFile(folder() + "/setup.bin"), setupFile);
     EXPECT_TRUE(server.journal().isEmpty());
+}
+
+TEST_F(UpdateWindowTest, HostileListsAndFilesStopTheUpdateWithinTheirLimitsKeepingNothing) {
+    window.ListSeconds = 3;
+    window.FileSeconds = 3;
+    HttpServer plain;
+    ASSERT_TRUE(plain.isListening());
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+        for (const bool list : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (list ? " (list)" : " (file)"));
+            testsupport::StreamServer peer(c.plan);
+            if (list) {
+                core::SaveRegSetting("Server", peer.url(QString()), "Hosts");
+            } else {
+                core::SaveRegSetting("Server", plain.baseUrl(), "Hosts");
+                plain.route("GET", "/update/true.php",
+                            HttpResponse::text((action("G", "setup.bin", peer.url("/files/setup.bin"), setupFile) +
+                                                "</vondrel>")
+                                                   .toUtf8()));
+            }
+            answerer.boxes.clear();
+            ASSERT_TRUE(testsupport::ResetPeakMemory());
+            const int64_t before = testsupport::ResidentMemory();
+            QElapsedTimer clock;
+            clock.start();
+            install();
+            EXPECT_LT(clock.elapsed(), 60000);
+            EXPECT_LT(testsupport::PeakMemory() - before,
+                      testsupport::MemoryAllowance(list ? frmUpdate::kListByteLimit : frmUpdate::kFileByteLimit));
+            EXPECT_EQ(answerer.titles(), QStringList{list ? "Error 221" : "Error 222"});
+            EXPECT_EQ(folderFiles(), QStringList());
+            EXPECT_FALSE(window.Running());
+            EXPECT_EQ(peer.requests(), 1);
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 20000));
+        }
+    }
 }
 
 TEST_F(UpdateWindowTest, TheOtherChoicesFetchNothing) {

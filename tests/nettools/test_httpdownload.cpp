@@ -3,12 +3,15 @@
 // every failure followed by DLComplete(0), and the stored properties.
 #include "base/colors.h"
 #include "nettools/httpdownload.h"
+#include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/processes.h"
+#include "support/streamserver.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -240,6 +243,112 @@ TEST(HttpDownload, EveryFailureRaisesItsErrorThenCompleteZeroAndWritesNothing) {
         EXPECT_EQ(f.log.lines.count("Complete 0"), 1) << c.name;
         EXPECT_TRUE(QDir(f.dir.path()).entryList(QDir::Files).isEmpty()) << c.name;
         EXPECT_EQ(f.control.Percent(), 0.0f) << c.name;
+    }
+}
+
+// Every file of a folder, hidden ones (a half-written download) included.
+QStringList allFiles(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNothingKept) {
+    using testsupport::StreamServer;
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+        SCOPED_TRACE(c.name);
+        StreamServer server(c.plan);
+        QTemporaryDir dir;
+        con_HTTP_Download control;
+        EventLog log(control);
+        control.ShowErrorBox = false;
+        control.MaxBytes = kCap;
+        control.TimeLimitMs = 3000;
+        control.SetSaveFilePath(dir.path());
+        control.SetFileURL(server.url("/x.dat"));
+        ASSERT_TRUE(testsupport::ResetPeakMemory());
+        const int64_t before = testsupport::ResidentMemory();
+        testsupport::LoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(control.BeginDownload(false));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.ended(); }, 60000)) << log.lines.join(" | ").toStdString();
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_LT(watch.longestGapMs(), 5000) << "the event loop stalled";
+        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
+        ASSERT_GE(log.lines.size(), 2);
+        EXPECT_TRUE(log.lines.at(log.lines.size() - 2).startsWith("Error 99 ")) << log.lines.join(" | ").toStdString();
+        EXPECT_EQ(log.lines.last(), "Complete 0");
+        EXPECT_EQ(log.lines.count("Complete 0"), 1);
+        EXPECT_FALSE(control.Downloading());
+        EXPECT_EQ(allFiles(dir.path()), QStringList()) << "nothing of the download is kept";
+        // The peer's connection ends: the socket is no longer read.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+        EXPECT_LT(server.bodyBytesSent(), kCap + 32 * 1024 * 1024);
+    }
+}
+
+TEST(HttpDownload, AFileUpToTheByteLimitIsKeptWholeAndOneByteMoreIsRefused) {
+    using testsupport::StreamServer;
+    for (const qint64 size : {qint64(3 * 1024 * 1024), qint64(3 * 1024 * 1024 + 1)}) {
+        StreamServer server({StreamServer::Kind::File, size});
+        QTemporaryDir dir;
+        con_HTTP_Download control;
+        EventLog log(control);
+        control.ShowErrorBox = false;
+        control.MaxBytes = 3 * 1024 * 1024;
+        control.SetSaveFilePath(dir.path());
+        control.SetFileURL(server.url("/x.dat"));
+        EXPECT_EQ(control.BeginDownload(true), size == control.MaxBytes) << size;
+        if (size == control.MaxBytes) {
+            EXPECT_EQ(log.lines.last(), QString("Complete %1").arg(size));
+            EXPECT_EQ(readFile(dir.filePath("x.dat")), StreamServer::Body(size));
+            EXPECT_EQ(allFiles(dir.path()), QStringList{"x.dat"});
+        } else {
+            EXPECT_EQ(log.lines.mid(log.lines.size() - 2),
+                      QStringList({"Error 99 Reply too large: 3145729 bytes announced", "Complete 0"}));
+            EXPECT_EQ(allFiles(dir.path()), QStringList());
+        }
+    }
+}
+
+TEST(HttpDownload, ALinkAtTheFileIsReplacedAndALinkForTheFolderIsRefusedTheirTargetsUntouched) {
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeFile(outside + "/victim.dat", "keep me");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/victim.dat").constData(),
+                        QFile::encodeName(dir.filePath("folder/to-file.dat")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/none.dat").constData(),
+                        QFile::encodeName(dir.filePath("folder/dangling.dat")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(dir.filePath("linked")).constData()),
+              0);
+    HttpServer server;
+    server.setFallback([](const testsupport::HttpRequest &) { return HttpResponse::text("fresh"); });
+    struct Case {
+        const char *folder, *name;
+        bool saved;
+    } cases[] = {
+        {"folder", "to-file.dat", true},
+        {"folder", "dangling.dat", true},
+        {"linked", "victim.dat", false},
+    };
+    for (const Case &c : cases) {
+        con_HTTP_Download d;
+        EventLog log(d);
+        d.ShowErrorBox = false;
+        d.SetSaveFilePath(dir.filePath(c.folder));
+        d.SetFileURL(server.baseUrl() + "/" + c.name);
+        EXPECT_EQ(d.BeginDownload(true), c.saved) << c.name;
+        EXPECT_EQ(readFile(outside + "/victim.dat"), "keep me") << c.name;
+        EXPECT_FALSE(QFile::exists(outside + "/none.dat")) << c.name;
+        if (c.saved) {
+            EXPECT_FALSE(QFileInfo(dir.filePath(QString(c.folder) + "/" + c.name)).isSymLink()) << c.name;
+            EXPECT_EQ(readFile(dir.filePath(QString(c.folder) + "/" + c.name)), "fresh") << c.name;
+        } else {
+            EXPECT_TRUE(log.lines.at(log.lines.size() - 2).startsWith("Error 4 ")) << log.lines.join(" | ").toStdString();
+            EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{"victim.dat"});
+        }
     }
 }
 

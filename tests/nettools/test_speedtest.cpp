@@ -11,7 +11,11 @@
 #include "nettools/speedtest_data.h"
 #include "nettools/speedtest_schedule.h"
 #include "platform/registry.h"
+#include "platform/termination.h"
+#include "support/hostile.h"
+#include "support/processes.h"
 #include "support/httpserver.h"
+#include "support/streamserver.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
@@ -29,7 +33,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrlQuery>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace nettools;
 using testsupport::HttpRequest;
@@ -420,6 +428,81 @@ TEST(SpeedTest, EveryFailedStepEndsTheRunWithItsBoxAndNothingLoggedOrReported) {
             EXPECT_LE(site.server.requestsFor("/speedtest/upload.php").size(), 1) << c.name;
         }
     }
+}
+
+TEST(SpeedTest, AHostileTestFileEndsTheRunWithinItsLimitsKeepingNothing) {
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+        SCOPED_TRACE(c.name);
+        testsupport::StreamServer peer(c.plan);
+        Site site;
+        site.writeLog("01/12/2026 09:00;8000;900;20\r\n");
+        site.downloadUrl = peer.url("/files/1024.dat");
+        site.serveSetup(site.setupDocument());
+        Window w;
+        w.form.DownloadTimeLimitMs = 3000;
+        BoxWatcher boxes;
+        ASSERT_TRUE(testsupport::ResetPeakMemory());
+        const int64_t before = testsupport::ResidentMemory();
+        QElapsedTimer clock;
+        clock.start();
+        w.form.cmdOK_Click();
+        EXPECT_LT(clock.elapsed(), 60000);
+        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kDownloadByteLimit));
+        EXPECT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes.value(0).startsWith("Error 223|")) << boxes.boxes.join("\n").toStdString();
+        EXPECT_EQ(site.log(), "01/12/2026 09:00;8000;900;20\r\n");
+        EXPECT_TRUE(site.server.requestsFor("/speedtest/result.php").isEmpty());
+        EXPECT_EQ(QDir(site.env.root() + "/cache/vondrel").entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "nothing of the download is kept";
+        EXPECT_FALSE(w.form.Running());
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 20000));
+    }
+}
+
+TEST(SpeedTest, ATerminationSignalEndsTheProgramInTheMiddleOfAnEndlessDownload) {
+    testsupport::StreamServer peer({testsupport::StreamServer::Kind::Endless});
+    Site site;
+    site.downloadUrl = peer.url("/files/1024.dat");
+    site.serveSetup(site.setupDocument());
+    Window w;
+    // The program's own answer to the signal: its loops end.
+    platform::TerminationSignals termination([](int) { QCoreApplication::exit(0); });
+    ASSERT_TRUE(termination.isActive());
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        w.form.PerformSpeedTest(true);
+        returned = true;
+    });
+    QElapsedTimer sinceSignal;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        if (peer.bodyBytesSent() > 0 && !sinceSignal.isValid()) {
+            sinceSignal.start();
+            std::raise(SIGTERM);
+        }
+    });
+    signaller.start(10);
+    // A program that never ends would hang the suite: told and ended here.
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&ended] {
+        for (int i = 0; i < 600 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ended) {
+            std::fprintf(stderr, "the program did not end within a minute of SIGTERM\n");
+            std::_Exit(1);
+        }
+    });
+    const int rc = QCoreApplication::exec();
+    ended = true;
+    watchdog.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(returned) << "the run was left";
+    ASSERT_TRUE(sinceSignal.isValid());
+    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(sinceSignal.elapsed()));
+    EXPECT_LT(sinceSignal.elapsed(), 10000);
+    EXPECT_FALSE(w.form.Running());
+    EXPECT_FALSE(w.form.httpTest[0]->Downloading());
+    EXPECT_EQ(QDir(site.env.root() + "/cache/vondrel").entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(SpeedTest, ASecondRunWhileOneGoesIsRefused) {

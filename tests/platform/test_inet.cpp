@@ -3,8 +3,11 @@
 // cancel, large and cut replies, the shared cookie store, redirects, TLS
 // verification with the test authority, and the reply's text decoding.
 #include "platform/inet.h"
+#include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/printers.h"
+#include "support/processes.h"
+#include "support/streamserver.h"
 #include "support/tempenv.h"
 
 #include <QElapsedTimer>
@@ -337,6 +340,80 @@ TEST(InetControl, AReplyThatNeverEndsIsBrokenOffAtItsLimit) {
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/small"));
     ASSERT_TRUE(waitFinished(inet));
     EXPECT_EQ(inet.ResponseBytes(), QByteArray("small"));
+}
+
+TEST(InetControl, HostileBodiesEndInTheErrorStateWithinTheLimitsAndTheSocketStopsBeingRead) {
+    using testsupport::StreamServer;
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+        for (const bool synchronous : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (synchronous ? " (OpenURL)" : " (Execute)"));
+            StreamServer server(c.plan);
+            InetControl inet;
+            inet.MaxReplyBytes = kCap;
+            inet.RequestTimeout = 3;
+            StateLog log(inet);
+            ASSERT_TRUE(testsupport::ResetPeakMemory());
+            const int64_t before = testsupport::ResidentMemory();
+            testsupport::LoopWatch watch;
+            QElapsedTimer clock;
+            clock.start();
+            if (synchronous) {
+                EXPECT_EQ(inet.OpenURL(server.url("/page")), QString());
+            } else {
+                ASSERT_TRUE(inet.Execute(server.url("/page")));
+                ASSERT_TRUE(waitFinished(inet, 60000));
+                EXPECT_EQ(log.states.last(), platform::icError);
+                EXPECT_TRUE(inet.ResponseBytes().isEmpty());
+                EXPECT_EQ(inet.GetChunk(100), QString());
+                const QString expected = c.plan.kind == StreamServer::Kind::Drip ? "Request timed out"
+                                         : c.plan.kind == StreamServer::Kind::ResetMidBody ? QString()
+                                                                                          : "Reply too large";
+                if (!expected.isEmpty()) {
+                    EXPECT_EQ(inet.ResponseInfo(), expected);
+                }
+                // Only the program's own loop, not a wait of the test, served it.
+                EXPECT_LT(watch.longestGapMs(), 5000) << "the event loop stalled";
+            }
+            EXPECT_LT(clock.elapsed(), 30000);
+            EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+            EXPECT_LT(server.bodyBytesSent(), kCap + 32 * 1024 * 1024);
+        }
+    }
+}
+
+TEST(InetControl, ABodyShortOfItsAnnouncedLengthIsAnErrorNeverAPage) {
+    HttpServer server;
+    HttpResponse cut = HttpResponse::text(QByteArray(100000, 'p'));
+    cut.mode = HttpResponse::Mode::CutBody;
+    cut.cutAfter = 5000;
+    server.route("GET", "/cut", cut);
+    for (int run = 0; run < 20; ++run) {
+        InetControl inet;
+        StateLog log(inet);
+        ASSERT_TRUE(inet.Execute(server.baseUrl() + "/cut"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(log.states.last(), platform::icError) << run;
+        EXPECT_TRUE(inet.ResponseBytes().isEmpty()) << run;
+        EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/cut"), QString()) << run;
+    }
+}
+
+TEST(InetControl, EachReaderHasItsOwnByteLimit) {
+    using testsupport::StreamServer;
+    StreamServer exact({StreamServer::Kind::File, 100000});
+    StreamServer over({StreamServer::Kind::File, 100001});
+    InetControl inet;
+    inet.MaxReplyBytes = 100000;
+    ASSERT_TRUE(inet.Execute(exact.url()));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.ResponseBytes(), StreamServer::Body(100000));
+    EXPECT_EQ(inet.OpenURL(exact.url()).size(), 100000);
+    ASSERT_TRUE(inet.Execute(over.url()));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(inet.ResponseInfo(), "Reply too large");
+    EXPECT_EQ(inet.OpenURL(over.url()), QString());
 }
 
 TEST(InetControl, CookiesAreKeptForTheProcessAndSharedByEveryControl) {

@@ -14,7 +14,10 @@
 #include "providers/page_helpers.h"
 #include "providers/textbox.h"
 #include "provider_fixture.h"
+#include "support/hostile.h"
+#include "support/processes.h"
 #include "support/httpserver.h"
+#include "support/streamserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -330,6 +333,30 @@ TEST_F(FrameTest, EightMegabyteReplyIsCollectedWhole) {
     ProviderRequest(RequestStep::Get(server.baseUrl() + "/big"));
     EXPECT_EQ(context->PageBuffer.size(), big.size());
     EXPECT_TRUE(context->PageBuffer.startsWith("<html>bbb"));
+}
+
+TEST_F(FrameTest, HostilePagesFailTheStepWithinTheCapAndTheWaitLimit) {
+    frame.controls().waitLimitMs = 3000;
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+        SCOPED_TRACE(c.name);
+        testsupport::StreamServer site(c.plan);
+        {
+            ASSERT_TRUE(testsupport::ResetPeakMemory());
+            const int64_t before = testsupport::ResidentMemory();
+            testsupport::LoopWatch watch;
+            QElapsedTimer clock;
+            clock.start();
+            context->PageBuffer = QString::fromLatin1(page("old page"));
+            ProviderRequest(RequestStep::Get(site.url("/usage"), FormHeaders()));
+            EXPECT_LT(clock.elapsed(), 60000);
+            EXPECT_TRUE(context->PageBuffer.size() <= 100) << context->PageBuffer.size();
+            EXPECT_LT(testsupport::PeakMemory() - before,
+                      testsupport::MemoryAllowance(platform::InetControl::kMaxReplyBytes));
+            EXPECT_FALSE(frame.Inet().StillExecuting());
+        }
+        EXPECT_EQ(site.requests(), 3);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return site.connectionsEnded() == site.requests(); }, 20000));
+    }
 }
 
 TEST_F(FrameTest, StepWithoutACaseIssuesNothing) {

@@ -1,0 +1,198 @@
+#include "support/streamserver.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+} // namespace
+
+const QByteArray &StreamServer::Pattern() {
+    // 1 MiB of bytes that repeat only after a prime count, so that a shifted
+    // or repeated piece shows.
+    static const QByteArray pattern = [] {
+        QByteArray b(1 << 20, Qt::Uninitialized);
+        for (int i = 0; i < b.size(); ++i)
+            b[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+        return b;
+    }();
+    return pattern;
+}
+
+QByteArray StreamServer::Body(int64_t n) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(n));
+    while (out.size() < n)
+        out += Pattern().left(static_cast<qsizetype>(std::min<int64_t>(Pattern().size(), n - out.size())));
+    return out;
+}
+
+StreamServer::StreamServer(const Plan &plan) : plan_(plan) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(listenFd_, 16) == 0) {
+        socklen_t len = sizeof addr;
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+StreamServer::~StreamServer() {
+    stop_ = true;
+    acceptor_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (std::thread &t : workers)
+        t.join();
+    ::close(listenFd_);
+}
+
+QString StreamServer::url(const QString &path) const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+}
+
+void StreamServer::acceptLoop() {
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0)
+            continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_.emplace_back([this, fd] {
+            serve(fd);
+            ::close(fd);
+            ++ended_;
+        });
+    }
+}
+
+// Sends all of data, waiting for room in small steps so that the server can
+// stop; false once the reader has gone or the server stops.
+bool StreamServer::sendAll(int fd, const char *data, int64_t size, bool countBody) {
+    int64_t done = 0;
+    while (done < size) {
+        if (stop_)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLHUP))
+            return false;
+        const ssize_t n = ::send(fd, data + done, static_cast<size_t>(size - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+        if (countBody)
+            sent_ += n;
+    }
+    return true;
+}
+
+void StreamServer::serve(int fd) {
+    // The request's head.
+    QByteArray head;
+    while (!head.contains("\r\n\r\n")) {
+        if (stop_)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return;
+        head.append(buf, static_cast<qsizetype>(n));
+    }
+    ++requests_;
+
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    if (plan_.kind != Kind::Endless)
+        reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(plan_.length)) + "\r\n";
+    reply += "\r\n";
+    if (!sendAll(fd, reply.constData(), reply.size(), false))
+        return;
+
+    const QByteArray &pattern = Pattern();
+    switch (plan_.kind) {
+    case Kind::File: {
+        int64_t left = plan_.length;
+        while (left > 0) {
+            const int64_t n = std::min<int64_t>(left, pattern.size());
+            if (!sendAll(fd, pattern.constData(), n, true))
+                return;
+            left -= n;
+        }
+        ::shutdown(fd, SHUT_WR);
+        // Until the reader has taken the last byte and hung up.
+        char sink[256];
+        for (int i = 0; i < 200 && !stop_; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, kPollMs) > 0 && ::recv(fd, sink, sizeof sink, 0) <= 0)
+                break;
+        }
+        return;
+    }
+    case Kind::Endless:
+    case Kind::HugeLength:
+        while (sendAll(fd, pattern.constData(), pattern.size(), true)) {
+        }
+        return;
+    case Kind::Drip: {
+        int64_t at = 0;
+        while (at < plan_.length && !stop_) {
+            const int64_t n = std::min<int64_t>(plan_.dripBytes, plan_.length - at);
+            if (!sendAll(fd, pattern.constData() + (at % pattern.size()), n, true))
+                return;
+            at += n;
+            for (int waited = 0; waited < plan_.dripMs && !stop_; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, plan_.dripMs - waited)));
+        }
+        return;
+    }
+    case Kind::ResetMidBody: {
+        if (!sendAll(fd, pattern.constData(), std::min<int64_t>(plan_.cutAfter, pattern.size()), true))
+            return;
+        // Give the bytes time to leave, then end with a reset, not a close.
+        for (int i = 0; i < 20; ++i) {
+            int queued = 0;
+            if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        return;
+    }
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,75 @@
+// A loopback HTTP peer on its own thread that sends bodies a program must not
+// trust: one that never ends, one that announces a huge length, one that
+// drips, one cut by a reset, or a plain file of any size sent as fast as the
+// reader takes it. Being on its own thread, it goes on sending while the
+// program under test is busy, as a remote server would. Every request on
+// any path gets the same reply; each connection carries one.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class StreamServer {
+public:
+    enum class Kind {
+        File,          // `length` bytes of Pattern(), Content-Length given
+        Endless,       // no length, bytes until the reader hangs up
+        HugeLength,    // Content-Length `length`, bytes until the reader hangs up
+        Drip,          // Content-Length `length`, `dripBytes` every `dripMs`
+        ResetMidBody,  // Content-Length `length`, `cutAfter` bytes, then a reset (RST)
+    };
+    struct Plan {
+        Kind kind = Kind::File;
+        int64_t length = 0;
+        int64_t cutAfter = 0;
+        int dripBytes = 1;
+        int dripMs = 50;
+    };
+
+    explicit StreamServer(const Plan &plan);
+    ~StreamServer();
+    StreamServer(const StreamServer &) = delete;
+    StreamServer &operator=(const StreamServer &) = delete;
+
+    quint16 port() const { return port_; }
+    // "http://127.0.0.1:PORT" followed by path.
+    QString url(const QString &path = QStringLiteral("/file.dat")) const;
+
+    // Body bytes sent so far, over every connection.
+    int64_t bodyBytesSent() const { return sent_.load(); }
+    // Requests answered, and connections whose sending has ended (the reader
+    // hung up, the reply was whole, or it was reset).
+    int requests() const { return requests_.load(); }
+    int connectionsEnded() const { return ended_.load(); }
+
+    // The body's bytes: byte i is Pattern()[i % Pattern().size()].
+    static const QByteArray &Pattern();
+    // The first n bytes of the body.
+    static QByteArray Body(int64_t n);
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    bool sendAll(int fd, const char *data, int64_t size, bool countBody);
+
+    Plan plan_;
+    int listenFd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> sent_{0};
+    std::atomic<int> requests_{0};
+    std::atomic<int> ended_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace testsupport
