@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <functional>
 
 using namespace trafficdtest;
@@ -324,3 +327,144 @@ TEST_F(ServiceProcessTest, SharingTheStoreWithAnotherWriterLosesNothing) {
     std::printf("%d settings saved while the service published %lld samples\n", written,
                 static_cast<long long>(stats().seconds - first.seconds));
 }
+
+// Counters that move every tenth of a second while the service is killed and
+// started again and again, its clock running across midnight: the finished
+// day's line and the new day's figures add up to exactly what the counters
+// moved. The steps are whole quarters of a MiB, so the day line's two
+// decimals hold the day exactly.
+struct KillLoopCase {
+    const char *name;
+    // Where the kill next to midnight falls: inside a run that crosses
+    // midnight (no kill within two seconds of it), or just before midnight
+    // with the restart after it.
+    bool killAcrossMidnight;
+};
+
+class DayChangeKillLoopTest : public ServiceProcessTest, public ::testing::WithParamInterface<KillLoopCase> {};
+
+TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
+    constexpr quint64 kRxStep = 1048576;    // 10 MiB/s received
+    constexpr quint64 kTxStep = 262144;     // 2.5 MiB/s sent
+    constexpr int kKills = 20;
+    const QDateTime base(QDate(2024, 12, 31), QTime(23, 59, 50));
+    const QDateTime midnight(QDate(2025, 1, 1), QTime(0, 0, 0));
+
+    std::atomic<bool> moving{true};
+    std::atomic<quint64> steps{0};
+    // Started once the first run has read the counters as they stand; the
+    // writer owns the fixture from then on.
+    std::thread writer;
+    auto startMoving = [&] {
+        writer = std::thread([&] {
+            while (moving) {
+                fx.add("eth0", kRxStep, kTxStep);
+                fx.writeDev();
+                ++steps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    };
+    struct StopWriter {
+        std::atomic<bool> &moving;
+        std::thread &writer;
+        ~StopWriter() {
+            moving = false;
+            if (writer.joinable())
+                writer.join();
+        }
+    } stopWriter{moving, writer};
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto clockNow = [&] { return base.addMSecs(elapsed.elapsed()); };
+    auto clockArgs = [&] {
+        return QStringList{QStringLiteral("--clock"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    };
+    auto waitUntilClock = [&](const QDateTime &when) {
+        return waitFor([&] { return clockNow() >= when; }, 30000);
+    };
+
+    qint64 lastStamp = -1;
+    int kills = 0;
+    bool crossedInGap = false;
+    while (kills < kKills) {
+        ServiceProcess service(clockArgs());
+        ASSERT_TRUE(service.started);
+        // Running: it published a sample of its own.
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
+            << service.errors().toStdString();
+        const qint64 firstStamp = stats().seconds;
+        if (!writer.joinable())
+            startMoving();
+        const QDateTime now = clockNow();
+        if (GetParam().killAcrossMidnight && !crossedInGap && now >= midnight.addSecs(-3) && now < midnight) {
+            // Killed in the old day's last second, started again in the new
+            // day's first seconds.
+            ASSERT_TRUE(waitUntilClock(midnight.addMSecs(-400)));
+            crossedInGap = true;
+        } else {
+            // One to three samples of its own, then the kill; none within two
+            // seconds of midnight in the other case.
+            const int samples = 1 + kills % 3;
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= firstStamp + samples; }, 20000))
+                << service.errors().toStdString();
+            if (!GetParam().killAcrossMidnight) {
+                const QDateTime at = clockNow();
+                if (at >= midnight.addSecs(-2) && at < midnight.addSecs(2)) {
+                    ASSERT_TRUE(waitUntilClock(midnight.addSecs(3)));
+                    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 20000))
+                        << service.errors().toStdString();
+                }
+            }
+        }
+        lastStamp = stats().seconds;
+        ASSERT_TRUE(service.endWith(SIGKILL));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(service.process.exitCode(), SIGKILL);
+        ++kills;
+        if (crossedInGap && clockNow() < midnight.addSecs(1)) {
+            ASSERT_TRUE(waitUntilClock(midnight.addSecs(1)));
+        }
+    }
+    ASSERT_GT(clockNow(), midnight.addSecs(3)) << "the loop ended before the day changed";
+    if (GetParam().killAcrossMidnight) {
+        EXPECT_TRUE(crossedInGap);
+    }
+
+    // The last run sees the counters stand still and ends cleanly.
+    ServiceProcess last(clockArgs());
+    ASSERT_TRUE(last.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000)) << last.errors().toStdString();
+    moving = false;
+    writer.join();
+    const qint64 still = stats().seconds;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= still + 2; }, 20000)) << last.errors().toStdString();
+    ASSERT_TRUE(last.endWith(SIGTERM));
+    EXPECT_EQ(last.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(last.process.exitCode(), 0);
+
+    const Stats today = stats();
+    EXPECT_EQ(today.marker, "20250101");
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2) << "one line for the finished day";
+    const QList<QByteArray> day = lines[0].trimmed().split(';');
+    ASSERT_EQ(day.size(), 4);
+    EXPECT_EQ(day[0], "31/12/2024");
+    // Whole quarters of a MiB: the two decimals are exact.
+    const quint64 daySent = quint64(day[1].toDouble() * 4 + 0.5) * 262144;
+    const quint64 dayReceived = quint64(day[2].toDouble() * 4 + 0.5) * 262144;
+    const quint64 n = steps;
+    EXPECT_EQ(dayReceived + today.received, n * kRxStep)
+        << "day line " << lines[0].toStdString() << ", new day " << today.received << ", moved " << n * kRxStep;
+    EXPECT_EQ(daySent + today.sent, n * kTxStep)
+        << "day line " << lines[0].toStdString() << ", new day " << today.sent << ", moved " << n * kTxStep;
+    EXPECT_GT(dayReceived, 0u);
+    EXPECT_GT(today.received, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Midnights, DayChangeKillLoopTest,
+                         ::testing::Values(KillLoopCase{"InsideARun", false}, KillLoopCase{"AcrossAKill", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
