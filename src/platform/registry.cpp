@@ -540,10 +540,7 @@ LiveFile *Registry::liveStore(bool forWriting) const {
         // its files could be read and written by others.
         QString why;
         if (!IsPrivateLivePath(file, &why)) {
-            if (forWriting)
-                giveUpLiveStore(why);
-            else
-                d->liveGivenUp = true;
+            giveUpLiveStore(why);
             return nullptr;
         }
         d->live = std::make_unique<LiveFile>(file, kLiveSlots);

@@ -468,3 +468,128 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
 INSTANTIATE_TEST_SUITE_P(Midnights, DayChangeKillLoopTest,
                          ::testing::Values(KillLoopCase{"InsideARun", false}, KillLoopCase{"AcrossAKill", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The runtime folder and the live file are used only when the service's user
+// owns them and no one else may write them; otherwise the figures go to the
+// store, said once, and another user's files stay as they were. The service
+// runs as a second user (65534) through setpriv; root plays the other user.
+struct RuntimeCase {
+    const char *name;
+    mode_t runtimeMode;
+    bool runtimeMine;
+    bool vondrelThere;
+    mode_t vondrelMode;
+    bool vondrelMine;
+    bool liveThere; // another user's live file, mode 0666
+    bool usable;
+};
+
+class SharedRuntimeTest : public ServiceProcessTest, public ::testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(SharedRuntimeTest, OnlyARuntimeFolderOfTheUsersOwnHoldsTheLiveValues) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test changes to a second user and needs root for it";
+    const QString setpriv = QStringLiteral("/usr/bin/setpriv");
+    if (!QFileInfo(setpriv).isExecutable())
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    const RuntimeCase &c = GetParam();
+    constexpr uid_t kUser = 65534;
+    auto own = [&](const QString &path, bool mine, mode_t mode) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), mine ? kUser : 0, mine ? kUser : 0), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+
+    // The store and the data folder belong to the service's user.
+    store.reset();
+    const QString storeFolder = QFileInfo(env.registryPath()).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(env.root()).constData(), 0755), 0);
+    own(env.configHome(), true, 0700);
+    own(storeFolder, true, 0700);
+    for (const QString &name : QDir(storeFolder).entryList(QDir::Files | QDir::Hidden))
+        own(storeFolder + "/" + name, true, 0600);
+    own(env.dataHome(), true, 0700);
+
+    const QString runtime = env.root() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    own(runtime, c.runtimeMine, c.runtimeMode);
+    env.setEnv("XDG_RUNTIME_DIR", runtime);
+    const QString folder = runtime + "/vondrel";
+    if (c.vondrelThere) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        own(folder, c.vondrelMine, c.vondrelMode);
+    }
+    // Any live file the service may use for this store.
+    store = std::make_unique<platform::Registry>(env.registryPath());
+    const QString live = store->livePath();
+    ASSERT_TRUE(live.startsWith(folder + "/")) << live.toStdString();
+    const QByteArray others(8192, 'x');
+    if (c.liveThere) {
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(others), others.size());
+        f.close();
+        own(live, false, 0666);
+    }
+    struct stat before {};
+    ::stat(QFile::encodeName(live).constData(), &before);
+
+    QProcess service;
+    service.setProgram(setpriv);
+    service.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", "--", servicePath()});
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    service.start();
+    ASSERT_TRUE(service.waitForStarted(5000));
+    QString errors;
+    auto readErrors = [&] { return errors += QString::fromLocal8Bit(service.readAllStandardError()); };
+
+    if (c.usable) {
+        // The service's own live file, private; the store gets the figures
+        // at the end.
+        ASSERT_TRUE(waitFor([&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(live).constData(), &st) == 0 && st.st_uid == kUser &&
+                   (st.st_mode & 07777) == 0600 && st.st_size > 0;
+        }, 20000)) << readErrors().toStdString();
+    } else {
+        // Every second into the store; said once.
+        ASSERT_TRUE(waitForStats([](const Stats &) { return true; }, 20000)) << readErrors().toStdString();
+        const qint64 first = stats().seconds;
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= first + 3; }, 20000))
+            << readErrors().toStdString();
+        EXPECT_EQ(readErrors().count("is not the user's own or others may write it"), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("the live values are kept in the settings store")) << errors.toStdString();
+    }
+    ::kill(pid_t(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << readErrors().toStdString();
+    EXPECT_TRUE(stats().valid);
+
+    if (c.liveThere) {
+        // Another user's file: not a byte changed, nor its mode.
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), others);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    if (c.vondrelThere && !c.vondrelMine) {
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.liveThere ? 1 : 0);
+    }
+    ::chmod(QFile::encodeName(env.root()).constData(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SharedRuntimeTest,
+    ::testing::Values(RuntimeCase{"SharedStickyFolderWithAnothersFiles", 01777, false, true, 0777, false, true, false},
+                      RuntimeCase{"AnothersRuntimeFolder", 0700, false, false, 0, false, false, false},
+                      RuntimeCase{"OwnRuntimeFolderGroupWritable", 0770, true, false, 0, false, false, false},
+                      RuntimeCase{"AnothersVondrelFolder", 0700, true, true, 0777, false, true, false},
+                      RuntimeCase{"OwnVondrelFolderWritableByAll", 0700, true, true, 0777, true, false, false},
+                      RuntimeCase{"AnothersLiveFile", 0700, true, true, 0700, true, true, false},
+                      RuntimeCase{"AllTheUsersOwn", 0700, true, false, 0, false, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
