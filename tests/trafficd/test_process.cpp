@@ -593,3 +593,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RuntimeCase{"AnothersLiveFile", 0700, true, true, 0700, true, true, false},
                       RuntimeCase{"AllTheUsersOwn", 0700, true, false, 0, false, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A link planted at the lock file's place beside the store, to a file, to a
+// folder or to nothing: the service locks a file of its own there and
+// leaves the link's target as it was.
+class LockLinkTest : public ServiceProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LockLinkTest, TheLockNeverFollowsALink) {
+    const QString victimFile = env.root() + "/victim.txt";
+    const QString victimFolder = env.root() + "/victim-folder";
+    const QString nowhere = env.root() + "/absent";
+    {
+        QFile f(victimFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QDir().mkpath(victimFolder));
+    const QString lock = env.registryPath() + ".trafficd-lock";
+    const QString target = GetParam() == 0 ? victimFile : GetParam() == 1 ? victimFolder : nowhere;
+    ASSERT_TRUE(QFile::link(target, lock));
+
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }, 20000)) << service.errors().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    QFile f(victimFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+    EXPECT_TRUE(QDir(victimFolder).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    // The lock holds: a second service on the store is refused.
+    ServiceProcess second;
+    ASSERT_TRUE(second.process.waitForFinished(10000));
+    EXPECT_EQ(second.process.exitCode(), 2) << second.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LockLinkTest, ::testing::Values(0, 1, 2), [](const auto &info) {
+    return std::string(info.param == 0 ? "ToAFile" : info.param == 1 ? "ToAFolder" : "Dangling");
+});
