@@ -5,7 +5,8 @@
 #include "core/datafolder.h"
 #include "core/names.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
+
 
 namespace core {
 
@@ -17,22 +18,21 @@ QString AccountLogPath() { return AccountLogPath(ctx().settings.Login); }
 
 AccountLogWriter::AccountLogWriter() : AccountLogWriter(ctx().settings.Login) {}
 
-AccountLogWriter::AccountLogWriter(const QString &login)
-    : path_(AccountLogPath(login)), file_(std::make_unique<QSaveFile>(path_)) {
-    failed_ = !file_->open(QIODevice::WriteOnly);
+AccountLogWriter::AccountLogWriter(const QString &login) : path_(AccountLogPath(login)) {
+    // Built aside in the data folder, reached without following a link.
+    const platform::OwnFolder folder = OpenDataFolder(QString(), false);
+    file_ = std::make_unique<platform::FileReplacement>(folder, QFileInfo(path_).fileName(), 0644);
+    failed_ = !file_->ok();
 }
 
-AccountLogWriter::~AccountLogWriter() {
-    if (!committed_ && file_->isOpen())
-        file_->cancelWriting();
-}
+AccountLogWriter::~AccountLogWriter() = default;
 
 bool AccountLogWriter::ok() const { return !failed_; }
 
 bool AccountLogWriter::write(const QByteArray &bytes) {
     if (failed_ || committed_)
         return false;
-    if (file_->write(bytes) != bytes.size())
+    if (!file_->write(bytes))
         failed_ = true;
     return !failed_;
 }
@@ -46,8 +46,7 @@ bool AccountLogWriter::commit() {
         return !failed_;
     committed_ = true;
     if (failed_) {
-        if (file_->isOpen())
-            file_->cancelWriting();
+        file_->cancel();
         return false;
     }
     failed_ = !file_->commit();

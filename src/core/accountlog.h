@@ -9,7 +9,9 @@
 #include <QString>
 #include <memory>
 
-class QSaveFile;
+namespace platform {
+class FileReplacement;
+}
 
 namespace core {
 
@@ -40,7 +42,7 @@ public:
 
 private:
     QString path_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<platform::FileReplacement> file_;
     bool failed_ = false;
     bool committed_ = false;
 };

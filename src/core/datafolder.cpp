@@ -21,4 +21,10 @@ QString DataFolder() {
     return path + "/Vondrel";
 }
 
+platform::OwnFolder OpenDataFolder(const QString &sub, bool create, QString *why) {
+    DataFolder();
+    const QString relative = sub.isEmpty() ? QStringLiteral("Vondrel") : QStringLiteral("Vondrel/") + sub;
+    return platform::OwnFolder::open(ctx().app.AppDataPath, relative, why, create);
+}
+
 } // namespace core

@@ -2,6 +2,8 @@
 // export live.
 #pragma once
 
+#include "platform/ownfolder.h"
+
 #include <QString>
 
 namespace core {
@@ -12,5 +14,11 @@ QString DefaultAppDataPath();
 // ctx().app.AppDataPath + "/Vondrel". An empty AppDataPath is first filled
 // from the environment (DefaultAppDataPath).
 QString DataFolder();
+
+// The data folder (or its sub-folder sub) opened for writing: neither
+// reached through a link and both the user's own (platform::OwnFolder);
+// with create, "Vondrel" and sub are made with mode 0700 where missing.
+// Unopened, with the reason in *why, when that fails.
+platform::OwnFolder OpenDataFolder(const QString &sub = QString(), bool create = true, QString *why = nullptr);
 
 } // namespace core

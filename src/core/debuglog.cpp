@@ -61,7 +61,7 @@ bool appendToLog(const QStringList &lines) {
     for (const QString &line : lines)
         bytes += vb::ToWindows1252(line) + QByteArrayLiteral("\r\n");
     // A link planted at the log's path is replaced, never written through.
-    const int fd = platform::OpenNoFollow(DebugLogPath(), O_WRONLY | O_APPEND, 0600);
+    const int fd = OpenDataFolder(QString(), false).openFile(QStringLiteral("pellor-debug.log"), O_WRONLY | O_APPEND, 0600);
     if (fd < 0)
         return false;
     QFile file;

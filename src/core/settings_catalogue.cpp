@@ -6,15 +6,18 @@
 #include "core/names.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
+#include "platform/ownfolder.h"
 #include "platform/registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -319,25 +322,35 @@ QString DesktopExecArgument(const QString &program) {
 }
 
 bool ApplyAutostart(bool enabled, const QString &program) {
-    const QString path = AutostartFilePath();
+    const QFileInfo entry(AutostartFilePath());
+    const QString name = entry.fileName();
+    // The autostart folder is reached without following a link, and the
+    // entry is written or removed in it by name, a link there replaced or
+    // removed itself.
+    struct stat st {};
     if (!enabled) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return true;
-        return QFile::remove(path);
+        platform::OwnFolder folder = platform::OwnFolder::openPath(entry.absolutePath(), nullptr, false);
+        if (!folder.isOpen())
+            return !QFileInfo::exists(entry.absolutePath()) && !QFileInfo(entry.absolutePath()).isSymLink();
+        return !folder.statAt(name, &st) || folder.remove(name);
     }
+    const platform::OwnFolder folder = platform::OwnFolder::openPath(entry.absolutePath(), nullptr);
+    if (!folder.isOpen())
+        return false;
     const QByteArray text = DesktopEntryText(program).toUtf8();
-    {
-        QFile current(path);
-        if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
-            return true;
+    if (folder.statAt(name, &st) && S_ISREG(st.st_mode)) {
+        const int fd = folder.openFile(name, O_RDONLY, 0600);
+        if (fd >= 0) {
+            QFile current;
+            const bool same = current.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+                              current.readAll() == text;
+            if (!current.isOpen())
+                ::close(fd);
+            if (same)
+                return true;
+        }
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text);
-    return file.commit();
+    return folder.replaceFile(name, text, 0644);
 }
 
 void LoadSettings() {

@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace mainwindow {
 
@@ -62,9 +65,11 @@ QString MigrateData() {
     if (version < kDataVersion) {
         // The speed-test log once lived beside the program.
         const QString old = QCoreApplication::applicationDirPath() + QStringLiteral("/PELLOR-SpeedTest.log");
-        const QString target = core::DataFolder() + QStringLiteral("/PELLOR-SpeedTest.log");
-        if (QFile::exists(old) && !QFile::exists(target))
-            QFile::rename(old, target);
+        const QString name = QStringLiteral("PELLOR-SpeedTest.log");
+        const platform::OwnFolder folder = core::OpenDataFolder();
+        struct stat st {};
+        if (folder.isOpen() && QFile::exists(old) && !folder.statAt(name, &st))
+            ::renameat(AT_FDCWD, QFile::encodeName(old).constData(), folder.fd(), QFile::encodeName(name).constData());
     }
     return found;
 }
@@ -74,9 +79,8 @@ void Main() {
     c.app.AppDataPath = core::RegGetString(platform::HKEY_CURRENT_USER,
                                            QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
                                            QStringLiteral("AppData"));
-    const QString folder = core::DataFolder();
-    if (!core::FolderExists(folder))
-        QDir().mkpath(folder);
+    // Made private (0700) when missing, never through a link.
+    core::OpenDataFolder();
     MigrateData();
     Forms &f = forms();
     if (f.openFirstRunWizard) {

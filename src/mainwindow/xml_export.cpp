@@ -1,7 +1,9 @@
 #include "mainwindow/xml_export.h"
 
 #include "core/datafolder.h"
-#include "platform/nofollow.h"
+#include "platform/ownfolder.h"
+
+#include <QFileInfo>
 
 #include <QStringList>
 
@@ -81,8 +83,11 @@ QByteArray UsageXmlBytes(const core::UsageStats &s, const QString &providerShort
 QString UsageXmlPath() { return core::DataFolder() + QLatin1Char('/') + QString::fromLatin1(kUsageXmlName); }
 
 bool WriteUsageXml(const QByteArray &bytes, const QString &path) {
-    // Written beside and renamed into place: a link at the path is replaced.
-    return platform::ReplaceFile(path, bytes, 0644);
+    // Written beside and renamed into place in its folder, which is reached
+    // without following a link: a link at the path is replaced.
+    const QFileInfo file(path);
+    const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), nullptr, false);
+    return folder.replaceFile(file.fileName(), bytes, 0644);
 }
 
 } // namespace mainwindow

@@ -484,9 +484,7 @@ void frmSpeedTest::mSize_Click(int index) {
 }
 
 void frmSpeedTest::mClear_Click() {
-    QFile f(SpeedTestLogPath());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.close();
+    ClearSpeedTestLog(SpeedTestLogPath());
     ReadSpeedTestLog();
 }
 

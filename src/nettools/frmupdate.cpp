@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -324,33 +323,28 @@ bool frmUpdate::DownloadUpdateFile(const QString &url, const QString &md5) {
     const core::LangTexts &t = core::ctx().texts;
     platform::InetControl *inet = TransferControl();
     const QString name = UpdateFileName(url);
-    const QString folder = UpdateFolder();
+    const platform::OwnFolder folder = OpenUpdateFolder();
     auto transferError = [&] {
         errorBox(QStringLiteral("Error 222"), t.TxtErrorFileTransfer);
         return false;
     };
     // A control that is still busy with another request is a failed
     // transfer too, told like one.
-    if (inet->StillExecuting() || name.isEmpty() || folder.isEmpty() || !IsUpdateTransferUrl(url))
+    if (inet->StillExecuting() || name.isEmpty() || !folder.isOpen() || !IsUpdateTransferUrl(url))
         return transferError();
 
     if (!fetch(url, kFileByteLimit, FileSeconds))
         return cancelled_ ? false : transferError();
 
-    // Written whole or not at all, readable by the user alone.
-    const QString path = folder + QLatin1Char('/') + name;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return transferError();
-    const QByteArray body = inet->ResponseBytes();
-    if (file.write(body) != body.size() || !file.commit())
+    // Written whole or not at all, readable by the user alone; a link at the
+    // file's place is replaced, never written through.
+    if (!folder.replaceFile(name, inet->ResponseBytes(), 0600))
         return transferError();
 
     // No digest matches a file that cannot be read.
-    const QString digest = FileMD5(path);
+    const QString digest = FileMD5(folder.filePath(name));
     if (digest.isEmpty() || digest != md5) {
-        QFile::remove(path);
+        folder.remove(name);
         errorBox(QStringLiteral("Error 223"), t.TxtErrorCrc);
         return false;
     }

@@ -4,6 +4,8 @@
 #include "base/values.h"
 #include "core/datafolder.h"
 #include "core/hosts.h"
+#include "platform/nofollow.h"
+#include "platform/ownfolder.h"
 #include "providers/page_helpers.h"
 
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nettools {
 
@@ -96,29 +100,41 @@ QString SpeedTestLogLine(const QString &testTime, int64_t downKbps, int64_t upKb
 }
 
 QString SpeedTestLogPath() {
-    const QDir folder(core::DataFolder());
-    QDir().mkpath(folder.path());
-    const QString path = folder.filePath(kLogName);
-    const QString old = folder.filePath(kOldLogName);
-    if (!QFileInfo::exists(path) && QFileInfo(old).isFile())
-        QFile::rename(old, path);
+    const platform::OwnFolder folder = core::OpenDataFolder();
+    const QString path = core::DataFolder() + QLatin1Char('/') + kLogName;
+    struct stat st {};
+    if (folder.isOpen() && !folder.statAt(kLogName, &st) && folder.statAt(kOldLogName, &st) && S_ISREG(st.st_mode))
+        folder.rename(kOldLogName, kLogName);
     return path;
 }
 
 bool AppendSpeedTestLog(const QString &path, const QString &line) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
+    // Appended in its folder, reached without following a link; a link at
+    // the log's place is replaced by the log, never written through.
+    const QFileInfo file(path);
+    const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), nullptr, false);
+    const int fd = folder.openFile(file.fileName(), O_RDWR, 0644);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
     QByteArray out;
-    if (f.size() > 0) {
-        f.seek(f.size() - 1);
+    if (ok && st.st_size > 0) {
         char last = 0;
-        if (f.getChar(&last) && last != '\n' && last != '\r')
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
             out += "\r\n";
     }
     out += vb::ToWindows1252(line) + "\r\n";
-    f.seek(f.size());
-    return f.write(out) == out.size() && f.flush();
+    ok = ok && platform::WriteAt(fd, out, st.st_size);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+bool ClearSpeedTestLog(const QString &path) {
+    const QFileInfo file(path);
+    const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), nullptr, false);
+    const int fd = folder.openFile(file.fileName(), O_WRONLY | O_TRUNC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
 }
 
 ui::LogTable ReadSpeedTestLogFile(const QString &path) {
@@ -174,11 +190,9 @@ QString SpeedTestCacheFolder() {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
-    const QString folder = base + QStringLiteral("/vondrel");
-    if (!QDir().mkpath(folder))
-        return QString();
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    // The user's own, reached without following a link.
+    const platform::OwnFolder folder = platform::OwnFolder::open(base, QStringLiteral("vondrel"), nullptr);
+    return folder.isOpen() ? folder.path() : QString();
 }
 
 } // namespace nettools

@@ -85,6 +85,8 @@ QString SpeedTestLogPath();
 // (a last line without its end is ended first). False when the file cannot
 // be written.
 bool AppendSpeedTestLog(const QString &path, const QString &line);
+// Leaves the log at path empty (made when missing).
+bool ClearSpeedTestLog(const QString &path);
 
 // The log's lines as a table of four columns, in file order. Lines end in
 // CR LF, LF or CR; blank lines and lines with fewer than four fields are

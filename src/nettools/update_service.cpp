@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QSet>
 #include <QUrl>
-#include <sys/stat.h>
 
 namespace nettools {
 
@@ -102,13 +101,11 @@ bool IsSafeActionList(const QList<UpdateAction> &actions) {
     return true;
 }
 
+platform::OwnFolder OpenUpdateFolder() { return core::OpenDataFolder(QStringLiteral("Update")); }
+
 QString UpdateFolder() {
-    const QString folder = core::DataFolder() + QStringLiteral("/Update");
-    if (!QDir().mkpath(folder))
-        return QString();
-    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
-        return QString();
-    return folder;
+    const platform::OwnFolder folder = OpenUpdateFolder();
+    return folder.isOpen() ? folder.path() : QString();
 }
 
 } // namespace nettools

@@ -3,6 +3,8 @@
 // before anything of it is fetched.
 #pragma once
 
+#include "platform/ownfolder.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -49,8 +51,10 @@ bool IsUpdateTransferUrl(const QString &url);
 // same or an earlier action fetches.
 bool IsSafeActionList(const QList<UpdateAction> &actions);
 
-// <data folder>/Update, made when missing and kept to its owner (0700);
-// empty when it cannot be made.
+// <data folder>/Update, made when missing and kept to its owner (0700),
+// opened without following a link (core::OpenDataFolder).
+platform::OwnFolder OpenUpdateFolder();
+// Its path; empty when it cannot be opened.
 QString UpdateFolder();
 
 } // namespace nettools

@@ -1,6 +1,7 @@
 #include "platform/livefile.h"
 
 #include "platform/nofollow.h"
+#include "platform/ownfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,52 @@ LiveSlot slotAt(int fd, int slot, QByteArray &buffer, QByteArray *value) {
     return readLiveSlot(QByteArray::fromRawData(buffer.constData(), n), value);
 }
 
+// Owned by the process's user and writable by no one else.
+bool isPrivate(const struct stat &st) { return st.st_uid == ::geteuid() && (st.st_mode & 022) == 0; }
+
+QString notPrivate(const QString &what, const QString &path) {
+    return QStringLiteral("the %1 \"%2\" is not the user's own or others may write it").arg(what, path);
+}
+
+// The live file's folder opened for writing: the runtime folder and its
+// "vondrel" folder private, the latter not reached through a link.
+OwnFolder openLiveFolder(const QString &livePath, bool create, QString *why) {
+    const QFileInfo file(livePath);
+    const QFileInfo folder(file.absolutePath());
+    OwnFolder out = OwnFolder::open(folder.absolutePath(), folder.fileName(), why, create);
+    struct stat st {};
+    if (out.isOpen() && (::fstat(out.fd(), &st) != 0 || !isPrivate(st))) {
+        *why = notPrivate(QStringLiteral("folder"), out.path());
+        return OwnFolder();
+    }
+    return out;
+}
+
 } // namespace
+
+bool IsPrivateLivePath(const QString &livePath, QString *why) {
+    const QFileInfo file(livePath);
+    const QString folder = file.absolutePath();
+    const QString runtime = QFileInfo(folder).absolutePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(runtime).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("the runtime folder \"%1\" cannot be reached").arg(runtime);
+        return false;
+    }
+    if (!isPrivate(st)) {
+        *why = notPrivate(QStringLiteral("runtime folder"), runtime);
+        return false;
+    }
+    if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && (!S_ISDIR(st.st_mode) || !isPrivate(st))) {
+        *why = notPrivate(QStringLiteral("folder"), folder);
+        return false;
+    }
+    if (::lstat(QFile::encodeName(livePath).constData(), &st) == 0 && (!S_ISREG(st.st_mode) || !isPrivate(st))) {
+        *why = notPrivate(QStringLiteral("live file"), livePath);
+        return false;
+    }
+    return true;
+}
 
 QByteArray liveSlotBytes(const std::optional<QByteArray> &value) {
     if (value && value->size() > LiveFile::kCapacity)
@@ -120,7 +166,8 @@ std::optional<QByteArray> LiveFile::read(int slot) const {
         return std::nullopt;
     std::optional<QByteArray> result;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Only a file of the user's own that no one else may write holds values.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && isPrivate(st)) {
         QByteArray buffer(kSlotSize, Qt::Uninitialized);
         for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
             QByteArray value;
@@ -176,15 +223,21 @@ bool LiveFile::openForWriting(QString *why) {
             ::close(old);
         return false;
     };
-    if (!MakePrivateFolders(QFileInfo(path_).absolutePath(), why))
+    const OwnFolder folder = openLiveFolder(path_, true, why);
+    if (!folder.isOpen())
         return fail();
-    const int fd = OpenNoFollow(path_, O_RDWR, 0600);
+    const int fd = folder.openFile(QFileInfo(path_).fileName(), O_RDWR, 0600);
     if (fd < 0) {
         *why = errnoText(errno);
         return fail();
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600)
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        *why = notPrivate(QStringLiteral("live file"), path_);
+        ::close(fd);
+        return fail();
+    }
+    if ((st.st_mode & 07777) != 0600)
         ::fchmod(fd, 0600);
     // Every page written now, so that rewriting a slot in place never needs
     // room the memory file system may not have.
@@ -214,7 +267,13 @@ bool LiveFile::openForWriting(QString *why) {
 void LiveFile::discard() {
     std::lock_guard lock(mutex_);
     closeFile();
-    ::unlink(native_.constData());
+    // Only from a folder of the user's own: another user's file stays.
+    QString why;
+    const OwnFolder folder = openLiveFolder(path_, false, &why);
+    struct stat st {};
+    const QString name = QFileInfo(path_).fileName();
+    if (folder.statAt(name, &st) && (!S_ISREG(st.st_mode) || st.st_uid == ::geteuid()))
+        folder.remove(name);
 }
 
 } // namespace platform

@@ -28,6 +28,12 @@ enum class LiveSlot { Empty, Value, Damaged };
 // What the slot at the start of bytes holds (its value in *value).
 LiveSlot readLiveSlot(const QByteArray &bytes, QByteArray *value);
 
+// Whether the live file at livePath may be used: its runtime folder (the
+// folder above its own) and its own folder belong to the process's user and
+// no one else may write them, and so does the file when it is there. False,
+// with the reason, otherwise (a shared or another user's runtime folder).
+bool IsPrivateLivePath(const QString &livePath, QString *why);
+
 class LiveFile {
 public:
     static constexpr qsizetype kSlotSize = 4096;

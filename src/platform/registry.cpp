@@ -536,6 +536,13 @@ LiveFile *Registry::liveStore(bool forWriting) const {
                 giveUpLiveStore(QStringLiteral("there is no runtime folder (XDG_RUNTIME_DIR)"));
             return nullptr;
         }
+        // A shared or another user's runtime folder is no runtime folder:
+        // its files could be read and written by others.
+        QString why;
+        if (!IsPrivateLivePath(file, &why)) {
+            giveUpLiveStore(why);
+            return nullptr;
+        }
         d->live = std::make_unique<LiveFile>(file, kLiveSlots);
     }
     return d->live.get();

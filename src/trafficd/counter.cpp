@@ -143,6 +143,23 @@ bool TrafficCounter::raiseDay(const QDate &day, quint64 sent, quint64 received) 
     return false;
 }
 
+bool TrafficCounter::catchUpDay(const QDate &day, quint64 sent, quint64 received) {
+    if (day == state_.day)
+        return raiseDay(day, sent, received);
+    for (FinishedDay &d : state_.pending) {
+        if (d.day != day)
+            continue;
+        const quint64 moreSent = sent > d.sent ? sent - d.sent : 0;
+        const quint64 moreReceived = received > d.received ? received - d.received : 0;
+        d.sent += moreSent;
+        d.received += moreReceived;
+        state_.sent -= std::min(moreSent, state_.sent);
+        state_.received -= std::min(moreReceived, state_.received);
+        return true;
+    }
+    return false;
+}
+
 void TrafficCounter::rollDay(const QDate &today, Result &result) {
     // A clock set back keeps counting into the later day, so the log stays
     // in date order.

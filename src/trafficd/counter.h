@@ -60,6 +60,12 @@ public:
     // Raises the figures of a day (the current one or one still pending) to
     // at least the given ones; false when that day is not held.
     bool raiseDay(const QDate &day, quint64 sent, quint64 received);
+    // As raiseDay, for figures published after the running state was saved,
+    // with the counters since counted from that state: what a finished day
+    // gains that way was counted into the current day as well (the day ended
+    // while the service was down), and is taken off the current day, so each
+    // byte goes to one of the two days.
+    bool catchUpDay(const QDate &day, quint64 sent, quint64 received);
 
     struct Result {
         bool dayEnded = false;      // the previous day went to pending

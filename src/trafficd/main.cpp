@@ -9,6 +9,7 @@
 // the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
 // read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
+#include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
 #include "trafficd/service.h"
@@ -16,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -88,8 +90,12 @@ int main(int argc, char **argv) {
                                     .arg(store.path());
 
     // One instance per store: a lock file beside it.
+    // In the store's folder, reached without following a link; a link at
+    // the lock's place is replaced, never followed.
     const QString lockPath = store.path() + QStringLiteral(".trafficd-lock");
-    int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QFileInfo lockFile(lockPath);
+    int lockFd = platform::OwnFolder::openPath(lockFile.absolutePath(), nullptr, false)
+                     .openFile(lockFile.fileName(), O_RDWR, 0600);
     // A store that cannot be written sits where no lock file can be made:
     // the store file itself is locked then (a lock needs no write access).
     if (lockFd < 0 && store.isReadOnly())

@@ -124,13 +124,16 @@ void Service::catchUpWithPublished(const NetDevSample *sample) {
     // fell in between (bytes since the save lost with it); the published
     // figures then hold more. Only a sample that reads every saved counter
     // shows that: otherwise part of it would be counted again later.
+    // When the day ended while the service was down, the first sample put
+    // every byte since the save into the new day; what the finished day had
+    // published of them stays with it and leaves the new day.
     if (!sample)
         return;
     for (const QString &name : baselineNames_) {
         if (!sample->find(name) || sample->badNames.contains(name))
             return;
     }
-    counter_.raiseDay(p.day, p.sent, p.received);
+    counter_.catchUpDay(p.day, p.sent, p.received);
 }
 
 void Service::start() {

@@ -1,10 +1,12 @@
 #include "trafficd/statefile.h"
 
 #include "platform/nofollow.h"
+#include "platform/ownfolder.h"
 #include "trafficd/paths.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <cerrno>
@@ -71,7 +73,12 @@ bool StateFile::save(const QByteArray &text, QString *why) {
         *why = QStringLiteral("the state is too large for the file");
         return false;
     }
-    const int fd = platform::OpenNoFollow(path_, O_WRONLY, 0600);
+    // Beside the store, in its folder reached without following a link.
+    const QFileInfo file(path_);
+    const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), why, false);
+    const int fd = folder.openFile(file.fileName(), O_WRONLY, 0600);
+    if (!folder.isOpen())
+        return false;
     bool ok = fd >= 0 && platform::WriteAt(fd, bytes, off_t(nextSlot_ * kSlotSize));
     ok = ok && ::fdatasync(fd) == 0;
     if (!ok)
@@ -86,7 +93,8 @@ bool StateFile::save(const QByteArray &text, QString *why) {
 }
 
 void StateFile::remove() {
-    ::unlink(QFile::encodeName(path_).constData());
+    const QFileInfo file(path_);
+    platform::OwnFolder::openPath(file.absolutePath(), nullptr, false).remove(file.fileName());
     sequence_ = 0;
     nextSlot_ = 0;
 }

@@ -1,7 +1,7 @@
 #include "trafficd/trafficlog.h"
 
 #include "base/values.h"
-#include "platform/nofollow.h"
+#include "platform/ownfolder.h"
 #include "trafficd/paths.h"
 
 #include <QDir>
@@ -67,12 +67,14 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
             *error = why;
         return false;
     };
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
-    const QString path = folder + u'/' + kLogFileName;
-    const QByteArray native = QFile::encodeName(path);
-    // A link planted at the log's path is replaced, never written through.
-    const int fd = platform::OpenNoFollow(path, O_RDWR | O_APPEND, 0600);
+    // The data folder is reached without following a link, and a link
+    // planted at the log's path is replaced, never written through.
+    QString why;
+    const platform::OwnFolder dir = platform::OwnFolder::openPath(folder, &why);
+    if (!dir.isOpen())
+        return fail(why);
+    const QString path = dir.filePath(kLogFileName);
+    const int fd = dir.openFile(kLogFileName, O_RDWR | O_APPEND, 0600);
     if (fd < 0)
         return fail(QStringLiteral("cannot open %1: %2").arg(path, errnoText()));
     struct stat st {};

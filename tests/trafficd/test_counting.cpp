@@ -102,6 +102,28 @@ TEST(Counting, ACrashBetweenSavesCountsEveryByteOnce) {
     EXPECT_EQ(b.stats().received, 5008u);
 }
 
+TEST(DayEnd, ADayThatEndedWhileTheServiceWasDownCountsEachByteOnce) {
+    ServiceBench b(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 40)));
+    b.startService();
+    // Saved at the start; then five seconds only published.
+    for (int i = 0; i < 5; ++i)
+        b.addAndTick("eth0", 1048576, 262144);
+    ASSERT_EQ(b.stats().received, 5u * 1048576);
+    // Killed; the counters go on moving across midnight while it is down.
+    b.service.reset();
+    b.clock.advance(30);
+    b.fx.add("eth0", 3 * 1048576, 3 * 262144);
+    b.fx.writeDev();
+    b.startService();
+    // The old day keeps what it published, the new day holds the rest.
+    EXPECT_EQ(b.logText(), "31/12/2024;1.25;5;6.25\r\n");
+    EXPECT_EQ(b.stats().marker, "20250101");
+    EXPECT_EQ(b.stats().received, 3u * 1048576);
+    EXPECT_EQ(b.stats().sent, 3u * 262144);
+    b.addAndTick("eth0", 10, 1);
+    EXPECT_EQ(b.stats().received, 3u * 1048576 + 10);
+}
+
 TEST(Counting, ACrashAndRebootKeepsWhatWasPublishedAndAddsTheNewBoot) {
     ServiceBench b;
     b.startService();

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <functional>
 
 using namespace trafficdtest;
@@ -324,3 +327,312 @@ TEST_F(ServiceProcessTest, SharingTheStoreWithAnotherWriterLosesNothing) {
     std::printf("%d settings saved while the service published %lld samples\n", written,
                 static_cast<long long>(stats().seconds - first.seconds));
 }
+
+// Counters that move every tenth of a second while the service is killed and
+// started again and again, its clock running across midnight: the finished
+// day's line and the new day's figures add up to exactly what the counters
+// moved. The steps are whole quarters of a MiB, so the day line's two
+// decimals hold the day exactly.
+struct KillLoopCase {
+    const char *name;
+    // Where the kill next to midnight falls: inside a run that crosses
+    // midnight (no kill within two seconds of it), or just before midnight
+    // with the restart after it.
+    bool killAcrossMidnight;
+};
+
+class DayChangeKillLoopTest : public ServiceProcessTest, public ::testing::WithParamInterface<KillLoopCase> {};
+
+TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
+    constexpr quint64 kRxStep = 1048576;    // 10 MiB/s received
+    constexpr quint64 kTxStep = 262144;     // 2.5 MiB/s sent
+    constexpr int kKills = 20;
+    const QDateTime base(QDate(2024, 12, 31), QTime(23, 59, 50));
+    const QDateTime midnight(QDate(2025, 1, 1), QTime(0, 0, 0));
+
+    std::atomic<bool> moving{true};
+    std::atomic<quint64> steps{0};
+    // Started once the first run has read the counters as they stand; the
+    // writer owns the fixture from then on.
+    std::thread writer;
+    auto startMoving = [&] {
+        writer = std::thread([&] {
+            while (moving) {
+                fx.add("eth0", kRxStep, kTxStep);
+                fx.writeDev();
+                ++steps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    };
+    struct StopWriter {
+        std::atomic<bool> &moving;
+        std::thread &writer;
+        ~StopWriter() {
+            moving = false;
+            if (writer.joinable())
+                writer.join();
+        }
+    } stopWriter{moving, writer};
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto clockNow = [&] { return base.addMSecs(elapsed.elapsed()); };
+    auto clockArgs = [&] {
+        return QStringList{QStringLiteral("--clock"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    };
+    auto waitUntilClock = [&](const QDateTime &when) {
+        return waitFor([&] { return clockNow() >= when; }, 30000);
+    };
+
+    qint64 lastStamp = -1;
+    int kills = 0;
+    bool crossedInGap = false;
+    while (kills < kKills) {
+        ServiceProcess service(clockArgs());
+        ASSERT_TRUE(service.started);
+        // Running: it published a sample of its own.
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
+            << service.errors().toStdString();
+        const qint64 firstStamp = stats().seconds;
+        if (!writer.joinable())
+            startMoving();
+        const QDateTime now = clockNow();
+        if (GetParam().killAcrossMidnight && !crossedInGap && now >= midnight.addSecs(-3) && now < midnight) {
+            // Killed in the old day's last second, started again in the new
+            // day's first seconds.
+            ASSERT_TRUE(waitUntilClock(midnight.addMSecs(-400)));
+            crossedInGap = true;
+        } else {
+            // One to three samples of its own, then the kill; none within two
+            // seconds of midnight in the other case.
+            const int samples = 1 + kills % 3;
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= firstStamp + samples; }, 20000))
+                << service.errors().toStdString();
+            if (!GetParam().killAcrossMidnight) {
+                const QDateTime at = clockNow();
+                if (at >= midnight.addSecs(-2) && at < midnight.addSecs(2)) {
+                    ASSERT_TRUE(waitUntilClock(midnight.addSecs(3)));
+                    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 20000))
+                        << service.errors().toStdString();
+                }
+            }
+        }
+        lastStamp = stats().seconds;
+        ASSERT_TRUE(service.endWith(SIGKILL));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(service.process.exitCode(), SIGKILL);
+        ++kills;
+        if (crossedInGap && clockNow() < midnight.addSecs(1)) {
+            ASSERT_TRUE(waitUntilClock(midnight.addSecs(1)));
+        }
+    }
+    ASSERT_GT(clockNow(), midnight.addSecs(3)) << "the loop ended before the day changed";
+    if (GetParam().killAcrossMidnight) {
+        EXPECT_TRUE(crossedInGap);
+    }
+
+    // The last run sees the counters stand still and ends cleanly.
+    ServiceProcess last(clockArgs());
+    ASSERT_TRUE(last.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000)) << last.errors().toStdString();
+    moving = false;
+    writer.join();
+    const qint64 still = stats().seconds;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= still + 2; }, 20000)) << last.errors().toStdString();
+    ASSERT_TRUE(last.endWith(SIGTERM));
+    EXPECT_EQ(last.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(last.process.exitCode(), 0);
+
+    const Stats today = stats();
+    EXPECT_EQ(today.marker, "20250101");
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2) << "one line for the finished day";
+    const QList<QByteArray> day = lines[0].trimmed().split(';');
+    ASSERT_EQ(day.size(), 4);
+    EXPECT_EQ(day[0], "31/12/2024");
+    // Whole quarters of a MiB: the two decimals are exact.
+    const quint64 daySent = quint64(day[1].toDouble() * 4 + 0.5) * 262144;
+    const quint64 dayReceived = quint64(day[2].toDouble() * 4 + 0.5) * 262144;
+    const quint64 n = steps;
+    EXPECT_EQ(dayReceived + today.received, n * kRxStep)
+        << "day line " << lines[0].toStdString() << ", new day " << today.received << ", moved " << n * kRxStep;
+    EXPECT_EQ(daySent + today.sent, n * kTxStep)
+        << "day line " << lines[0].toStdString() << ", new day " << today.sent << ", moved " << n * kTxStep;
+    EXPECT_GT(dayReceived, 0u);
+    EXPECT_GT(today.received, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Midnights, DayChangeKillLoopTest,
+                         ::testing::Values(KillLoopCase{"InsideARun", false}, KillLoopCase{"AcrossAKill", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The runtime folder and the live file are used only when the service's user
+// owns them and no one else may write them; otherwise the figures go to the
+// store, said once, and another user's files stay as they were. The service
+// runs as a second user (65534) through setpriv; root plays the other user.
+struct RuntimeCase {
+    const char *name;
+    mode_t runtimeMode;
+    bool runtimeMine;
+    bool vondrelThere;
+    mode_t vondrelMode;
+    bool vondrelMine;
+    bool liveThere; // another user's live file, mode 0666
+    bool usable;
+};
+
+class SharedRuntimeTest : public ServiceProcessTest, public ::testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(SharedRuntimeTest, OnlyARuntimeFolderOfTheUsersOwnHoldsTheLiveValues) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test changes to a second user and needs root for it";
+    const QString setpriv = QStringLiteral("/usr/bin/setpriv");
+    if (!QFileInfo(setpriv).isExecutable())
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    const RuntimeCase &c = GetParam();
+    constexpr uid_t kUser = 65534;
+    auto own = [&](const QString &path, bool mine, mode_t mode) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), mine ? kUser : 0, mine ? kUser : 0), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+
+    // The store and the data folder belong to the service's user.
+    store.reset();
+    const QString storeFolder = QFileInfo(env.registryPath()).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(env.root()).constData(), 0755), 0);
+    own(env.configHome(), true, 0700);
+    own(storeFolder, true, 0700);
+    for (const QString &name : QDir(storeFolder).entryList(QDir::Files | QDir::Hidden))
+        own(storeFolder + "/" + name, true, 0600);
+    own(env.dataHome(), true, 0700);
+
+    const QString runtime = env.root() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    own(runtime, c.runtimeMine, c.runtimeMode);
+    env.setEnv("XDG_RUNTIME_DIR", runtime);
+    const QString folder = runtime + "/vondrel";
+    if (c.vondrelThere) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        own(folder, c.vondrelMine, c.vondrelMode);
+    }
+    // Any live file the service may use for this store.
+    store = std::make_unique<platform::Registry>(env.registryPath());
+    const QString live = store->livePath();
+    ASSERT_TRUE(live.startsWith(folder + "/")) << live.toStdString();
+    const QByteArray others(8192, 'x');
+    if (c.liveThere) {
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(others), others.size());
+        f.close();
+        own(live, false, 0666);
+    }
+    struct stat before {};
+    ::stat(QFile::encodeName(live).constData(), &before);
+
+    QProcess service;
+    service.setProgram(setpriv);
+    service.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", "--", servicePath()});
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    service.start();
+    ASSERT_TRUE(service.waitForStarted(5000));
+    QString errors;
+    auto readErrors = [&] { return errors += QString::fromLocal8Bit(service.readAllStandardError()); };
+
+    if (c.usable) {
+        // The service's own live file, private; the store gets the figures
+        // at the end.
+        ASSERT_TRUE(waitFor([&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(live).constData(), &st) == 0 && st.st_uid == kUser &&
+                   (st.st_mode & 07777) == 0600 && st.st_size > 0;
+        }, 20000)) << readErrors().toStdString();
+    } else {
+        // Every second into the store; said once.
+        ASSERT_TRUE(waitForStats([](const Stats &) { return true; }, 20000)) << readErrors().toStdString();
+        const qint64 first = stats().seconds;
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= first + 3; }, 20000))
+            << readErrors().toStdString();
+        EXPECT_EQ(readErrors().count("is not the user's own or others may write it"), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("the live values are kept in the settings store")) << errors.toStdString();
+    }
+    ::kill(pid_t(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << readErrors().toStdString();
+    EXPECT_TRUE(stats().valid);
+
+    if (c.liveThere) {
+        // Another user's file: not a byte changed, nor its mode.
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), others);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    if (c.vondrelThere && !c.vondrelMine) {
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.liveThere ? 1 : 0);
+    }
+    ::chmod(QFile::encodeName(env.root()).constData(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SharedRuntimeTest,
+    ::testing::Values(RuntimeCase{"SharedStickyFolderWithAnothersFiles", 01777, false, true, 0777, false, true, false},
+                      RuntimeCase{"AnothersRuntimeFolder", 0700, false, false, 0, false, false, false},
+                      RuntimeCase{"OwnRuntimeFolderGroupWritable", 0770, true, false, 0, false, false, false},
+                      RuntimeCase{"AnothersVondrelFolder", 0700, true, true, 0777, false, true, false},
+                      RuntimeCase{"OwnVondrelFolderWritableByAll", 0700, true, true, 0777, true, false, false},
+                      RuntimeCase{"AnothersLiveFile", 0700, true, true, 0700, true, true, false},
+                      RuntimeCase{"AllTheUsersOwn", 0700, true, false, 0, false, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A link planted at the lock file's place beside the store, to a file, to a
+// folder or to nothing: the service locks a file of its own there and
+// leaves the link's target as it was.
+class LockLinkTest : public ServiceProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LockLinkTest, TheLockNeverFollowsALink) {
+    const QString victimFile = env.root() + "/victim.txt";
+    const QString victimFolder = env.root() + "/victim-folder";
+    const QString nowhere = env.root() + "/absent";
+    {
+        QFile f(victimFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QDir().mkpath(victimFolder));
+    const QString lock = env.registryPath() + ".trafficd-lock";
+    const QString target = GetParam() == 0 ? victimFile : GetParam() == 1 ? victimFolder : nowhere;
+    ASSERT_TRUE(QFile::link(target, lock));
+
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }, 20000)) << service.errors().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    QFile f(victimFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+    EXPECT_TRUE(QDir(victimFolder).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    // The lock holds: a second service on the store is refused.
+    ServiceProcess second;
+    ASSERT_TRUE(second.process.waitForFinished(10000));
+    EXPECT_EQ(second.process.exitCode(), 2) << second.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LockLinkTest, ::testing::Values(0, 1, 2), [](const auto &info) {
+    return std::string(info.param == 0 ? "ToAFile" : info.param == 1 ? "ToAFolder" : "Dangling");
+});

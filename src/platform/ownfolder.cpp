@@ -1,0 +1,294 @@
+#include "platform/ownfolder.h"
+
+#include "platform/nofollow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Checks that fd is a folder of the process's user; closes it otherwise.
+bool isOwnFolder(int fd, const QString &path, QString *why) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("\"%1\" is not a folder").arg(path);
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("the folder \"%1\" belongs to another user").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// Opens (making it when create) the folder name under parent without
+// following a link; -1 with the reason otherwise.
+int openChild(int parent, const QString &parentPath, const QString &name, bool create, QString *why) {
+    const QString path = parentPath + QLatin1Char('/') + name;
+    if (!IsEntryName(name)) {
+        *why = QStringLiteral("\"%1\" is no folder name").arg(name);
+        return -1;
+    }
+    const QByteArray native = QFile::encodeName(name);
+    int fd = ::openat(parent, native.constData(), kFolderFlags);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(parent, native.constData(), 0700) != 0 && errno != EEXIST) {
+            *why = QStringLiteral("cannot create the folder \"%1\": %2").arg(path, errnoText(errno));
+            return -1;
+        }
+        fd = ::openat(parent, native.constData(), kFolderFlags);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if ((err == ELOOP || err == ENOTDIR) && ::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            *why = QStringLiteral("\"%1\" is a link, not a folder").arg(path);
+        else
+            *why = QStringLiteral("cannot open the folder \"%1\": %2").arg(path, errnoText(err));
+        return -1;
+    }
+    if (!isOwnFolder(fd, path, why)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray asideName(const QByteArray &name) {
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out = "." + name + ".";
+    for (int i = 0; i < 8; ++i)
+        out += digits[QRandomGenerator::global()->bounded(int(sizeof digits - 1))];
+    return out;
+}
+
+} // namespace
+
+bool IsEntryName(const QString &name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+OwnFolder::~OwnFolder() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+OwnFolder::OwnFolder(OwnFolder &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+OwnFolder &OwnFolder::operator=(OwnFolder &&other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+OwnFolder OwnFolder::open(const QString &base, const QString &relative, QString *why, bool create) {
+    QString ignored;
+    if (!why)
+        why = &ignored;
+    OwnFolder out;
+    if (base.isEmpty()) {
+        *why = QStringLiteral("no folder is named");
+        return out;
+    }
+    const QString root = QDir::cleanPath(QDir::isAbsolutePath(base) ? base : QDir::current().absoluteFilePath(base));
+    if (create && !MakePrivateFolders(root, why))
+        return out;
+    int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open the folder \"%1\": %2").arg(root, errnoText(errno));
+        return out;
+    }
+    QString path = root == QLatin1String("/") ? QString() : root;
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() && !isOwnFolder(fd, root, why)) {
+        ::close(fd);
+        return out;
+    }
+    for (const QString &part : parts) {
+        const int next = openChild(fd, path, part, create, why);
+        ::close(fd);
+        if (next < 0)
+            return out;
+        fd = next;
+        path += QLatin1Char('/') + part;
+    }
+    out.fd_ = fd;
+    out.path_ = path.isEmpty() ? QStringLiteral("/") : path;
+    return out;
+}
+
+OwnFolder OwnFolder::openPath(const QString &dir, QString *why, bool create) {
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return open(clean, QString(), why, create);
+    return open(clean.left(slash), clean.mid(slash + 1), why, create);
+}
+
+OwnFolder OwnFolder::sub(const QString &name, QString *why, bool create) const {
+    QString ignored;
+    if (!why)
+        why = &ignored;
+    OwnFolder out;
+    if (fd_ < 0) {
+        *why = QStringLiteral("the folder is not open");
+        return out;
+    }
+    const int fd = openChild(fd_, path_ == QLatin1String("/") ? QString() : path_, name, create, why);
+    if (fd >= 0) {
+        out.fd_ = fd;
+        out.path_ = filePath(name);
+    }
+    return out;
+}
+
+int OwnFolder::openFile(const QString &name, int flags, mode_t mode) const {
+    if (fd_ < 0 || !IsEntryName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const QByteArray native = QFile::encodeName(name);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::openat(fd_, native.constData(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                errno = EINVAL;
+                return -1;
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        struct stat st {};
+        if (errno != ELOOP || ::fstatat(fd_, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return -1;
+        if (::unlinkat(fd_, native.constData(), 0) != 0)
+            return -1;
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+bool OwnFolder::replaceFile(const QString &name, const QByteArray &bytes, mode_t mode) const {
+    FileReplacement file(*this, name, mode);
+    file.write(bytes);
+    return file.commit();
+}
+
+bool OwnFolder::remove(const QString &name) const {
+    if (fd_ < 0 || !IsEntryName(name))
+        return false;
+    return ::unlinkat(fd_, QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool OwnFolder::rename(const QString &from, const QString &to) const {
+    if (fd_ < 0 || !IsEntryName(from) || !IsEntryName(to))
+        return false;
+    return ::renameat(fd_, QFile::encodeName(from).constData(), fd_, QFile::encodeName(to).constData()) == 0;
+}
+
+bool OwnFolder::statAt(const QString &name, struct stat *st) const {
+    if (fd_ < 0 || !IsEntryName(name))
+        return false;
+    return ::fstatat(fd_, QFile::encodeName(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FileReplacement::FileReplacement(const OwnFolder &folder, const QString &name, mode_t mode)
+    : name_(QFile::encodeName(name)) {
+    if (!folder.isOpen() || !IsEntryName(name) || (dirFd_ = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0)) < 0) {
+        failed_ = true;
+        return;
+    }
+    for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
+        temp_ = asideName(name_);
+        fd_ = ::openat(dirFd_, temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        failed_ = true;
+        temp_.clear();
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd_, mode & ~mask) != 0)
+        failed_ = true;
+}
+
+FileReplacement::~FileReplacement() {
+    if (!done_)
+        cancel();
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
+}
+
+bool FileReplacement::write(const QByteArray &bytes) {
+    if (failed_ || done_ || fd_ < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+bool FileReplacement::commit() {
+    if (done_)
+        return !failed_;
+    if (failed_ || fd_ < 0) {
+        cancel();
+        return false;
+    }
+    bool ok = ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    ok = ok && ::renameat(dirFd_, temp_.constData(), dirFd_, name_.constData()) == 0;
+    if (!ok) {
+        failed_ = true;
+        cancel();
+        return false;
+    }
+    done_ = true;
+    return true;
+}
+
+void FileReplacement::cancel() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (dirFd_ >= 0 && !temp_.isEmpty())
+        ::unlinkat(dirFd_, temp_.constData(), 0);
+    done_ = true;
+    failed_ = true;
+}
+
+} // namespace platform
