@@ -18,7 +18,6 @@ constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
 constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
-constexpr int kReductionTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -102,6 +101,7 @@ void Service::load() {
     const qint64 now = clock_.monotonicMs() / 1000;
     if (last >= double(now))
         stampOffset_ = qint64(last) + 1 - now;
+    settingsVersion_ = store_.changeCount();
     readSettings(true);
     loaded_ = true;
 
@@ -230,10 +230,15 @@ void Service::tick() {
         load();
     ++ticks_;
     const QDate today = clock_.today();
-    // The program changes these seldom; reading them costs as much as
-    // publishing the sample.
-    if (ticks_ % kSettingsTicks == 0)
-        readSettings(ticks_ % kReductionTicks == 0);
+    // The program changes these seldom: they are read again only when the
+    // store has changed since they were last read.
+    if (ticks_ % kSettingsTicks == 0) {
+        const std::optional<quint64> version = store_.changeCount();
+        if (!version || version != settingsVersion_) {
+            settingsVersion_ = version;
+            readSettings(true);
+        }
+    }
 
     std::optional<NetDevSample> sample;
     if (const auto text = reader_->read()) {
