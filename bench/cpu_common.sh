@@ -108,3 +108,17 @@ require_tools() {
     command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
   done
 }
+
+# make_runtime_dir FALLBACK: prints a new private folder for XDG_RUNTIME_DIR
+# on a memory file system (/dev/shm), as a desktop's /run/user/UID is; the
+# folder FALLBACK (made here) when there is none. The caller removes it.
+make_runtime_dir() {
+  local dir
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && dir=$(mktemp -d -p /dev/shm vondrel-run.XXXXXX); then
+    chmod 0700 "$dir"
+    echo "$dir"
+  else
+    mkdir -m 0700 "$1"
+    echo "$1"
+  fi
+}

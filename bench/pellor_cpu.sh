@@ -46,14 +46,14 @@ cleanup() {
   stop_all
   for p in ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$WORK"
+  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
 }
 trap cleanup EXIT
 
 start_desktop "$WORK"
 start_https "$WORK"
-mkdir -m 0700 "$WORK/run"
-export XDG_RUNTIME_DIR=$WORK/run VONDREL_NO_SERVICE_START=1
+RUNTIME=$(make_runtime_dir "$WORK/run")
+export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
 IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
 echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s per run."
 

@@ -64,13 +64,30 @@ QString normaliseKey(const QString &keyPath) {
 
 constexpr int kLiveSlots = int(std::size(kLiveValues));
 
+// text equals latin1 but for letter case (as QString::compare without case
+// sees it). Plain ASCII, the usual case, is compared here without the
+// Unicode tables (the traffic service asks once a second).
+bool sameIgnoringCase(const QString &text, const char *latin1) {
+    const QLatin1String other(latin1);
+    if (text.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t o = static_cast<unsigned char>(other[i].toLatin1());
+        if (c >= 0x80 || o >= 0x80)
+            return text.compare(other, Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x; };
+        if (lower(c) != lower(o))
+            return false;
+    }
+    return true;
+}
+
 // The live value's slot in the live store; -1 for any other value.
 int liveSlot(long root, const QString &keyPath, const QString &name) {
-    const QString key = normaliseKey(keyPath);
     for (int i = 0; i < kLiveSlots; ++i) {
         const auto &v = kLiveValues[i];
-        if (v.root == root && name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0 &&
-            key.compare(QLatin1String(v.key), Qt::CaseInsensitive) == 0)
+        if (v.root == root && sameIgnoringCase(name, v.name) && sameIgnoringCase(normaliseKey(keyPath), v.key))
             return i;
     }
     return -1;
