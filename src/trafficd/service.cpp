@@ -211,6 +211,9 @@ bool Service::isLoopback(const QString &name) {
 }
 
 void Service::checkSample(const NetDevSample &sample) {
+    // The usual second: every line read, nothing reported.
+    if (sample.badLines.isEmpty() && notices_.isEmpty())
+        return;
     QSet<QString> bad;
     for (qsizetype i = 0; i < sample.badLines.size(); ++i) {
         const QString &line = sample.badLines[i];
@@ -289,9 +292,11 @@ void Service::tick() {
     }
 
     if (sample) {
-        const QStringList names = sample->names();
-        if (names != adapterNames_ || adaptersTick_ == 0 || ticks_ - adaptersTick_ >= kAdapterRefreshTicks)
-            publishAdapters(names);
+        bool sameNames = qsizetype(sample->interfaces.size()) == adapterNames_.size();
+        for (qsizetype i = 0; sameNames && i < adapterNames_.size(); ++i)
+            sameNames = sample->interfaces[size_t(i)].first == adapterNames_[i];
+        if (!sameNames || adaptersTick_ == 0 || ticks_ - adaptersTick_ >= kAdapterRefreshTicks)
+            publishAdapters(sample->names());
     }
 }
 
@@ -313,7 +318,8 @@ void Service::flushPending() {
 
 bool Service::writeValue(const QString &key, const QString &name, const QString &value) {
     if (store_.setString(kMachine, key, name, value)) {
-        settle(QStringLiteral("store:") + name);
+        if (!notices_.isEmpty())
+            settle(QStringLiteral("store:") + name);
         return true;
     }
     report(QStringLiteral("store:") + name,
@@ -414,6 +420,9 @@ void Service::report(const QString &key, const QString &text) {
     qWarning().noquote() << text;
 }
 
-void Service::settle(const QString &key) { notices_.remove(key); }
+void Service::settle(const QString &key) {
+    if (!notices_.isEmpty())
+        notices_.remove(key);
+}
 
 } // namespace trafficd
