@@ -12,9 +12,12 @@
 # to a loopback server. One minute after start and again at the end of the
 # soak, each one's resident set (RSS), proportional set (PSS: shared pages
 # divided among their users) and private memory (USS) are printed, with the
-# program's ratio to gkrellm's. Targets: PSS and USS at most 1.1 times
-# gkrellm's, and no growth of the program's USS over the soak (less than
-# 1 MB).
+# program's ratio to gkrellm's, and the anonymous memory (heap, stacks: what
+# the process allocated itself). Targets: PSS and USS at most 1.1 times
+# gkrellm's, and no growth of the program's anonymous memory over the soak
+# (less than 1 MB). USS and PSS move with the other processes of the machine
+# that map the same files (a page another process maps too is not private):
+# compare figures taken together.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
@@ -52,28 +55,28 @@ RUNTIME=$(make_runtime_dir "$WORK/run")
 export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
 IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
 
-# "RSS PSS USS" of process $1 in kB.
+# "RSS PSS USS anonymous" of process $1 in kB.
 mem_kb() {
-  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2} END {print r, p, u}' \
-    "/proc/$1/smaps_rollup"
+  { cat "/proc/$1/smaps_rollup"; grep '^RssAnon:' "/proc/$1/status"; } |
+    awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2} /^RssAnon:/ {a = $2} END {print r, p, u, a}'
 }
 # report WHEN NAME=PID...: one line per process, the program's ratios to gkrellm.
 declare -A MEM
 report() {
-  local when=$1 pair name pid r p u
+  local when=$1 pair name pid r p u a
   shift
   echo "  $when:"
   for pair in "$@"; do
     name=${pair%%=*} pid=${pair#*=}
     kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
-    read -r r p u <<< "$(mem_kb "$pid")"
-    MEM[$name]="$r $p $u"
-    awk -v n="$name" -v r="$r" -v p="$p" -v u="$u" \
-      'BEGIN {printf "    %-26s RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB\n", n, r / 1024, p / 1024, u / 1024}'
+    read -r r p u a <<< "$(mem_kb "$pid")"
+    MEM[$name]="$r $p $u $a"
+    awk -v n="$name" -v r="$r" -v p="$p" -v u="$u" -v a="$a" \
+      'BEGIN {printf "    %-26s RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", n, r / 1024, p / 1024, u / 1024, a / 1024}'
   done
   if [ -n "${MEM[gkrellm]:-}" ]; then
-    read -r _ p u <<< "${MEM[pellor]}"
-    read -r _ gp gu <<< "${MEM[gkrellm]}"
+    read -r _ p u _ <<< "${MEM[pellor]}"
+    read -r _ gp gu _ <<< "${MEM[gkrellm]}"
     echo "    pellor / gkrellm: PSS $(ratio "$p" "$gp"), USS $(ratio "$u" "$gu")   (target: at most 1.1)"
     awk -v a="$p" -v b="$gp" -v c="$u" -v d="$gu" 'BEGIN {exit (a <= 1.1 * b && c <= 1.1 * d ? 0 : 1)}' || STATUS=1
   fi
@@ -81,7 +84,7 @@ report() {
 
 STATUS=0
 soak() { # icon-setting label
-  local run=$WORK/run-$1 pid measured start_uss end_uss
+  local run=$WORK/run-$1 pid measured start_anon end_anon
   mkdir -p "$run/data" "$run/config" "$run/gkhome"
   export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
   "$SERVICE" 2>"$run/service.err" &
@@ -111,12 +114,12 @@ soak() { # icon-setting label
   echo "$2:"
   sleep 60
   report "one minute after start" "${measured[@]}"
-  read -r _ _ start_uss <<< "${MEM[pellor]}"
+  read -r _ _ _ start_anon <<< "${MEM[pellor]}"
   sleep "$SECONDS_TO_RUN"
   report "after $SECONDS_TO_RUN s more" "${measured[@]}"
-  read -r _ _ end_uss <<< "${MEM[pellor]}"
-  echo "    pellor's USS grew by $((end_uss - start_uss)) kB over the soak (limit: under $GROWTH_LIMIT_KB kB)"
-  [ $((end_uss - start_uss)) -lt "$GROWTH_LIMIT_KB" ] || STATUS=1
+  read -r _ _ _ end_anon <<< "${MEM[pellor]}"
+  echo "    pellor's anonymous memory grew by $((end_anon - start_anon)) kB over the soak (limit: under $GROWTH_LIMIT_KB kB)"
+  [ $((end_anon - start_anon)) -lt "$GROWTH_LIMIT_KB" ] || STATUS=1
   stop_all
 }
 
