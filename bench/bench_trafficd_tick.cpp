@@ -1,5 +1,8 @@
-// Cost of the traffic service's second: one whole tick (read the kernel's
-// counters, count, publish the figures in the live store), and its parts.
+// The work of the traffic service's second in a loop: one whole tick (read
+// the kernel's counters, count, publish the figures in the live store), and
+// its parts. A loop keeps caches warm and never sleeps, so this is far below
+// what the running service costs per second (waking up once a second, cold
+// caches): bench/trafficd_cpu.sh measures that, beside bwm-ng.
 // The counters are this machine's real /proc/net/dev; the store is a
 // temporary file in the working directory, the live store one on /dev/shm.
 #include "platform/registry.h"

@@ -5,19 +5,14 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 WARMUP=5
 
-# CPU time of process $1 in nanoseconds, every thread summed (scheduler
-# statistics of each task; else the process's clock ticks, which count every
-# thread too).
+# CPU time of process $1 in nanoseconds: user plus system time of the whole
+# process from its own stat, which keeps the time of threads that have ended
+# (a start-up helper, a finished request) as well as the live ones. Clock
+# ticks (1/CLK_TCK s): measure over tens of seconds.
 cpu_ns() {
-  local stats=(/proc/"$1"/task/*/schedstat)
-  if [ -r "${stats[0]}" ]; then
-    awk '{sum += $1} END {printf "%.0f\n", sum}' "${stats[@]}" 2>/dev/null
-  else
-    local hz
-    hz=$(getconf CLK_TCK)
-    awk -v hz="$hz" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' "/proc/$1/stat"
-  fi
+  awk -v hz="$CLK_TCK" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' "/proc/$1/stat"
 }
+CLK_TCK=$(getconf CLK_TCK)
 
 # Ends the script when process $1 is gone, showing $3 (its error output)
 # under the words "$2 ended early:".
@@ -48,6 +43,37 @@ measure_cpu() {
     printf "CPU: %.3f s over %.1f s = %.4f %% of one core (limit %s %%)\n", c / 1e9, t / 1e9, pct, limit
     exit (pct < limit ? 0 : 1)
   }' || CPU_STATUS=$?
+}
+
+# measure_together SECONDS NAME=PID...
+# Measures the CPU time of every named process over the same SECONDS of wall
+# time (after the warm-up) and prints each as milliseconds of CPU per second;
+# sets CPU_MS[NAME]. A process that ended on the way stops the script.
+declare -A CPU_MS
+measure_together() {
+  local seconds=$1 pair name pid t0 t1
+  shift
+  local -A start
+  sleep "$WARMUP"
+  t0=$(date +%s%N)
+  for pair in "$@"; do
+    name=${pair%%=*} pid=${pair#*=}
+    kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
+    start[$name]=$(cpu_ns "$pid")
+  done
+  sleep "$seconds"
+  t1=$(date +%s%N)
+  for pair in "$@"; do
+    name=${pair%%=*} pid=${pair#*=}
+    kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
+    CPU_MS[$name]=$(awk -v c=$(($(cpu_ns "$pid") - start[$name])) -v t=$((t1 - t0)) 'BEGIN {printf "%.2f", 1000 * c / t}')
+    printf "  %-34s %7s ms of CPU per second\n" "$name" "${CPU_MS[$name]}"
+  done
+}
+
+# ratio A B: A / B with two decimals ("-" when B is 0 or missing).
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 > 0) printf "%.2f", a / b; else printf "-"}'
 }
 
 # Prints the verdict of the last measure_cpu and ends with its status.
@@ -81,4 +107,18 @@ require_tools() {
   for t in "$@"; do
     command -v "$t" >/dev/null || { echo "$t is needed." >&2; exit 1; }
   done
+}
+
+# make_runtime_dir FALLBACK: prints a new private folder for XDG_RUNTIME_DIR
+# on a memory file system (/dev/shm), as a desktop's /run/user/UID is; the
+# folder FALLBACK (made here) when there is none. The caller removes it.
+make_runtime_dir() {
+  local dir
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && dir=$(mktemp -d -p /dev/shm vondrel-run.XXXXXX); then
+    chmod 0700 "$dir"
+    echo "$dir"
+  else
+    mkdir -m 0700 "$1"
+    echo "$1"
+  fi
 }

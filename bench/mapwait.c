@@ -3,9 +3,9 @@
  *   mapwait TEXT PROGRAM [ARGUMENTS...]
  * Prints "<pid> <milliseconds> <cpu milliseconds> <queued milliseconds>" and
  * leaves the program running: the time from start to the window mapped, the
- * CPU time its threads used by then (every thread still running summed: the
- * kernel keeps no exact figure of a thread that has ended) and the time they
- * waited for a CPU while ready to run. The rest of the wall time is spent
+ * CPU time the whole process used by then (its CPU clock: every thread,
+ * ended ones included) and the time its threads still running waited for a
+ * CPU while ready to run. The rest of the wall time is spent
  * blocked (waiting on a peer, a file or another thread). Ends with 1 when no
  * such window is mapped within 30 s or the program ends first. */
 #define _GNU_SOURCE
@@ -28,10 +28,13 @@ static double now_ms(void) {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-/* CPU time and run-queue wait of every thread of process pid so far, in
- * milliseconds (zero when the kernel keeps no scheduler statistics). */
+/* CPU time of process pid so far (its CPU clock, which keeps the time of
+ * threads that have ended) and the run-queue wait of its live threads, in
+ * milliseconds (the wait is zero when the kernel keeps no scheduler
+ * statistics). */
 static void thread_times(pid_t pid, double *cpu, double *queued) {
     char path[64];
+    double threads = 0;
     *cpu = *queued = 0;
     snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
     DIR *dir = opendir(path);
@@ -48,12 +51,18 @@ static void thread_times(pid_t pid, double *cpu, double *queued) {
             continue;
         unsigned long long run = 0, wait = 0;
         if (fscanf(f, "%llu %llu", &run, &wait) == 2) {
-            *cpu += run / 1e6;
+            threads += run / 1e6;
             *queued += wait / 1e6;
         }
         fclose(f);
     }
     closedir(dir);
+    clockid_t clock;
+    struct timespec t;
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+        *cpu = t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    else
+        *cpu = threads;
 }
 
 /* True when the window or one of its children carries a name holding text. */

@@ -1,45 +1,73 @@
 #!/usr/bin/env bash
-# CPU use of the program over a long run with the speed tray icon on and a real
-# tray host (run by hand):
-#   bench/pellor_cpu.sh [--disk] [seconds]   (default 600: ten minutes)
-# Starts a private X server with trayer, the traffic service and pellor on a
-# temporary store and data folder (the histogram speed icon chosen), then
-# measures pellor's CPU time. It passes below 0.5 % of one core.
+# CPU use of the program as a user runs it, beside a Qt tray program's floor
+# and conky, in one run (run by hand):
+#   bench/pellor_cpu.sh [--disk] [seconds]   (default 120 per speed icon)
+# Everything runs on one private desktop: an X server with a window manager
+# (openbox) and a tray host (trayer), a session bus, and (as root) a network
+# namespace of its own whose counters move every second. The traffic service
+# counts them; the program (window hidden in the tray) shows them with a
+# speed icon, once the histogram and once the meter; bench/tray_floor (a
+# small Qt program that redraws one tray icon a second from /proc/net/dev and
+# makes one https request) and conky (a one-second network configuration in
+# its own window, when installed) run beside it over the same seconds. The
+# program and the floor each make their one https request at start to a
+# loopback server. Printed: each one's CPU in milliseconds per second of wall
+# time, and the program's ratio to the floor and to conky. Target: at most
+# 1.3 times the floor. The CPU time is the whole process's (every thread,
+# ended ones included).
 # --disk adds the disk window and three drive icons (used space and activity)
 # over a fixture machine of three drives whose read and write counters move
 # every second.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+. "$ROOT/bench/session_common.sh"
+in_traffic_namespace "$0" "$@"
+with_session_bus "$0" "$@"
 PELLOR=$BUILD_DIR/src/app/pellor
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
+FLOOR=$BUILD_DIR/bench/tray_floor
 DISK=0
 if [ "${1:-}" = "--disk" ]; then DISK=1; shift; fi
-SECONDS_TO_RUN=${1:-600}
+SECONDS_TO_RUN=${1:-120}
 
-require_built "$PELLOR" "$SERVICE"
-require_tools Xvfb trayer sqlite3
+require_built "$PELLOR" "$SERVICE" "$FLOOR"
+require_tools Xvfb openbox trayer sqlite3 python3 xprop
 
 WORK=$(mktemp -d)
+PIDS=()
+stop_all() {
+  local p
+  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  PIDS=()
+}
 cleanup() {
-  for p in ${PID:-} ${MOVER_PID:-} ${SERVICE_PID:-} ${TRAYER_PID:-} ${XVFB_PID:-}; do kill -TERM "$p" 2>/dev/null || true; done
+  stop_all
+  for p in ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$WORK"
+  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
 }
 trap cleanup EXIT
 
-start_xvfb "$WORK/display"
-trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
-TRAYER_PID=$!
+start_desktop "$WORK"
+start_https "$WORK"
+RUNTIME=$(make_runtime_dir "$WORK/run")
+export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
+IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
+echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s per run."
 
-export VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$WORK/data" "$WORK/config"
-"$SERVICE" 2>"$WORK/service.err" &
-SERVICE_PID=$!
-sleep 1
-sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
-  INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','1');
-  INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','MinToTray','1');"
+run_once() { # icon-setting label
+  local run=$WORK/run-$1 pid floor conky=
+  mkdir -p "$run/data" "$run/config"
+  export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
+  "$SERVICE" 2>"$run/service.err" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
+  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$1');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','MinToTray','1');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
 if [ "$DISK" = 1 ]; then
   # C: "/" (sda1), D: "/data" (sdb1, "Data"), E: "/mnt/b" (sdb2).
   ROOT_DIR=$WORK/sysroot
@@ -71,15 +99,40 @@ if [ "$DISK" = 1 ]; then
       sleep 1
     done
   ) >/dev/null 2>&1 &
-  MOVER_PID=$!
+  PIDS+=($!)
   sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','DiskMonitor','1');
     INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveTrayIconType','3');
     INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveList','3;4;5;');"
-  VONDREL_SYSROOT=$ROOT_DIR VONDREL_DISK_SPACE=$WORK/space.txt "$PELLOR" 2>"$WORK/pellor.err" &
+  VONDREL_SYSROOT=$ROOT_DIR VONDREL_DISK_SPACE=$WORK/space.txt "$PELLOR" 2>"$run/pellor.err" &
 else
-  "$PELLOR" 2>"$WORK/pellor.err" &
+  "$PELLOR" 2>"$run/pellor.err" &
 fi
-PID=$!
+  pid=$!
+  PIDS+=("$pid")
+  "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>"$run/floor.err" &
+  floor=$!
+  PIDS+=("$floor")
+  local measured=("pellor ($2)=$pid" "Qt tray floor=$floor")
+  if command -v conky >/dev/null; then
+    conky_config "$run/conky.conf" "${IFACE:-lo}"
+    conky -c "$run/conky.conf" >/dev/null 2>&1 &
+    conky=$!
+    PIDS+=("$conky")
+    measured+=("conky=$conky")
+  fi
+  echo "$2:"
+  measure_together "$SECONDS_TO_RUN" "${measured[@]}"
+  local p=${CPU_MS["pellor ($2)"]} f=${CPU_MS["Qt tray floor"]} c=${CPU_MS[conky]:-}
+  echo "  pellor / floor: $(ratio "$p" "$f")   pellor / conky: $(ratio "$p" "$c")   (target: at most 1.3 x the floor)"
+  grep -h "request done" "$run/floor.err" | sed 's/^/  /' || true
+  RATIOS+=("$(ratio "$p" "$f")")
+  stop_all
+}
 
-measure_cpu "$PID" pellor "$SECONDS_TO_RUN" 0.5 "The program" "$WORK/pellor.err"
-cpu_verdict
+RATIOS=()
+run_once 1 "histogram icon"
+run_once 2 "meter icon"
+STATUS=0
+for r in "${RATIOS[@]}"; do awk -v r="$r" 'BEGIN {exit (r != "-" && r <= 1.3 ? 0 : 1)}' || STATUS=1; done
+[ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
+exit "$STATUS"

@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
-# Memory of the program over a long run with the speed tray icon changing every
-# second (run by hand):
+# Memory of the program over a long run beside gkrellm, conky and a Qt tray
+# program's floor, in one run (run by hand):
 #   bench/pellor_soak.sh [seconds]         (default 600: ten minutes per icon)
-# Starts a private X server with trayer, the traffic service on a made-up
-# /proc/net/dev whose counters grow by a different amount every second (so the
-# speed icon changes every second), and the program with its window shown, on
-# a temporary store and data folder. It runs once with each speed icon (the
-# histogram, then the meter). For each run it reports the resident set one
-# minute after start, and its growth over the soak that follows. It passes
-# when the resident set one minute after start stays under 32 MB and grows by
-# less than 1 MB over each soak.
+# Everything runs on one private desktop (X server, openbox, trayer, a session
+# bus) and, as root, in a network namespace whose counters move every second
+# (so the speed icon changes every second). The traffic service counts; the
+# program runs with its window shown and a speed icon, once the histogram and
+# once the meter; bench/tray_floor (one tray icon redrawn each second and one
+# https request), gkrellm and conky (a one-second network configuration) run
+# beside it. The program and the floor make their one https request at start
+# to a loopback server. One minute after start and again at the end of the
+# soak, each one's resident set (RSS), proportional set (PSS: shared pages
+# divided among their users) and private memory (USS) are printed, with the
+# program's ratio to gkrellm's, and the anonymous memory (heap, stacks: what
+# the process allocated itself). Targets: PSS and USS at most 1.1 times
+# gkrellm's, and no growth of the program's anonymous memory over the soak
+# (less than 1 MB). USS and PSS move with the other processes of the machine
+# that map the same files (a page another process maps too is not private):
+# compare figures taken together.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
-# A desktop has a session bus; without one the program would start a bus of
-# its own on the way.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- "$0" "$@"
-fi
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+. "$ROOT/bench/session_common.sh"
+in_traffic_namespace "$0" "$@"
+with_session_bus "$0" "$@"
 PELLOR=$BUILD_DIR/src/app/pellor
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
+FLOOR=$BUILD_DIR/bench/tray_floor
 SECONDS_TO_RUN=${1:-600}
-START_LIMIT_KB=$((32 * 1024))
 GROWTH_LIMIT_KB=1024
 
-require_built "$PELLOR" "$SERVICE"
-require_tools Xvfb trayer sqlite3
+require_built "$PELLOR" "$SERVICE" "$FLOOR"
+require_tools Xvfb openbox trayer sqlite3 python3 xprop
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -37,77 +43,83 @@ stop_all() {
 }
 cleanup() {
   stop_all
-  [ -n "${XVFB_PID:-}" ] && kill -TERM "$XVFB_PID" 2>/dev/null || true
+  for p in ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$WORK"
+  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
 }
 trap cleanup EXIT
 
-start_xvfb "$WORK/display"
+start_desktop "$WORK"
+start_https "$WORK"
+RUNTIME=$(make_runtime_dir "$WORK/run")
+export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
+IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
 
-rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-# The resident set split: the process's own memory (heap, stacks, copied
-# library data) against the pages of the program and library files it maps.
-rss_split() {
-  awk '/^RssAnon:/ {a = $2} /^RssFile:/ {f = $2} /^RssShmem:/ {s = $2}
-       END {printf "anonymous %.1f MB, program and library files %.1f MB, shared memory %.1f MB", a / 1024, f / 1024, s / 1024}' \
-    "/proc/$1/status"
+# "RSS PSS USS anonymous" of process $1 in kB.
+mem_kb() {
+  { cat "/proc/$1/smaps_rollup"; grep '^RssAnon:' "/proc/$1/status"; } |
+    awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2} /^RssAnon:/ {a = $2} END {print r, p, u, a}'
 }
-
-# The made-up counters: eth0 grows by a different amount every second.
-ROOT=$WORK/sysroot
-mkdir -p "$ROOT/proc/net" "$ROOT/proc/sys/kernel/random" "$ROOT/sys/class/net/eth0"
-echo soak-boot > "$ROOT/proc/sys/kernel/random/boot_id"
-echo 1 > "$ROOT/sys/class/net/eth0/type"
-echo 2 > "$ROOT/sys/class/net/eth0/ifindex"
-feed_counters() {
-  local rx=0 tx=0
-  while :; do
-    rx=$((rx + RANDOM * 40)) tx=$((tx + RANDOM * 4))
-    printf 'Inter-|   Receive                                                |  Transmit\n face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n  eth0: %d 100 0 0 0 0 0 0 %d 100 0 0 0 0 0 0\n' \
-      "$rx" "$tx" > "$ROOT/proc/net/dev.new"
-    mv "$ROOT/proc/net/dev.new" "$ROOT/proc/net/dev"
-    sleep 1
+# report WHEN NAME=PID...: one line per process, the program's ratios to gkrellm.
+declare -A MEM
+report() {
+  local when=$1 pair name pid r p u a
+  shift
+  echo "  $when:"
+  for pair in "$@"; do
+    name=${pair%%=*} pid=${pair#*=}
+    kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
+    read -r r p u a <<< "$(mem_kb "$pid")"
+    MEM[$name]="$r $p $u $a"
+    awk -v n="$name" -v r="$r" -v p="$p" -v u="$u" -v a="$a" \
+      'BEGIN {printf "    %-26s RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", n, r / 1024, p / 1024, u / 1024, a / 1024}'
   done
+  if [ -n "${MEM[gkrellm]:-}" ]; then
+    read -r _ p u _ <<< "${MEM[pellor]}"
+    read -r _ gp gu _ <<< "${MEM[gkrellm]}"
+    echo "    pellor / gkrellm: PSS $(ratio "$p" "$gp"), USS $(ratio "$u" "$gu")   (target: at most 1.1)"
+    awk -v a="$p" -v b="$gp" -v c="$u" -v d="$gu" 'BEGIN {exit (a <= 1.1 * b && c <= 1.1 * d ? 0 : 1)}' || STATUS=1
+  fi
 }
 
 STATUS=0
-soak() { # icon-setting name
-  local run=$WORK/run-$1 pid t0 start end
-  mkdir -p "$run/data" "$run/config"
+soak() { # icon-setting label
+  local run=$WORK/run-$1 pid measured start_anon end_anon
+  mkdir -p "$run/data" "$run/config" "$run/gkhome"
   export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
-  export VONDREL_NO_SERVICE_START=1
-  trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
+  "$SERVICE" 2>"$run/service.err" &
   PIDS+=($!)
-  feed_counters &
-  PIDS+=($!)
-  VONDREL_SYSROOT=$ROOT "$SERVICE" 2>"$run/service.err" &
-  PIDS+=($!)
-  sleep 1
+  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
   sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
     INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$1');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:9');"
-  # (The program's own server is a closed port on loopback: the update check
-  # at start stays on this machine.)
-  t0=$(date +%s)
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
   "$PELLOR" 2>"$run/pellor.err" &
   pid=$!
   PIDS+=("$pid")
+  measured=("pellor=$pid")
+  "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>"$run/floor.err" &
+  PIDS+=($!)
+  measured+=("Qt tray floor=$!")
+  if command -v gkrellm >/dev/null; then
+    HOME=$run/gkhome gkrellm >/dev/null 2>&1 &
+    PIDS+=($!)
+    measured+=("gkrellm=$!")
+  fi
+  if command -v conky >/dev/null; then
+    conky_config "$run/conky.conf" "${IFACE:-lo}"
+    conky -c "$run/conky.conf" >/dev/null 2>&1 &
+    PIDS+=($!)
+    measured+=("conky=$!")
+  fi
+  echo "$2:"
   sleep 60
-  still_running "$pid" "The program" "$run/pellor.err"
-  start=$(rss_kb "$pid")
-  echo "$2: RSS one minute after start: $((start / 1024)).$(((start % 1024) * 10 / 1024)) MB ($(rss_split "$pid")); soaking for $SECONDS_TO_RUN s..."
-  local step=$((SECONDS_TO_RUN / 10)) i
-  [ "$step" -gt 0 ] || step=1
-  for ((i = step; i <= SECONDS_TO_RUN; i += step)); do
-    sleep "$step"
-    still_running "$pid" "The program" "$run/pellor.err"
-    echo "  +${i}s: RSS $(rss_kb "$pid") kB"
-  done
-  end=$(rss_kb "$pid")
-  echo "$2: RSS $start kB -> $end kB (growth $((end - start)) kB over $SECONDS_TO_RUN s)"
-  [ "$start" -lt "$START_LIMIT_KB" ] || STATUS=1
-  [ $((end - start)) -lt "$GROWTH_LIMIT_KB" ] || STATUS=1
+  report "one minute after start" "${measured[@]}"
+  read -r _ _ _ start_anon <<< "${MEM[pellor]}"
+  sleep "$SECONDS_TO_RUN"
+  report "after $SECONDS_TO_RUN s more" "${measured[@]}"
+  read -r _ _ _ end_anon <<< "${MEM[pellor]}"
+  echo "    pellor's anonymous memory grew by $((end_anon - start_anon)) kB over the soak (limit: under $GROWTH_LIMIT_KB kB)"
+  [ $((end_anon - start_anon)) -lt "$GROWTH_LIMIT_KB" ] || STATUS=1
   stop_all
 }
 

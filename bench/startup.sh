@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Start-up time and memory of the program beside gkrellm (run by hand):
 #   bench/startup.sh [rounds]              (default 10)
-# Starts a private X server with trayer and times, round after round and
+# Starts a private X server with openbox and trayer and times, round after round and
 # alternating, the program with a one-day traffic log, the program with a
 # ten-year traffic log and gkrellm (when installed; skipped otherwise) from
 # start to their main window mapped. Each program then runs two more seconds
 # and its resident set is read. Reported: the median and the fastest time, the
-# median CPU time its threads used up to the mapping (every thread still
-# running summed; one that ended before, such as a start-up helper, is not), the
+# median CPU time the whole process used up to the mapping (its CPU clock:
+# every thread, ended ones included), the
 # median time they waited for a CPU, the rest of the wall time as time spent
 # blocked (waiting on the X server, the bus, a file or another thread; CPU
 # time spent in parallel threads counts against it, so it can go below zero)
-# and the median resident set of each. It passes when the ten-year log costs
-# no more than 5 ms over the one-day log and, with gkrellm installed, the
+# and the median resident set of each, then the median of the paired
+# differences (each round's ten-year start minus its one-day start). It
+# passes when the ten-year log costs no more than 5 ms over the one-day log
+# (paired) and, with gkrellm installed, the
 # program starts no slower than gkrellm.
 #   BUILD_DIR     the build folder (default build/)
 #   COMPARE_DIR   another build folder whose program is timed too, with the
@@ -24,12 +26,13 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
   exec dbus-run-session -- "$0" "$@"
 fi
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+. "$ROOT/bench/session_common.sh"
 PELLOR=$BUILD_DIR/src/app/pellor
 ROUNDS=${1:-10}
 
 COMPARE=${COMPARE_DIR:+$COMPARE_DIR/src/app/pellor}
 require_built "$PELLOR" ${COMPARE:+"$COMPARE"}
-require_tools Xvfb trayer sqlite3 cc
+require_tools Xvfb openbox trayer xprop sqlite3 cc
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -44,10 +47,9 @@ trap cleanup EXIT
 cc -O2 -o "$WORK/mapwait" "$ROOT/bench/mapwait.c" -lX11 ||
   { echo "mapwait cannot be built (libx11-dev is needed)." >&2; exit 1; }
 
-start_xvfb "$WORK/display"
-PIDS+=("$XVFB_PID")
-trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
-PIDS+=($!)
+# A desktop: a window manager (openbox) and a tray host (trayer).
+start_desktop "$WORK"
+PIDS+=("${DESKTOP_PIDS[@]}")
 export VONDREL_NO_SERVICE_START=1
 mkdir -m 0700 "$WORK/run"
 export XDG_RUNTIME_DIR=$WORK/run
@@ -55,10 +57,17 @@ export XDG_RUNTIME_DIR=$WORK/run
 # A store and data folder with a traffic log of the given number of days.
 make_profile() { # folder days
   mkdir -p "$1/data/Vondrel" "$1/config"
+  # One process writes every line: the date of each day is worked out here
+  # (days since 1970 to the civil date), not asked of date(1).
   awk -v days="$2" 'BEGIN {
-    t = 1700000000 - days * 86400
+    first = int(1700000000 / 86400) - days
     for (i = 0; i < days; i++) {
-      cmd = "date -u -d @" (t + i * 86400) " +%d/%m/%Y"; cmd | getline d; close(cmd)
+      z = first + i + 719468
+      era = int(z / 146097); doe = z - era * 146097
+      yoe = int((doe - int(doe / 1460) + int(doe / 36524) - int(doe / 146096)) / 365)
+      doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100)); mp = int((5 * doy + 2) / 153)
+      dd = doy - int((153 * mp + 2) / 5) + 1; mm = mp < 10 ? mp + 3 : mp - 9; yy = yoe + era * 400 + (mm <= 2)
+      d = sprintf("%02d/%02d/%04d", dd, mm, yy)
       up = 50 + (i * 37) % 400; down = 500 + (i * 91) % 4000
       printf "%s;%d.%02d;%d.%02d;%d.%02d\r\n", d, up, i % 100, down, (i * 7) % 100, up + down, (i + (i * 7)) % 100
     }
@@ -130,10 +139,17 @@ DAY=$MEDIAN
 summary "$WORK/times-decade" "pellor, ten-year log"
 DECADE=$MEDIAN
 [ -n "$COMPARE" ] && summary "$WORK/times-compare" "compared, one-day log"
+# Paired rounds: each round's ten-year start against the one-day start just
+# before it, so that the load of the machine at the time falls on both.
+paste -d' ' "$WORK/times-decade" "$WORK/times-day" | awk '{print $1 - $5, $3 - $7}' > "$WORK/paired"
+PAIRED=$(median "$WORK/paired" 1)
+printf "%-22s median %+6.1f ms wall  %+6.1f ms CPU   (target: at most +5 ms wall)\n" \
+  "ten-year minus one-day" "$PAIRED" "$(median "$WORK/paired" 2)"
 STATUS=0
-awk -v a="$DECADE" -v b="$DAY" 'BEGIN {exit (a - b <= 5 ? 0 : 1)}' || STATUS=1
+awk -v d="$PAIRED" 'BEGIN {exit (d <= 5 ? 0 : 1)}' || STATUS=1
 if [ -n "$GKRELLM" ]; then
   summary "$WORK/times-gkrellm" "gkrellm"
+  echo "pellor (one-day log) / gkrellm: $(ratio "$DAY" "$MEDIAN") of its start-up time   (target: at most 1)"
   awk -v a="$DAY" -v b="$MEDIAN" 'BEGIN {exit (a <= b ? 0 : 1)}' || STATUS=1
 fi
 [ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"

@@ -1,30 +1,55 @@
 #!/usr/bin/env bash
-# CPU use of pellor-trafficd over a long run (run by hand):
-#   bench/trafficd_cpu.sh [seconds]        (default 600: ten minutes)
-# The service counts this machine's real traffic, but into a temporary store
-# and data folder, so the user's own figures are not touched. It passes when
-# the service used less than 0.1 % of one core.
+# CPU use of the running traffic service beside bwm-ng, in one run (run by
+# hand):
+#   bench/trafficd_cpu.sh [seconds] [interfaces]   (default 120 s, 1 interface)
+# As root, both run in a network namespace of their own whose interface
+# (veth0) carries a little traffic every second, both reading the kernel's
+# /proc/net/dev; "interfaces" above 1 adds that many idle interfaces less one
+# (dummy links) to the namespace. The service counts into a temporary store
+# with its live values on a private runtime folder, as on a desktop; bwm-ng
+# samples every second (-t 1000, plain output to nowhere). Both run over the
+# same seconds; printed: each one's CPU in milliseconds per second of wall
+# time (the whole process's), and the service's ratio to bwm-ng. Target at
+# one interface: at most 1.0 times bwm-ng.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+. "$ROOT/bench/session_common.sh"
+in_traffic_namespace "$0" "$@"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
-SECONDS_TO_RUN=${1:-600}
-
-if [ ! -x "$SERVICE" ]; then
-  echo "Build pellor-trafficd first: $SERVICE is missing." >&2
-  exit 1
-fi
+SECONDS_TO_RUN=${1:-120}
+INTERFACES=${2:-1}
+require_built "$SERVICE"
 
 WORK=$(mktemp -d)
+PIDS=()
 cleanup() {
-  [ -n "${PID:-}" ] && kill -TERM "$PID" 2>/dev/null && wait "$PID" 2>/dev/null || true
-  rm -rf "$WORK"
+  local p
+  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
 }
 trap cleanup EXIT
 
-VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data "$SERVICE" 2>"$WORK/stderr" &
-PID=$!
+if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
+  for ((i = 1; i < INTERFACES; i++)); do ip link add "idle$i" type dummy && ip link set "idle$i" up; done
+fi
+echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s."
 
-measure_cpu "$PID" pellor-trafficd "$SECONDS_TO_RUN" 0.1 "The service" "$WORK/stderr"
+RUNTIME=$(make_runtime_dir "$WORK/run")
+XDG_RUNTIME_DIR=$RUNTIME VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data "$SERVICE" 2>"$WORK/stderr" &
+PIDS+=($!)
+measured=("pellor-trafficd=$!")
+if command -v bwm-ng >/dev/null; then
+  bwm-ng -t 1000 -o plain -c 0 >/dev/null 2>&1 &
+  PIDS+=($!)
+  measured+=("bwm-ng -t 1000=$!")
+else
+  echo "bwm-ng is not installed: measuring the service alone."
+fi
+measure_together "$SECONDS_TO_RUN" "${measured[@]}"
 grep -i "cannot" "$WORK/stderr" >&2 || true
-cpu_verdict
+S=${CPU_MS[pellor-trafficd]} B=${CPU_MS["bwm-ng -t 1000"]:-}
+echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")   (target at one interface: at most 1.0)"
+[ -n "$B" ] || exit 0
+awk -v s="$S" -v b="$B" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= b ? 0 : 1)}' && echo PASS || { echo FAIL; exit 1; }

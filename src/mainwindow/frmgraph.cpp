@@ -99,6 +99,16 @@ void GraphPicture_Box::paintEvent(QPaintEvent *) {
         p.drawImage(0, 0, picture_);
 }
 
+namespace {
+// The mouse-over check's interval while the window is shown, and while it is
+// hidden: a hidden window is under no pointer, so its check has nothing to
+// do, and the program (hidden in the tray most of its life) need not wake
+// five times a second for it. The timer stays enabled or disabled as the
+// settings say either way.
+constexpr int kMouseCheckMs = 200;
+constexpr int kHiddenMouseCheckMs = 3600 * 1000;
+} // namespace
+
 frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("frmGraph"));
     ui::UseWindowFont(this);
@@ -126,7 +136,8 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     tmrMouse = new QTimer(this);
     tmrMouse->setObjectName(QStringLiteral("tmrMouse"));
-    tmrMouse->setInterval(200);
+    // 200 ms while shown; see showEvent.
+    tmrMouse->setInterval(isVisible() ? kMouseCheckMs : kHiddenMouseCheckMs);
     connect(tmrMouse, &QTimer::timeout, this, &frmGraph::tmrMouse_Timer);
     tmrMouse->start();
 
@@ -381,6 +392,23 @@ void frmGraph::DrawGraphBox() {
     }
     if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.NetworkSpeed))
         lblStats->setText(*line);
+}
+
+
+void frmGraph::showEvent(QShowEvent *event) {
+    if (tmrMouse->isActive() && tmrMouse->interval() != kMouseCheckMs)
+        tmrMouse->start(kMouseCheckMs);
+    else
+        tmrMouse->setInterval(kMouseCheckMs);
+    QWidget::showEvent(event);
+}
+
+void frmGraph::hideEvent(QHideEvent *event) {
+    if (tmrMouse->isActive())
+        tmrMouse->start(kHiddenMouseCheckMs);
+    else
+        tmrMouse->setInterval(kHiddenMouseCheckMs);
+    QWidget::hideEvent(event);
 }
 
 void frmGraph::tmrMouse_Timer() {

@@ -19,6 +19,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/context_menu.h"
+#include "mainwindow/hidden_texts.h"
 #include "mainwindow/link_service.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
@@ -123,6 +124,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     link_ = new LinkService(this);
+    hiddenTexts_ = new HiddenTexts(this);
 
     Stats.setObjectName(QStringLiteral("Stats"));
     Stats.setInterval(1000);
@@ -342,11 +344,11 @@ void frmMain::buildControls() {
 
 void frmMain::SetStatusText(int panel, const QString &text) {
     if (panel >= 1 && panel <= 2)
-        staPanel[panel - 1]->setText(text);
+        hiddenTexts_->setText(staPanel[panel - 1], text);
 }
 
 QString frmMain::StatusText(int panel) const {
-    return panel >= 1 && panel <= 2 ? staPanel[panel - 1]->text() : QString();
+    return panel >= 1 && panel <= 2 ? hiddenTexts_->text(staPanel[panel - 1]) : QString();
 }
 
 void frmMain::Form_Load() {
@@ -571,16 +573,17 @@ void frmMain::Stats_Timer() {
         return;
     setLinkItem(QStringLiteral("DDEDUUp"), r.DDEDUUp);
     setLinkItem(QStringLiteral("DDEDUDown"), r.DDEDUDown);
+    // A hidden window's labels get their texts when it is shown.
     if (r.SentCaption)
-        lblSentMB->setText(*r.SentCaption);
+        hiddenTexts_->setText(lblSentMB, *r.SentCaption);
     if (r.ReceivedCaption)
-        lblReceivedMB->setText(*r.ReceivedCaption);
+        hiddenTexts_->setText(lblReceivedMB, *r.ReceivedCaption);
     if (r.UploadCaption)
-        lblUploadSpeed->setText(*r.UploadCaption);
+        hiddenTexts_->setText(lblUploadSpeed, *r.UploadCaption);
     if (r.DownloadCaption)
-        lblDownloadSpeed->setText(*r.DownloadCaption);
-    setLinkItem(QStringLiteral("DDESpeedUp"), lblUploadSpeed->text());
-    setLinkItem(QStringLiteral("DDESpeedDown"), lblDownloadSpeed->text());
+        hiddenTexts_->setText(lblDownloadSpeed, *r.DownloadCaption);
+    setLinkItem(QStringLiteral("DDESpeedUp"), hiddenTexts_->text(lblUploadSpeed));
+    setLinkItem(QStringLiteral("DDESpeedDown"), hiddenTexts_->text(lblDownloadSpeed));
     auto *graph = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
     const bool graphShown = graph && graph->isVisible();
     if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown) {
@@ -697,9 +700,9 @@ void frmMain::SetLabels() {
     info.HasWebSpace = hasWebSpace_;
     info.HasPack = hasPack_;
     const UsageLabels labels = ComputeLabels(c.stats, c.settings, info, c.texts);
-    auto apply = [](QLabel *label, const LabelText &text) {
+    auto apply = [this](QLabel *label, const LabelText &text) {
         if (text)
-            label->setText(*text);
+            hiddenTexts_->setText(label, *text);
     };
     if (labels.webSpace) {
         apply(lblSite, labels.webSpace->lblSite);

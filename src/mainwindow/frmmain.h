@@ -29,6 +29,7 @@ namespace nettools { class frmDisconnect; }
 namespace mainwindow {
 
 class FrmSysTray;
+class HiddenTexts;
 class FrmDUIcon;
 class LinkService;
 class MainMenus;
@@ -149,6 +150,8 @@ public:
     // A link item for chat scripts.
     void setLinkItem(const QString &item, const QString &text);
     LinkService *linkService() const { return link_; }
+    // The label texts waiting for the hidden window to be shown.
+    HiddenTexts *hiddenTexts() const { return hiddenTexts_; }
 
     // SettingsEffects
     bool Docked() const override;
@@ -240,6 +243,7 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     LinkService *link_ = nullptr;
+    HiddenTexts *hiddenTexts_ = nullptr;
     Signatures *signatures_ = nullptr;
     DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;

@@ -5,6 +5,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+
+#include <iterator>
+#include <utility>
 
 namespace mainwindow {
 
@@ -15,26 +19,41 @@ class LinkAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.vondrel.Link")
 public:
     explicit LinkAdaptor(LinkService *service) : QDBusAbstractAdaptor(service), service_(service) {
-        connect(service, &LinkService::itemChanged, this, &LinkAdaptor::Changed);
+        connect(service, &LinkService::advisedItemChanged, this, &LinkAdaptor::Changed);
     }
 
 public slots:
     QString Request(const QString &item, const QDBusMessage &message) {
-        if (!LinkService::ItemNames().contains(item)) {
-            // An item that is not in the table is refused.
-            message.setDelayedReply(true);
-            QDBusConnection::sessionBus().send(message.createErrorReply(
-                QStringLiteral("org.vondrel.Link.UnknownItem"), QStringLiteral("No such item: ") + item));
+        if (!known(item, message))
             return QString();
-        }
         return service_->item(item);
     }
     QStringList Items() { return LinkService::ItemNames(); }
+    QString Advise(const QString &item, const QDBusMessage &message) {
+        if (!known(item, message))
+            return QString();
+        service_->advise(message.service(), item);
+        return service_->item(item);
+    }
+    void Unadvise(const QString &item, const QDBusMessage &message) {
+        if (known(item, message))
+            service_->unadvise(message.service(), item);
+    }
 
 signals:
     void Changed(const QString &item, const QString &text);
 
 private:
+    // An item that is not in the table is refused.
+    static bool known(const QString &item, const QDBusMessage &message) {
+        if (LinkService::ItemNames().contains(item))
+            return true;
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(QStringLiteral("org.vondrel.Link.UnknownItem"),
+                                                                    QStringLiteral("No such item: ") + item));
+        return false;
+    }
+
     LinkService *service_;
 };
 
@@ -79,6 +98,11 @@ bool LinkService::publish() {
         return false;
     }
     published_ = true;
+    // A client that leaves the bus follows nothing any more.
+    watcher_ = new QDBusServiceWatcher(this);
+    watcher_->setConnection(bus);
+    watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &LinkService::clientLeft);
     return true;
 }
 
@@ -90,7 +114,39 @@ void LinkService::setItem(const QString &name, const QString &text) {
         return;
     *it = text;
     emit itemChanged(name, text);
+    if (advised_.contains(name))
+        emit advisedItemChanged(name, text);
 }
+
+bool LinkService::advise(const QString &client, const QString &item) {
+    if (!items_.contains(item))
+        return false;
+    advised_[item].insert(client);
+    if (watcher_ && !client.isEmpty() && !watcher_->watchedServices().contains(client))
+        watcher_->addWatchedService(client);
+    return true;
+}
+
+void LinkService::unadvise(const QString &client, const QString &item) {
+    for (auto it = advised_.begin(); it != advised_.end();) {
+        if (item.isEmpty() || it.key() == item)
+            it->remove(client);
+        it = it->isEmpty() ? advised_.erase(it) : std::next(it);
+    }
+    bool stillFollows = false;
+    for (const auto &clients : std::as_const(advised_))
+        stillFollows = stillFollows || clients.contains(client);
+    if (watcher_ && !stillFollows)
+        watcher_->removeWatchedService(client);
+}
+
+QStringList LinkService::advisors(const QString &item) const {
+    QStringList out = advised_.value(item).values();
+    out.sort();
+    return out;
+}
+
+void LinkService::clientLeft(const QString &client) { unadvise(client); }
 
 } // namespace mainwindow
 

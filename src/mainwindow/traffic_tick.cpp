@@ -3,18 +3,53 @@
 #include "base/values.h"
 #include "core/utils.h"
 
-#include <QStringList>
+#include <QStringView>
+
+#include <charconv>
 
 namespace mainwindow {
 
+std::optional<double> ServiceNumber(QStringView text, const QLocale &locale) {
+    // Up to 15 digits, with an optional minus: exact as a double, and the
+    // same number in every locale (no decimal mark, no group separator).
+    constexpr qsizetype kMaxDigits = 15;
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    const qsizetype digits = text.size() - sign;
+    if (digits > 0 && digits <= kMaxDigits) {
+        char buffer[kMaxDigits + 1];
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = (c >= u'0' && c <= u'9') || (i == 0 && sign);
+            buffer[i] = static_cast<char>(c);
+        }
+        long long value = 0;
+        if (plain && std::from_chars(buffer, buffer + text.size(), value).ec == std::errc())
+            return static_cast<double>(value);
+    }
+    return vb::ToDouble(text.toString(), locale);
+}
+
 bool AcceptTrafficSample(core::TrafficState &traffic, const QString &networkStats, const QLocale &locale) {
-    const QStringList fields = networkStats.split(u';');
-    if (fields.size() <= 3)
-        return false;
-    traffic.ServiceMarker = fields[0];
-    traffic.ServiceBytesSent = fields[1];
-    traffic.ServiceBytesReceived = fields[2];
-    if (auto ts = vb::ToDouble(fields[3], locale))
+    // "marker;sent;received;seconds", further fields ignored.
+    QStringView fields[4];
+    qsizetype from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype end = networkStats.indexOf(u';', from);
+        if (end < 0) {
+            if (i < 3)
+                return false;
+            fields[i] = QStringView(networkStats).mid(from);
+        } else {
+            fields[i] = QStringView(networkStats).mid(from, end - from);
+            from = end + 1;
+        }
+    }
+    if (traffic.ServiceMarker != fields[0])
+        traffic.ServiceMarker = fields[0].toString();
+    traffic.ServiceBytesSent = fields[1].toString();
+    traffic.ServiceBytesReceived = fields[2].toString();
+    if (auto ts = ServiceNumber(fields[3], locale))
         traffic.ServiceTimeStamp = *ts;
     return true;
 }
@@ -23,8 +58,8 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
                               const QLocale &locale) {
     TickResult r;
     // The previous sample; an empty or non-numeric byte count counts as 0.
-    const double prevSent = vb::ToDouble(traffic.ServiceBytesSent, locale).value_or(0);
-    const double prevReceived = vb::ToDouble(traffic.ServiceBytesReceived, locale).value_or(0);
+    const double prevSent = ServiceNumber(traffic.ServiceBytesSent, locale).value_or(0);
+    const double prevReceived = ServiceNumber(traffic.ServiceBytesReceived, locale).value_or(0);
     const double prevStamp = traffic.ServiceTimeStamp;
     const QString prevMarker = traffic.ServiceMarker;
 
@@ -43,8 +78,8 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
         return r;
     r.computed = true;
 
-    const auto sent = vb::ToDouble(traffic.ServiceBytesSent, locale);
-    const auto received = vb::ToDouble(traffic.ServiceBytesReceived, locale);
+    const auto sent = ServiceNumber(traffic.ServiceBytesSent, locale);
+    const auto received = ServiceNumber(traffic.ServiceBytesReceived, locale);
     double downBps = 0, upBps = 0;
     if (received)
         downBps = vb::Round((*received - prevReceived) / *dt);

@@ -37,6 +37,13 @@ struct TickResult {
 TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networkStats, const TickSettings &settings,
                               const QLocale &locale = QLocale());
 
+// A number field of the service's value (byte counts, the time stamp), read
+// as the locale-aware conversion reads it. The service writes whole numbers
+// in plain digits, which read the same in every locale: those are read
+// directly; any other text goes through the locale's conversion. nullopt for
+// a text that is no number.
+std::optional<double> ServiceNumber(QStringView text, const QLocale &locale = QLocale());
+
 // Accepts a sample into traffic (the load's first read and the tick's read):
 // only a value of more than three fields replaces the sample.
 bool AcceptTrafficSample(core::TrafficState &traffic, const QString &networkStats, const QLocale &locale = QLocale());

@@ -64,13 +64,30 @@ QString normaliseKey(const QString &keyPath) {
 
 constexpr int kLiveSlots = int(std::size(kLiveValues));
 
+// text equals latin1 but for letter case (as QString::compare without case
+// sees it). Plain ASCII, the usual case, is compared here without the
+// Unicode tables (the traffic service asks once a second).
+bool sameIgnoringCase(const QString &text, const char *latin1) {
+    const QLatin1String other(latin1);
+    if (text.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t o = static_cast<unsigned char>(other[i].toLatin1());
+        if (c >= 0x80 || o >= 0x80)
+            return text.compare(other, Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x; };
+        if (lower(c) != lower(o))
+            return false;
+    }
+    return true;
+}
+
 // The live value's slot in the live store; -1 for any other value.
 int liveSlot(long root, const QString &keyPath, const QString &name) {
-    const QString key = normaliseKey(keyPath);
     for (int i = 0; i < kLiveSlots; ++i) {
         const auto &v = kLiveValues[i];
-        if (v.root == root && name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0 &&
-            key.compare(QLatin1String(v.key), Qt::CaseInsensitive) == 0)
+        if (v.root == root && sameIgnoringCase(name, v.name) && sameIgnoringCase(normaliseKey(keyPath), v.key))
             return i;
     }
     return -1;
@@ -150,12 +167,18 @@ struct Registry::Impl {
     sqlite3_stmt *set = nullptr;
     sqlite3_stmt *del = nullptr;
     sqlite3_stmt *names = nullptr;
+    sqlite3_stmt *version = nullptr;
+    // Counts the files opened, so that a store opened afresh reads as
+    // changed, and the changes written here (SQLite's data version counts
+    // only those of other connections).
+    quint64 generation = 0;
+    quint64 ownWrites = 0;
     mutable std::mutex mutex;
 
     ~Impl() { close(); }
 
     void close() {
-        for (sqlite3_stmt **s : {&get, &set, &del, &names}) {
+        for (sqlite3_stmt **s : {&get, &set, &del, &names, &version}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -365,6 +388,7 @@ struct Registry::Impl {
                    "ON CONFLICT(hive, key, name) DO UPDATE SET data=excluded.data"},
             {&del, "DELETE FROM registry WHERE hive=?1 AND key=?2 AND name=?3"},
             {&names, "SELECT name FROM registry WHERE hive=?1 AND key=?2 ORDER BY rowid"},
+            {&version, "PRAGMA data_version"},
         };
         for (const auto &s : statements) {
             const int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -374,6 +398,7 @@ struct Registry::Impl {
                 return (rc & 0xff) == SQLITE_ERROR ? Opened::Bad : classify(rc);
             }
         }
+        ++generation;
         return Opened::Ok;
     }
 
@@ -648,7 +673,10 @@ bool Registry::setStringHere(const char *hive, const QString &keyPath, const QSt
     if (!bindValue(d->set, hive, key, n) ||
         sqlite3_bind_text(d->set, 4, data.constData(), int(data.size()), SQLITE_STATIC) != SQLITE_OK)
         return false;
-    return sqlite3_step(d->set) == SQLITE_DONE;
+    if (sqlite3_step(d->set) != SQLITE_DONE)
+        return false;
+    ++d->ownWrites;
+    return true;
 }
 
 std::optional<QString> Registry::getString(long root, const QString &keyPath, const QString &name) const {
@@ -679,6 +707,19 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
     return text ? QString::fromUtf8(text, bytes) : QString();
 }
 
+std::optional<quint64> Registry::changeCount() const {
+    checkFile();
+    std::lock_guard lock(d->mutex);
+    if (!d->db || !d->version)
+        return std::nullopt;
+    ResetOnExit reset{d->version};
+    if (sqlite3_step(d->version) != SQLITE_ROW)
+        return std::nullopt;
+    // SQLite's count of commits by other connections in the low bits.
+    return (d->generation << 48) + ((d->ownWrites & 0xffffffu) << 24) +
+           (quint64(sqlite3_column_int64(d->version, 0)) & 0xffffffu);
+}
+
 bool Registry::deleteValue(long root, const QString &keyPath, const QString &name) {
     const char *hive = hiveName(root);
     if (!hive || !usableName(keyPath) || !usableName(name))
@@ -701,7 +742,11 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
     ResetOnExit reset{d->del};
     if (!bindValue(d->del, hive, key, n))
         return removed;
-    return (sqlite3_step(d->del) == SQLITE_DONE && sqlite3_changes(d->db) > 0) || removed;
+    if (sqlite3_step(d->del) == SQLITE_DONE && sqlite3_changes(d->db) > 0) {
+        ++d->ownWrites;
+        return true;
+    }
+    return removed;
 }
 
 QStringList Registry::valueNames(long root, const QString &keyPath) const {

@@ -56,6 +56,12 @@ public:
     bool setString(long root, const QString &keyPath, const QString &name, const QString &value);
     std::optional<QString> getString(long root, const QString &keyPath, const QString &name) const;
     bool deleteValue(long root, const QString &keyPath, const QString &name);
+    // A number that changes when a change was committed to the store (by
+    // this object, another one or another process; live values aside) since
+    // it was last asked, or when the store was opened afresh; the same number
+    // while nothing changed. nullopt when it cannot be read. Lets a reader
+    // skip reading values again.
+    std::optional<quint64> changeCount() const;
     // Value names directly under a key.
     QStringList valueNames(long root, const QString &keyPath) const;
 

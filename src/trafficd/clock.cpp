@@ -14,7 +14,10 @@ QDate ServiceClock::today() const {
         offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc();
         offsetCheckedMs_ = utcMs;
     }
-    return QDateTime::fromMSecsSinceEpoch(utcMs + offsetSeconds_ * 1000, Qt::UTC).date();
+    // Whole days since 1970-01-01 (Julian day 2440588), rounded down.
+    const qint64 local = utcMs + offsetSeconds_ * 1000;
+    const qint64 days = local >= 0 ? local / day : -((-local + day - 1) / day);
+    return QDate::fromJulianDay(2440588 + days);
 }
 
 qint64 ServiceClock::monotonicMs() const {

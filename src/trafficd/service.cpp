@@ -18,7 +18,6 @@ constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
 constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
-constexpr int kReductionTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -102,6 +101,7 @@ void Service::load() {
     const qint64 now = clock_.monotonicMs() / 1000;
     if (last >= double(now))
         stampOffset_ = qint64(last) + 1 - now;
+    settingsVersion_ = store_.changeCount();
     readSettings(true);
     loaded_ = true;
 
@@ -214,6 +214,9 @@ bool Service::isLoopback(const QString &name) {
 }
 
 void Service::checkSample(const NetDevSample &sample) {
+    // The usual second: every line read, nothing reported.
+    if (sample.badLines.isEmpty() && notices_.isEmpty())
+        return;
     QSet<QString> bad;
     for (qsizetype i = 0; i < sample.badLines.size(); ++i) {
         const QString &line = sample.badLines[i];
@@ -233,10 +236,15 @@ void Service::tick() {
         load();
     ++ticks_;
     const QDate today = clock_.today();
-    // The program changes these seldom; reading them costs as much as
-    // publishing the sample.
-    if (ticks_ % kSettingsTicks == 0)
-        readSettings(ticks_ % kReductionTicks == 0);
+    // The program changes these seldom: they are read again only when the
+    // store has changed since they were last read.
+    if (ticks_ % kSettingsTicks == 0) {
+        const std::optional<quint64> version = store_.changeCount();
+        if (!version || version != settingsVersion_) {
+            settingsVersion_ = version;
+            readSettings(true);
+        }
+    }
 
     std::optional<NetDevSample> sample;
     if (const auto text = reader_->read()) {
@@ -287,9 +295,11 @@ void Service::tick() {
     }
 
     if (sample) {
-        const QStringList names = sample->names();
-        if (names != adapterNames_ || adaptersTick_ == 0 || ticks_ - adaptersTick_ >= kAdapterRefreshTicks)
-            publishAdapters(names);
+        bool sameNames = qsizetype(sample->interfaces.size()) == adapterNames_.size();
+        for (qsizetype i = 0; sameNames && i < adapterNames_.size(); ++i)
+            sameNames = sample->interfaces[size_t(i)].first == adapterNames_[i];
+        if (!sameNames || adaptersTick_ == 0 || ticks_ - adaptersTick_ >= kAdapterRefreshTicks)
+            publishAdapters(sample->names());
     }
 }
 
@@ -311,7 +321,8 @@ void Service::flushPending() {
 
 bool Service::writeValue(const QString &key, const QString &name, const QString &value) {
     if (store_.setString(kMachine, key, name, value)) {
-        settle(QStringLiteral("store:") + name);
+        if (!notices_.isEmpty())
+            settle(QStringLiteral("store:") + name);
         return true;
     }
     report(QStringLiteral("store:") + name,
@@ -412,6 +423,9 @@ void Service::report(const QString &key, const QString &text) {
     qWarning().noquote() << text;
 }
 
-void Service::settle(const QString &key) { notices_.remove(key); }
+void Service::settle(const QString &key) {
+    if (!notices_.isEmpty())
+        notices_.remove(key);
+}
 
 } // namespace trafficd

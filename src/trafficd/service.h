@@ -85,6 +85,8 @@ private:
     StateFile stateFile_;
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
+    // The store's change count when the settings were last read.
+    std::optional<quint64> settingsVersion_;
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;

@@ -131,6 +131,28 @@ TEST_F(GraphWindowTest, OpacityStackingColoursAndTimerFollowTheSettings) {
     EXPECT_FALSE(g->tmrMouse->isActive());
 }
 
+TEST_F(GraphWindowTest, TheMouseCheckWakesFiveTimesASecondOnlyWhileTheWindowIsShown) {
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    core::ctx().settings.ActivateMouseOver = "1";
+    frmGraph *g = graph();
+    ASSERT_FALSE(g->isVisible());
+    // Enabled as designed, but a hidden window's check has nothing to do.
+    EXPECT_TRUE(g->tmrMouse->isActive());
+    EXPECT_GE(g->tmrMouse->interval(), 60000);
+    g->ActivateForm();
+    EXPECT_TRUE(g->tmrMouse->isActive());
+    EXPECT_EQ(g->tmrMouse->interval(), 200);
+    g->hide();
+    EXPECT_TRUE(g->tmrMouse->isActive());
+    EXPECT_GE(g->tmrMouse->interval(), 60000);
+    // Switched off while hidden, it stays off when shown.
+    core::ctx().settings.ActivateMouseOver = "0";
+    g->InitForm();
+    g->show();
+    EXPECT_FALSE(g->tmrMouse->isActive());
+    EXPECT_EQ(g->tmrMouse->interval(), 200);
+}
+
 TEST_F(GraphWindowTest, MenuHandlersStoreAndApplyTheirChoice) {
     forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     frmGraph *g = graph();

@@ -7,8 +7,10 @@
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/hidden_texts.h"
 #include "mainwindow/link_service.h"
 #include "mainwindow/tray_forms.h"
+#include "support/processes.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
 #include "lang/binder.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QComboBox>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -249,6 +252,73 @@ TEST_F(MainWindowTest, NoServiceValuesShowNothingAndDoNotFail) {
         w->Stats_Timer();
     EXPECT_EQ(w->lblDownloadSpeed->text(), QString());
     EXPECT_EQ(w->linkService()->item("DDESpeedDown"), QString("Unknown"));
+}
+
+TEST_F(MainWindowTest, AHiddenWindowShowsTheCurrentFiguresTheMomentItIsShown) {
+    core::SaveSetting("Provider", "Other", "", "Account", platform::HKEY_CURRENT_USER);
+    const struct {
+        const char *how;
+        bool startInTray; // else started shown and hidden by its close box
+    } cases[] = {{"started in the tray", true}, {"hidden after start", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        core::SaveSetting("MinToTray", c.startInTray ? "1" : "0", "", "-1", platform::HKEY_CURRENT_USER);
+        setService("NetworkStats", "20261212;0;0;100");
+        frmMain *w = load();
+        if (!c.startInTray)
+            w->close();
+        ASSERT_FALSE(w->isVisible());
+        const QString before = w->lblDownloadSpeed->text();
+        const QString usedBefore = w->lblUsed[0]->text();
+        setService("NetworkStats", "20261212;1048576;3145728;101");
+        w->Stats_Timer();
+        setService("NetworkStats", "20261212;2097152;8388608;102");
+        w->Stats_Timer();
+        // The figures are current where programs read them...
+        EXPECT_EQ(w->linkService()->item("DDESpeedDown"), QString("5120 KB/s"));
+        EXPECT_EQ(w->linkService()->item("DDEDUUp"), QString("1048576"));
+        EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), QString("10"));
+        // ...while the hidden labels are left alone.
+        EXPECT_EQ(w->lblDownloadSpeed->text(), before);
+        EXPECT_EQ(w->lblUsed[0]->text(), usedBefore);
+        EXPECT_GT(w->hiddenTexts()->waiting(), 0);
+
+        // Shown, the window has the last tick's figures before it is drawn.
+        struct PaintSpy : QObject {
+            QLabel *label;
+            QString firstPainted;
+            bool painted = false;
+            explicit PaintSpy(QLabel *l) : label(l) {}
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::Paint && !painted) {
+                    painted = true;
+                    firstPainted = label->text();
+                }
+                return false;
+            }
+        } spy(w->lblSentMB);
+        w->lblSentMB->installEventFilter(&spy);
+        w->show();
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return spy.painted; }, 30000));
+        w->lblSentMB->removeEventFilter(&spy);
+        EXPECT_EQ(spy.firstPainted, QString("2 MB"));
+        EXPECT_EQ(w->lblDownloadSpeed->text(), QString("5120 KB/s"));
+        EXPECT_EQ(w->lblUploadSpeed->text(), QString("1024 KB/s"));
+        EXPECT_EQ(w->lblSentMB->text(), QString("2 MB"));
+        EXPECT_EQ(w->lblReceivedMB->text(), QString("8 MB"));
+        EXPECT_NE(w->lblUsed[0]->text(), usedBefore);
+        EXPECT_EQ(w->lblUsed[0]->text(), QString("Down: 8 MB"));
+        EXPECT_EQ(w->hiddenTexts()->waiting(), 0);
+        // Shown, the labels follow each tick at once.
+        setService("NetworkStats", "20261212;2097152;9437184;103");
+        w->Stats_Timer();
+        EXPECT_EQ(w->lblDownloadSpeed->text(), QString("1024 KB/s"));
+        w->close();
+        context.reset();
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        forms().endProcess = [this](int code) { endedWith = code; };
+        forms().trayHostAvailable = [this] { return trayHost; };
+    }
 }
 
 TEST_F(MainWindowTest, TheSpeedIconFollowsItsSettingAndIsSentOnlyWhenItChanges) {

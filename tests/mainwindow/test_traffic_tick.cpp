@@ -1,4 +1,5 @@
 #include "core/traffic_state.h"
+#include "base/values.h"
 #include "mainwindow/traffic_tick.h"
 #include "support/printers.h"
 #include "support/tempenv.h"
@@ -180,4 +181,43 @@ TEST(TrafficTick, TheProviderOtherCountsLocalTraffic) {
     s.ProviderKey = "Telenet";
     core::TrafficState u = primed();
     EXPECT_FALSE(ComputeTrafficTick(u, sample("20261212", 1, 1, 101), s, kEnglish).OtherUsedTotal.has_value());
+}
+
+TEST(TrafficTick, ServiceNumbersReadAsTheLocaleConversionReadsThem) {
+    // Plain digits are read directly; every text reads as the locale-aware
+    // conversion reads it, under a real English and Dutch C library locale.
+    const struct {
+        const char *text;
+        std::optional<double> plain; // the number of a text of plain digits
+    } cases[] = {
+        {"0", 0.0},
+        {"7", 7.0},
+        {"123456789012345", 123456789012345.0},
+        {"-4096", -4096.0},
+        {"000042", 42.0},
+        {"1234567890123456", std::nullopt}, // sixteen digits: the locale's way
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+        {"12a", std::nullopt},
+        {" 12 ", std::nullopt},
+        {"+12", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1.234,5", std::nullopt},
+        {"&H10", std::nullopt},
+        {"\xd9\xa3", std::nullopt}, // ARABIC-INDIC DIGIT THREE
+    };
+    for (const QLocale &loc : {kEnglish, kDutch}) {
+        testsupport::ScopedLocale scoped(loc);
+        for (const auto &c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            SCOPED_TRACE(loc.name().toStdString() + " \"" + c.text + "\"");
+            const std::optional<double> read = ServiceNumber(text, loc);
+            EXPECT_EQ(read, vb::ToDouble(text, loc));
+            if (c.plain) {
+                EXPECT_EQ(read, c.plain);
+            }
+        }
+    }
 }

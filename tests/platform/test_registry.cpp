@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -755,4 +757,42 @@ TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
     EXPECT_EQ(Registry(path).getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
     // Nothing reached the durable file.
     EXPECT_FALSE(RawStore(path).rows().join("\n").contains("NetworkStats"));
+}
+
+TEST_F(RegistryTest, TheChangeCountMovesOnlyWithACommittedChange) {
+    Registry reader(env.registryPath()), writer(env.registryPath());
+    ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings", "MonitorAdapter", "eth0"));
+    const auto start = reader.changeCount();
+    ASSERT_TRUE(start.has_value());
+    // Reads, and nothing at all, leave it.
+    EXPECT_EQ(reader.getString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings", "MonitorAdapter"), "eth0");
+    EXPECT_EQ(reader.changeCount(), start);
+    EXPECT_EQ(reader.changeCount(), start);
+    const struct {
+        const char *what;
+        std::function<bool()> change;
+    } cases[] = {
+        {"another store object writes",
+         [&] { return writer.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings", "MonitorAdapter", "wlan0"); }},
+        {"another tool's connection writes",
+         [&] {
+             RawStore raw(env.registryPath());
+             raw.exec("UPDATE registry SET data='eth1' WHERE name='MonitorAdapter'");
+             return true;
+         }},
+        {"this object writes",
+         [&] { return reader.setString(HKEY_CURRENT_USER, "Software\\Vondrel", "MinToTray", "1"); }},
+        {"another store object deletes",
+         [&] { return writer.deleteValue(HKEY_CURRENT_USER, "Software\\Vondrel", "MinToTray"); }},
+    };
+    std::optional<quint64> last = start;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.change());
+        const auto now = reader.changeCount();
+        ASSERT_TRUE(now.has_value());
+        EXPECT_NE(now, last);
+        EXPECT_EQ(reader.changeCount(), now);
+        last = now;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <ctime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -597,4 +598,31 @@ TEST(Counting, AStateFileThatCannotBeWrittenLeavesTheSavesToTheStore) {
     EXPECT_EQ(b.stats().received, 2000u);
     b.addAndTick("eth0", 5, 0);
     EXPECT_EQ(b.stats().received, 2005u);
+}
+
+TEST(ServiceClockTest, TodayIsTheLocalDateInEveryTimeZone) {
+    // Zones on both sides of UTC, one with a half hour; the date is the one
+    // the C library gives for now.
+    const QByteArray saved = qgetenv("TZ");
+    for (const char *zone : {"UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago", "Asia/Kolkata", "America/St_Johns"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        ::tzset();
+        trafficd::ServiceClock clock;
+        QDate seen, expected;
+        // Taken again when the date turned in between.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QDate before = QDate::currentDate();
+            seen = clock.today();
+            expected = QDate::currentDate();
+            if (before == expected)
+                break;
+        }
+        EXPECT_EQ(seen, expected);
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    ::tzset();
 }

@@ -1,0 +1,108 @@
+# Shared by the scripts of this folder that run the program as a user does
+# (sourced, not run; after cpu_common.sh): counters that move in a network
+# namespace of their own, a desktop session on a private X server, and a
+# loopback HTTPS server for the one request a tray program makes at start.
+
+# in_traffic_namespace SCRIPT ARGS...: when run as root with ip(8), and not
+# yet inside, runs SCRIPT again inside a fresh network namespace whose one
+# interface (veth0, 10.77.0.1) carries a little traffic every second to a
+# peer namespace (ping of 1000 bytes five times a second), so every reader of
+# /proc/net/dev sees counters that move; removes both namespaces afterwards
+# and ends with the script's status. Otherwise returns (the machine's own
+# counters are read).
+in_traffic_namespace() {
+  [ -n "${VONDREL_BENCH_NETNS:-}" ] && return 0
+  if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
+    echo "(not root or no ip(8): the machine's own counters are read)"
+    return 0
+  fi
+  local ns=vondrel-bench-$$ peer=vondrel-peer-$$ status=0 ping_pid
+  ip netns add "$ns" && ip netns add "$peer" || { echo "cannot make a network namespace" >&2; exit 1; }
+  ip link add veth0 netns "$ns" type veth peer name veth1 netns "$peer"
+  ip -n "$ns" addr add 10.77.0.1/24 dev veth0
+  ip -n "$peer" addr add 10.77.0.2/24 dev veth1
+  ip -n "$ns" link set lo up
+  ip -n "$ns" link set veth0 up
+  ip -n "$peer" link set veth1 up
+  ip netns exec "$ns" ping -q -i 0.2 -s 1000 10.77.0.2 >/dev/null 2>&1 &
+  ping_pid=$!
+  VONDREL_BENCH_NETNS=$ns ip netns exec "$ns" "$@" || status=$?
+  kill "$ping_pid" 2>/dev/null || true
+  wait "$ping_pid" 2>/dev/null || true
+  ip netns del "$ns" 2>/dev/null || true
+  ip netns del "$peer" 2>/dev/null || true
+  exit "$status"
+}
+
+# start_desktop FOLDER: a private X server with openbox and trayer (pids in
+# DESKTOP_PIDS); the script runs under a session bus of its own (see
+# with_session_bus).
+start_desktop() {
+  start_xvfb "$1/display"
+  DESKTOP_PIDS=("$XVFB_PID")
+  openbox >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  # The tray host owns the tray selection once it is up.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+
+# start_https FOLDER: a loopback HTTPS server (the tests' certificate) that
+# answers every GET with a short text; sets HTTPS_PORT and HTTPS_PID, and
+# exports VONDREL_CA_FILE so both the program and the floor trust it.
+start_https() {
+  local certs=$ROOT/tests/support/certs
+  python3 - "$1/https-port" "$certs" >/dev/null 2>&1 <<'PY' &
+import http.server, ssl, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"0"
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[2] + "/server.pem", sys.argv[2] + "/server.key")
+server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(str(server.server_address[1]))
+import os
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+server.serve_forever()
+PY
+  HTTPS_PID=$!
+  for _ in $(seq 100); do [ -s "$1/https-port" ] && break; sleep 0.1; done
+  HTTPS_PORT=$(cat "$1/https-port")
+  export VONDREL_CA_FILE=$certs/ca.pem
+}
+
+# with_session_bus SCRIPT ARGS...: runs the script again under a session bus
+# of its own when it has none (a desktop has one).
+with_session_bus() {
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$@"
+  fi
+}
+
+# conky_config FILE INTERFACE: a conky configuration showing the interface's
+# speeds and totals, updated every second, in a window of its own.
+conky_config() {
+  cat > "$1" <<CONKY
+conky.config = {
+  out_to_x = true, out_to_console = false, own_window = true, own_window_type = 'normal',
+  double_buffer = true, update_interval = 1, total_run_times = 0, background = false,
+  use_xft = false, minimum_width = 200, minimum_height = 40,
+}
+conky.text = [[
+Down \${downspeed $2} Up \${upspeed $2}
+Total \${totaldown $2} / \${totalup $2}
+]]
+CONKY
+}
