@@ -142,8 +142,15 @@ void frmUpdate::ActivateForm(bool fromMenu) {
 
 void frmUpdate::giveBackMainWindow() {
     hide();
-    if (mainWindow_)
-        mainWindow_->setEnabled(true);
+    if (!mainWindow_)
+        return;
+    mainWindow_->setEnabled(true);
+    // Hidden while this window was up: without it nothing of the program
+    // would be left on a desktop without a tray host.
+    if (ShowMainWindow)
+        ShowMainWindow();
+    else
+        mainWindow_->setVisible(true);
 }
 
 void frmUpdate::endProgram() {
