@@ -215,6 +215,8 @@ void frmMain::buildControls() {
     auto label = [](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {
         auto *lbl = new ui::FitLabel(text, parent);
         lbl->setObjectName(name);
+        // The traffic captions run right up to their values.
+        lbl->setKeepsBlankAfter(parent->objectName() == QLatin1String("fraNetwork") && text.endsWith(QLatin1Char(':')));
         lbl->setGeometry(designRect(l, t, w, h));
         return lbl;
     };
