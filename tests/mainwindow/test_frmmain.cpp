@@ -511,6 +511,14 @@ TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
         sys->Showfrm->trigger();
         EXPECT_EQ(w->isVisible(), !blocked);
         w->hide();
+        // A drive icon stands back only while the update window is open.
+        frm_tray_harddisk drive;
+        drive.host = w;
+        const bool shown = w->mShowDiskInfo->isChecked();
+        drive.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(w->mShowDiskInfo->isChecked(), blocker == UpdateWindow ? shown : !shown);
+        if (w->mShowDiskInfo->isChecked() != shown)
+            drive.trayIcon()->activated(QSystemTrayIcon::Trigger);
     }
 }
 
