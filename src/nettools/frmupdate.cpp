@@ -10,6 +10,7 @@
 #include "platform/desktop_open.h"
 #include "platform/inet.h"
 #include "ui/defaultbrowser.h"
+#include "ui/dialog_keys.h"
 #include "ui/velnorbutton.h"
 
 #include <QAbstractButton>
@@ -90,6 +91,7 @@ frmUpdate::frmUpdate(QWidget *parent) : QDialog(parent) {
     setMinimumWidth(380);
 
     connect(cmdOK, &ui::VelnorButton::Click, this, &frmUpdate::cmdOK_Click);
+    ui::InstallDialogKeys(this);   // Escape is the dialog's own: reject
     EndProgram = [] { QCoreApplication::exit(0); };
     lang::BindWindow(this);
 }

@@ -172,6 +172,11 @@ TEST_F(UpdateWindowWiringTest, EveryEndThatKeepsTheProgramGivesTheMainWindowBack
         {"the close box", [](nettools::frmUpdate *u) { u->close(); }},
         {"Escape", [](nettools::frmUpdate *u) { QTest::keyClick(u, Qt::Key_Escape); }},
         {"remind me", [](nettools::frmUpdate *u) { u->cmbUpdate->setCurrentIndex(2); u->cmdOK_Click(); }},
+        {"Enter on the focused button", [](nettools::frmUpdate *u) {
+             u->cmbUpdate->setCurrentIndex(2);
+             u->cmdOK->setFocus();
+             QTest::keyClick(u->cmdOK, Qt::Key_Return);
+         }},
     };
     frmMain *w = load();
     // From the start-up check, then from the Help menu.
