@@ -387,7 +387,7 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
                 t.TxtStatusReadingLog, t.TxtStatusStatsUpdated, t.TxtStatusReadingWebspace, t.TxtStatusUpdateFailed,
                 t.TxtNoTrafficService, t.TxtStoreReadOnly, t.TxtEnterLoginPassword, t.TxtCheckingForUpdate,
                 t.TxtNoUpdateScheduled, t.TxtNextUpdateIn + QStringLiteral("999") + t.TxtMinutesSuffix,
-                lang::ServerUnreachableText(), lang::SiteErrorText()};
+                lang::ServerUnreachableText(), lang::SiteErrorText(), t.TxtNoBrowserFound};
             for (const QString &message : messages) {
                 ASSERT_FALSE(message.isEmpty());
                 w->SetStatusText(1, message);
