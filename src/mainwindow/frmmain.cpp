@@ -597,6 +597,9 @@ void frmMain::Stats_Timer() {
         if (r.OtherUsedUpstream)
             c.stats.UsedUpstream = *r.OtherUsedUpstream;
         SetLabels();
+        // The tray's tooltip tells the same local total as the labels.
+        if (const auto tip = ComputeTrayIcon(c.app.Updating, c.stats, c.settings, c.texts).tooltip)
+            forms().sysTray()->SetTooltip(*tip);
     }
     if (!c.app.CommandLineMode) {
         if (c.settings.DUTrayIcon == QLatin1String("1"))

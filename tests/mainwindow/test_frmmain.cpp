@@ -228,6 +228,8 @@ TEST_F(MainWindowTest, TheTickMarksANewDayForSyncFeedsTheProviderOtherAndStopsWi
     EXPECT_EQ(c.stats.UsedTotal, QString("103"));
     EXPECT_EQ(c.stats.UsedUpstream, QString("1"));
     EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), QString("103"));
+    // The tray's tooltip tells the total the window shows.
+    EXPECT_EQ(forms().sysTray()->Tooltip(), c.texts.TxtTotal + ": 103 MB");
     // A new day with a still time stamp: a sync is due, nothing shown changes.
     const QString shown = w->lblDownloadSpeed->text();
     setService("NetworkStats", "20261213;0;0;101");

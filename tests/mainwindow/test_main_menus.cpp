@@ -490,8 +490,8 @@ TEST_F(MenusTest, ProviderMenusFollowTheKeyOnBothHosts) {
         EXPECT_EQ(w->mMonth->menuAction()->isVisible(), row.month);
         EXPECT_EQ(w->mProvider->menuAction()->isVisible(), row.provider);
         EXPECT_EQ(w->mLogISP->isVisible(), row.logIsp);
-        // "Other" keeps an empty provider submenu in the tray menu.
-        EXPECT_TRUE(sys->mProvider->menuAction()->isVisible());
+        // The tray menu shows no provider submenu without items ("Other", unknown keys).
+        EXPECT_EQ(sys->mProvider->menuAction()->isVisible(), !row.captions.isEmpty());
     }
 }
 
