@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace core {
 
@@ -24,8 +25,10 @@ struct AppState {
     // besides the account password (see debuglog.h).
     QStringList DebugSecrets;
     // UpdateIdleCounter's memory between calls: the time of the previous
-    // call and of the last user activity seen.
+    // call, the idle time read then (milliseconds) and the time of the last
+    // user activity seen.
     QDateTime IdleLastCall;
+    std::optional<std::uint64_t> IdleLastReading;
     QDateTime IdleLastActivity;
     // Idle minutes counted by the main window's speed-test timer.
     int32_t IdleCounter = 0;

@@ -2,6 +2,7 @@
 
 #include "core/debuglog.h"
 #include "core/interfaces.h"
+#include "platform/idle.h"
 #include "platform/registry.h"
 
 namespace core {
@@ -32,6 +33,14 @@ void Context::releaseForms() {
 }
 
 platform::Registry &Context::registry() { return *registry_; }
+
+platform::UserIdleTime &Context::userIdle() {
+    if (!userIdle_)
+        userIdle_ = std::make_unique<platform::UserIdleTime>();
+    return *userIdle_;
+}
+
+void Context::setUserIdle(std::unique_ptr<platform::UserIdleTime> source) { userIdle_ = std::move(source); }
 
 Context &ctx() {
     if (!g_current) {

@@ -14,7 +14,7 @@
 #include <QString>
 #include <memory>
 
-namespace platform { class Registry; }
+namespace platform { class Registry; class UserIdleTime; }
 
 namespace core {
 
@@ -32,6 +32,10 @@ public:
     Context &operator=(const Context &) = delete;
 
     platform::Registry &registry();
+    // The session's idle time, one source (and its X connection) for the
+    // context's life; tests install their own.
+    platform::UserIdleTime &userIdle();
+    void setUserIdle(std::unique_ptr<platform::UserIdleTime> source);
 
     AppState app;
     SettingsValues settings;   // the `Settings` of the catalogue
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<platform::Registry> registry_;
     std::unique_ptr<FormRegistry> formsOwner_;
     std::unique_ptr<Clock> systemClock_;
+    std::unique_ptr<platform::UserIdleTime> userIdle_;
 };
 
 // The current context. One is created on first use when none is installed.

@@ -187,6 +187,7 @@ struct LangTexts {
     QString TxtNoTrafficService;
     QString TxtStoreReadOnly;
     QString TxtEveryAdapter;
+    QString TxtNoBrowserFound;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

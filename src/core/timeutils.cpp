@@ -70,23 +70,30 @@ bool IsHourInRange(const QString &fromHour, const QString &toHour) {
     return h >= f || h <= t;
 }
 
-void UpdateIdleCounter(int32_t &counter) {
+void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading) {
+    constexpr qint64 kReadingSlackMs = 250;
     AppState &state = ctx().app;
-    const QDateTime now = ctx().clock->now();
     bool activity = true;
-    if (const auto idleMs = platform::UserIdleMilliseconds(); idleMs && state.IdleLastCall.isValid()) {
-        // Input since the previous call shows as an idle time shorter than
-        // the time since that call.
-        const qint64 sinceLastCall = state.IdleLastCall.msecsTo(now);
-        activity = static_cast<qint64>(*idleMs) < sinceLastCall;
+    if (reading && state.IdleLastReading && state.IdleLastCall.isValid()) {
+        // A clock set back counts as no time gone by.
+        const qint64 sinceLastCall = std::max<qint64>(0, state.IdleLastCall.msecsTo(now));
+        const qint64 expected = static_cast<qint64>(*state.IdleLastReading) + sinceLastCall;
+        const qint64 tolerance = kReadingSlackMs + static_cast<qint64>(reading->resolution);
+        activity = static_cast<qint64>(reading->milliseconds) + tolerance < expected;
     }
     state.IdleLastCall = now;
+    state.IdleLastReading = reading ? std::optional<std::uint64_t>(reading->milliseconds) : std::nullopt;
     if (activity) {
         state.IdleLastActivity = now;
         counter = 0;
     } else if (!state.IdleLastActivity.isValid() || state.IdleLastActivity.secsTo(now) >= 1) {
         ++counter;
     }
+}
+
+void UpdateIdleCounter(int32_t &counter) {
+    const QDateTime now = ctx().clock->now();
+    AdvanceIdleCounter(counter, now, ctx().userIdle().read());
 }
 
 int16_t DaysBetween(const QDateTime &fromDate, const QDateTime &toDate, bool weekdaysOnly) {

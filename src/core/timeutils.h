@@ -3,6 +3,8 @@
 // always ctx().clock.
 #pragma once
 
+#include "platform/idle.h"
+
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -27,10 +29,17 @@ void WaitSeconds(int32_t seconds);
 bool IsHourInRange(const QString &fromHour, const QString &toHour);
 
 // Called once a minute: sets counter to 0 after user activity since the
-// previous call (key or pointer, through the X display's idle time; without
-// an X display the user counts as active), else adds 1 when at least a
-// second lies between the last activity and now.
+// previous call (key or pointer, through the session's idle time,
+// ctx().userIdle(); where no source answers the user counts as active), else
+// adds 1 when at least a second lies between the last activity and now.
 void UpdateIdleCounter(int32_t &counter);
+
+// The step of UpdateIdleCounter for a reading taken at now. Input since the
+// previous call shows as an idle time that fell behind the previous one plus
+// the time between the calls, by more than the reading's resolution and a
+// quarter second for the time the readings take. The first call, and any
+// call without a reading, counts as activity.
+void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading);
 
 // Day boundaries from fromDate to toDate (times of day play no part); 0 when
 // fromDate is later than toDate. weekdaysOnly leaves out the Saturdays and

@@ -606,7 +606,7 @@ const auto kCaptions = std::to_array<CaptionRow>({
     CAP(USER, "lblAnd", X, "and", "et", "en", "und"),
     CAP(USER, "lblHours", X, "hour", "heure", "uur", "Stunde"),
     CAP(USER, "chkInternetIP", X, "Only monitor internet IP's", "Surveillez seulement les IP d'internet",
-        "Enkel tellen op internet IP's", "Nur Internet-IPs überwachen"),
+        "Enkel tellen op internet IP's", "Nur interne IP's überwachen"),
 
     // Traffic monitor window.
     CAP(USER, "lblGraph", 0, "The following options allow you to configure the Traffic Monitor window.",

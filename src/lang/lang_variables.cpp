@@ -355,6 +355,9 @@ const auto kVariables = std::to_array<VarRow>({
          "Instellingen zijn alleen-lezen: wijzigingen worden niet bewaard.",
          "Einstellungen sind schreibgeschützt: Änderungen werden nicht gespeichert."),
     MAIN(TxtEveryAdapter, "All adapters", "Toutes les cartes réseau", "Alle netwerkadapters", "Alle Netzwerkadapter"),
+    MAIN(TxtNoBrowserFound, "No web browser was found to open the link.",
+         "Aucun navigateur web trouvé pour ouvrir le lien.", "Geen webbrowser gevonden om de link te openen.",
+         "Kein Webbrowser gefunden, um den Link zu öffnen."),
 });
 
 #undef NODE
@@ -363,8 +366,9 @@ const auto kVariables = std::to_array<VarRow>({
 #undef CRLF
 
 // The shared text variables, and the program's own texts added on Linux
-// (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter).
-static_assert(kVariables.size() == 173, "one row per shared text variable");
+// (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
+// TxtNoBrowserFound).
+static_assert(kVariables.size() == 174, "one row per shared text variable");
 
 } // namespace
 

@@ -81,11 +81,11 @@ QString ComposeCurrent(const QString &pattern) {
 
 } // namespace
 
-void ApplyLanguageTo(Language language, const QString &section) {
-    const QString code = LanguageCode(language);
-    core::SaveSetting(QStringLiteral("Language"), code, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
-    core::ctx().settings.Language = code;
+namespace {
 
+// Sets a section's texts and captions in a language.
+void SetSection(Language language, const QString &section) {
+    const QString code = LanguageCode(language);
     core::LangTexts &texts = core::ctx().texts;
     if (section.isEmpty()) {
         SetVariables(Section::Main, language);
@@ -96,6 +96,24 @@ void ApplyLanguageTo(Language language, const QString &section) {
         texts.AppliedSettingsLanguage = code;
         RebindSection(Section::Settings);
     }
+}
+
+bool SectionApplied(const QString &section) {
+    const core::LangTexts &texts = core::ctx().texts;
+    if (section.isEmpty())
+        return !texts.AppliedMainLanguage.isEmpty();
+    if (section == QLatin1String("Settings"))
+        return !texts.AppliedSettingsLanguage.isEmpty();
+    return true;
+}
+
+} // namespace
+
+void ApplyLanguageTo(Language language, const QString &section) {
+    const QString code = LanguageCode(language);
+    core::SaveSetting(QStringLiteral("Language"), code, QString(), QStringLiteral("-1"), platform::HKEY_CURRENT_USER);
+    core::ctx().settings.Language = code;
+    SetSection(language, section);
 }
 
 void ApplyLanguageEN(const QString &section) { ApplyLanguageTo(Language::EN, section); }
@@ -111,12 +129,17 @@ void ApplyLanguage(bool refresh, const QString &section) {
     const QString stored = core::GetSetting(QStringLiteral("Language"), QStringLiteral("EN"), QStringLiteral("0"),
                                             QStringLiteral("1"), kTextKind, QStringLiteral("-1"))
                                .value_or(QString());
-    // A code that is none of the four (another language, lower case) would
-    // leave every text empty; English is applied instead.
+    // A code that is none of the four (another language, lower case) runs no
+    // table, checks no item and stays in the store as it is; the texts keep
+    // their values. Only where no language has been applied yet, which would
+    // leave every text empty, the English texts are set.
     Language language = Language::EN;
-    LanguageFromCode(stored, &language);
-    ApplyLanguageTo(language, section);
-    CheckLanguageItem(static_cast<int>(language));
+    if (LanguageFromCode(stored, &language)) {
+        ApplyLanguageTo(language, section);
+        CheckLanguageItem(static_cast<int>(language));
+    } else if (!SectionApplied(section)) {
+        SetSection(Language::EN, section);
+    }
 
     if (refresh)
         CallHook(BoundWindow(QStringLiteral("frmMain")), "LoadMenu");

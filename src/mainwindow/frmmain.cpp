@@ -217,6 +217,8 @@ void frmMain::buildControls() {
     auto label = [](QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h) {
         auto *lbl = new ui::FitLabel(text, parent);
         lbl->setObjectName(name);
+        // The traffic captions run right up to their values.
+        lbl->setKeepsBlankAfter(parent->objectName() == QLatin1String("fraNetwork") && text.endsWith(QLatin1Char(':')));
         lbl->setGeometry(designRect(l, t, w, h));
         return lbl;
     };
@@ -598,6 +600,9 @@ void frmMain::Stats_Timer() {
         if (r.OtherUsedUpstream)
             c.stats.UsedUpstream = *r.OtherUsedUpstream;
         SetLabels();
+        // The tray's tooltip tells the same local total as the labels.
+        if (const auto tip = ComputeTrayIcon(c.app.Updating, c.stats, c.settings, c.texts).tooltip)
+            forms().sysTray()->SetTooltip(*tip);
     }
     if (!c.app.CommandLineMode) {
         if (c.settings.DUTrayIcon == QLatin1String("1"))

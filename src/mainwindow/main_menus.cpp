@@ -182,6 +182,8 @@ void MainMenus::Build() {
     // Help
     w.mHelp = ui::AddSubMenu(bar, name("mHelp"), QStringLiteral("Help"));
     w.mHelpUpdate = ui::AddMenuItem(w.mHelp, name("mHelpUpdate"), QStringLiteral("Update..."));
+    // Offered once the update check has found a newer build.
+    w.mHelpUpdate->setEnabled(false);
     separator(w.mHelp, "mHelpLine1");
     w.mHelpSMS = ui::AddMenuItem(w.mHelp, name("mHelpSMS"), QStringLiteral("Site..."));
     mHelpPremium = ui::AddMenuItem(w.mHelp, name("mHelpPremium"), QStringLiteral("Premium..."));

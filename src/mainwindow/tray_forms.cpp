@@ -159,14 +159,16 @@ QAction *namedAction(QMenu *menu, const QString &name, const QString &text) {
     return ui::AddMenuItem(menu, name, text);
 }
 
-bool updateWindowBlocksClicks() {
-    if (core::ctx().app.UpdateCheckRunning)
-        return true;
+bool updateWindowOpen() {
     for (QWidget *w : forms().loaded())
         if (w->objectName() == QLatin1String("frmUpdate") && w->isVisible())
             return true;
     return false;
 }
+
+// The usage and speed icons also stand back while the update check opens
+// the update window; a drive icon only while the window is open.
+bool updateWindowBlocksClicks() { return core::ctx().app.UpdateCheckRunning || updateWindowOpen(); }
 } // namespace
 
 FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"), parent) {
@@ -271,7 +273,7 @@ void FrmDUIcon::rightClick() { ShowContextMenu(QStringLiteral("Graph"), 2); }
 frm_tray_harddisk::frm_tray_harddisk(QWidget *parent) : TrayForm(QStringLiteral("frm_tray_harddisk"), parent) {}
 
 void frm_tray_harddisk::leftClick() {
-    if (updateWindowBlocksClicks() || !host)
+    if (updateWindowOpen() || !host)
         return;
     host->mShowDiskInfo_Click();
 }

@@ -6,12 +6,14 @@
 #include "core/utils.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/no_tray_host.h"
 #include "nettools/frmupdate.h"
 #include "providers/page_helpers.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
 #include <QMetaObject>
+#include <QPointer>
 #include <QUrl>
 
 namespace mainwindow {
@@ -75,6 +77,15 @@ void RegisterUpdateWindow() {
         if (frmMain *w = forms().mainIfCreated()) {
             update->SetMainWindow(w);
             update->SetTransferControl(w->Inet);
+            // As the tray's "Show Window" does, and restored where hiding
+            // minimized it.
+            update->ShowMainWindow = [w = QPointer<frmMain>(w)] {
+                if (!w)
+                    return;
+                w->setVisible(true);
+                w->RebuildVisual();
+                ShowAndRaise(w);
+            };
         }
         update->EndProgram = [] {
             Forms &f = forms();

@@ -10,6 +10,7 @@
 #include "platform/desktop_open.h"
 #include "platform/inet.h"
 #include "ui/defaultbrowser.h"
+#include "ui/dialog_keys.h"
 #include "ui/velnorbutton.h"
 
 #include <QAbstractButton>
@@ -89,6 +90,7 @@ frmUpdate::frmUpdate(QWidget *parent) : QDialog(parent) {
     setMinimumWidth(380);
 
     connect(cmdOK, &ui::VelnorButton::Click, this, &frmUpdate::cmdOK_Click);
+    ui::InstallDialogKeys(this);   // Escape is the dialog's own: reject
     EndProgram = [] { QCoreApplication::exit(0); };
     lang::BindWindow(this);
 }
@@ -141,8 +143,15 @@ void frmUpdate::ActivateForm(bool fromMenu) {
 
 void frmUpdate::giveBackMainWindow() {
     hide();
-    if (mainWindow_)
-        mainWindow_->setEnabled(true);
+    if (!mainWindow_)
+        return;
+    mainWindow_->setEnabled(true);
+    // Hidden while this window was up: without it nothing of the program
+    // would be left on a desktop without a tray host.
+    if (ShowMainWindow)
+        ShowMainWindow();
+    else
+        mainWindow_->setVisible(true);
 }
 
 void frmUpdate::endProgram() {

@@ -26,9 +26,12 @@ public:
     explicit frmUpdate(QWidget *parent = nullptr);
     ~frmUpdate() override;
 
-    // The window kept disabled while this one is shown, enabled again on
-    // every path that hides it.
+    // The window kept disabled while this one is shown, enabled and shown
+    // again on every path that hides this one without ending the program
+    // (an error, a choice, the close box, Escape).
     void SetMainWindow(QWidget *mainWindow) { mainWindow_ = mainWindow; }
+    // How the main window is shown again; made visible when unset.
+    std::function<void()> ShowMainWindow;
     // The transfer control the list and the files come through (the main
     // window's); the window's own one when none is set.
     void SetTransferControl(platform::InetControl *control) { transfer_ = control; }

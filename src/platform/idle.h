@@ -1,14 +1,60 @@
-// How long the user has left keyboard and pointer alone.
+// How long the user has left keyboard and pointer alone, as the session
+// tells it: the X server's idle time through one connection kept for the
+// object's life, or on a Wayland session (or without X) the desktop's idle
+// monitor on the session bus.
 #pragma once
 
+#include <QDBusConnection>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform {
 
-// Milliseconds since the last keyboard or pointer input on the X display
-// named by DISPLAY, from the X screen-saver extension. nullopt when there is
-// no X display or it lacks the extension.
-std::optional<std::uint64_t> UserIdleMilliseconds();
+// One reading: the idle time and the step in which its source counts (a
+// source that answers in whole seconds reads up to a second short).
+struct IdleReading {
+    std::uint64_t milliseconds = 0;
+    std::uint64_t resolution = 1;
+};
+
+enum class IdleSource { NoSource, X, MutterIdleMonitor, ScreenSaver };
+
+// True when the session is a Wayland one (WAYLAND_DISPLAY set, or
+// XDG_SESSION_TYPE "wayland"): the X server there sees only its own
+// clients' input, so its idle time says nothing about the user.
+bool IsWaylandSession();
+
+class UserIdleTime {
+public:
+    using BusSource = std::function<QDBusConnection()>;
+    // bus: the session bus to ask (the process's session bus when empty).
+    explicit UserIdleTime(BusSource bus = {});
+    ~UserIdleTime();
+    UserIdleTime(const UserIdleTime &) = delete;
+    UserIdleTime &operator=(const UserIdleTime &) = delete;
+
+    // On an X session the X screen-saver extension of the display named by
+    // DISPLAY, through a connection opened on first use and kept (opened
+    // again when DISPLAY names another display or the server went away);
+    // otherwise, or when X gives nothing, org.gnome.Mutter.IdleMonitor's
+    // GetIdletime, then org.freedesktop.ScreenSaver's GetSessionIdleTime.
+    // nullopt when none answers.
+    std::optional<IdleReading> read();
+    // Where the last reading came from.
+    IdleSource lastSource() const { return last_; }
+
+private:
+    std::optional<IdleReading> readX();
+    std::optional<IdleReading> readBus();
+    void closeX();
+
+    BusSource bus_;
+    void *display_ = nullptr;   // the kept X connection (Display *)
+    QString displayName_;
+    bool broken_ = false;       // set by the connection's fatal-error handler
+    IdleSource last_ = IdleSource::NoSource;
+};
 
 } // namespace platform

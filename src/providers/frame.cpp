@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/interfaces.h"
+#include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/textbox.h"
 
@@ -96,7 +97,10 @@ void ShowStatus(const QString &text) {
 void RunEntry(const std::function<void()> &steps) {
     core::Context &c = core::ctx();
     c.app.Updating = true;
-    ShowStatus(c.texts.TxtStatusAccessingServer);
+    // Named by the provider chosen now, as the failure texts are (the text
+    // as it stands before any language has been applied).
+    const QString accessing = lang::StatusAccessingServerText();
+    ShowStatus(accessing.isEmpty() ? c.texts.TxtStatusAccessingServer : accessing);
     try {
         steps();
     } catch (...) {

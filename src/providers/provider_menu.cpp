@@ -186,13 +186,19 @@ void SetProviderMenu(QAction *parent, QAction *const *items, int count, const Pr
         ComputeProviderMenu(c.settings.ProviderKey, c.settings.ProviderShortName, c.stats.MaxTotal, c.texts);
     if (parent)
         parent->setText(layout.parentCaption);
+    bool anyItem = false;
     for (int i = 0; i < count; ++i) {
         if (!items[i])
             continue;
         const QString caption = i < layout.captions.size() ? layout.captions[i] : QString();
         ui::SetMenuCaption(items[i], caption);
         items[i]->setVisible(!caption.isEmpty());
+        anyItem = anyItem || !caption.isEmpty();
     }
+    // A pop-up menu's submenu without items would open as an empty pop-up;
+    // the main window's menu bar entry keeps its own rule below.
+    if (parent && parent != main.mProvider)
+        parent->setVisible(anyItem);
     auto show = [](QAction *a, bool visible) {
         if (a)
             a->setVisible(visible);

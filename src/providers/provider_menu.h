@@ -42,7 +42,8 @@ struct ProviderMainItems {
 
 // Builds one provider menu: parent is the provider menu's action (its
 // caption), items the 12 link items; the main window's items are set on
-// every call.
+// every call. A parent other than the main window's provider menu is shown
+// only while one of its items is.
 void SetProviderMenu(QAction *parent, QAction *const *items, int count, const ProviderMainItems &main);
 
 // The addresses a clicked caption opens for the current provider (every

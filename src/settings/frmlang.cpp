@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "providers/provider_combos.h"
 #include "ui/appearance.h"
+#include "ui/dialog_keys.h"
 #include "ui/defaultbrowser.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
@@ -115,6 +116,7 @@ frmLang::frmLang(QWidget *parent) : QWidget(parent) {
     setProperty("Tag", QString());
     setFixedSize(480, 372);
     ui::OfferNoMaximize(this, true);
+    ui::InstallDialogKeys(this);
 
     for (int i = 0; i < kPanels; ++i) {
         picSetting[i] = new QWidget(this);

@@ -7,6 +7,7 @@
 #include "settings/controls.h"
 #include "settings/tree_layout.h"
 #include "ui/appearance.h"
+#include "ui/dialog_keys.h"
 #include "ui/hyperlink.h"
 #include "ui/opensavedialog.h"
 #include "ui/velnorbutton.h"
@@ -126,6 +127,7 @@ void frmUserData::buildWindow() {
     setObjectName(QStringLiteral("frmUserData"));
     setWindowTitle(QStringLiteral("Settings..."));
     ui::OfferNoMaximize(this, false);
+    ui::InstallDialogKeys(this, [this] { cmdCancel_Click(); });
 
     Tree = new QTreeWidget(this);
     Tree->setObjectName(QStringLiteral("Tree"));

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/interfaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,13 +307,16 @@ bool OpenUrlInBrowser(const QString &url) {
     long code = 0;
     const QString path = FindDefaultBrowser(code);
     core::WriteDebugLog(QStringLiteral("Browser: ") + path, true, true);
-    if (code < 32)
-        return false;
     const QString mark = AddressMark();
     QStringList args;
     for (QString arg : core::ctx().app.BrowserArgs)
         args << arg.replace(mark, url);
-    return QProcess::startDetached(path, args);
+    if (code >= 32 && QProcess::startDetached(path, args))
+        return true;
+    // A link that does nothing would leave the user guessing.
+    if (core::StatusSink *status = core::ctx().status)
+        status->SetStatusText(core::ctx().texts.TxtNoBrowserFound);
+    return false;
 }
 
 } // namespace ui

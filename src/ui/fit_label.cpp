@@ -39,11 +39,18 @@ void FitLabel::setFitWidth(int pixels) {
     update();
 }
 
+void FitLabel::setKeepsBlankAfter(bool keep) {
+    keepBlank_ = keep;
+    update();
+}
+
 QRect FitLabel::textRoom() const {
     const int m = margin();
     QRect r = contentsRect().adjusted(m, m, -m, -m);
     if (fitWidth_ > 0 && r.right() >= fitWidth_)
         r.setRight(fitWidth_ - 1);
+    if (keepBlank_)
+        r.setRight(r.right() - QFontMetrics(font()).horizontalAdvance(QLatin1Char(' ')));
     return r;
 }
 
@@ -64,7 +71,7 @@ QFont FitLabel::shownFont() const {
 
 void FitLabel::paintEvent(QPaintEvent *event) {
     const QFont shown = shownFont();
-    if (shown == font() && fitWidth_ == 0) {
+    if (shown == font() && fitWidth_ == 0 && !keepBlank_) {
         QLabel::paintEvent(event);
         return;
     }

@@ -29,6 +29,9 @@ public:
     // width), for a label whose designed rectangle runs under a neighbour.
     void setFitWidth(int pixels);
     int fitWidth() const { return fitWidth_; }
+    // Keeps a blank's width free at the right, for a caption that a value
+    // follows directly ("Received:" then "175,27 MB").
+    void setKeepsBlankAfter(bool keep);
 
     // The rectangle the text is drawn in and the font it is drawn with.
     QRect textRoom() const;
@@ -40,6 +43,7 @@ protected:
 
 private:
     int fitWidth_ = 0;
+    bool keepBlank_ = false;
 };
 
 } // namespace ui

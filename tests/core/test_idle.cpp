@@ -1,6 +1,10 @@
-// The user-idle counter against a real X server (Xvfb) driven by xdotool.
+// The user-idle counter: its steps over readings of an injected clock, and
+// against a real X server (Xvfb) driven by xdotool and a desktop's idle
+// monitor on a private session bus.
 #include "core/context.h"
 #include "core/timeutils.h"
+#include "support/fixed_clock.h"
+#include "support/idle_monitor_standin.h"
 #include "support/tempenv.h"
 
 #include <QElapsedTimer>
@@ -9,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 using namespace core;
 using testsupport::TempEnv;
@@ -129,4 +135,124 @@ TEST(UpdateIdleCounter, CountsCallsWithoutInputAndResetsOnPointerOrKey) {
     xdotool({"key", "a"});
     UpdateIdleCounter(counter);
     EXPECT_EQ(counter, 0) << "key press";
+}
+
+namespace {
+
+// One call of the minute timer: seconds after the start, and the idle time
+// read then (-1: no source answered).
+struct Tick {
+    int seconds;
+    long long idleMs;
+    std::uint64_t resolution;
+    int counter;   // the counter after the call
+};
+
+void runTicks(const std::vector<Tick> &ticks) {
+    ScopedContext context;
+    const QDateTime start(QDate(2026, 3, 14), QTime(13, 0));
+    int32_t counter = 0;
+    for (const Tick &t : ticks) {
+        SCOPED_TRACE(testing::Message() << "at " << t.seconds << " s, idle " << t.idleMs);
+        std::optional<platform::IdleReading> reading;
+        if (t.idleMs >= 0)
+            reading = platform::IdleReading{static_cast<std::uint64_t>(t.idleMs), t.resolution};
+        AdvanceIdleCounter(counter, start.addSecs(t.seconds), reading);
+        ASSERT_EQ(counter, t.counter);
+    }
+}
+
+std::vector<Tick> quietMinutes(int from, int to, long long idleAtFrom, int counterAtFrom, long long jitterMs = 0,
+                               std::uint64_t resolution = 1) {
+    std::vector<Tick> out;
+    for (int m = from; m <= to; ++m) {
+        const long long jitter = (m % 2 ? jitterMs : -jitterMs);
+        long long idle = idleAtFrom + (m - from) * 60000LL + jitter;
+        if (resolution > 1)
+            idle -= idle % static_cast<long long>(resolution);
+        out.push_back({m * 60, idle, resolution, counterAtFrom + (m - from)});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AdvanceIdleCounter, SixteenQuietMinutesPassFifteenAndInputStartsAgain) {
+    // Idle throughout: the first call has nothing to compare with, every
+    // later one counts, past the speed test's 15 minutes.
+    std::vector<Tick> ticks = {{0, 5000, 1, 0}};
+    for (const Tick &t : quietMinutes(1, 16, 65000, 1))
+        ticks.push_back(t);
+    runTicks(ticks);
+
+    // Readings taken a little early or late (the timer is late, the source
+    // slow) are no input.
+    ticks = {{0, 5000, 1, 0}};
+    for (const Tick &t : quietMinutes(1, 16, 65000, 1, 100))
+        ticks.push_back(t);
+    runTicks(ticks);
+
+    // A source that counts whole seconds.
+    ticks = {{0, 5000, 1000, 0}};
+    for (const Tick &t : quietMinutes(1, 16, 65999, 1, 0, 1000))
+        ticks.push_back(t);
+    runTicks(ticks);
+}
+
+TEST(AdvanceIdleCounter, InputBetweenTwoCallsResetsTheCounter) {
+    struct Case {
+        const char *what;
+        std::vector<Tick> ticks;
+    };
+    const Case cases[] = {
+        // Input half a second after a call: the next reading is 59.5 s, not
+        // the 120 s a quiet minute would give.
+        {"input just after a call", {{0, 60000, 1, 0}, {60, 120000, 1, 1}, {120, 59500, 1, 0}, {180, 119500, 1, 1}}},
+        {"input just before a call", {{0, 60000, 1, 0}, {60, 120000, 1, 1}, {120, 300, 1, 0}, {180, 60300, 1, 1}}},
+        {"input in whole seconds", {{0, 60000, 1000, 0}, {60, 120000, 1000, 1}, {120, 58000, 1000, 0}}},
+        // No source answers: the user counts as active, and the next
+        // reading has nothing to compare with.
+        {"no reading", {{0, 60000, 1, 0}, {60, 120000, 1, 1}, {120, -1, 1, 0}, {180, 240000, 1, 0}, {240, 300000, 1, 1}}},
+        // The clock set back: no time went by and the idle time grew, so no
+        // input; the counter waits until a second after the last activity.
+        {"clock set back", {{600, 60000, 1, 0}, {660, 120000, 1, 1}, {60, 180000, 1, 1}, {700, 820000, 1, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runTicks(c.ticks);
+    }
+}
+
+TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
+    TempEnv env;
+    env.setEnv("DISPLAY", "");
+    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    testsupport::IdleMonitorStandIn monitor;
+    QString why;
+    if (!monitor.startBus(&why)) {
+        if (why.contains("not installed"))
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    ASSERT_TRUE(monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                              "org.gnome.Mutter.IdleMonitor", &why))
+        << why.toStdString();
+    ScopedContext context;
+    testsupport::FixedClock clock;
+    clock.when = QDateTime(QDate(2026, 3, 14), QTime(13, 0));
+    context->clock = &clock;
+    context->setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
+
+    // Sixteen quiet minutes on the desktop, then input.
+    int32_t counter = 4;
+    for (int minute = 0; minute <= 16; ++minute) {
+        ASSERT_TRUE(monitor.answer("GetIdletime", "t", 30000ULL + minute * 60000ULL));
+        UpdateIdleCounter(counter);
+        EXPECT_EQ(counter, minute) << "minute " << minute;
+        clock.when = clock.when.addSecs(60);
+    }
+    EXPECT_GT(counter, 15);
+    ASSERT_TRUE(monitor.answer("GetIdletime", "t", 1200));
+    UpdateIdleCounter(counter);
+    EXPECT_EQ(counter, 0);
 }

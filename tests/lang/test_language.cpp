@@ -90,20 +90,44 @@ TEST_F(ApplyLanguage, EachCodeRunsItsLanguageAndChecksOneMenuItem) {
     }
 }
 
-// A code that is none of the four would leave every text empty; English is
-// applied and stored instead.
-TEST_F(ApplyLanguage, UnknownStoredCodeAppliesEnglish) {
+// A code that is none of the four (lower case too) runs no table: the texts
+// keep their values, no item is checked and the store keeps the code.
+TEST_F(ApplyLanguage, UnknownStoredCodeRunsNoTableAndStaysStored) {
     auto main = fake::Build("frmMain");
     lang::BindWindow(main.get());
-    for (const char *stored : {"ES", "en", "De", "X", "0", "1"}) {
-        lang::ApplyLanguageFR(""); // something else first
+    for (const char *stored : {"ES", "en", "fr", "De", "0", "1"}) {
+        SCOPED_TRACE(stored);
+        storeLanguage("FR"); // something else first
+        lang::ApplyLanguage(false, "");
+        ASSERT_EQ(1, checkedItem(main.get()));
+        storeLanguage(stored);
+        lang::ApplyLanguage(true, "");
+        expectSection(lang::Section::Main, Language::FR);
+        EXPECT_EQ("Prêt", c().texts.TxtStatusReady) << stored;
+        EXPECT_EQ("Fichier", main->findChild<QMenu *>("mFile")->title()) << stored;
+        EXPECT_EQ(-1, checkedItem(main.get())) << stored;
+        EXPECT_EQ(QString::fromLatin1(stored), storedLanguage()) << stored;
+    }
+}
+
+// At start, before any language ran, such a code would leave every text
+// empty: the English texts are set, and the store still keeps the code.
+TEST_F(ApplyLanguage, UnknownStoredCodeAtStartShowsEnglishTextsAndStaysStored) {
+    for (const char *stored : {"es", "nl"}) {
+        SCOPED_TRACE(stored);
+        ctx_.reset();
+        ctx_ = std::make_unique<core::ScopedContext>(env_.registryPath());
+        auto main = fake::Build("frmMain");
+        lang::BindWindow(main.get());
         storeLanguage(stored);
         lang::ApplyLanguage(false, "");
         expectSection(lang::Section::Main, Language::EN);
-        EXPECT_EQ("Ready", c().texts.TxtStatusReady) << stored;
-        EXPECT_EQ("File", main->findChild<QMenu *>("mFile")->title()) << stored;
-        EXPECT_EQ(0, checkedItem(main.get())) << stored;
-        EXPECT_EQ("EN", storedLanguage()) << stored;
+        EXPECT_EQ("File", main->findChild<QMenu *>("mFile")->title());
+        EXPECT_EQ(-1, checkedItem(main.get()));
+        EXPECT_EQ(QString::fromLatin1(stored), storedLanguage());
+        lang::ApplyLanguage(false, "Settings");
+        expectSection(lang::Section::Settings, Language::EN);
+        EXPECT_EQ(QString::fromLatin1(stored), storedLanguage());
     }
 }
 

@@ -231,6 +231,8 @@ TEST_F(MainWindowTest, TheTickMarksANewDayForSyncFeedsTheProviderOtherAndStopsWi
     EXPECT_EQ(c.stats.UsedTotal, QString("103"));
     EXPECT_EQ(c.stats.UsedUpstream, QString("1"));
     EXPECT_EQ(w->linkService()->item("DDEUsedTotal"), QString("103"));
+    // The tray's tooltip tells the total the window shows.
+    EXPECT_EQ(forms().sysTray()->Tooltip(), c.texts.TxtTotal + ": 103 MB");
     // A new day with a still time stamp: a sync is due, nothing shown changes.
     const QString shown = w->lblDownloadSpeed->text();
     setService("NetworkStats", "20261213;0;0;101");
@@ -581,6 +583,14 @@ TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
         sys->Showfrm->trigger();
         EXPECT_EQ(w->isVisible(), !blocked);
         w->hide();
+        // A drive icon stands back only while the update window is open.
+        frm_tray_harddisk drive;
+        drive.host = w;
+        const bool shown = w->mShowDiskInfo->isChecked();
+        drive.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(w->mShowDiskInfo->isChecked(), blocker == UpdateWindow ? shown : !shown);
+        if (w->mShowDiskInfo->isChecked() != shown)
+            drive.trayIcon()->activated(QSystemTrayIcon::Trigger);
     }
 }
 

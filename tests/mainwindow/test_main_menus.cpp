@@ -10,6 +10,9 @@
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
+#include "mainwindow/update_check.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
@@ -487,8 +490,8 @@ TEST_F(MenusTest, ProviderMenusFollowTheKeyOnBothHosts) {
         EXPECT_EQ(w->mMonth->menuAction()->isVisible(), row.month);
         EXPECT_EQ(w->mProvider->menuAction()->isVisible(), row.provider);
         EXPECT_EQ(w->mLogISP->isVisible(), row.logIsp);
-        // "Other" keeps an empty provider submenu in the tray menu.
-        EXPECT_TRUE(sys->mProvider->menuAction()->isVisible());
+        // The tray menu shows no provider submenu without items ("Other", unknown keys).
+        EXPECT_EQ(sys->mProvider->menuAction()->isVisible(), !row.captions.isEmpty());
     }
 }
 
@@ -647,4 +650,24 @@ TEST_F(MenusTest, ALanguageRunWithRefreshTakesTheOwnerDrawnMenusOffAndOnAgain) {
     ASSERT_NE(ui::CoolMenuWindow(w), nullptr);   // ... and installed again
     EXPECT_FALSE(ui::CoolMenuComplexChecks(w));
     EXPECT_EQ(ui::CoolMenuWindow(w)->ilHandle, w->Menus().imgMenu);
+}
+
+TEST_F(MenusTest, EveryWindowOpenedByNameHasTheMethodItIsCalledBy) {
+    frmMain *w = load();
+    RegisterUpdateWindow();
+    RegisterDiskWindow();
+    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
+    // The windows the menus, the tray icons and the update check open by
+    // their names, with the signature each is called with.
+    const std::pair<const char *, const char *> windows[] = {
+        {"frmAbout", "ActivateForm()"},     {"frmSpeedTest", "ActivateForm()"}, {"frmGraph", "ActivateForm()"},
+        {"frmDiskInfo", "ActivateForm()"},  {"frmUpdate", "ActivateForm(bool)"},
+    };
+    for (const auto &[name, signature] : windows) {
+        SCOPED_TRACE(name);
+        QWidget *window = forms().window(QString::fromLatin1(name));
+        ASSERT_TRUE(window);
+        EXPECT_GE(window->metaObject()->indexOfMethod(signature), 0);
+    }
+    (void)w;
 }

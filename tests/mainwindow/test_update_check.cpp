@@ -103,9 +103,8 @@ TEST_F(UpdateCheckTest, RepliesDecideTheWindowAndTheRetry) {
         EXPECT_TRUE(w->cmdUpdate->isEnabledTo(w));
         EXPECT_TRUE(w->mFileUpdate->isEnabled());
         EXPECT_TRUE(w->mFileWebSpace->isEnabled());
-        if (k.found) {
-            EXPECT_TRUE(w->mHelpUpdate->isEnabled());
-        }
+        // Offered only once a newer build was found.
+        EXPECT_EQ(w->mHelpUpdate->isEnabled(), k.found);
         if (update)
             delete update;
     }

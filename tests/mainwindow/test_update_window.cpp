@@ -15,6 +15,9 @@
 #include "ui/velnorbutton.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <functional>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QTest>
@@ -92,12 +95,17 @@ TEST_F(UpdateWindowWiringTest, ANewerBuildShowsTheWindowAndTheCheckGoesOn) {
         update()->cmdOK_Click();
         EXPECT_FALSE(update()->isVisible());
         EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(w->isVisible());
     }
     EXPECT_TRUE(endings.isEmpty());
 }
 
 TEST_F(UpdateWindowWiringTest, TheHelpMenuOpensTheWindow) {
     frmMain *w = load();
+    // No newer build found yet: nothing to offer.
+    EXPECT_FALSE(w->mHelpUpdate->isEnabled());
+    w->mHelpUpdate->trigger();
+    EXPECT_FALSE(update());
     w->mHelpUpdate->setEnabled(true);
     w->mHelpUpdate->trigger();
     ASSERT_TRUE(update());
@@ -108,6 +116,7 @@ TEST_F(UpdateWindowWiringTest, TheHelpMenuOpensTheWindow) {
     update()->close();
     EXPECT_FALSE(update()->isVisible());
     EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(server.requestsFor("/update/true.php").isEmpty());
 }
 
@@ -136,4 +145,56 @@ TEST_F(UpdateWindowWiringTest, CancelEndsTheProgramThroughItsExit) {
     update()->cmdOK_Click();
     EXPECT_EQ(endings, QList<int>({0}));
     EXPECT_EQ(server.requestsFor("/update/true.php").size(), 1);
+}
+
+TEST_F(UpdateWindowWiringTest, EveryEndThatKeepsTheProgramGivesTheMainWindowBackShown) {
+    // A list the window refuses: "Error 221", answered as the user would.
+    server.route("GET", "/update/true.php", HttpResponse::text("no list"));
+    QStringList boxes;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (!box->property("answered").toBool()) {
+                box->setProperty("answered", true);
+                boxes << box->windowTitle();
+                box->accept();
+            }
+        }
+    });
+    answerer.start(10);
+
+    struct Way {
+        const char *what;
+        std::function<void(nettools::frmUpdate *)> end;
+    };
+    const Way ways[] = {
+        {"an error", [](nettools::frmUpdate *u) { u->cmbUpdate->setCurrentIndex(0); u->cmdOK_Click(); }},
+        {"the close box", [](nettools::frmUpdate *u) { u->close(); }},
+        {"Escape", [](nettools::frmUpdate *u) { QTest::keyClick(u, Qt::Key_Escape); }},
+        {"remind me", [](nettools::frmUpdate *u) { u->cmbUpdate->setCurrentIndex(2); u->cmdOK_Click(); }},
+        {"Enter on the focused button", [](nettools::frmUpdate *u) {
+             u->cmbUpdate->setCurrentIndex(2);
+             u->cmdOK->setFocus();
+             QTest::keyClick(u->cmdOK, Qt::Key_Return);
+         }},
+    };
+    frmMain *w = load();
+    // From the start-up check, then from the Help menu.
+    w->CheckForUpdates();
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(update());
+        ASSERT_TRUE(update()->isVisible());
+        ASSERT_FALSE(w->isVisible());
+        ASSERT_FALSE(w->isEnabled());
+        way.end(update());
+        EXPECT_FALSE(update()->isVisible());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_FALSE(w->isMinimized());
+        ASSERT_TRUE(w->mHelpUpdate->isEnabled());
+        w->mHelpUpdate->trigger();
+    }
+    EXPECT_EQ(boxes, QStringList({"Error 221"}));
+    EXPECT_TRUE(endings.isEmpty());
 }

@@ -8,6 +8,7 @@
 #include "core/regkeys.h"
 #include "base/values.h"
 #include "platform/inet.h"
+#include "lang/language.h"
 #include "providers/account_log.h"
 #include "providers/dispatch.h"
 #include "providers/frame.h"
@@ -489,4 +490,25 @@ TEST_F(FrameTest, HostsComeFromTheSettingsElseTheirDefaults) {
     }
     ASSERT_FALSE(core::HostRoles().empty());
     EXPECT_STREQ(core::HostRoles()[0].role, "Server");
+}
+
+// The status names the provider chosen now, from the first text of an entry
+// to its failure text, also after the provider changed since the language
+// was applied.
+TEST_F(FrameTest, EveryStatusTextOfAnEntryNamesTheCurrentProvider) {
+    for (const lang::Language language : {lang::Language::EN, lang::Language::DE}) {
+        SCOPED_TRACE(qPrintable(lang::LanguageCode(language)));
+        core::ctx().settings.ProviderShortName = "Scarlet";
+        lang::ApplyLanguageTo(language, "");
+        core::ctx().settings.ProviderShortName = "EDPnet";
+        status.texts.clear();
+        RunEntry([] { ShowStatus(lang::ServerUnreachableText()); });
+        ASSERT_EQ(status.texts.size(), 2);
+        for (const QString &text : status.texts) {
+            EXPECT_TRUE(text.contains("EDPnet")) << qPrintable(text);
+            EXPECT_FALSE(text.contains("Scarlet")) << qPrintable(text);
+        }
+        EXPECT_EQ(status.texts[0], language == lang::Language::EN ? "Accessing EDPnet server..."
+                                                                  : "Verbinde mit EDPnet Server");
+    }
 }

@@ -375,6 +375,28 @@ TEST(KeyboardGlobal, TheSaveKeySavesAndTheSpaceKeyPressesAFocusedButton) {
     EXPECT_EQ(m.stored("SMTPServer", "SMTP"), QString("smtp.example.com"));
 }
 
+TEST(KeyboardGlobal, EscapeClosesTheDialogAsCancelDoesAndEnterPressesAFocusedButton) {
+    DialogMachine m;
+    mainwindow::frmMain *main = mainwindow::forms().main();
+    frmUserData *form = m.open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    DialogMachine::visit(form, "Warning");
+    form->cmdSMTPConfigure->setFocus();
+    QTest::keyClick(form->cmdSMTPConfigure, Qt::Key_Return);
+    EXPECT_TRUE(form->picSettings[6]->isVisibleTo(form));
+    EXPECT_EQ(FocusName(form), QString("txtSMTPServer"));
+
+    DialogMachine::visit(form, "Settings");
+    form->chkMinToTray->SetValue(1);
+    form->chkMinToTray->setFocus();
+    QTest::keyClick(form->chkMinToTray, Qt::Key_Escape);
+    DialogMachine::flush();
+    EXPECT_EQ(settings::UserDataForm(), nullptr);
+    EXPECT_EQ(m.stored("MinToTray"), QString("0"));
+    EXPECT_TRUE(main->isEnabled());
+}
+
 TEST(AccessKeys, MarkTheFirstFreeWordStartThenAnyFreeLetter) {
     const struct {
         const char *caption;

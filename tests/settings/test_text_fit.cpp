@@ -36,6 +36,7 @@
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -360,6 +361,21 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
             ASSERT_GE(w->lblDownloadSpeed->text().size(), 12) << qPrintable(w->lblDownloadSpeed->text());
             const QStringList faults = ClippedTexts(w, QString::fromLatin1(language));
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+            // A caption and the value after it read as two words ("Empfangen: 175,27 MB").
+            const std::pair<QLabel *, QLabel *> pairs[] = {
+                {w->lblNetworkSent, w->lblSentMB},           {w->lblNetworkReceived, w->lblReceivedMB},
+                {w->lblNetworkDownstream, w->lblDownloadSpeed}, {w->lblNetworkUpstream, w->lblUploadSpeed},
+                {w->lblDetails[0], w->lblMax[0]},            {w->lblDetails[1], w->lblMax[1]}};
+            for (const auto &[caption, value] : pairs) {
+                const std::optional<ShownText> text = labelText(caption);
+                if (!text || !shown(caption) || value->text().isEmpty())
+                    continue;
+                auto *fit = qobject_cast<ui::FitLabel *>(caption);
+                ASSERT_TRUE(fit);
+                const int blank = QFontMetrics(fit->shownFont()).horizontalAdvance(QLatin1Char(' '));
+                EXPECT_GE(value->x() + value->margin() - (text->ink.right() + 1), blank)
+                    << qPrintable(caption->objectName() + ": " + caption->text() + value->text());
+            }
             // Only ever as high as its blocks.
             EXPECT_EQ(w->maximumHeight(), w->minimumHeight());
             if (qstrcmp(provider, "Telenet") != 0)
@@ -371,7 +387,7 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
                 t.TxtStatusReadingLog, t.TxtStatusStatsUpdated, t.TxtStatusReadingWebspace, t.TxtStatusUpdateFailed,
                 t.TxtNoTrafficService, t.TxtStoreReadOnly, t.TxtEnterLoginPassword, t.TxtCheckingForUpdate,
                 t.TxtNoUpdateScheduled, t.TxtNextUpdateIn + QStringLiteral("999") + t.TxtMinutesSuffix,
-                lang::ServerUnreachableText(), lang::SiteErrorText()};
+                lang::ServerUnreachableText(), lang::SiteErrorText(), t.TxtNoBrowserFound};
             for (const QString &message : messages) {
                 ASSERT_FALSE(message.isEmpty());
                 w->SetStatusText(1, message);

@@ -1,7 +1,9 @@
 // The default-browser launcher against a fake desktop (fakebrowser.h).
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/interfaces.h"
 #include "fakebrowser.h"
+#include "lang/language.h"
 #include "support/tempenv.h"
 #include "ui/defaultbrowser.h"
 
@@ -164,4 +166,36 @@ TEST(BrowserCommandLine, FieldCodesOfTheDesktopEntryBecomeArguments) {
                   c.expected)
             << c.what;
     }
+}
+
+namespace {
+struct StatusLine : core::StatusSink {
+    void SetStatusText(const QString &text) override { texts << text; }
+    QStringList texts;
+};
+} // namespace
+
+TEST_F(BrowserLauncher, ALinkWithoutABrowserSaysSoInTheStatusBarInEveryLanguage) {
+    StatusLine status;
+    core::ctx().status = &status;
+    const std::pair<lang::Language, const char *> languages[] = {
+        {lang::Language::EN, "No web browser was found to open the link."},
+        {lang::Language::FR, "Aucun navigateur web trouvé pour ouvrir le lien."},
+        {lang::Language::NL, "Geen webbrowser gevonden om de link te openen."},
+        {lang::Language::DE, "Kein Webbrowser gefunden, um den Link zu öffnen."},
+    };
+    removeHandler();
+    for (const auto &[language, text] : languages) {
+        SCOPED_TRACE(text);
+        lang::ApplyLanguageTo(language, QString());
+        status.texts.clear();
+        EXPECT_FALSE(ui::OpenUrlInBrowser(QStringLiteral("http://example.test/")));
+        EXPECT_EQ(status.texts, QStringList({QString::fromUtf8(text)}));
+    }
+    // A browser that is there: nothing to say.
+    setHandler(QStringLiteral("fakebrowser.desktop"));
+    status.texts.clear();
+    EXPECT_TRUE(ui::OpenUrlInBrowser(QStringLiteral("http://example.test/")));
+    EXPECT_TRUE(status.texts.isEmpty());
+    core::ctx().status = nullptr;
 }

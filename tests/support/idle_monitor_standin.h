@@ -1,0 +1,39 @@
+// A desktop's idle monitor on a private session bus, served by
+// python-dbusmock: one service, one object, one interface, whose idle-time
+// method answers what the test last set.
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace testsupport {
+
+class IdleMonitorStandIn {
+public:
+    IdleMonitorStandIn() = default;
+    ~IdleMonitorStandIn();
+    IdleMonitorStandIn(const IdleMonitorStandIn &) = delete;
+    IdleMonitorStandIn &operator=(const IdleMonitorStandIn &) = delete;
+
+    // Starts the private bus alone; false with the reason when a part is
+    // not installed or does not come up.
+    bool startBus(QString *why);
+    // Serves service at objectPath with interface on the bus (startBus
+    // first); false with the reason when it does not appear.
+    bool serve(const QString &service, const QString &objectPath, const QString &interface, QString *why);
+    // Makes method answer value with the D-Bus signature outSig ("t", "u").
+    bool answer(const QString &method, const QString &outSig, qulonglong value);
+
+    QDBusConnection bus() const { return *bus_; }
+
+private:
+    QProcess daemon_;
+    QProcess mock_;
+    std::unique_ptr<QDBusConnection> bus_;
+    QString connectionName_, address_, service_, path_;
+};
+
+} // namespace testsupport
