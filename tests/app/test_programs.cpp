@@ -4,6 +4,7 @@
 #include "link_client.h"
 #include "netdev_file.h"
 #include "platform/registry.h"
+#include "support/hermetic.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 
@@ -180,7 +181,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     e.remove("VONDREL_NO_SERVICE_START");
-    e.insert("PATH", QFileInfo(QString(TRAFFICD_PATH)).path() + ":/usr/bin:/bin");
+    e.insert("PATH", QFileInfo(QString(TRAFFICD_PATH)).path() + ":" + SystemPath());
     QProcess *program = programs.start(PELLOR_PATH, {}, e);
     ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
 
@@ -211,10 +212,25 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// With a runnable pellor-trafficd planted on the PATH this test inherited
+// and in a folder standing for a system folder where a package puts one, a
+// program without one beside it starts none.
 TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
+    const QString planted = env.root() + "/planted";
+    const QString plantedRan = env.root() + "/planted-ran";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    {
+        QFile f(planted + "/pellor-trafficd");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(plantedRan) + "'\nexec sleep 60\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    env.setEnv("PATH", planted + ":" + qEnvironmentVariable("PATH"));
     QProcessEnvironment e = environment(env);
     e.remove("VONDREL_NO_SERVICE_START");
-    e.insert("PATH", "/usr/bin:/bin"); // no pellor-trafficd there, none beside the program
+    // None beside the program, and none on the PATH the test gives it.
+    e.insert("PATH", PathWithoutOwnPrograms(QStringList{planted} + SystemFolders(), env.root() + "/mirrors"));
     QProcess *program = programs.start(PELLOR_PATH, {"/debug"}, e);
     ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
     EXPECT_EQ(program->state(), QProcess::Running);
@@ -222,8 +238,9 @@ TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
         QFile log(env.dataFolder() + "/pellor-debug.log");
         return log.open(QIODevice::ReadOnly) &&
                log.readAll().contains("Traffic service not started: pellor-trafficd was found neither");
-    }, 5000));
+    }, 30000));
     EXPECT_EQ(serviceHolding(env.registryPath()), 0);
+    EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
 }
 
 TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {

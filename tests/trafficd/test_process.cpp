@@ -2,6 +2,7 @@
 #include "netfixture.h"
 #include "platform/registry.h"
 #include "servicetest.h"
+#include "support/hermetic.h"
 #include "support/printers.h"
 #include "trafficd/paths.h"
 
@@ -43,12 +44,17 @@ class ServiceProcess {
 public:
     // asOrdinaryUser: started with the ids of an ordinary user when the tests run as root.
     explicit ServiceProcess(const QStringList &args = {}, bool asOrdinaryUser = false) {
-        if (asOrdinaryUser && ::geteuid() == 0)
+        QString program = servicePath();
+        if (asOrdinaryUser && ::geteuid() == 0) {
+            // The checkout may lie in a folder only its owner enters: the
+            // other user runs a copy in a folder everyone reaches.
+            program = testsupport::ReachableCopy(program);
             process.setChildProcessModifier([] {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                     ::_exit(125);
             });
-        process.setProgram(servicePath());
+        }
+        process.setProgram(program);
         process.setArguments(args);
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.start();
