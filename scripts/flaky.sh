@@ -9,7 +9,8 @@
 #   suites  a second copy of the same run at the same time (its results count too);
 #   none    whatever already runs on the machine.
 # FLAKY_CHECKS=1 runs the check build (build-check/: clang with the address and
-# undefined-behaviour sanitizers) instead of build/. FLAKY_JOBS sets ctest's
+# undefined-behaviour sanitizers) instead of build/; FLAKY_BUILD=0 runs the
+# build as it is, without building first. FLAKY_JOBS sets ctest's
 # --parallel (default: the number of cores). Each run's output and the
 # machine's load average go to build*/flaky/ (FLAKY_LOG_DIR).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -25,12 +26,12 @@ case "$load" in stress | suites | none) ;; *) echo "FLAKY_LOAD is stress, suites
 install_packages
 generate_locales
 if [ "${FLAKY_CHECKS:-0}" = 1 ]; then
-  build_checks
+  [ "${FLAKY_BUILD:-1}" = 0 ] || build_checks
   dir=$CHECK_DIR
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
   timeout=900
 else
-  build
+  [ "${FLAKY_BUILD:-1}" = 0 ] || build
   dir=$BUILD_DIR
   timeout=600
 fi
