@@ -208,9 +208,24 @@ private:
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 
+// The frame's top-left of a window: where the X server has it when the
+// window manager has framed it (the toolkit's idea can lag behind by the
+// frame's extents after the window manager placed it), else the toolkit's.
+QPoint FrameCorner(QWidget *frm) {
+    if (frm->isWindow() && frm->isVisible() && !(frm->windowFlags() & Qt::FramelessWindowHint) &&
+        x11::Available()) {
+        if (const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId())) {
+            const QWindow *window = frm->windowHandle();
+            const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+            return (place->frame.toPointF() / ratio).toPoint();
+        }
+    }
+    return frm->pos();
+}
+
 void WritePosition(QWidget *frm) {
     const QString name = frm->objectName();
-    const QPoint pos = frm->pos(); // the frame's top-left for a window
+    const QPoint pos = FrameCorner(frm); // the frame's top-left for a window
     SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())));
     SavePositionValue(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())));
 }
