@@ -128,12 +128,15 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
     apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down, up, speedDown;
+    // The tick sets the items one after the other: all three are awaited.
     WaitUntil([&] {
         down = link->announced("DDEDUDown");
-        return down.contains("1048576") || down.contains("524288");
+        up = link->announced("DDEDUUp");
+        speedDown = link->announced("DDESpeedDown");
+        return (down.contains("1048576") || down.contains("524288")) &&
+               (up.contains("262144") || up.contains("131072")) &&
+               (speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"));
     }, 30000);
-    up = link->announced("DDEDUUp");
-    speedDown = link->announced("DDESpeedDown");
     EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
     EXPECT_TRUE(up.contains("262144") || up.contains("131072")) << QStringList(up.values()).join(",").toStdString();
     EXPECT_TRUE(speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"))
