@@ -8,13 +8,19 @@ function(vondrel_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/vondrel_${name}_stub.cpp)
-    file(WRITE ${stub} "// empty library\n")
+    # Written only when it differs, so a new configure compiles nothing again.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// empty library\n")
     set(srcs ${stub})
   endif()
   add_library(vondrel_${name} STATIC ${srcs})
   target_include_directories(vondrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vondrel_${name} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# The test programs' own code is compiled with less optimization than the
+# programs (the libraries they test keep the build's): it takes far less
+# time to compile and runs as the same tests. Empty keeps the build type's.
+set(VONDREL_TEST_OPTIMIZE "-O1" CACHE STRING "Optimization of the test programs' own files")
 
 # vondrel_tests(DEPS <targets...>)
 # One test executable per test_*.cpp file of the current folder, each
@@ -28,6 +34,7 @@ function(vondrel_tests)
     set(exe ${folder}_${base})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vondrel_testsupport GTest::gtest)
+    target_compile_options(${exe} PRIVATE ${VONDREL_TEST_OPTIMIZE})
     add_test(NAME ${folder}.${base} COMMAND ${exe})
     set_tests_properties(${folder}.${base} PROPERTIES
       TIMEOUT 600

@@ -84,9 +84,16 @@ quiet_build() {
   return "$status"
 }
 
+# Configures build/ (the one configuration run.sh and test.sh share) and
+# builds the targets named, everything when none is. A configured build/ is
+# not configured again: the build itself does that when a CMake file changed.
 build() {
-  quiet_build cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
-  quiet_build cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+    quiet_build cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+  fi
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  quiet_build cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # The check build: clang, everything with -fsanitize=address,undefined, the

@@ -3,7 +3,8 @@
 # (under Xvfb when there is no display). The service stops when the program ends.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build
+# Only the two programs: after test.sh nothing is left to build.
+build pellor pellor-trafficd
 
 cleanup() {
   [ -n "${TRAFFICD_PID:-}" ] && kill "$TRAFFICD_PID" 2>/dev/null || true

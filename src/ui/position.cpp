@@ -66,8 +66,10 @@ void SavePositionValue(const QString &name, const QString &value) {
 // until it has stayed there a moment. A move the program makes meanwhile, a
 // move away from the place once it was reached (other than the toolkit's
 // late request, off by the frame's extents), or the window made an icon,
-// ends the watch. Without a frame after a while, after a few moves the window
-// manager undoes, or off X, the window is left where it is.
+// ends the watch. The watch's time counts from the frame's arrival, however
+// late the window manager frames the window. Without a frame after a minute,
+// after a few moves the window manager undoes, or off X, the window is left
+// where it is.
 class FramePlacer : public QObject {
 public:
     explicit FramePlacer(QWidget *window) : QObject(window), window_(window) {
@@ -111,7 +113,7 @@ protected:
 
 private:
     void restart() {
-        polls_ = still_ = moves_ = 0;
+        polls_ = unframedPolls_ = still_ = moves_ = 0;
         reached_ = false;
         last_.reset();
         poll_.start();
@@ -127,13 +129,24 @@ private:
             return;
         }
         QWindow *window = window_->windowHandle();
-        if (!window || ++polls_ >= kPolls) {
+        if (!window) {
             finish();
             return;
         }
+        // The watch's own time runs from the moment the window manager has
+        // framed the window: on a busy machine the frame's extents can come
+        // long after the window was shown, and a place set before they are
+        // known is read against a frame the window does not have yet.
         const std::optional<x11::FramePlace> place = x11::FramePlaceOf(window_->winId());
-        if (!place)
+        if (!place) {
+            if (++unframedPolls_ >= kUnframedPolls)
+                finish();
             return;
+        }
+        if (++polls_ >= kPolls) {
+            finish();
+            return;
+        }
         // The server counts in device pixels, the toolkit and the stored
         // places in device-independent ones.
         const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
@@ -183,7 +196,8 @@ private:
     }
 
     static constexpr int kPollMs = 25;
-    static constexpr int kPolls = 200;     // five seconds in all
+    static constexpr int kPolls = 200;     // five seconds once framed
+    static constexpr int kUnframedPolls = 2400; // a minute at least for the frame to come
     static constexpr int kStillPolls = 8;  // a fifth of a second in place
     static constexpr int kMoves = 4;
 
@@ -191,15 +205,31 @@ private:
     QTimer poll_;
     QPoint target_;
     int polls_ = 0;
+    int unframedPolls_ = 0;
     int still_ = 0;
     int moves_ = 0;
     bool reached_ = false;       // seen resting on its place
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 
+// The frame's top-left of a window: where the X server has it when the
+// window manager has framed it (the toolkit's idea can lag behind by the
+// frame's extents after the window manager placed it), else the toolkit's.
+QPoint FrameCorner(QWidget *frm) {
+    if (frm->isWindow() && frm->isVisible() && !(frm->windowFlags() & Qt::FramelessWindowHint) &&
+        x11::Available()) {
+        if (const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId())) {
+            const QWindow *window = frm->windowHandle();
+            const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+            return (place->frame.toPointF() / ratio).toPoint();
+        }
+    }
+    return frm->pos();
+}
+
 void WritePosition(QWidget *frm) {
     const QString name = frm->objectName();
-    const QPoint pos = frm->pos(); // the frame's top-left for a window
+    const QPoint pos = FrameCorner(frm); // the frame's top-left for a window
     SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())));
     SavePositionValue(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())));
 }

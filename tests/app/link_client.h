@@ -2,11 +2,15 @@
 // the tests that run the program as a real process.
 #pragma once
 
+#include "support/dbus_signal_log.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QSet>
 #include <QString>
+#include <memory>
 
 namespace apptest {
 
@@ -16,8 +20,15 @@ class LinkClient {
 public:
     explicit LinkClient(const QString &busAddress)
         : name_(QStringLiteral("link-client-%1").arg(++counter_)),
-          connection_(QDBusConnection::connectToBus(busAddress, name_)) {}
-    ~LinkClient() { QDBusConnection::disconnectFromBus(name_); }
+          connection_(QDBusConnection::connectToBus(busAddress, name_)),
+          changes_(std::make_unique<testsupport::DBusSignalLog>(connection_, QString::fromLatin1(kLinkService),
+                                                                QStringLiteral("/Vondrel"),
+                                                                QStringLiteral("org.vondrel.Link"),
+                                                                QStringLiteral("Changed"))) {}
+    ~LinkClient() {
+        changes_.reset();
+        QDBusConnection::disconnectFromBus(name_);
+    }
     LinkClient(const LinkClient &) = delete;
     LinkClient &operator=(const LinkClient &) = delete;
 
@@ -34,10 +45,21 @@ public:
         return reply.isValid() ? reply.value() : QStringLiteral("<error>");
     }
 
+    // Every text the program announced for the item since this client
+    // connected, however briefly it held it.
+    QSet<QString> announced(const QString &name) const {
+        QSet<QString> texts;
+        for (const QVariantList &args : changes_->emissions())
+            if (args.size() == 2 && args.at(0).toString() == name)
+                texts.insert(args.at(1).toString());
+        return texts;
+    }
+
 private:
     static inline int counter_ = 0;
     QString name_;
     QDBusConnection connection_;
+    std::unique_ptr<testsupport::DBusSignalLog> changes_;
 };
 
 } // namespace apptest

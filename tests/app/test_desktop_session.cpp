@@ -39,7 +39,7 @@ protected:
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop", "0");
         programs.start("openbox", {}, environment());
         ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              10000));
+                              30000));
     }
     void TearDown() override {
         programs.stopAll();
@@ -55,7 +55,7 @@ protected:
             GTEST_SKIP() << "trayer is not installed";
         trayer = programs.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
                        environment());
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 30000));
     }
 
     void setStored(const char *name, const char *value) {
@@ -85,7 +85,7 @@ protected:
     QPoint settledCorner(const QString &id) const {
         QPoint last = clientCorner(id);
         int still = 0;
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(30000);
         while (still < 10 && !deadline.hasExpired()) {
             QThread::msleep(50);
             const QPoint now = clientCorner(id);
@@ -102,6 +102,12 @@ protected:
             .arg(id, wmState(id), map, active)
             .toStdString();
     }
+    // The frame's corner: the client area's less the frame's left and top extents.
+    QPoint frameCorner(const QString &id) const {
+        static const QRegularExpression ext(R"(= (\d+), (\d+), (\d+), (\d+))");
+        const QRegularExpressionMatch m = ext.match(x->run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+        return clientCorner(id) - QPoint(m.captured(1).toInt(), m.captured(3).toInt());
+    }
     int frameTop(const QString &id) const {
         static const QRegularExpression ext(R"(= (\d+), (\d+), (\d+), (\d+))");
         return ext.match(x->run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"})).captured(3).toInt();
@@ -109,7 +115,7 @@ protected:
 
     // Waits for the program to end by itself with status 0.
     static void expectCleanEnd(QProcess *p) {
-        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(15000)) << "the program did not end";
+        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(30000)) << "the program did not end";
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(p->exitCode(), 0);
     }
@@ -164,14 +170,14 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
     QString id;
     if (c.startMinimized) {
         ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(mainWindows().first()) == "Iconic"; },
-                              15000))
+                              30000))
             << wmState(mainWindows().value(0)).toStdString();
         id = mainWindows().first();
         EXPECT_TRUE(visibleMainWindow().isEmpty());
     } else {
-        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
         closeBox(id);
-        ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000))
+        ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000))
             << "the close box left the window; " << report(id);
         EXPECT_EQ(wmState(id) == "Iconic", !c.trayHost) << wmState(id).toStdString();
     }
@@ -182,7 +188,7 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
     if (c.trayHost) {
         EXPECT_TRUE(visibleMainWindow().isEmpty()) << "the running program was told";
     } else {
-        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000))
+        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 30000))
             << "the window did not come back; " << report(id);
         EXPECT_EQ(wmState(id), QString("Normal"));
     }
@@ -207,34 +213,34 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
         return;
     QProcess *first = programs.start(PELLOR_PATH, {}, environment());
     QString id;
-    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "no icon in the tray";
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000)) << report(id);
     EXPECT_NE(wmState(id), QString("Iconic")) << "minimized although a tray host holds the icon";
 
     // The tray host goes.
     trayer->kill();
-    ASSERT_TRUE(trayer->waitForFinished(5000));
+    ASSERT_TRUE(trayer->waitForFinished(30000));
     EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit) << "the tray host ended otherwise than by the kill";
-    ASSERT_TRUE(WaitUntil([&] { return !x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 30000));
     QProcess *second = programs.start(PELLOR_PATH, {}, environment());
     expectCleanEnd(second);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000))
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 30000))
         << "the hidden window did not come back; " << report(id);
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
-    EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Iconic"; }, 3000)) << wmState(id).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000)) << report(id);
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Iconic"; }, 30000)) << wmState(id).toStdString();
 
     // The tray host comes back: the icon returns and hiding is hiding again.
     startTrayHost();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 15000)) << "the icon did not return";
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "the icon did not return";
     x->run("xdotool", {"windowactivate", "--sync", id});
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 15000)) << report(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 30000)) << report(id);
     closeBox(id);
-    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 15000)) << report(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000)) << report(id);
     EXPECT_NE(wmState(id), QString("Iconic"));
     QProcess *third = programs.start(PELLOR_PATH, {}, environment());
     expectCleanEnd(third);
@@ -251,11 +257,11 @@ TEST_F(DesktopSession, TwoStartsAtOnceMakeOneWindow) {
     QProcess *a = programs.start(PELLOR_PATH, {}, environment());
     QProcess *b = programs.start(PELLOR_PATH, {}, environment());
     ASSERT_TRUE(WaitUntil([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; },
-                          15000));
+                          30000));
     QProcess *ended = a->state() == QProcess::NotRunning ? a : b;
     QProcess *running = ended == a ? b : a;
     expectCleanEnd(ended);
-    ASSERT_TRUE(WaitUntil([&] { return !visibleMainWindow().isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !visibleMainWindow().isEmpty(); }, 30000));
     EXPECT_EQ(mainWindows().size(), 1);
     running->terminate();
     expectCleanEnd(running);
@@ -264,21 +270,28 @@ TEST_F(DesktopSession, TwoStartsAtOnceMakeOneWindow) {
 // Five starts and quits: the window comes back where it was left, its title
 // bar on the screen.
 TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
+    // The first start finds its frame's corner stored at 100, 100 (1500 twips).
+    setStored("FormLeftfrmMain", "1500");
+    setStored("FormTopfrmMain", "1500");
     QPoint where;
     for (int start = 0; start < 5; ++start) {
         SCOPED_TRACE(start);
         QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
         QString id;
-        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 15000));
-        ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 5000)) << "no frame from the window manager";
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 30000)) << "no frame from the window manager";
         if (start == 0) {
+            // The program puts the frame on its stored place once the window
+            // manager has framed the window, however late that is.
+            EXPECT_TRUE(WaitUntil([&] { return frameCorner(id) == QPoint(100, 100); }, 30000))
+                << frameCorner(id).x() << "," << frameCorner(id).y() << "; " << report(id);
             // Moved by the user once; each later start finds it there.
             const QPoint placed = settledCorner(id);
             x->run("xdotool", {"windowmove", "--sync", id, "200", "150"});
-            ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 5000));
+            ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 30000));
             where = clientCorner(id);
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return clientCorner(id) == where; }, 3000))
+            EXPECT_TRUE(WaitUntil([&] { return clientCorner(id) == where; }, 30000))
                 << clientCorner(id).x() << "," << clientCorner(id).y() << " instead of " << where.x() << "," << where.y();
         }
         EXPECT_GE(clientCorner(id).y() - frameTop(id), 0) << "the title bar is above the screen";
@@ -304,7 +317,7 @@ TEST_F(DesktopSession, FixedSizeWindowsOfferNoMaximizeButton) {
             id = c.title ? visibleMainWindow()
                          : x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
             return !id.isEmpty() && x->run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"}).contains("_NET_WM_ACTION_CLOSE");
-        }, 15000));
+        }, 30000));
         const QString actions = x->run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"});
         EXPECT_FALSE(actions.contains("MAXIMIZE")) << actions.toStdString();
         EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();

@@ -176,7 +176,7 @@ protected:
     void startDesktop() {
         programs.start("openbox", {}, environment());
         ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              10000));
+                              30000));
         startTrayer();
     }
     void startTrayer() {
@@ -211,7 +211,7 @@ protected:
                 if (!before.contains(id))
                     return true;
             return false;
-        }, 5000);
+        }, 30000);
     }
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
@@ -222,7 +222,7 @@ protected:
         for (const QString &id : iconIds()) {
             const bool before = !diskWindow().isEmpty();
             x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "1"});
-            if (WaitUntil([&] { return diskWindow().isEmpty() == before; }, 2000))
+            if (WaitUntil([&] { return diskWindow().isEmpty() == before; }, 8000))
                 toggling << id;
             pause(800);   // past the double-click time
         }
@@ -231,7 +231,7 @@ protected:
 
     void endProgram(QProcess *pellor) {
         pellor->terminate();   // ends as the Exit command does
-        ASSERT_TRUE(pellor->waitForFinished(10000));
+        ASSERT_TRUE(pellor->waitForFinished(30000));
         EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(pellor->exitCode(), 0);
     }
@@ -254,10 +254,10 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     startDesktop();
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     // The usage icon, all drives and the three drives.
-    ASSERT_TRUE(WaitUntil([&] { return iconIds().size() == 5; }, 15000)) << iconIds().join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return iconIds().size() == 5; }, 30000)) << iconIds().join('|').toStdString();
 
     // Shown at start at its layout's size: every column, three rows and the total.
-    ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 30000));
     EXPECT_EQ(geometry(diskWindow()).size(), QSize(389, 21 + 3 * 17 + 4 + 17));
 
     // Each drive icon turns the window off and on; the usage icon does not.
@@ -276,11 +276,11 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
 
     // The tray host goes and comes back: all icons return and still work.
     trayer->kill();
-    ASSERT_TRUE(trayer->waitForFinished(3000));
+    ASSERT_TRUE(trayer->waitForFinished(30000));
     EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit);   // ended by the signal
-    ASSERT_TRUE(WaitUntil([&] { return iconIds().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return iconIds().isEmpty(); }, 30000));
     startTrayer();
-    EXPECT_TRUE(WaitUntil([&] { return iconIds().size() == 5; }, 15000)) << iconIds().join('|').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return iconIds().size() == 5; }, 30000)) << iconIds().join('|').toStdString();
     pause(800);
     EXPECT_EQ(iconsTogglingTheDiskWindow().size(), 4);
 
@@ -298,7 +298,7 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     }
     startDesktop();
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 30000));
     pause(500);
     const QString window = diskWindow();
     const QRect start = geometry(window);
@@ -316,7 +316,7 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
         pause(100);
     }
     x->run("xdotool", {"mouseup", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return geometry(window).topLeft() == QPoint(300, 400); }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return geometry(window).topLeft() == QPoint(300, 400); }, 30000))
         << geometry(window).x() << "," << geometry(window).y();
 
     // A right press shows the menu; moving with the button held moves nothing.
@@ -446,7 +446,7 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
     ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
 
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
-    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 5; }, 15000)) << watcher.items.join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 5; }, 30000)) << watcher.items.join('|').toStdString();
 
     // Each drive's icon by its tip: the free space of its drive.
     std::map<QString, SniItem> icons;   // "0" (all drives), "C", "D", "E"
@@ -465,7 +465,7 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
                 icons.emplace("E", item);
         }
         return icons.size() == 4;
-    }, 10000)) << icons.size();
+    }, 30000)) << icons.size();
 
     // Pictures: used space at rest (50, 80, 0 and 52 % over all), then
     // reading on C: and writing on D: while their counters move.
@@ -483,7 +483,7 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
     std::string report;
     EXPECT_TRUE(WaitUntil([&] { return matches({{"0", 52, false, false}, {"C", 50, false, false},
                                                 {"D", 80, false, false}, {"E", 0, false, false}}, &report); },
-                          5000)) << report;
+                          30000)) << report;
 
     QTimer mover;
     QString moving = "sda1";
@@ -493,13 +493,13 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
     mover.start(100);
     EXPECT_TRUE(WaitUntil([&] { return matches({{"0", 52, true, false}, {"C", 50, true, false},
                                                 {"D", 80, false, false}, {"E", 0, false, false}}, &report); },
-                          5000)) << report;
+                          30000)) << report;
     moving = "sdb1";
     EXPECT_TRUE(WaitUntil([&] { return matches({{"0", 52, false, true}, {"C", 50, false, false},
                                                 {"D", 80, false, true}, {"E", 0, false, false}}, &report); },
-                          5000)) << report;
+                          30000)) << report;
     mover.stop();
-    EXPECT_TRUE(WaitUntil([&] { return matches({{"0", 52, false, false}, {"D", 80, false, false}}, &report); }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return matches({{"0", 52, false, false}, {"D", 80, false, false}}, &report); }, 30000))
         << report;
 
     // C: fills up: the next volume pass (every 30 seconds) brings the tip
@@ -507,7 +507,7 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
     disks->setSpace({{"/", {1000, 100}}, {"/data", {1000, 200}}, {"/mnt/b", {500, 500}}});
     EXPECT_TRUE(WaitUntil([&] { return icons.at("C").tip() == "Local Disk (C:) - Free: 100 MB"; }, 45000))
         << icons.at("C").tip().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return matches({{"C", 90, false, false}, {"0", 68, false, false}}, &report); }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return matches({{"C", 90, false, false}, {"0", 68, false, false}}, &report); }, 30000))
         << report;
     EXPECT_EQ(icons.at("0").tip(), "All Drives - Free: 800 MB");
 

@@ -85,14 +85,19 @@ protected:
         e.insert("DISPLAY", x->display());
         programs.start("openbox", {}, e);
         ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              10000));
+                              30000));
     }
 
     // Waits for the program to end; it must end by itself with status 0.
     static void expectCleanEnd(QProcess *p) {
-        ASSERT_TRUE(p->waitForFinished(15000)) << "the program did not end";
+        ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end";
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    // The program's visible windows (main window, menus).
+    QStringList programWindows() const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).split('\n', Qt::SkipEmptyParts);
     }
 
     PrivateBus bus;
@@ -114,9 +119,9 @@ TEST_P(LocaleStart, TheMainWindowIsMappedAndShowsTheStoredFigures) {
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "Date", "December 2026");
     }
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(QString::fromLatin1(GetParam())));
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000)) << "the program did not publish its link items";
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000)) << "the program did not publish its link items";
     QString id;
-    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000))
         << "the main window is not mapped";
     const QSize size = mappedSize(id);
     EXPECT_GT(size.width(), 100);
@@ -135,7 +140,7 @@ TEST_F(ProgramOnDisplay, TerminationSignalsEndTheProgramCleanly) {
     storeProvider();
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
         QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-        ASSERT_TRUE(WaitUntil([&] { return !visibleWindow(kMainTitle).isEmpty(); }, 15000)) << signo;
+        ASSERT_TRUE(WaitUntil([&] { return !visibleWindow(kMainTitle).isEmpty(); }, 30000)) << signo;
         // No core dump: it holds the account password.
         QFile limits(QStringLiteral("/proc/%1/limits").arg(pellor->processId()));
         ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
@@ -143,7 +148,7 @@ TEST_F(ProgramOnDisplay, TerminationSignalsEndTheProgramCleanly) {
         ::kill(static_cast<pid_t>(pellor->processId()), signo);
         SCOPED_TRACE(signo);
         expectCleanEnd(pellor);
-        ASSERT_TRUE(WaitUntil([&] { return visibleWindow(kMainTitle).isEmpty(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return visibleWindow(kMainTitle).isEmpty(); }, 30000));
     }
 }
 
@@ -151,11 +156,18 @@ TEST_F(ProgramOnDisplay, ExitFromTheFileMenuEndsCleanly) {
     storeProvider();
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     QString id;
-    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000));
     WaitUntil([] { return false; }, 500);
-    // The File menu is the menu bar's first; Exit its last item.
+    // The File menu is the menu bar's first; Exit its last item. The keys go
+    // to the menu once it is on the screen.
+    const QStringList before = programWindows();
     x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
-    WaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString &w : programWindows())
+            if (!before.contains(w))
+                return true;
+        return false;
+    }, 30000)) << "the File menu did not pop up";
     x->run("xdotool", {"key", "Up", "Return"});
     expectCleanEnd(pellor);
 }
@@ -168,7 +180,7 @@ TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
     ASSERT_TRUE(WaitUntil([&] {
         id = x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
         return !id.isEmpty();
-    }, 15000));
+    }, 30000));
     WaitUntil([] { return false; }, 500);
     x->run("xdotool", {"windowactivate", "--sync", id});
     x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});

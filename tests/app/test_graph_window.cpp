@@ -66,7 +66,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start("openbox", {}, e);
     ASSERT_TRUE(WaitUntil([&] { return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                          10000));
+                          30000));
     QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
     QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
     QString id;
@@ -150,11 +150,11 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     EXPECT_EQ(kind(57, 103), Px::Overlap);
 
     pellor->terminate();
-    ASSERT_TRUE(pellor->waitForFinished(15000));
+    ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pellor->exitCode(), 0);
     service->terminate();
-    ASSERT_TRUE(service->waitForFinished(15000));
+    ASSERT_TRUE(service->waitForFinished(30000));
     EXPECT_EQ(service->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service->exitCode(), 0);
 }

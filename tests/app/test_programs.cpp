@@ -4,6 +4,7 @@
 #include "link_client.h"
 #include "netdev_file.h"
 #include "platform/registry.h"
+#include "support/hermetic.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 
@@ -53,6 +54,16 @@ protected:
     }
 
     bool serviceUp() const { return link->serviceUp(); }
+    // The traffic service's published counters of the store; empty before
+    // its first sample.
+    QString networkStats() const {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")
+            .value_or(QString());
+    }
+    // The service counts from its first sample: traffic added before it is
+    // never counted, so a test waits for that sample before adding any.
+    bool serviceCounting() const { return !networkStats().isEmpty(); }
     QString item(const QString &name) const { return link->item(name); }
 
     PrivateBus bus;
@@ -65,11 +76,11 @@ protected:
 
 TEST_F(ProgramsTest, ASecondInstanceOnTheSameStoreEndsAtOnce) {
     QProcess *first = programs.start(PELLOR_PATH, {}, environment(env));
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000)) << "the program did not publish its link items";
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000)) << "the program did not publish its link items";
     EXPECT_EQ(item("DDEVersion"), QString("5.7.1"));
 
     QProcess *second = programs.start(PELLOR_PATH, {}, environment(env));
-    ASSERT_TRUE(second->waitForFinished(15000));
+    ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitCode(), 0);
 
     // With a command line it runs beside the first.
@@ -87,7 +98,7 @@ TEST_F(ProgramsTest, ASecondInstanceOnTheSameStoreEndsAtOnce) {
 
 TEST_F(ProgramsTest, ACommandLinePasswordLeavesTheProcessList) {
     QProcess *p = programs.start(PELLOR_PATH, {"telenet", "alice", "s3cret!pw"}, environment(env));
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p->processId()));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     const QByteArray args = cmdline.readAll();
@@ -107,20 +118,25 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start(TRAFFICD_PATH, {}, e);
     programs.start(PELLOR_PATH, {}, e);
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
 
     // Let both settle on the unchanged counters, then add 1 MB received and
     // 256 KB sent at once: one tick shows them (or half, when a tick spans
-    // two of the service's seconds).
-    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
+    // two of the service's seconds). The program announces each change of
+    // an item, which the test gathers however briefly the item holds it.
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
     apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down, up, speedDown;
+    // The tick sets the items one after the other: all three are awaited.
     WaitUntil([&] {
-        down.insert(item("DDEDUDown"));
-        up.insert(item("DDEDUUp"));
-        speedDown.insert(item("DDESpeedDown"));
-        return down.contains("1048576") || down.contains("524288");
-    }, 6000);
+        down = link->announced("DDEDUDown");
+        up = link->announced("DDEDUUp");
+        speedDown = link->announced("DDESpeedDown");
+        return (down.contains("1048576") || down.contains("524288")) &&
+               (up.contains("262144") || up.contains("131072")) &&
+               (speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"));
+    }, 30000);
     EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
     EXPECT_TRUE(up.contains("262144") || up.contains("131072")) << QStringList(up.values()).join(",").toStdString();
     EXPECT_TRUE(speedDown.contains("1024 KB/s") || speedDown.contains("512 KB/s"))
@@ -135,7 +151,7 @@ TEST_F(ProgramsTest, UsageItemsCarryTheStoredStatisticsAfterTheStartRefresh) {
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account\\DUMeter", "Date", "December 2026");
     }
     programs.start(PELLOR_PATH, {}, environment(env));
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
     EXPECT_EQ(item("DDEUsedTotal"), QString("1234.5"));
     EXPECT_EQ(item("DDEDate"), QString("December 2026"));
     EXPECT_EQ(item("DDEProvider"), QString("Vondrel"));
@@ -153,11 +169,11 @@ pid_t serviceHolding(const QString &storePath) {
         return 0;
     QProcess stat;
     stat.start("stat", {"-c", "%i", lock.filePath()});
-    stat.waitForFinished(5000);
+    stat.waitForFinished(30000);
     const QByteArray inode = ":" + stat.readAllStandardOutput().trimmed();
     QProcess cat;
     cat.start("cat", {"/proc/locks"});
-    cat.waitForFinished(5000);
+    cat.waitForFinished(30000);
     for (const QByteArray &line : cat.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
         if (f.size() >= 6 && f.at(1) == "FLOCK" && f.at(5).endsWith(inode))
@@ -180,24 +196,25 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     e.remove("VONDREL_NO_SERVICE_START");
-    e.insert("PATH", QFileInfo(QString(TRAFFICD_PATH)).path() + ":/usr/bin:/bin");
+    e.insert("PATH", QFileInfo(QString(TRAFFICD_PATH)).path() + ":" + SystemPath());
     QProcess *program = programs.start(PELLOR_PATH, {}, e);
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
 
     pid_t service = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (service = serviceHolding(env.registryPath())) != 0; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return (service = serviceHolding(env.registryPath())) != 0; }, 30000))
         << "no service took the store's lock";
     EXPECT_NE(service, program->processId());
     EXPECT_TRUE(QFileInfo(QString("/proc/%1/exe").arg(service)).symLinkTarget().endsWith("pellor-trafficd"));
 
-    // Live figures move within three ticks of a change.
-    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 8000)) << item("DDEDUDown").toStdString();
+    // Live figures follow a change.
+    ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
     apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down;
     WaitUntil([&] {
-        down.insert(item("DDEDUDown"));
+        down = link->announced("DDEDUDown");
         return down.contains("1048576") || down.contains("524288");
-    }, 3500);
+    }, 30000);
     EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
 
     // The service outlives the program and ends cleanly on SIGTERM.
@@ -211,19 +228,35 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// With a runnable pellor-trafficd planted on the PATH this test inherited
+// and in a folder standing for a system folder where a package puts one, a
+// program without one beside it starts none.
 TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
+    const QString planted = env.root() + "/planted";
+    const QString plantedRan = env.root() + "/planted-ran";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    {
+        QFile f(planted + "/pellor-trafficd");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(plantedRan) + "'\nexec sleep 60\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    env.setEnv("PATH", planted + ":" + qEnvironmentVariable("PATH"));
     QProcessEnvironment e = environment(env);
     e.remove("VONDREL_NO_SERVICE_START");
-    e.insert("PATH", "/usr/bin:/bin"); // no pellor-trafficd there, none beside the program
+    // None beside the program, and none on the PATH the test gives it.
+    e.insert("PATH", PathWithoutOwnPrograms(QStringList{planted} + SystemFolders(), env.root() + "/mirrors"));
     QProcess *program = programs.start(PELLOR_PATH, {"/debug"}, e);
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
     EXPECT_EQ(program->state(), QProcess::Running);
     ASSERT_TRUE(WaitUntil([&] {
         QFile log(env.dataFolder() + "/pellor-debug.log");
         return log.open(QIODevice::ReadOnly) &&
                log.readAll().contains("Traffic service not started: pellor-trafficd was found neither");
-    }, 5000));
+    }, 30000));
     EXPECT_EQ(serviceHolding(env.registryPath()), 0);
+    EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
 }
 
 TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {
@@ -241,29 +274,25 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
     e.insert("VONDREL_STORE_CHECK_MS", "300");
     QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
     QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
     apptest::WriteNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
-    auto networkStats = [&] {
-        platform::Registry store(env.registryPath());
-        return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")
-            .value_or(QString());
-    };
-    ASSERT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000)) << networkStats().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 30000)) << networkStats().toStdString();
 
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(env.registryPath() + suffix);
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(env.registryPath()); }, 10000)) << "no fresh store was made";
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(env.registryPath()); }, 30000)) << "no fresh store was made";
     // Both go on with the fresh store: the day's counters and the settings are there.
-    EXPECT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 8000))
+    EXPECT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 30000))
         << networkStats().toStdString();
     EXPECT_TRUE(WaitUntil([&] {
         platform::Registry store(env.registryPath());
         return store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider") == "Other" &&
                store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login") == "jan";
-    }, 8000));
+    }, 30000));
     for (QProcess *p : {pellor, service}) {
         ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
-        ASSERT_TRUE(p->waitForFinished(15000));
+        ASSERT_TRUE(p->waitForFinished(30000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0);
     }

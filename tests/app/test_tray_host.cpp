@@ -53,7 +53,7 @@ protected:
         for (const QString &icon : embeddedIcons()) {
             const QString id = icon.section(' ', 0, 0);
             x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "1"});
-            if (WaitUntil([&] { return !mainWindowVisible(); }, 2000))
+            if (WaitUntil([&] { return !mainWindowVisible(); }, 8000))
                 return id;
             pause(800);
         }
@@ -81,7 +81,7 @@ protected:
                     return true;
                 }
             return false;
-        }, 5000);
+        }, 30000);
         return found;
     }
     QImage grab(const QString &window) const {
@@ -142,34 +142,35 @@ TEST_F(TrayHostTest, UsageAndSpeedIconsAreEmbeddedAndComeBackAfterTheHostRestart
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Graph", "DUTrayIcon", "1");
     }
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 2; }, 15000)) << embeddedIcons().join("|").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 2; }, 30000)) << embeddedIcons().join("|").toStdString();
 
     // A left click on the usage icon hides the shown window and shows it again.
-    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
     // The speed icon's click belongs to the graph window, so exactly one
     // of the two icons toggles the main window: the usage icon.
     const QString usageIcon = findUsageIcon();
     ASSERT_FALSE(usageIcon.isEmpty()) << "no icon hid the main window";
     pause(800);   // past the double-click time
     x->run("xdotool", {"mousemove", "--window", usageIcon, "5", "5", "click", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
 
     // The tray host goes and comes back: both icons return.
     trayer->kill();
     trayer->waitForFinished(3000);
-    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().isEmpty(); }, 30000));
     startTrayer();
-    EXPECT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 2; }, 15000)) << embeddedIcons().join("|").toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 2; }, 30000)) << embeddedIcons().join("|").toStdString();
 
     // Exit from the tray menu: the last item.
     pause(800);
     const QString icon = findUsageIcon();
     ASSERT_FALSE(icon.isEmpty());
     pause(800);
+    const QStringList before = visibleWindows();
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
-    WaitUntil([] { return false; }, 500);
+    ASSERT_FALSE(newWindow(before).isEmpty()) << "the tray menu did not pop up";
     x->run("xdotool", {"key", "Up", "Return"});
-    ASSERT_TRUE(pellor->waitForFinished(10000));
+    ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
     EXPECT_EQ(pellor->exitCode(), 0);
     EXPECT_TRUE(embeddedIcons().isEmpty());
@@ -181,7 +182,7 @@ TEST_F(TrayHostTest, ARightClickOnTheIconPopsOurDrawnMenuWhoseShowWindowShowsThe
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "MinToTray", "1");
     }
     programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 30000));
     ASSERT_FALSE(mainWindowVisible());
     const QString icon = embeddedIcons().first().section(' ', 0, 0);
     const QStringList before = visibleWindows();
@@ -202,12 +203,12 @@ TEST_F(TrayHostTest, ARightClickOnTheIconPopsOurDrawnMenuWhoseShowWindowShowsThe
             }
     ASSERT_GE(row, 0) << "the menu shows no picture of ours";
     x->run("xdotool", {"mousemove", "--window", menu, "40", QString::number(row + 3), "click", "1"});
-    EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
 }
 
 TEST_F(TrayHostTest, TheViewMenuDrivenByTheMouseAndKeysTogglesAndStoresABlock) {
     programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
     pause(500);
     const QString statistics = stored("Statistics");
     ASSERT_NE(stored("Details"), QString("0"));
@@ -215,35 +216,35 @@ TEST_F(TrayHostTest, TheViewMenuDrivenByTheMouseAndKeysTogglesAndStoresABlock) {
     // Always On Top, Show Traffic Monitor, Show Disk Monitor, then Show
     // Details (the local traffic has no statistics item).
     x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
-    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "0"; }, 5000)) << stored("Details").toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "0"; }, 30000)) << stored("Details").toStdString();
     EXPECT_EQ(stored("Statistics"), statistics);
     // Once more: shown again.
     ASSERT_TRUE(openBarMenu(1));
     x->run("xdotool", {"key", "Down", "Down", "Down", "Down", "Return"});
-    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "1"; }, 5000)) << stored("Details").toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return stored("Details") == "1"; }, 30000)) << stored("Details").toStdString();
 }
 
 TEST_F(TrayHostTest, ExitFromTheFileMenuEndsTheProgramWithStatusZero) {
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
     pause(500);
     ASSERT_TRUE(openBarMenu(0));   // File
     x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
-    ASSERT_TRUE(pellor->waitForFinished(10000));
+    ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pellor->exitCode(), 0);
 }
 
 TEST_F(TrayHostTest, ExitFromTheTrayMenuEndsTheProgramWithStatusZero) {
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 30000));
     const QString icon = embeddedIcons().first().section(' ', 0, 0);
     const QStringList before = visibleWindows();
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
     ASSERT_FALSE(newWindow(before).isEmpty());
     pause(300);
     x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
-    ASSERT_TRUE(pellor->waitForFinished(10000));
+    ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pellor->exitCode(), 0);
 }

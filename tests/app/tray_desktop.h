@@ -40,7 +40,7 @@ inline QProcess *StartTrayer(testsupport::Programs &programs, const testsupport:
             return x.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
                 .contains(QLatin1String("\"panel\""));
         },
-        10000);
+        30000);
     return up ? trayer : nullptr;
 }
 

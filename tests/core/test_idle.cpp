@@ -79,7 +79,7 @@ private:
 void xdotool(const QStringList &args) {
     QProcess p;
     p.start("xdotool", args);
-    ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString();
+    ASSERT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
     ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
 }
 

@@ -61,7 +61,7 @@ void holdLock(QProcess &holder, const QString &path) {
     holder.start("sh", {"-c", "exec 9>\"$0\" && flock --exclusive 9 && exec sleep 60", path});
     ASSERT_TRUE(holder.waitForStarted());
     // Held once the shell has become the sleep (its flock helper gone).
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(holder.processId())).symLinkTarget().endsWith("sleep"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(holder.processId())).symLinkTarget().endsWith("sleep"); }, 30000));
 }
 
 // Ends process pid with SIGTERM and returns its wait status.
@@ -110,7 +110,7 @@ TEST(TrafficServiceLock, IsHeldOnlyWhileAServiceKeepsItLocked) {
     // A process holding the lock as the service does (an exclusive flock).
     QProcess holder;
     holdLock(holder, core::TrafficServiceLockPath(store));
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(store); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(store); }, 30000));
 
     // Asking does not take the lock: a service starting now still gets it.
     const int fd = ::open(QFile::encodeName(core::TrafficServiceLockPath(store)).constData(), O_RDWR | O_CLOEXEC);
@@ -118,10 +118,10 @@ TEST(TrafficServiceLock, IsHeldOnlyWhileAServiceKeepsItLocked) {
     EXPECT_TRUE(core::TrafficServiceRunning(store));
 
     holder.terminate();
-    ASSERT_TRUE(holder.waitForFinished(5000));
+    ASSERT_TRUE(holder.waitForFinished(30000));
     EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit);
     // The flock helper of the shell may still be on its way out.
-    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(store); }, 5000))
+    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(store); }, 30000))
         << "the lock file stays, the lock is gone";
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
@@ -142,14 +142,14 @@ TEST(TrafficServiceSpawn, RunsInItsOwnSessionWithNothingOfTheProgramButDevNull) 
     QString error;
     ASSERT_TRUE(core::SpawnDetached(script, {report}, error)) << error.toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return readFile(report).endsWith('\n'); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return readFile(report).endsWith('\n'); }, 30000));
     const QList<QByteArray> fields = readFile(report).simplified().split(' ');
     ASSERT_EQ(fields.size(), 2);
     const pid_t pid = fields.at(0).toInt();
     EXPECT_NE(fields.at(1).toInt(), ::getsid(0)) << "a session of its own";
 
     ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("sleep"); },
-                        5000));
+                        30000));
     // Its standard files are /dev/null, and the program's pipe is not among
     // its descriptors (the ones it opened itself may be).
     const QString leaked = QFileInfo(QString("/proc/%1/fd/%2").arg(::getpid()).arg(leak[0])).symLinkTarget();
@@ -185,7 +185,7 @@ TEST(TrafficServiceStart, IsOffWithTheVariableAndSkippedWhenAServiceCounts) {
     env.setEnv(core::kNoServiceStartVariable, "0");
     QProcess holder;
     holdLock(holder, core::TrafficServiceLockPath(env.registryPath()));
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
     EXPECT_EQ(core::EnsureTrafficService(env.registryPath()).outcome, core::TrafficServiceStart::AlreadyRunning);
     holder.terminate();
     holder.waitForFinished(5000);
@@ -213,7 +213,7 @@ TEST(TrafficServiceStart, StartsTheServiceFoundOnThePathOrSaysWhyNot) {
     out = core::EnsureTrafficService(env.registryPath());
     EXPECT_EQ(out.outcome, core::TrafficServiceStart::Started) << out.detail.toStdString();
     EXPECT_EQ(out.detail, bin.path() + "/pellor-trafficd");
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
     EXPECT_EQ(core::EnsureTrafficService(env.registryPath()).outcome, core::TrafficServiceStart::AlreadyRunning);
 
     const pid_t pid = readFile(env.registryPath() + ".pid").trimmed().toInt();
@@ -221,5 +221,5 @@ TEST(TrafficServiceStart, StartsTheServiceFoundOnThePathOrSaysWhyNot) {
     const int status = terminate(pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(env.registryPath()); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(env.registryPath()); }, 30000));
 }

@@ -680,7 +680,7 @@ TEST_F(CountDownTest, AtZeroTheWatchedConnectionIsCutOnce) {
     QPointer<nettools::frmDisconnect> dialog = countDowns().first();
     QSignalSpy gone(dialog.data(), &QObject::destroyed);
     dialog->tmrDisconnect.setInterval(5);
-    ASSERT_TRUE(gone.wait(5000));
+    ASSERT_TRUE(gone.wait(30000));
     EXPECT_EQ(disconnects(), 1);
     EXPECT_EQ(w->StatusText(1), "Statistics updated");
     EXPECT_TRUE(countDowns().isEmpty());

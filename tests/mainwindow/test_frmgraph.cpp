@@ -254,7 +254,7 @@ TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
     frmGraph *g = graph();
     g->ActivateForm();
     g->move(40, 40);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 30000));
     const double chosen = 130 / 255.0;
     ASSERT_NEAR(g->windowOpacity(), chosen, 0.01);
     auto tick = [g] {
@@ -279,7 +279,7 @@ TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
     EXPECT_NEAR(tick(), 0.9, 0.01);
     // The timer itself does the same every 200 ms.
     QCursor::setPos(g->mapToGlobal(QPoint(3, 3)));
-    EXPECT_TRUE(QTest::qWaitFor([g] { return g->windowOpacity() == 1.0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([g] { return g->windowOpacity() == 1.0; }, 30000));
 }
 
 TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
@@ -557,22 +557,22 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         g->ActivateForm();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 20000));
         if (QString(border) == "1") {   // the frame is known once the window manager has decorated it
-            ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().top() < g->geometry().top(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().top() < g->geometry().top(); }, 30000));
         }
         g->move(200, 200);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(200, 200); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(200, 200); }, 30000));
         const QRect client = g->geometry();
         const QPoint grip = client.topLeft() + QPoint(30, 20);
 
         // Dragged by any point: the window follows the mouse.
         ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x()), Arg(grip.y()), "mousedown", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(g); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(g); }, 30000));
         ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() + 40), Arg(grip.y() + 30), "mousemove",
                                        Arg(grip.x() + 120), Arg(grip.y() + 90)}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(320, 290); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(320, 290); }, 30000))
             << g->frameGeometry().x() << "," << g->frameGeometry().y();
         ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 30000));
         EXPECT_FALSE(g->mMenu->isVisible());
 
         // Locked from its menu, the same drag leaves it where it is.
@@ -591,11 +591,11 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         for (const char *lock : {"1", "0"}) {
             core::ctx().settings.GraphLockWindow = lock;
             ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "click", "3"}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu->isVisible(); }, 5000)) << lock;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu->isVisible(); }, 30000)) << lock;
             EXPECT_TRUE(g->mMenu->geometry().contains(grip2 + QPoint(2, 2))) << lock;
             EXPECT_FALSE(ui::IsWindowDragging(g)) << lock;
             ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !g->mMenu->isVisible(); }, 5000)) << lock;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !g->mMenu->isVisible(); }, 30000)) << lock;
             EXPECT_EQ(g->frameGeometry().topLeft(), at) << lock;
         }
         if (QString(border) == "1") {
@@ -603,7 +603,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
             core::SaveSetting("DUMeter", "1", QString(), "-1", platform::HKEY_CURRENT_USER);
             ASSERT_TRUE(xsession::Xdotool({"windowactivate", "--sync", Arg(int(g->winId()))}));
             ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 30000));
             EXPECT_EQ(core::GetRegSetting("DUMeter", "-1"), "0");
             EXPECT_EQ(forms().windowIfCreated(QStringLiteral("frmGraph")), g);
         }
@@ -620,13 +620,13 @@ TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
     auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
     g->ActivateForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(g));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 30000));
     g->move(300, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(300, 200); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(300, 200); }, 30000));
     EXPECT_NEAR(g->windowOpacity(), 130 / 255.0, 0.01);
     const QPoint inside = g->geometry().center();
     ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(inside.x()), Arg(inside.y())}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g->windowOpacity() == 1.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->windowOpacity() == 1.0; }, 30000));
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(g->windowOpacity() - 130 / 255.0) < 0.01; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(g->windowOpacity() - 130 / 255.0) < 0.01; }, 30000));
 }

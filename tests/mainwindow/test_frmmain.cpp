@@ -12,6 +12,7 @@
 #include "mainwindow/tray_forms.h"
 #include "support/processes.h"
 #include "platform/registry.h"
+#include "support/hermetic.h"
 #include "support/tempenv.h"
 #include "lang/binder.h"
 #include "base/colors.h"
@@ -89,7 +90,9 @@ TEST_F(MainWindowTest, AStoreThatCannotBeWrittenIsSaidInTheStatusBar) {
 }
 
 // A traffic service that is missing, not executable or cannot run: the
-// program loads, and its status bar says so in the user's language.
+// program loads, and its status bar says so in the user's language. A
+// runnable copy planted on the PATH the tests inherited and in a system
+// folder (as an installed package puts one) is never the one it finds.
 TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
     const QString bin = env.root() + "/bin";
     ASSERT_TRUE(QDir().mkpath(bin));
@@ -126,8 +129,21 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
         {"NL", "Dienst pellor-trafficd niet gestart: geen snelheden getoond."},
         {"DE", "Dienst pellor-trafficd nicht gestartet: keine Geschwindigkeiten."},
     };
+    const QString planted = env.root() + "/planted";
+    const QString plantedRan = env.root() + "/planted-ran";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    {
+        QFile f(planted + "/pellor-trafficd");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(plantedRan) + "'\nexec sleep 60\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(runnable | QFile::ReadGroup | QFile::ExeGroup));
+    }
+    env.setEnv("PATH", planted + ":" + qEnvironmentVariable("PATH"));
     env.setEnv("VONDREL_NO_SERVICE_START", "0");
-    env.setEnv("PATH", bin + ":/usr/bin:/bin");
+    env.setEnv("PATH", bin + ":" +
+                           testsupport::PathWithoutOwnPrograms(QStringList{planted} + testsupport::SystemFolders(),
+                                                               env.root() + "/mirrors"));
     for (const auto &s : services) {
         SCOPED_TRACE(s.what);
         s.prepare();
@@ -145,6 +161,7 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
             EXPECT_FALSE(core::TrafficServiceRunning(env.registryPath()));
         }
     }
+    EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
 }
 
 TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {

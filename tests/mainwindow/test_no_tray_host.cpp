@@ -77,7 +77,7 @@ TEST(InstanceChannel, AnythingButTheRequestShowsNothing) {
     for (const QByteArray &junk : {QByteArray("show"), QByteArray("hide\n"), QByteArray(200, 'x')}) {
         QLocalSocket peer;
         peer.connectToServer(InstanceSocketPath(store));
-        ASSERT_TRUE(peer.waitForConnected(3000));
+        ASSERT_TRUE(peer.waitForConnected(30000));
         peer.write(junk);
         peer.flush();
         testsupport::WaitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 1000);

@@ -204,7 +204,7 @@ TEST_F(SignatureTest, PlayerTimerSendsTheNowPlayingTextOncePerSongChange) {
 
     // The timer itself sends the first text.
     w->tmrWinAmp.setInterval(10);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.journal().isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.journal().isEmpty(); }, 30000));
     w->tmrWinAmp.stop();
     EXPECT_EQ(received(), QStringList{songA});
     EXPECT_EQ(w->WinAmpSummary(), songA.mid(8));
@@ -275,7 +275,7 @@ TEST_F(SignatureTest, FlashFxpTimerSendsTheTotalsOnlyWhenTheirTextChanged) {
     const QString second = "flashfxp: Download: 12 MB / Upload: 3 MB / FxP: 0 KB / Since: 05/03/2007";
 
     w->tmrFlashFxP.setInterval(10);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.journal().isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.journal().isEmpty(); }, 30000));
     w->tmrFlashFxP.stop();
     w->tmrFlashFxP_Timer();
     w->tmrFlashFxP_Timer();

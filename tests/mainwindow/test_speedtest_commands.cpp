@@ -41,7 +41,7 @@ TEST(SpeedTestCommands, TheTimerRunsFromTheLoadAndTheMenuOpensTheWindowOverTheMa
     // idle counters and runs nothing.
     core::ctx().app.SpeedTestIdleCounter = 20;
     l.w->tmrSpeedTest.setInterval(5);
-    EXPECT_TRUE(testsupport::WaitUntil([] { return core::ctx().app.SpeedTestIdleCounter == 0; }, 10000));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return core::ctx().app.SpeedTestIdleCounter == 0; }, 30000));
     l.w->tmrSpeedTest.setInterval(60000);
     EXPECT_EQ(forms().countLoaded("frmSpeedTest"), 0);
 

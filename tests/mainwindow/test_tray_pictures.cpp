@@ -43,23 +43,23 @@ TEST(TrayPicturesUnderX, ReplacedPicturesAreNotKept) {
     trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                             QStringLiteral("right"), QStringLiteral("--widthtype"),
                                             QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("22")});
-    ASSERT_TRUE(trayer.waitForStarted(10000));
+    ASSERT_TRUE(trayer.waitForStarted(30000));
     EXPECT_EQ(session.runChild(QStringLiteral("TrayPicturesInX.*")), 0);
     // The tray host lived through the run and ends by our signal.
     EXPECT_EQ(trayer.state(), QProcess::Running);
     trayer.terminate();
-    ASSERT_TRUE(trayer.waitForFinished(10000));
+    ASSERT_TRUE(trayer.waitForFinished(30000));
     EXPECT_EQ(trayer.exitStatus(), QProcess::CrashExit);
 }
 
 TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of TrayPicturesUnderX";
-    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
     TrayForm form(QStringLiteral("FrmDUIcon"));
     form.SetPicture(picture(0));
     form.UpdateIcon(TrayForm::NIM_ADD);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 30000));
     // Each change is painted by the tray before the next.
     auto change = [&](int n) {
         form.SetPicture(picture(n));

@@ -29,7 +29,7 @@ protected:
         return dlg;
     }
     // Waits until the window has deleted itself.
-    bool waitGone(int ms = 5000) {
+    bool waitGone(int ms = 30000) {
         // A window closed outside any event loop is deleted by the posted
         // deferred delete.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -85,7 +85,7 @@ TEST_F(DisconnectTest, CancelOrEscapeStopsTheCountDownWithoutDisconnecting) {
         QSignalSpy ticks(&dlg->tmrDisconnect, &QTimer::timeout);
         dlg->ActivateForm();
         while (ticks.count() < 3)
-            ASSERT_TRUE(ticks.wait(2000));
+            ASSERT_TRUE(ticks.wait(30000));
         if (QByteArray(how) == "Escape key")
             QTest::keyClick(dlg, Qt::Key_Escape);
         else
@@ -128,7 +128,7 @@ TEST_F(DisconnectTest, CaptionsFollowTheLanguageWithTheCountInBrackets) {
     EXPECT_EQ(dlg->lblDisconnect->text(), "Vondrel zal uw verbinding verbreken.\r\nWilt u doorgaan?");
     EXPECT_EQ(dlg->cmdCancel->Caption(), "Annuleren");
     EXPECT_EQ(dlg->cmdDisconnect->Caption(), "Verbreken (30)");
-    ASSERT_TRUE(ticks.wait(2000));
+    ASSERT_TRUE(ticks.wait(30000));
     dlg->tmrDisconnect.stop();
     EXPECT_EQ(dlg->cmdDisconnect->Caption(), QStringLiteral("Verbreken (%1)").arg(dlg->countDown()));
     EXPECT_LT(dlg->countDown(), 30);

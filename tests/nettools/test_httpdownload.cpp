@@ -82,7 +82,7 @@ struct Fixture {
     }
     bool run() {
         const bool started = control.BeginDownload(false);
-        EXPECT_TRUE(testsupport::WaitUntil([this] { return log.ended(); }, 20000));
+        EXPECT_TRUE(testsupport::WaitUntil([this] { return log.ended(); }, 30000));
         return started;
     }
 };
@@ -139,7 +139,7 @@ TEST(HttpDownload, ASecondStartWhileOneRunsOrAnUnsetFieldIsRefusedSilently) {
     f.start("/slow.dat");
     ASSERT_TRUE(f.control.BeginDownload(false));
     EXPECT_FALSE(f.control.BeginDownload(false));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return f.log.ended(); }, 20000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return f.log.ended(); }, 30000));
     EXPECT_EQ(f.log.lines.last(), "Complete 1000") << "the running read went on";
     EXPECT_EQ(f.server.requestsFor("/slow.dat").size(), 1);
 
@@ -410,7 +410,7 @@ TEST(HttpDownload, CancelEndsARunningReadAndDoesNothingWhenIdle) {
     EXPECT_TRUE(f.log.lines.isEmpty());
     f.start("/never");
     ASSERT_TRUE(f.control.BeginDownload(false));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !f.server.requestsFor("/never").isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !f.server.requestsFor("/never").isEmpty(); }, 30000));
     f.control.CancelDownload();
     EXPECT_EQ(f.log.lines.last(), "Canceled");
     EXPECT_FALSE(f.control.Downloading());

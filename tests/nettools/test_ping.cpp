@@ -117,7 +117,7 @@ ChildRun runInNamespace(const QString &host, const QString &range, bool dropRaw)
     }
     QProcess probe;
     probe.start(unshare, {"-rn", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
         out.skipWhy = "this machine refuses new user and network namespaces: " +
                       QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
         return out;

@@ -222,7 +222,7 @@ TEST_F(SmtpTest, SilentServerTimesOutWithinTheLimitAndTheSocketIsClosed) {
         EXPECT_TRUE(outcome.timedOut);
         EXPECT_EQ(outcome.progress, c.progress);
         EXPECT_TRUE(outcome.trace.contains(QStringLiteral("Timeout at progress step %1").arg(c.progress)));
-        EXPECT_TRUE(closed.count() > 0 || closed.wait(2000));
+        EXPECT_TRUE(closed.count() > 0 || closed.wait(30000));
     }
 }
 

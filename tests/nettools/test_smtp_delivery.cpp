@@ -103,7 +103,7 @@ TEST(SmtpDelivery, MailReachesARealServersMailboxAndReadsBackWhole) {
 
     QProcess reader;
     reader.start(kPython, {"-c", kReader, box + "/new/" + files.first()});
-    ASSERT_TRUE(reader.waitForFinished(20000));
+    ASSERT_TRUE(reader.waitForFinished(30000));
     const QByteArray json = reader.readAllStandardOutput();
     const QJsonObject m = QJsonDocument::fromJson(json).object();
     ASSERT_FALSE(m.isEmpty()) << json.toStdString() << reader.readAllStandardError().toStdString();

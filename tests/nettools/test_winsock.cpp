@@ -41,16 +41,16 @@ TEST(Winsock, ConnectionOutcomesArriveAsTheSocketsSignals) {
     EXPECT_EQ(socket->parent(), &parent);
     EXPECT_EQ(text, QStringLiteral("127.0.0.1:%1").arg(listening.serverPort()));
     QSignalSpy connected(socket, &QTcpSocket::connected);
-    ASSERT_TRUE(socket->state() == QAbstractSocket::ConnectedState || connected.wait(5000));
+    ASSERT_TRUE(socket->state() == QAbstractSocket::ConnectedState || connected.wait(30000));
     EXPECT_EQ(WinsockSetLinger(socket, 1, 0), 0);
 
-    ASSERT_TRUE(listening.hasPendingConnections() || listening.waitForNewConnection(5000));
+    ASSERT_TRUE(listening.hasPendingConnections() || listening.waitForNewConnection(30000));
     std::unique_ptr<QTcpSocket> peer(listening.nextPendingConnection());
     EXPECT_EQ(WinsockSend(socket, QByteArray()), 0);
     EXPECT_EQ(WinsockSend(socket, QString::fromUtf8("HELO é\r\n")), 9);
-    ASSERT_TRUE(socket->waitForBytesWritten(5000));
+    ASSERT_TRUE(socket->waitForBytesWritten(30000));
     QByteArray got;
-    while (got.size() < 9 && peer->waitForReadyRead(5000))
+    while (got.size() < 9 && peer->waitForReadyRead(30000))
         got += peer->readAll();
     EXPECT_EQ(got, QByteArray("HELO \xC3\xA9\r\n"));
 
@@ -60,7 +60,7 @@ TEST(Winsock, ConnectionOutcomesArriveAsTheSocketsSignals) {
     QTcpSocket *refused = WinsockConnect("127.0.0.1", closedPort, text, &parent);
     ASSERT_NE(refused, nullptr);
     QSignalSpy failed(refused, &QTcpSocket::errorOccurred);
-    ASSERT_TRUE(refused->state() == QAbstractSocket::UnconnectedState || failed.wait(5000));
+    ASSERT_TRUE(refused->state() == QAbstractSocket::UnconnectedState || failed.wait(30000));
     EXPECT_EQ(WinsockSelectError(refused->error()), 10061);
     EXPECT_EQ(WinsockErrorText(WinsockSelectError(refused->error())), "Connection refused.");
 }

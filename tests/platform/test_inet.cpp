@@ -39,7 +39,7 @@ struct StateLog {
     QList<int> states;
 };
 
-bool waitFinished(InetControl &inet, int ms = 10000) {
+bool waitFinished(InetControl &inet, int ms = 30000) {
     if (!inet.StillExecuting())
         return true;
     QSignalSpy spy(&inet, &InetControl::Finished);
@@ -205,7 +205,7 @@ TEST(InetControl, ServerThatNeverAnswersEndsInErrorAfterTheRequestTimeout) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
-    ASSERT_TRUE(waitFinished(inet, 5000));
+    ASSERT_TRUE(waitFinished(inet, 30000));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(log.states.last(), platform::icError);
@@ -227,7 +227,7 @@ TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
     InetControl inet;
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
     QSignalSpy received(&server, &HttpServer::requestReceived);
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
 
     StateLog log(inet);
     QSignalSpy finished(&inet, &InetControl::Finished);

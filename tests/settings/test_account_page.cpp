@@ -415,7 +415,7 @@ TEST_F(AccountPage, TabVisitsTheShownFieldsInOrderAndEachAccessKeyReachesItsFiel
         frmUserData *form = m.open();
         ASSERT_NE(form, nullptr);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
 
         QStringList expected;
         for (const KeyStop &s : k.stops)

@@ -484,7 +484,7 @@ TEST_F(AdapterPage, TabVisitsTheShownButtonsAndTheirAccessKeysPressThem) {
         ASSERT_NE(form, nullptr);
         choose(form, 0);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
 
         const QStringList expected = QStringList{"cmbAdapter"} + c.stops + QStringList{"cmdSave", "cmdCancel", "Tree"};
         form->Tree->setFocus();

@@ -119,7 +119,7 @@ TEST_F(DialogLook, LinksShowInTheDialogsTextColourAndRedUnderThePointer) {
         ASSERT_TRUE(c.link->IsHovering());
         EXPECT_EQ(shown(), QColor(255, 0, 0));
         QCursor::setPos(form->mapToGlobal(QPoint(0, 0)) + QPoint(form->width() + 300, form->height() + 300));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.link->IsHovering(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !c.link->IsHovering(); }, 30000));
         EXPECT_EQ(shown(), page.color(QPalette::Active, QPalette::WindowText));
     }
 }

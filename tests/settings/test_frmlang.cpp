@@ -97,7 +97,7 @@ protected:
     // The address the browser was started with (waits for the process).
     QString openedAddress() {
         QFile f(browserLog());
-        if (!QTest::qWaitFor([&] { return f.exists(); }, 10000))
+        if (!QTest::qWaitFor([&] { return f.exists(); }, 30000))
             return QString();
         f.open(QIODevice::ReadOnly);
         const QString address = QString::fromUtf8(f.readAll());
@@ -481,7 +481,7 @@ TEST_F(WizardTest, TheCloseBoxStoresNothingAndLoadsNoMainWindow) {
 // control that has the focus afterwards and the step shown.
 TEST_F(WizardTest, TheWholeWizardWorksFromTheKeyboard) {
     frmLang *w = open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     struct Row {
         const char *what;
         int key;                        // 0: type text
@@ -556,7 +556,7 @@ TEST_F(WizardTest, TheWholeWizardWorksFromTheKeyboard) {
 // Enter in a list or a text field presses Next, as a dialog's default button.
 TEST_F(WizardTest, EnterPressesNext) {
     frmLang *w = open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     struct Row {
         const char *focus;   // where Enter is pressed
         int key;

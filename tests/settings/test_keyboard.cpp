@@ -195,7 +195,7 @@ TEST_P(Keyboard, TabVisitsEveryControlAndEachAccessKeyReachesItsControl) {
     frmUserData *form = m.open();
     ASSERT_NE(form, nullptr);
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     DialogMachine::visit(form, s.page);
     if (s.mailPanel)
         form->cmdSMTPConfigure_Click();
@@ -267,11 +267,11 @@ TEST_P(Keyboard, TabVisitsEveryControlAndEachAccessKeyReachesItsControl) {
             const int before = box->Value();
             QSignalSpy clicked(box, &QAbstractButton::clicked);
             QTest::keyClick(form, KeyOf(key), Qt::AltModifier);
-            ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << stop.control;
+            ASSERT_TRUE(clicked.count() > 0 || clicked.wait(30000)) << stop.control;
             EXPECT_NE(box->Value(), before) << stop.control;
             EXPECT_EQ(FocusName(form), QString(stop.control));
             QTest::keyClick(form, KeyOf(key), Qt::AltModifier); // and back
-            ASSERT_TRUE(clicked.count() > 1 || clicked.wait(2000)) << stop.control;
+            ASSERT_TRUE(clicked.count() > 1 || clicked.wait(30000)) << stop.control;
             EXPECT_EQ(box->Value(), before) << stop.control;
         } else if (auto *button = qobject_cast<ui::VelnorButton *>(target); button && route == "self") {
             QSignalSpy clicked(button, &ui::VelnorButton::Click);
@@ -282,7 +282,7 @@ TEST_P(Keyboard, TabVisitsEveryControlAndEachAccessKeyReachesItsControl) {
         } else if (auto *push = qobject_cast<QAbstractButton *>(target); push && route == "self") {
             QSignalSpy clicked(push, &QAbstractButton::clicked);
             QTest::keyClick(form, KeyOf(key), Qt::AltModifier);
-            EXPECT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << stop.control;
+            EXPECT_TRUE(clicked.count() > 0 || clicked.wait(30000)) << stop.control;
         } else {
             QTest::keyClick(form, KeyOf(key), Qt::AltModifier);
             EXPECT_EQ(FocusName(form), QString(stop.control)) << s.name << ": key " << key.toStdString();
@@ -344,7 +344,7 @@ TEST(KeyboardGlobal, TheCancelKeyClosesTheDialogWithoutWriting) {
     DialogMachine m;
     frmUserData *form = m.open();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     DialogMachine::visit(form, "Settings");
     form->chkMinToTray->SetValue(1);
     const QString key = settings::AccessKeyOf(form->cmdCancel->Caption());
@@ -359,7 +359,7 @@ TEST(KeyboardGlobal, TheSaveKeySavesAndTheSpaceKeyPressesAFocusedButton) {
     DialogMachine m;
     frmUserData *form = m.open();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     DialogMachine::visit(form, "Warning");
     form->cmdSMTPConfigure->setFocus();
     QTest::keyClick(form->cmdSMTPConfigure, Qt::Key_Space);

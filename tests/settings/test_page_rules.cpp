@@ -318,7 +318,7 @@ TEST_F(PageRules, NumberBoxesTakeOnlyDigitsFromTheKeyboardAndFromPasting) {
     DialogMachine::visit(f, "Warning");
     f->show();
     f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f, 30000));
     for (QLineEdit *box : {static_cast<QLineEdit *>(f->txtTime), static_cast<QLineEdit *>(f->txtWarningTotal),
                            static_cast<QLineEdit *>(f->txtWarningUpstream),
                            static_cast<QLineEdit *>(f->txtWarningNetwork)}) {

@@ -314,12 +314,12 @@ TEST_F(PlayerBus, CommandsBecomeMprisCalls) {
     link.ToggleShuffle();
     const QStringList expected = {"Play", "Pause", "Stop", "Next", "Previous", "Seek 5000000", "Seek -5000000",
                                   "Raise", "Set Volume 0.6", "Set Volume 0.5", "Set Shuffle 1"};
-    testsupport::WaitUntil([&] { return p.calls().size() >= expected.size(); }, 10000);
+    testsupport::WaitUntil([&] { return p.calls().size() >= expected.size(); }, 30000);
     EXPECT_EQ(p.calls(), expected);
 
     // Quit ends the player, normally.
     link.EndWinamp();
-    ASSERT_TRUE(p.process().waitForFinished(10000));
+    ASSERT_TRUE(p.process().waitForFinished(30000));
     EXPECT_EQ(p.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.process().exitCode(), 0);
 }

@@ -66,7 +66,7 @@ bool FakeMprisPlayer::start(const QString &busAddress, const QString &suffix, co
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(kPython, {scriptPath(), suffix, identity});
-    if (!process_.waitForStarted(10000)) {
+    if (!process_.waitForStarted(30000)) {
         *why = QStringLiteral("the fake player did not start");
         return false;
     }

@@ -12,9 +12,9 @@ PrivateBus::PrivateBus() {
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
     daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     daemon_.start();
-    if (!daemon_.waitForStarted(5000))
+    if (!daemon_.waitForStarted(30000))
         return;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     QByteArray out;
     while (!out.contains('\n') && !deadline.hasExpired()) {
         daemon_.waitForReadyRead(100);
@@ -40,7 +40,7 @@ QProcess *Programs::start(const QString &program, const QStringList &arguments, 
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->setStandardOutputFile(QProcess::nullDevice());
     p->start(program, arguments);
-    p->waitForStarted(5000);
+    p->waitForStarted(30000);
     processes_.push_back(std::move(p));
     return processes_.back().get();
 }

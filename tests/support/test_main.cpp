@@ -1,10 +1,16 @@
-// Test main: a QApplication on the offscreen platform (unless a test run sets
-// another), then every GoogleTest case.
+// Test main: the tests' own PATH, a QApplication on the offscreen platform
+// (unless a test run sets another), then every GoogleTest case.
+#include "support/hermetic.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    // Whatever PATH the run inherits, the tests and every process they start
+    // find the build's programs and the system's tools, never an installed
+    // or planted copy of the programs.
+    qputenv("PATH", testsupport::HermeticPath().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);

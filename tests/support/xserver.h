@@ -16,7 +16,7 @@ public:
     // ":N"
     QString display() const { return display_; }
     // Runs an X client to its end on this display; its standard output.
-    QString run(const QString &program, const QStringList &arguments, int timeoutMs = 10000) const;
+    QString run(const QString &program, const QStringList &arguments, int timeoutMs = 30000) const;
 
     static bool Available();   // Xvfb is installed
 

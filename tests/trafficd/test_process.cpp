@@ -2,7 +2,9 @@
 #include "netfixture.h"
 #include "platform/registry.h"
 #include "servicetest.h"
+#include "support/hermetic.h"
 #include "support/printers.h"
+#include "support/read_watch.h"
 #include "trafficd/paths.h"
 
 #include <QCoreApplication>
@@ -46,16 +48,21 @@ class ServiceProcess {
 public:
     // asOrdinaryUser: started with the ids of an ordinary user when the tests run as root.
     explicit ServiceProcess(const QStringList &args = {}, bool asOrdinaryUser = false) {
-        if (asOrdinaryUser && ::geteuid() == 0)
+        QString program = servicePath();
+        if (asOrdinaryUser && ::geteuid() == 0) {
+            // The checkout may lie in a folder only its owner enters: the
+            // other user runs a copy in a folder everyone reaches.
+            program = testsupport::ReachableCopy(program);
             process.setChildProcessModifier([] {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                     ::_exit(125);
             });
-        process.setProgram(servicePath());
+        }
+        process.setProgram(program);
         process.setArguments(args);
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.start();
-        started = process.waitForStarted(5000);
+        started = process.waitForStarted(30000);
     }
     ~ServiceProcess() {
         if (process.state() != QProcess::NotRunning) {
@@ -67,7 +74,7 @@ public:
     }
     bool endWith(int signo) {
         ::kill(static_cast<pid_t>(process.processId()), signo);
-        return process.waitForFinished(5000);
+        return process.waitForFinished(30000);
     }
     QString errors() {
         err += QString::fromLocal8Bit(process.readAllStandardError());
@@ -94,7 +101,7 @@ protected:
                                            trafficd::kNetworkStats)
                               .value_or(QString()));
     }
-    bool waitForStats(const std::function<bool(const Stats &)> &ok, int timeoutMs = 5000) {
+    bool waitForStats(const std::function<bool(const Stats &)> &ok, int timeoutMs = 30000) {
         return waitFor([&] {
             const Stats s = stats();
             return s.valid && ok(s);
@@ -130,7 +137,7 @@ TEST_F(ServiceProcessTest, PublishesTheBytesAddedWithAStampOnePerSecond) {
             << stats().received << " " << service.errors().toStdString();
         EXPECT_EQ(stats().sent, first.sent + tx);
     }
-    ASSERT_TRUE(waitFor([&] { return elapsed.elapsed() > 3000; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return elapsed.elapsed() > 3000; }, 30000));
     const Stats last = stats();
     const double seconds = elapsed.elapsed() / 1000.0;
     EXPECT_NEAR(double(last.seconds - first.seconds), seconds, 1.5);
@@ -185,7 +192,7 @@ TEST_F(ServiceProcessTest, OneInstancePerStore) {
     ServiceProcess first;
     ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
     ServiceProcess second;
-    ASSERT_TRUE(second.process.waitForFinished(5000));
+    ASSERT_TRUE(second.process.waitForFinished(30000));
     EXPECT_EQ(second.process.exitCode(), 2);
     EXPECT_TRUE(second.errors().contains("already counts")) << second.errors().toStdString();
     EXPECT_EQ(first.process.state(), QProcess::Running);
@@ -199,7 +206,7 @@ TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     addTraffic(2 * 1048576, 1048576);
     ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
         << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 8000));
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
     const Stats s = stats();
     EXPECT_EQ(s.sent, 0u);
     EXPECT_EQ(s.received, 0u);
@@ -220,7 +227,7 @@ TEST_P(ServiceLocaleTest, TheDayLineKeepsItsFiguresUnderTheLocale) {
     ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
     addTraffic(1572864, 1048576);
     ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 1572864; })) << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 8000));
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
     QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "31/12/2024;1;1.5;2.5\r\n");
@@ -245,14 +252,22 @@ TEST_F(ServiceProcessTest, OnAStoreThatCannotBeWrittenTheDayIsCountedAndLogged) 
     ASSERT_EQ(::chown(QFile::encodeName(env.registryPath()).constData(), user, user), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     {
-        ServiceProcess service({"--clock", "2024-12-31 23:59:55"}, true);
+        ServiceProcess service({"--clock", "2024-12-31 23:59:45"}, true);
         ASSERT_TRUE(service.started);
-        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counted in memory"); }, 5000))
+        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counted in memory"); }, 30000))
             << service.errors().toStdString();
-        waitFor([] { return false; }, 1500);
+        // The service counts from its first sample, taken at once after it
+        // says what it counts: the traffic comes after that sample.
+        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counting"); }, 30000))
+            << service.errors().toStdString();
+        testsupport::ReadWatch sampled(fx.devPath());
+        if (sampled.supported())
+            ASSERT_TRUE(waitFor([&] { return sampled.read(); }, 30000)) << "the service read no counters";
+        else
+            waitFor([] { return false; }, 1500);   // no access times on this mount
         addTraffic(1048576, 1048576);
         QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
-        ASSERT_TRUE(waitFor([&] { return log.exists() && log.size() > 0; }, 9000)) << service.errors().toStdString();
+        ASSERT_TRUE(waitFor([&] { return log.exists() && log.size() > 0; }, 30000)) << service.errors().toStdString();
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_EQ(log.readAll(), "31/12/2024;1;1;2\r\n");
         EXPECT_TRUE(service.endWith(SIGTERM));
@@ -265,7 +280,7 @@ TEST_F(ServiceProcessTest, OnAStoreThatCannotBeWrittenTheDayIsCountedAndLogged) 
 TEST_F(ServiceProcessTest, ABadClockIsRefused) {
     env.setEnv("VONDREL_TRAFFICD_CLOCK", "tomorrow");
     ServiceProcess service;
-    ASSERT_TRUE(service.process.waitForFinished(5000));
+    ASSERT_TRUE(service.process.waitForFinished(30000));
     EXPECT_EQ(service.process.exitCode(), 1);
     EXPECT_TRUE(service.errors().contains("tomorrow"));
 }

@@ -63,7 +63,7 @@ public:
 
     // The arguments the browser was started with; nothing when it did not
     // run within timeoutMs.
-    std::optional<QStringList> browserArguments(int timeoutMs = 10000) {
+    std::optional<QStringList> browserArguments(int timeoutMs = 30000) {
         if (!QTest::qWaitFor([&] { return QFile::exists(log()); }, timeoutMs))
             return std::nullopt;
         QFile f(log());

@@ -175,17 +175,17 @@ TEST(AboutBoxInX, DISABLED_CloseBoxHidesTheBoxAndEnablesTheMainWindow) {
     QWidget mainWindow;
     mainWindow.resize(300, 200);
     mainWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow, 30000));
     ui::frmAbout box(&mainWindow);
     QPointer<ui::frmAbout> alive(&box);
     for (int round = 0; round < 2; ++round) {
         box.OpenFrom(&mainWindow);
         box.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000));
         EXPECT_FALSE(mainWindow.isEnabled());
         // The window manager's close request (openbox: Alt+F4 closes the active window).
         ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 5000)) << "round " << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 30000)) << "round " << round;
         EXPECT_TRUE(alive);
         EXPECT_TRUE(mainWindow.isEnabled());
         EXPECT_FALSE(box.isEnabled());

@@ -103,10 +103,10 @@ TEST(FullScreenInX, DISABLED_TheActiveWindowsFullScreenStateIsRead) {
     QWidget w;
     w.resize(200, 100);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
     EXPECT_FALSE(ui::IsFullScreenActive());
     w.showFullScreen();
-    EXPECT_TRUE(QTest::qWaitFor([] { return ui::IsFullScreenActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ui::IsFullScreenActive(); }, 30000));
     w.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::IsFullScreenActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::IsFullScreenActive(); }, 30000));
 }

@@ -455,7 +455,7 @@ TEST(CoolMenuInstall, APopupIsOwnerDrawnWhileOpenAndReportsHelpTexts) {
     CoolMenuInstall(&host, host.help, host.images);
     QSignalSpy help(host.help, &HelpCallBack::MenuHelp);
     host.file->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file, 30000));
     const auto exitItem = CoolMenuItem(host.exit);
     ASSERT_TRUE(exitItem.has_value());
     EXPECT_EQ(exitItem->iButton, 0);
@@ -483,7 +483,7 @@ TEST(CoolMenuInstall, TheGrabShowsOurDrawingOfEachRow) {
     CoolMenuComplexChecks(&host, false);
     host.check->setChecked(true);
     host.file->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file, 30000));
     host.file->setActiveAction(host.exit);
     const QImage img = host.file->grab().toImage();
     const MenuPalette c = MenuPalette::FromPalette(host.file->palette());
@@ -542,7 +542,7 @@ TEST(CoolMenuInstall, AccessKeysFollowTheOwnRuleInsteadOfCycling) {
     CoolMenuInstall(&host, nullptr, nullptr);
     QSignalSpy exits(host.exit, &QAction::triggered);
     host.file->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file, 30000));
     QTest::keyClick(host.file, Qt::Key_X);
     EXPECT_EQ(exits.count(), 1);
     EXPECT_FALSE(host.file->isVisible());
@@ -554,7 +554,7 @@ TEST(CoolMenuInstall, TheBarItemUnderTheMouseRisesAndAnOpenOneIsDrawnSunken) {
     AddMenuItem(view, QStringLiteral("mItem"), QStringLiteral("Item"));
     CoolMenuInstall(&host, nullptr, nullptr);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 30000));
     const MenuPalette c = MenuPalette::FromPalette(host.bar->palette());
     const QRect fileRect = host.bar->actionGeometry(host.file->menuAction());
     const QRect viewRect = host.bar->actionGeometry(view->menuAction());

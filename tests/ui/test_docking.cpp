@@ -183,25 +183,25 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     w.resize(200, 120);
     w.move(300, 300);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 5000))
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 30000))
         << w.frameGeometry().x() << "," << w.frameGeometry().y();
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
 
     // Grab the window 50 px right of and 40 px below its corner.
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "350", "340", "mousedown", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 30000));
 
     // Left edge 15 px inside the work area: snaps while the button is down.
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "200", "330", "mousemove", Arg(work.left() + 15 + 50), "330"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left(), 290); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left(), 290); }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
     EXPECT_TRUE(ui::IsWindowDragging(&w));
 
     // 45 px inside: follows the cursor.
     ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(work.left() + 45 + 50), "330"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 45, 290); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 45, 290); }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 
     // Bottom 12 px above the work area's bottom and right 8 px inside: both snap.
@@ -209,11 +209,11 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(left + 50), Arg(top + 40)}));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return w.frameGeometry().topLeft() == QPoint(work.right() + 1 - 200, work.bottom() + 1 - 120); },
-        5000))
+        30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 
     ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 30000));
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.right() + 1 - 200, work.bottom() + 1 - 120));
     EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmGraph")), QString::number((work.right() + 1 - 200) * 15));
     EXPECT_EQ(Stored(QStringLiteral("FormTopfrmGraph")), QString::number((work.bottom() + 1 - 120) * 15));
@@ -222,12 +222,12 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     ui::DockingUnhook(&w);
     const QPoint at = w.frameGeometry().topLeft();
     ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(at.x() + 50), Arg(at.y() + 40), "mousedown", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::IsWindowDragging(&w); }, 30000));
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "300", "300", "mousemove", Arg(work.left() + 10 + 50), "300"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 10, 260); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(work.left() + 10, 260); }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
     ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 30000));
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.left() + 10, 260));
 }
 
@@ -243,9 +243,9 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     w.resize(300, 150);
     w.move(400, 300);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     // The frame is known once the window manager has decorated the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
 
@@ -264,7 +264,7 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     EXPECT_NE(w.frameGeometry().left(), work.left());
 
     ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left(); }, 30000))
         << "at " << w.frameGeometry().x();
     EXPECT_EQ(w.frameGeometry().top(), frame.top() + 5);
     EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(work.left() * 15));

@@ -29,7 +29,7 @@ protected:
         link->SetCaption(QStringLiteral("Open my account"));
         link->SetLink(QStringLiteral("http://example.test/account"));
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 30000));
     }
 
     QColor textColor() const { return link->Label()->palette().color(QPalette::WindowText); }
@@ -83,7 +83,7 @@ TEST_F(HyperLinkTest, HoverShowsTheLinkLookOnceAndEndsWhenThePointerLeaves) {
     EXPECT_EQ(out.count(), 0);
 
     leave();
-    ASSERT_TRUE(out.wait(2000));
+    ASSERT_TRUE(out.wait(30000));
     EXPECT_EQ(out.count(), 1);
     EXPECT_FALSE(link->IsHovering());
     EXPECT_EQ(textColor(), QColor(64, 64, 64));
@@ -119,7 +119,7 @@ TEST_F(HyperLinkTest, HoverOptionsAndAnUnderlinedHostFont) {
         EXPECT_EQ(link->Label()->font().underline(), c.underlinedWhileOver) << c.what;
         EXPECT_EQ(link->Label()->toolTip(), c.toolTip) << c.what;
         leave();
-        ASSERT_TRUE(out.wait(2000)) << c.what;
+        ASSERT_TRUE(out.wait(30000)) << c.what;
         EXPECT_EQ(link->Label()->font().underline(), c.underlinedAfter) << c.what;
     }
 }

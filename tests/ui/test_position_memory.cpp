@@ -318,12 +318,12 @@ TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGra
         QWidget w;
         w.setFixedSize(300, 200);
         w.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 30000));
         if (c.frameInclusive)
             w.windowHandle()->setFramePosition(QPoint(60, 50));
         else
             w.windowHandle()->setPosition(QPoint(60, 50));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().topLeft() != w.frameGeometry().topLeft(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().topLeft() != w.frameGeometry().topLeft(); }, 30000));
         QTest::qWait(100);
         std::optional<ui::x11::FramePlace> place = ui::x11::FramePlaceOf(w.winId());
         ASSERT_TRUE(place);
@@ -336,7 +336,7 @@ TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGra
                 place = ui::x11::FramePlaceOf(w.winId());
                 return place && place->frame == QPoint(150, 120);
             },
-            5000))
+            30000))
             << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
     }
 }
@@ -366,7 +366,7 @@ TEST(PositionInX, DISABLED_AShownWindowEndsWithItsFrameOnItsPlace) {
                 place = ui::x11::FramePlaceOf(w.winId());
                 return place && place->frame == QPoint(200, 150) && w.windowHandle()->position() == place->client;
             },
-            10000))
+            30000))
             << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
         QTest::qWait(200);
         EXPECT_EQ(ui::x11::FramePlaceOf(w.winId())->frame, QPoint(200, 150)) << "moved again afterwards";

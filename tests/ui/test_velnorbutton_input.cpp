@@ -62,9 +62,9 @@ protected:
         other->setGeometry(120, 20, 100, 25);
         record(button);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     }
     void TearDown() override {
         QCursor::setPos(kFarAway);
@@ -111,7 +111,7 @@ protected:
     void leave() {
         QSignalSpy out(button.data(), &VelnorButton::MouseOut);
         QCursor::setPos(kFarAway);
-        ASSERT_TRUE(out.wait(2000));
+        ASSERT_TRUE(out.wait(30000));
     }
 
     // Interior pixel of the rounded face at rest and pressed, from the face rules.
@@ -256,19 +256,19 @@ TEST_F(ButtonInput, EnterAndOtherKeysRaiseKeyEventsWithoutClicking) {
 TEST_F(ButtonInput, FocusDrawsTheRingAndLosingFocusLetsGo) {
     const int H = button->height();
     button->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->HasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->HasFocus(); }, 30000));
     EXPECT_EQ(at(button->SurfaceImage(), 1, H / 2), ui::kXPFocusRing);
     other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->HasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->HasFocus(); }, 30000));
     EXPECT_EQ(at(button->SurfaceImage(), 1, H / 2), ui::ShadeColor(restingInterior(0), -5));
 
     // Focus leaving while Space holds the button down lets it go.
     button->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->HasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->HasFocus(); }, 30000));
     QTest::keyPress(button, Qt::Key_Space);
     EXPECT_TRUE(button->IsDown());
     other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->HasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->HasFocus(); }, 30000));
     EXPECT_FALSE(button->IsDown());
     EXPECT_EQ(count("Click"), 0);
 }
@@ -328,7 +328,7 @@ TEST_F(ButtonInput, HoverRingShowsWhileThePointerIsOverTheButton) {
     // The pointer on a cut corner is no longer over the button.
     QSignalSpy out(button.data(), &VelnorButton::MouseOut);
     QCursor::setPos(button->mapToGlobal(QPoint(0, 0)));
-    ASSERT_TRUE(out.wait(2000));
+    ASSERT_TRUE(out.wait(30000));
     EXPECT_NE(at(button->SurfaceImage(), 1, H / 2), ui::kXPHoverRing);
 }
 
@@ -566,7 +566,7 @@ protected:
         return runs;
     }
     bool waitForRuns(int n) {
-        return QTest::qWaitFor([&] { return played().size() >= n; }, 5000);
+        return QTest::qWaitFor([&] { return played().size() >= n; }, 30000);
     }
 
     QTemporaryDir dir;

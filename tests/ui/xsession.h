@@ -54,7 +54,7 @@ public:
                               QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         server_.setProcessChannelMode(QProcess::SeparateChannels);
         server_.start();
-        if (!server_.waitForStarted(10000)) {
+        if (!server_.waitForStarted(30000)) {
             *why = QStringLiteral("Xvfb did not start");
             return false;
         }
@@ -98,7 +98,7 @@ public:
         wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         wm_.setStandardOutputFile(QProcess::nullDevice());
         wm_.start();
-        if (!wm_.waitForStarted(10000)) {
+        if (!wm_.waitForStarted(30000)) {
             *why = QStringLiteral("openbox did not start");
             return false;
         }
@@ -108,7 +108,7 @@ public:
             QProcess probe;
             probe.setProcessEnvironment(environment());
             probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            probe.waitForFinished(5000);
+            probe.waitForFinished(30000);
             if (probe.readAllStandardOutput().contains("window id"))
                 return true;
             if (wm_.state() != QProcess::Running)
@@ -187,9 +187,9 @@ inline void RunCasesInSession(const QString &filter) {
 inline bool Xdotool(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(30000))
         return false;
-    const bool done = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    const bool done = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000);
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

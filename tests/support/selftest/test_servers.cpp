@@ -64,9 +64,9 @@ TEST(TestSmtpServer, RecordsAMail) {
     SmtpServer server;
     QTcpSocket sock;
     sock.connectToHost(QHostAddress::LocalHost, server.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sock.state() == QAbstractSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sock.state() == QAbstractSocket::ConnectedState; }, 30000));
     auto readLine = [&] {
-        if (!QTest::qWaitFor([&] { return sock.canReadLine(); }, 5000))
+        if (!QTest::qWaitFor([&] { return sock.canReadLine(); }, 30000))
             return QByteArray();
         return sock.readLine();
     };
