@@ -19,10 +19,9 @@ QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 
 } // namespace
 
-int OpenNoFollow(const QString &path, int flags, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
+int OpenNoFollowAt(int dirFd, const QByteArray &name, int flags, mode_t mode) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(native.constData(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+        const int fd = ::openat(dirFd, name.constData(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -34,13 +33,17 @@ int OpenNoFollow(const QString &path, int flags, mode_t mode) {
             return fd;
         }
         struct stat st {};
-        if (errno != ELOOP || ::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (errno != ELOOP || ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
             return -1;
-        if (::unlink(native.constData()) != 0)
+        if (::unlinkat(dirFd, name.constData(), 0) != 0)
             return -1;
     }
     errno = ELOOP;
     return -1;
+}
+
+int OpenNoFollow(const QString &path, int flags, mode_t mode) {
+    return OpenNoFollowAt(AT_FDCWD, QFile::encodeName(path), flags, mode);
 }
 
 bool ReplaceFile(const QString &path, const QByteArray &bytes, mode_t mode) {

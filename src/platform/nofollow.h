@@ -14,6 +14,8 @@ namespace platform {
 // in its place; anything else that is no regular file is refused. Returns
 // the descriptor, or -1 with errno set.
 int OpenNoFollow(const QString &path, int flags, mode_t mode);
+// OpenNoFollow of name relative to the folder dirFd (AT_FDCWD: the working folder).
+int OpenNoFollowAt(int dirFd, const QByteArray &name, int flags, mode_t mode);
 
 // Writes bytes to a new file beside path and renames it over path, so that a
 // reader sees the old or the new file whole, and a link at the path is

@@ -167,27 +167,7 @@ int OwnFolder::openFile(const QString &name, int flags, mode_t mode) const {
         errno = EINVAL;
         return -1;
     }
-    const QByteArray native = QFile::encodeName(name);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::openat(fd_, native.constData(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                ::close(fd);
-                errno = EINVAL;
-                return -1;
-            }
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        struct stat st {};
-        if (errno != ELOOP || ::fstatat(fd_, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-            return -1;
-        if (::unlinkat(fd_, native.constData(), 0) != 0)
-            return -1;
-    }
-    errno = ELOOP;
-    return -1;
+    return OpenNoFollowAt(fd_, QFile::encodeName(name), flags, mode);
 }
 
 bool OwnFolder::replaceFile(const QString &name, const QByteArray &bytes, mode_t mode) const {
