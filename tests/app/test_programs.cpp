@@ -234,14 +234,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
 TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
     const QString planted = env.root() + "/planted";
     const QString plantedRan = env.root() + "/planted-ran";
-    ASSERT_TRUE(QDir().mkpath(planted));
-    {
-        QFile f(planted + "/pellor-trafficd");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(plantedRan) + "'\nexec sleep 60\n");
-        f.close();
-        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
-    }
+    ASSERT_TRUE(PlantService(planted, plantedRan));
     env.setEnv("PATH", planted + ":" + qEnvironmentVariable("PATH"));
     QProcessEnvironment e = environment(env);
     e.remove("VONDREL_NO_SERVICE_START");

@@ -131,14 +131,7 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
     };
     const QString planted = env.root() + "/planted";
     const QString plantedRan = env.root() + "/planted-ran";
-    ASSERT_TRUE(QDir().mkpath(planted));
-    {
-        QFile f(planted + "/pellor-trafficd");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(plantedRan) + "'\nexec sleep 60\n");
-        f.close();
-        ASSERT_TRUE(f.setPermissions(runnable | QFile::ReadGroup | QFile::ExeGroup));
-    }
+    ASSERT_TRUE(testsupport::PlantService(planted, plantedRan));
     env.setEnv("PATH", planted + ":" + qEnvironmentVariable("PATH"));
     env.setEnv("VONDREL_NO_SERVICE_START", "0");
     env.setEnv("PATH", bin + ":" +

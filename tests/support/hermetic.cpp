@@ -108,4 +108,15 @@ QString ReachableCopy(const QString &program) {
     return copy;
 }
 
+bool PlantService(const QString &folder, const QString &ranMarker) {
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile f(folder + QStringLiteral("/pellor-trafficd"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("#!/bin/sh\necho ran > '" + QFile::encodeName(ranMarker) + "'\nexec sleep 60\n");
+    f.close();
+    return f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+}
+
 } // namespace testsupport

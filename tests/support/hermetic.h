@@ -38,4 +38,9 @@ QString HermeticPath();
 // when the copy fails.
 QString ReachableCopy(const QString &program);
 
+// Plants a runnable pellor-trafficd in `folder` (made when missing) that
+// writes "ran" to `ranMarker` when started and then waits a minute, so a
+// test can prove nothing started it. False when it cannot be written.
+bool PlantService(const QString &folder, const QString &ranMarker);
+
 } // namespace testsupport
