@@ -45,7 +45,16 @@ public:
         return reply.isValid() ? reply.value() : QStringLiteral("<error>");
     }
 
-    // Every text the program announced for the item since this client
+    // Follows the item (an advise link): from now on the program announces
+    // each change of it to this client. The item's text at that moment.
+    QString follow(const QString &name) const {
+        QDBusInterface link(QString::fromLatin1(kLinkService), QStringLiteral("/Vondrel"),
+                            QStringLiteral("org.vondrel.Link"), connection_);
+        QDBusReply<QString> reply = link.call(QStringLiteral("Advise"), name);
+        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
+    }
+
+    // Every text the program announced for a followed item since this client
     // connected, however briefly it held it.
     QSet<QString> announced(const QString &name) const {
         QSet<QString> texts;

@@ -126,6 +126,8 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     // two of the service's seconds). The program announces each change of
     // an item, which the test gathers however briefly the item holds it.
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
+    for (const char *name : {"DDEDUDown", "DDEDUUp", "DDESpeedDown"})
+        ASSERT_NE(link->follow(name), "<error>") << name;
     apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down, up, speedDown;
     // The tick sets the items one after the other: all three are awaited.
@@ -209,6 +211,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     // Live figures follow a change.
     ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
+    ASSERT_NE(link->follow("DDEDUDown"), "<error>");
     apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down;
     WaitUntil([&] {
