@@ -1,4 +1,5 @@
 #include "support/idle_monitor_standin.h"
+#include "support/dbusmock_bus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,34 +11,10 @@
 
 namespace testsupport {
 
-namespace {
-const QString kPython = QStringLiteral("/usr/bin/python3");
-}
-
 bool IdleMonitorStandIn::startBus(QString *why) {
-    const QString daemonPath = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemonPath.isEmpty() || !QFile::exists(kPython)) {
-        *why = QStringLiteral("dbus-daemon or /usr/bin/python3 is not installed");
+    address_ = StartDbusmockBus(daemon_, QStringLiteral("dbusmock"), why);
+    if (address_.isEmpty())
         return false;
-    }
-    QProcess check;
-    check.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-    if (!check.waitForFinished(20000) || check.exitCode() != 0) {
-        *why = QStringLiteral("python3-dbusmock is not installed for /usr/bin/python3");
-        return false;
-    }
-    daemon_.start(daemonPath, {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-    if (!daemon_.waitForStarted(10000)) {
-        *why = QStringLiteral("dbus-daemon did not start");
-        return false;
-    }
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-    }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    if (address_.isEmpty()) {
-        *why = QStringLiteral("dbus-daemon gave no address");
-        return false;
-    }
     connectionName_ = QStringLiteral("idle-stand-in-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, connectionName_));
     if (!bus_->isConnected()) {
@@ -56,7 +33,7 @@ bool IdleMonitorStandIn::serve(const QString &service, const QString &objectPath
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     mock_.setProcessEnvironment(env);
-    mock_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), service,
+    mock_.start(DbusmockPython(), {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), service,
                           objectPath, interface});
     if (!bus_->interface()->isServiceRegistered(service) && !registered.wait(20000)) {
         *why = QStringLiteral("the stand-in did not appear: ") + QString::fromUtf8(mock_.readAllStandardError());

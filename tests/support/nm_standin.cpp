@@ -1,4 +1,5 @@
 #include "support/nm_standin.h"
+#include "support/dbusmock_bus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -43,7 +44,6 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kMockIface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kTop = QStringLiteral("/org/freedesktop");
-const QString kPython = QStringLiteral("/usr/bin/python3");
 
 QVariant boxed(const QVariant &v) { return QVariant::fromValue(QDBusVariant(v)); }
 
@@ -90,29 +90,9 @@ const QString NmStandIn::kRefusalText =
     QStringLiteral("org.freedesktop.NetworkManager.PermissionDenied: Not authorized to control networking.");
 
 bool NmStandIn::start(QString *why) {
-    const QString daemonPath = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemonPath.isEmpty() || !QFile::exists(kPython)) {
-        *why = QStringLiteral("dbus-daemon or /usr/bin/python3 is not installed");
+    const QString address = StartDbusmockBus(daemon_, QStringLiteral("dbusmock.templates.networkmanager"), why);
+    if (address.isEmpty())
         return false;
-    }
-    QProcess check;
-    check.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbusmock.templates.networkmanager")});
-    if (!check.waitForFinished(20000) || check.exitCode() != 0) {
-        *why = QStringLiteral("python3-dbusmock is not installed for /usr/bin/python3");
-        return false;
-    }
-    daemon_.start(daemonPath, {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-    if (!daemon_.waitForStarted(10000)) {
-        *why = QStringLiteral("dbus-daemon did not start");
-        return false;
-    }
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-    }
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    if (address.isEmpty()) {
-        *why = QStringLiteral("dbus-daemon gave no address");
-        return false;
-    }
     connectionName_ = QStringLiteral("nm-stand-in-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, connectionName_));
     if (!bus_->isConnected()) {
@@ -125,7 +105,7 @@ bool NmStandIn::start(QString *why) {
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     mock_.setProcessEnvironment(env);
-    mock_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+    mock_.start(DbusmockPython(), {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
                           QStringLiteral("--template"), QStringLiteral("networkmanager")});
     if (!bus_->interface()->isServiceRegistered(kService) && !registered.wait(20000)) {
         *why = QStringLiteral("the NetworkManager stand-in did not appear: ") +
