@@ -212,19 +212,26 @@ private:
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 
-// The frame's top-left of a window: where the X server has it when the
-// window manager has framed it (the toolkit's idea can lag behind by the
-// frame's extents after the window manager placed it), else the toolkit's.
+// The frame's top-left of a window: the toolkit's, except where the toolkit
+// still holds the client area's corner that the X server reports for the
+// framed window (its idea can lag behind by the frame's extents after the
+// window manager placed it): then the frame's corner the server reports. A
+// move the program has just asked for is not yet known to the server, so the
+// toolkit's place stands whenever it differs from the server's.
 QPoint FrameCorner(QWidget *frm) {
+    const QPoint pos = frm->pos();
     if (frm->isWindow() && frm->isVisible() && !(frm->windowFlags() & Qt::FramelessWindowHint) &&
         x11::Available()) {
         if (const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId())) {
             const QWindow *window = frm->windowHandle();
             const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-            return (place->frame.toPointF() / ratio).toPoint();
+            const QPoint client = (place->client.toPointF() / ratio).toPoint();
+            const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
+            if (pos == client && frame != client)
+                return frame;
         }
     }
-    return frm->pos();
+    return pos;
 }
 
 void WritePosition(QWidget *frm) {
