@@ -37,6 +37,8 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace nettools;
@@ -483,17 +485,22 @@ TEST(SpeedTest, ATerminationSignalEndsTheProgramInTheMiddleOfAnEndlessDownload) 
     });
     signaller.start(10);
     // A program that never ends would hang the suite: told and ended here.
-    std::atomic<bool> ended{false};
-    std::thread watchdog([&ended] {
-        for (int i = 0; i < 600 && !ended; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!ended) {
+    std::mutex endedMutex;
+    std::condition_variable endedSignal;
+    bool ended = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(endedMutex);
+        if (!endedSignal.wait_for(lock, std::chrono::minutes(1), [&] { return ended; })) {
             std::fprintf(stderr, "the program did not end within a minute of SIGTERM\n");
             std::_Exit(1);
         }
     });
     const int rc = QCoreApplication::exec();
-    ended = true;
+    {
+        std::lock_guard<std::mutex> lock(endedMutex);
+        ended = true;
+    }
+    endedSignal.notify_all();
     watchdog.join();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(returned) << "the run was left";

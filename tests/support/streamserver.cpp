@@ -56,7 +56,11 @@ StreamServer::StreamServer(const Plan &plan) : plan_(plan) {
 }
 
 StreamServer::~StreamServer() {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
     acceptor_.join();
     std::vector<std::thread> workers;
     {
@@ -173,26 +177,35 @@ void StreamServer::serve(int fd) {
             if (!sendAll(fd, pattern.constData() + (at % pattern.size()), n, true))
                 return;
             at += n;
-            for (int waited = 0; waited < plan_.dripMs && !stop_; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, plan_.dripMs - waited)));
+            // The drip's pace is the peer's own; a stopped server ends it at once.
+            if (waitForStop(plan_.dripMs))
+                return;
         }
         return;
     }
     case Kind::ResetMidBody: {
         if (!sendAll(fd, pattern.constData(), std::min<int64_t>(plan_.cutAfter, pattern.size()), true))
             return;
-        // Give the bytes time to leave, then end with a reset, not a close.
-        for (int i = 0; i < 20; ++i) {
+        // Until the reader's side holds every byte sent (the send queue is
+        // empty; the kernel gives no signal for it, so it is asked), then end
+        // with a reset, not a close.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
             int queued = 0;
-            if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0)
+            if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0 || std::chrono::steady_clock::now() >= until ||
+                waitForStop(1))
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const linger hard{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         return;
     }
     }
+}
+
+bool StreamServer::waitForStop(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
 }
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,8 @@ private:
     void acceptLoop();
     void serve(int fd);
     bool sendAll(int fd, const char *data, int64_t size, bool countBody);
+    // Waits up to ms for the server to be stopped; true once it is.
+    bool waitForStop(int ms);
 
     Plan plan_;
     int listenFd_ = -1;
@@ -69,6 +72,7 @@ private:
     std::atomic<int> ended_{0};
     std::thread acceptor_;
     std::mutex mutex_;
+    std::condition_variable stopped_;
     std::vector<std::thread> workers_;
 };
 

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <functional>
 
@@ -366,29 +368,41 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
     const QDateTime midnight(QDate(2025, 1, 1), QTime(0, 0, 0));
 
     std::atomic<bool> moving{true};
+    std::mutex movingMutex;
+    std::condition_variable stopMoving;
     std::atomic<quint64> steps{0};
     // Started once the first run has read the counters as they stand; the
     // writer owns the fixture from then on.
     std::thread writer;
     auto startMoving = [&] {
         writer = std::thread([&] {
+            // The counters move ten times a second (the traffic's own pace;
+            // the sums count the steps taken, however late they come) until
+            // the test stops them.
+            std::unique_lock<std::mutex> lock(movingMutex);
             while (moving) {
                 fx.add("eth0", kRxStep, kTxStep);
                 fx.writeDev();
                 ++steps;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                stopMoving.wait_for(lock, std::chrono::milliseconds(100), [&] { return !moving.load(); });
             }
         });
     };
     struct StopWriter {
         std::atomic<bool> &moving;
+        std::mutex &mutex;
+        std::condition_variable &stop;
         std::thread &writer;
         ~StopWriter() {
-            moving = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                moving = false;
+            }
+            stop.notify_all();
             if (writer.joinable())
                 writer.join();
         }
-    } stopWriter{moving, writer};
+    } stopWriter{moving, movingMutex, stopMoving, writer};
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -451,7 +465,11 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
     ServiceProcess last(clockArgs());
     ASSERT_TRUE(last.started);
     ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000)) << last.errors().toStdString();
-    moving = false;
+    {
+        std::lock_guard<std::mutex> lock(movingMutex);
+        moving = false;
+    }
+    stopMoving.notify_all();
     writer.join();
     const qint64 still = stats().seconds;
     ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= still + 2; }, 20000)) << last.errors().toStdString();
