@@ -28,6 +28,7 @@ using testsupport::FakeMprisPlayer;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
 using testsupport::HttpServer;
+using testsupport::NameOwned;
 
 namespace {
 
@@ -195,15 +196,19 @@ TEST_F(SignatureTest, PlayerTimerSendsTheNowPlayingTextOncePerSongChange) {
     save("PremiumITunesSignature", "0");
     frmMain *w = load();
     ASSERT_TRUE(w->tmrWinAmp.isActive());
+    // Held while the player comes up: a tick before it owns its name would
+    // rightly send "not running" first.
+    w->tmrWinAmp.stop();
     if (!startBus(w))
         GTEST_SKIP() << skipReason.toStdString();
     FakeMprisPlayer &p = startPlayer("vlc", "VLC media player");
     ASSERT_TRUE(p.setMetadata(R"({"xesam:artist": ["Artist & Co"], "xesam:title": "#1 100% + | Ça", "mpris:length": 245000000})"));
     ASSERT_TRUE(p.setStatus("Playing"));
+    ASSERT_TRUE(NameOwned(QDBusConnection(connectionName), p.name()));
     const QString songA = QString::fromUtf8("winamp: VLC media player|Artist & Co - #1 100% + | Ça / 4:05 / 0 Kbps");
 
     // The timer itself sends the first text.
-    w->tmrWinAmp.setInterval(10);
+    w->tmrWinAmp.start(10);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.journal().isEmpty(); }, 30000));
     w->tmrWinAmp.stop();
     EXPECT_EQ(received(), QStringList{songA});
@@ -229,6 +234,8 @@ TEST_F(SignatureTest, PlayerTimerSendsTheTrackTextOfTheSecondKindWhenItChanges) 
     save("PremiumITunesSignature", "1");
     frmMain *w = load();
     ASSERT_TRUE(w->tmrWinAmp.isActive());
+    // The test ticks by itself: no tick of the timer's own between a change and its check.
+    w->tmrWinAmp.stop();
     if (!startBus(w))
         GTEST_SKIP() << skipReason.toStdString();
     // No player at first: the empty text is the one already known.

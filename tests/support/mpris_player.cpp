@@ -40,7 +40,7 @@ bool FakeMprisPlayer::available(QString *why) {
     }
     QProcess check;
     check.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbus, dbus.mainloop.glib; from gi.repository import GLib")});
-    if (!check.waitForFinished(20000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
+    if (!check.waitForFinished(30000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
         *why = QStringLiteral("python3-dbus or python3-gi is not installed");
         return false;
     }
@@ -70,7 +70,7 @@ bool FakeMprisPlayer::start(const QString &busAddress, const QString &suffix, co
         *why = QStringLiteral("the fake player did not start");
         return false;
     }
-    if (!WaitUntil([&] { return NameOwned(bus, name()) || process_.state() == QProcess::NotRunning; }, 20000) ||
+    if (!WaitUntil([&] { return NameOwned(bus, name()) || process_.state() == QProcess::NotRunning; }, 30000) ||
         !NameOwned(bus, name())) {
         *why = QStringLiteral("the fake player did not take its name");
         return false;
@@ -94,7 +94,7 @@ FakeMprisPlayer::~FakeMprisPlayer() {
 bool FakeMprisPlayer::control(const QString &method, const QVariantList &args, QDBusMessage *reply) {
     QDBusMessage call = QDBusMessage::createMethodCall(name(), kPath, kControl, method);
     call.setArguments(args);
-    const QDBusMessage answer = QDBusConnection(connectionName_).call(call, QDBus::Block, 5000);
+    const QDBusMessage answer = QDBusConnection(connectionName_).call(call, QDBus::Block, 30000);
     if (reply)
         *reply = answer;
     return answer.type() == QDBusMessage::ReplyMessage;
@@ -133,7 +133,7 @@ void FakeMprisPlayer::thaw() {
 bool FakeMprisPlayer::leave() {
     thaw();
     control(QStringLiteral("Leave"), {});
-    if (!process_.waitForFinished(10000))
+    if (!process_.waitForFinished(30000))
         return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
