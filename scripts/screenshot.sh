@@ -84,7 +84,12 @@ export DISPLAY=:$display
 openbox >/dev/null 2>&1 & PIDS+=($!)
 trayer --edge top --align right --widthtype request --height 22 >/dev/null 2>&1 & PIDS+=($!)
 "$TRAFFICD" 2>/dev/null & PIDS+=($!)
-sleep 1
+# The program finds its tray host and window manager only when they are up.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
+  sleep 0.1
+done
 "$PELLOR" >/dev/null 2>&1 & PIDS+=($!)
 for _ in $(seq 60); do
   xdotool search --onlyvisible --name '^Vondrel 5' >/dev/null 2>&1 && break

@@ -176,6 +176,11 @@ TEST_P(CloseAndSecondStart, TheWindowStaysWithinReach) {
         EXPECT_TRUE(visibleMainWindow().isEmpty());
     } else {
         ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
+        // The tray host's panel comes before it takes the tray: the program
+        // knows its host once its icon is embedded there.
+        if (c.trayHost) {
+            ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
+        }
         closeBox(id);
         ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000))
             << "the close box left the window; " << report(id);

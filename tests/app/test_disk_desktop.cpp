@@ -215,14 +215,20 @@ protected:
     }
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
+    bool mainWindowVisible() const {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().isEmpty();
+    }
     // Clicks each embedded icon once; the icons whose click turned the disk
-    // window off or on, and how often it was turned.
+    // window off or on, and how often it was turned. The usage icon's click
+    // turns the main window instead.
     QStringList iconsTogglingTheDiskWindow() {
         QStringList toggling;
         for (const QString &id : iconIds()) {
             const bool before = !diskWindow().isEmpty();
+            const bool mainBefore = mainWindowVisible();
             x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "1"});
-            if (WaitUntil([&] { return diskWindow().isEmpty() == before; }, 8000))
+            WaitUntil([&] { return diskWindow().isEmpty() == before || mainWindowVisible() != mainBefore; }, 30000);
+            if (diskWindow().isEmpty() == before)
                 toggling << id;
             pause(800);   // past the double-click time
         }
@@ -261,7 +267,7 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     EXPECT_EQ(geometry(diskWindow()).size(), QSize(389, 21 + 3 * 17 + 4 + 17));
 
     // Each drive icon turns the window off and on; the usage icon does not.
-    pause(500);
+    ASSERT_TRUE(WaitUntil([&] { return traytest::Viewable(*x, iconIds()); }, 30000)) << "the icons are not shown";
     const QStringList driveIcons = iconsTogglingTheDiskWindow();
     ASSERT_EQ(driveIcons.size(), 4);
     EXPECT_FALSE(diskWindow().isEmpty());   // off, on, off, on
@@ -272,7 +278,12 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     x->run("xdotool", {"mousemove", "--window", driveIcon, "5", "5", "click", "3"});
     EXPECT_TRUE(menuPoppedUp(before)) << "no menu popped up";
     x->run("xdotool", {"key", "Escape"});
-    pause(300);
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const QString &id : visibleWindows())
+            if (!before.contains(id))
+                return false;
+        return true;
+    }, 30000)) << "the menu stayed";
 
     // The tray host goes and comes back: all icons return and still work.
     trayer->kill();
@@ -281,7 +292,7 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     ASSERT_TRUE(WaitUntil([&] { return iconIds().isEmpty(); }, 30000));
     startTrayer();
     EXPECT_TRUE(WaitUntil([&] { return iconIds().size() == 5; }, 30000)) << iconIds().join('|').toStdString();
-    pause(800);
+    EXPECT_TRUE(WaitUntil([&] { return traytest::Viewable(*x, iconIds()); }, 30000)) << "the icons are not shown";
     EXPECT_EQ(iconsTogglingTheDiskWindow().size(), 4);
 
     endProgram(pellor);
@@ -414,8 +425,8 @@ private:
         // something meanwhile: keep serving it while waiting. (A blocking
         // call that serves events can miss a reply that comes back at once
         // and then wait for ever: wait on the pending call instead.)
-        const QDBusPendingCall pending = bus_.asyncCall(call, 5000);
-        WaitUntil([&] { return pending.isFinished(); }, 6000);
+        const QDBusPendingCall pending = bus_.asyncCall(call, 30000);
+        WaitUntil([&] { return pending.isFinished(); }, 35000);
         if (!pending.isFinished())
             return QDBusArgument();
         const QDBusMessage reply = pending.reply();

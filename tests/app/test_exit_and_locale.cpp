@@ -157,7 +157,8 @@ TEST_F(ProgramOnDisplay, ExitFromTheFileMenuEndsCleanly) {
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     QString id;
     ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000));
-    WaitUntil([] { return false; }, 500);
+    // Its start is over once it answers on the bus: the window is where it stays.
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEPath") != "<error>"; }, 30000)) << "the program does not answer";
     // The File menu is the menu bar's first; Exit its last item. The keys go
     // to the menu once it is on the screen.
     const QStringList before = programWindows();
@@ -181,7 +182,9 @@ TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
         id = x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
         return !id.isEmpty();
     }, 30000));
-    WaitUntil([] { return false; }, 500);
+    // The window manager has taken the window once it has framed it.
+    ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}).contains("="); }, 30000))
+        << "the window manager did not frame the wizard";
     x->run("xdotool", {"windowactivate", "--sync", id});
     x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
     expectCleanEnd(pellor);

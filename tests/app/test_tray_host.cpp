@@ -48,20 +48,33 @@ protected:
 
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
-    // Clicks each icon until one hides the main window; that one is the usage icon.
+    // Clicks each icon until one hides the main window; that one is the usage
+    // icon. The other, the speed icon, turns the graph window on or off.
     QString findUsageIcon() {
         for (const QString &icon : embeddedIcons()) {
             const QString id = icon.section(' ', 0, 0);
+            const bool graphBefore = graphWindowVisible();
             x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "1"});
-            if (WaitUntil([&] { return !mainWindowVisible(); }, 8000))
+            WaitUntil([&] { return !mainWindowVisible() || graphWindowVisible() != graphBefore; }, 30000);
+            if (!mainWindowVisible())
                 return id;
-            pause(800);
+            pause(800);   // past the double-click time
         }
         return QString();
+    }
+    // The embedded icons, once the tray host shows them all.
+    bool iconsViewable() const {
+        QStringList ids;
+        for (const QString &icon : embeddedIcons())
+            ids << icon.section(' ', 0, 0);
+        return traytest::Viewable(*x, ids);
     }
 
     bool mainWindowVisible() const {
         return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().isEmpty();
+    }
+    bool graphWindowVisible() const {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel$"}).trimmed().isEmpty();
     }
     QString mainWindowId() const {
         return x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().section('\n', 0, 0);
@@ -113,15 +126,27 @@ protected:
             centers << (start + lastInk) / 2;
         return centers;
     }
-    // Opens the main window's menu-bar item (0-based) with a click.
+    // True once the window shows more than one colour: the program has painted it.
+    bool painted(const QString &window) const {
+        const QImage img = grab(window);
+        if (img.isNull())
+            return false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != img.pixel(0, 0))
+                    return true;
+        return false;
+    }
+    // Opens the main window's menu-bar item (0-based) with a click, once the
+    // bar is painted; true when its menu popped up.
     bool openBarMenu(int index) {
         const QString id = mainWindowId();
-        const QList<int> centers = barItemCenters(grab(id));
-        if (index >= centers.size())
+        QList<int> centers;
+        if (!WaitUntil([&] { return (centers = barItemCenters(grab(id))).size() > index; }, 30000))
             return false;
+        const QStringList before = visibleWindows();
         x->run("xdotool", {"mousemove", "--window", id, QString::number(centers[index]), "9", "click", "1"});
-        pause(500);
-        return true;
+        return !newWindow(before).isEmpty();
     }
     QString stored(const QString &name) const {
         platform::Registry store(env.registryPath());
@@ -146,6 +171,7 @@ TEST_F(TrayHostTest, UsageAndSpeedIconsAreEmbeddedAndComeBackAfterTheHostRestart
 
     // A left click on the usage icon hides the shown window and shows it again.
     ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return iconsViewable(); }, 30000)) << "the icons are not shown";
     // The speed icon's click belongs to the graph window, so exactly one
     // of the two icons toggles the main window: the usage icon.
     const QString usageIcon = findUsageIcon();
@@ -156,16 +182,17 @@ TEST_F(TrayHostTest, UsageAndSpeedIconsAreEmbeddedAndComeBackAfterTheHostRestart
 
     // The tray host goes and comes back: both icons return.
     trayer->kill();
-    trayer->waitForFinished(3000);
+    ASSERT_TRUE(trayer->waitForFinished(30000));
+    EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit) << "the tray host ended otherwise than by the kill";
     ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().isEmpty(); }, 30000));
     startTrayer();
     EXPECT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 2; }, 30000)) << embeddedIcons().join("|").toStdString();
 
     // Exit from the tray menu: the last item.
-    pause(800);
+    ASSERT_TRUE(WaitUntil([&] { return iconsViewable(); }, 30000)) << "the returned icons are not shown";
     const QString icon = findUsageIcon();
     ASSERT_FALSE(icon.isEmpty());
-    pause(800);
+    pause(800);   // past the double-click time
     const QStringList before = visibleWindows();
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
     ASSERT_FALSE(newWindow(before).isEmpty()) << "the tray menu did not pop up";
@@ -189,18 +216,21 @@ TEST_F(TrayHostTest, ARightClickOnTheIconPopsOurDrawnMenuWhoseShowWindowShowsThe
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
     const QString menu = newWindow(before);
     ASSERT_FALSE(menu.isEmpty()) << "no menu popped up";
-    pause(300);
     // Our drawing: the "Show Window" row carries its picture (a blue square)
-    // in the image column.
-    const QImage img = grab(menu);
-    ASSERT_FALSE(img.isNull());
+    // in the image column, once the menu is painted.
     int row = -1;
-    for (int y = 0; y < img.height() && row < 0; ++y)
-        for (int x = 0; x < 24 && x < img.width(); ++x)
-            if (img.pixel(x, y) == qRgb(60, 110, 180)) {
-                row = y;
-                break;
-            }
+    WaitUntil([&] {
+        const QImage img = grab(menu);
+        if (img.isNull() || !painted(menu))
+            return false;
+        for (int y = 0; y < img.height() && row < 0; ++y)
+            for (int x = 0; x < 24 && x < img.width(); ++x)
+                if (img.pixel(x, y) == qRgb(60, 110, 180)) {
+                    row = y;
+                    break;
+                }
+        return true;
+    }, 30000);
     ASSERT_GE(row, 0) << "the menu shows no picture of ours";
     x->run("xdotool", {"mousemove", "--window", menu, "40", QString::number(row + 3), "click", "1"});
     EXPECT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
@@ -209,7 +239,8 @@ TEST_F(TrayHostTest, ARightClickOnTheIconPopsOurDrawnMenuWhoseShowWindowShowsThe
 TEST_F(TrayHostTest, TheViewMenuDrivenByTheMouseAndKeysTogglesAndStoresABlock) {
     programs.start(PELLOR_PATH, {}, environment());
     ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
-    pause(500);
+    // Its start is over once the program paints its menu bar.
+    ASSERT_TRUE(WaitUntil([&] { return barItemCenters(grab(mainWindowId())).size() >= 2; }, 30000));
     const QString statistics = stored("Statistics");
     ASSERT_NE(stored("Details"), QString("0"));
     ASSERT_TRUE(openBarMenu(1));   // View
@@ -227,7 +258,6 @@ TEST_F(TrayHostTest, TheViewMenuDrivenByTheMouseAndKeysTogglesAndStoresABlock) {
 TEST_F(TrayHostTest, ExitFromTheFileMenuEndsTheProgramWithStatusZero) {
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000));
-    pause(500);
     ASSERT_TRUE(openBarMenu(0));   // File
     x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
     ASSERT_TRUE(pellor->waitForFinished(30000));
@@ -241,8 +271,9 @@ TEST_F(TrayHostTest, ExitFromTheTrayMenuEndsTheProgramWithStatusZero) {
     const QString icon = embeddedIcons().first().section(' ', 0, 0);
     const QStringList before = visibleWindows();
     x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
-    ASSERT_FALSE(newWindow(before).isEmpty());
-    pause(300);
+    const QString menu = newWindow(before);
+    ASSERT_FALSE(menu.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return painted(menu); }, 30000)) << "the tray menu was not painted";
     x->run("xdotool", {"key", "Up", "Return"});   // the last item: Exit
     ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);

@@ -64,4 +64,13 @@ inline QStringList EmbeddedIcons(const testsupport::XServer &x) {
     return icons;
 }
 
+// True when every window of ids is mapped and viewable: an embedded icon
+// takes clicks once its tray host has shown it.
+inline bool Viewable(const testsupport::XServer &x, const QStringList &ids) {
+    for (const QString &id : ids)
+        if (!x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QLatin1String("IsViewable")))
+            return false;
+    return !ids.isEmpty();
+}
+
 } // namespace traytest

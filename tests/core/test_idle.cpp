@@ -43,7 +43,7 @@ public:
         // otherwise reset (and with it the idle time) whenever its last
         // client leaves, as each query here does.
         process_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"});
-        if (!process_.waitForStarted(5000)) {
+        if (!process_.waitForStarted(30000)) {
             *why = "Xvfb did not start";
             return false;
         }

@@ -357,7 +357,7 @@ TEST(WindowCaptions, AnOpenMenuBarTitleShowsItsWholeCaptionInEveryLanguage) {
     frmMain *w = program.main;
     auto *bar = w->findChild<QMenuBar *>(QStringLiteral("menuBar"));
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
     for (const LanguageCase &l : kLanguages) {
         SCOPED_TRACE(l.code);
         testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};

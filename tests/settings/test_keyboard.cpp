@@ -380,7 +380,7 @@ TEST(KeyboardGlobal, EscapeClosesTheDialogAsCancelDoesAndEnterPressesAFocusedBut
     mainwindow::frmMain *main = mainwindow::forms().main();
     frmUserData *form = m.open();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
     DialogMachine::visit(form, "Warning");
     form->cmdSMTPConfigure->setFocus();
     QTest::keyClick(form->cmdSMTPConfigure, Qt::Key_Return);

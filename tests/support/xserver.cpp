@@ -23,7 +23,7 @@ XServer::XServer() {
                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     close(fds[1]);
     QByteArray number;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     char c;
     while (!deadline.hasExpired()) {
         pollfd pfd{fds[0], POLLIN, 0};

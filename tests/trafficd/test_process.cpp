@@ -571,7 +571,7 @@ TEST_P(SharedRuntimeTest, OnlyARuntimeFolderOfTheUsersOwnHoldsTheLiveValues) {
     service.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", "--", servicePath()});
     service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     service.start();
-    ASSERT_TRUE(service.waitForStarted(5000));
+    ASSERT_TRUE(service.waitForStarted(30000));
     QString errors;
     auto readErrors = [&] { return errors += QString::fromLocal8Bit(service.readAllStandardError()); };
 

@@ -513,7 +513,7 @@ TEST(CoolMenuInstall, ASeparatorWithoutCaptionIsTheEtchedLineWithoutAPicture) {
     CoolMenuInstall(&host, host.help, host.images);
     CoolMenuComplexChecks(&host, false);
     host.file->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.file, 30000));
     const auto item = CoolMenuItem(plain);
     ASSERT_TRUE(item.has_value());
     EXPECT_TRUE(item->separator);

@@ -271,6 +271,8 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
 
     // A move the program makes itself is left alone.
     w.move(work.left() + 10, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left() + 10; }, 30000))
+        << "at " << w.frameGeometry().x();
     QTest::qWait(300);
     EXPECT_EQ(w.frameGeometry().left(), work.left() + 10);
 }

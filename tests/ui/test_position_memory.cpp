@@ -324,7 +324,13 @@ TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGra
         else
             w.windowHandle()->setPosition(QPoint(60, 50));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry().topLeft() != w.frameGeometry().topLeft(); }, 30000));
-        QTest::qWait(100);
+        // The server and the toolkit agree once the move has come back from the server.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<ui::x11::FramePlace> p = ui::x11::FramePlaceOf(w.winId());
+                return p && p->client - p->frame == w.geometry().topLeft() - w.frameGeometry().topLeft();
+            },
+            30000));
         std::optional<ui::x11::FramePlace> place = ui::x11::FramePlaceOf(w.winId());
         ASSERT_TRUE(place);
         EXPECT_EQ(place->client - place->frame, w.geometry().topLeft() - w.frameGeometry().topLeft());

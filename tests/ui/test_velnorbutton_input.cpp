@@ -101,8 +101,8 @@ protected:
         QCursor::setPos(target);
         // The display moves the pointer on its own time; a loaded one can
         // still report the last position when the button asks for it.
-        for (int i = 0; i < 200 && QCursor::pos() != target; ++i)
-            QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target; }, 30000))
+            << "the pointer did not reach " << target.x() << "," << target.y();
         QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(button->mapToGlobal(local)), Qt::NoButton, held,
                       Qt::NoModifier);
         QApplication::sendEvent(button, &e);

@@ -103,7 +103,7 @@ public:
             return false;
         }
         // Ready once it announces itself on the root window.
-        const QDeadlineTimer wmDeadline(20000);
+        const QDeadlineTimer wmDeadline(30000);
         while (!wmDeadline.hasExpired()) {
             QProcess probe;
             probe.setProcessEnvironment(environment());
