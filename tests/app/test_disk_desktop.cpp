@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -310,9 +311,19 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     startDesktop();
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 30000));
-    pause(500);
     const QString window = diskWindow();
-    const QRect start = geometry(window);
+    // The program places the window after showing it: the drag starts from
+    // where it has stayed for half a second.
+    QRect start = geometry(window);
+    QElapsedTimer still;
+    still.start();
+    ASSERT_TRUE(WaitUntil([&] {
+        const QRect now = geometry(window);
+        if (now != start)
+            still.restart();
+        start = now;
+        return still.elapsed() >= 500;
+    }, 30000)) << "the window did not come to rest";
 
     // Pressed on the first drive's row and dragged so that the window ends at
     // (300, 400), far from every edge it could snap to.

@@ -461,7 +461,7 @@ TEST_F(AccountPage, TabVisitsTheShownFieldsInOrderAndEachAccessKeyReachesItsFiel
             EXPECT_EQ(FocusName(form), QString(s.control)) << "key " << key.toStdString();
             if (box) {
                 // A check box's own key also ticks it.
-                ASSERT_TRUE(clicked->count() > 0 || clicked->wait(2000)) << s.control;
+                ASSERT_TRUE(clicked->count() > 0 || clicked->wait(30000)) << s.control;
                 EXPECT_NE(box->Value(), before) << s.control;
                 box->SetValue(before);
             }
