@@ -1,13 +1,20 @@
 // The program as a real process on a private X server: a start under each of
 // the users' locales (the C library's locale set from the environment), and
 // every way it ends (its Exit commands, the wizard's close box, SIGTERM, SIGINT
-// and SIGHUP) ending with status 0, no signal.
+// and SIGHUP, also in the middle of a transfer that never ends) ending with
+// status 0, no signal.
 #include "link_client.h"
+#include "platform/inet.h"
 #include "platform/registry.h"
+#include "support/hostile.h"
+#include "support/httpserver.h"
 #include "support/processes.h"
+#include "support/streamserver.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSize>
@@ -15,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace testsupport;
 
@@ -185,4 +193,55 @@ TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
     x->run("xdotool", {"windowactivate", "--sync", id});
     x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
     expectCleanEnd(pellor);
+}
+
+// The start-up check finds a newer build; the user confirms it in the update
+// window, and the file it fetches never ends (a slow drip, so the transfer
+// still runs when the signal comes). SIGTERM then ends the whole program with
+// status 0 within the bound, nothing of the file is kept, the connection is
+// given up, and the program's memory stayed within the file's cap.
+TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfAnEndlessUpdateFileEndsCleanlyKeepingNothing) {
+    startWindowManager();
+    StreamServer peer({StreamServer::Kind::EndlessDrip, 0, 0, 16 * 1024, 10});
+    HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route("GET", "/update/version.php", HttpResponse::text("<vondrel><version>999999</version></vondrel>"));
+    server.route("GET", "/update/true.php",
+                 HttpResponse::text("<vondrel><action>G;setup.bin;" + peer.url("/files/setup.bin").toUtf8() +
+                                    ";;0123456789abcdef0123456789abcdef</action></vondrel>"));
+    storeProvider();
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+    }
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    const qint64 pid = pellor->processId();
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow("^Vondrel Update\\.\\.\\.$")).isEmpty(); }, 30000))
+        << "the update window did not open";
+    ASSERT_TRUE(ResetPeakMemory(pid));
+    const int64_t before = ResidentMemory(pid);
+    // The window's button has the focus: Space confirms the first choice.
+    x->run("xdotool", {"windowactivate", "--sync", id});
+    x->run("xdotool", {"key", "--clearmodifiers", "space"});
+    ASSERT_TRUE(WaitUntil([&] { return peer.bodyBytesSent() >= 256 * 1024; }, 30000)) << "the file was not fetched";
+    ASSERT_EQ(peer.requests(), 1);
+    ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
+    const int64_t peak = PeakMemory(pid);
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    expectCleanEnd(pellor);
+    std::printf("ended %lld ms after SIGTERM, %lld bytes of the file sent, memory %+lld KiB at its peak\n",
+                static_cast<long long>(sinceSignal.elapsed()), static_cast<long long>(peer.bodyBytesSent()),
+                static_cast<long long>((peak - before) / 1024));
+    EXPECT_LT(sinceSignal.elapsed(), 10000);
+    EXPECT_LT(peak - before, MemoryAllowance(platform::InetControl::kMaxReplyBytes))
+        << "from " << before << " to " << peak << " bytes";
+    EXPECT_EQ(QDir(env.dataFolder() + "/Update").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList())
+        << "nothing of the file is kept";
+    EXPECT_TRUE(WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 30000))
+        << "the connection was not given up";
 }
