@@ -29,6 +29,8 @@ using namespace testsupport;
 namespace {
 
 const char *kMainTitle = "^Vondrel 5.7.1$";
+// The speed test's download limit: twice its 1 024 000-byte file.
+constexpr int64_t kSpeedTestByteLimit = 2 * 1024000;
 
 class ProgramOnDisplay : public ::testing::Test {
 protected:
@@ -101,6 +103,32 @@ protected:
         ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end";
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    // Sends SIGTERM while the peer's transfer runs (its peak memory counted
+    // from before): the program ends with status 0 within the bound, leaves
+    // no file in folder, gives up the connection, and its memory stayed
+    // within the transfer's cap.
+    static void endInTheMiddleOfTheTransfer(QProcess *p, StreamServer &peer, int64_t before, int64_t cap,
+                                            const QString &folder) {
+        const qint64 pid = p->processId();
+        ASSERT_EQ(peer.requests(), 1);
+        ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
+        const int64_t peak = PeakMemory(pid);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+        expectCleanEnd(p);
+        std::printf("ended %lld ms after SIGTERM, %lld bytes sent, memory %+lld KiB at its peak\n",
+                    static_cast<long long>(sinceSignal.elapsed()), static_cast<long long>(peer.bodyBytesSent()),
+                    static_cast<long long>((peak - before) / 1024));
+        EXPECT_LT(sinceSignal.elapsed(), 10000);
+        EXPECT_LT(peak - before, MemoryAllowance(cap)) << "from " << before << " to " << peak << " bytes";
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "nothing of the transfer is kept";
+        EXPECT_TRUE(WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 30000))
+            << "the connection was not given up";
     }
 
     // The program's visible windows (main window, menus).
@@ -225,23 +253,64 @@ TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfAnEndlessUpdateFileEndsCleanlyKeepi
     x->run("xdotool", {"windowactivate", "--sync", id});
     x->run("xdotool", {"key", "--clearmodifiers", "space"});
     ASSERT_TRUE(WaitUntil([&] { return peer.bodyBytesSent() >= 256 * 1024; }, 30000)) << "the file was not fetched";
-    ASSERT_EQ(peer.requests(), 1);
-    ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
-    const int64_t peak = PeakMemory(pid);
+    endInTheMiddleOfTheTransfer(pellor, peer, before, platform::InetControl::kMaxReplyBytes,
+                                env.dataFolder() + "/Update");
+}
 
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    expectCleanEnd(pellor);
-    std::printf("ended %lld ms after SIGTERM, %lld bytes of the file sent, memory %+lld KiB at its peak\n",
-                static_cast<long long>(sinceSignal.elapsed()), static_cast<long long>(peer.bodyBytesSent()),
-                static_cast<long long>((peak - before) / 1024));
-    EXPECT_LT(sinceSignal.elapsed(), 10000);
-    EXPECT_LT(peak - before, MemoryAllowance(platform::InetControl::kMaxReplyBytes))
-        << "from " << before << " to " << peak << " bytes";
-    EXPECT_EQ(QDir(env.dataFolder() + "/Update").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList())
-        << "nothing of the file is kept";
-    EXPECT_TRUE(WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 30000))
-        << "the connection was not given up";
+// The speed test started from the File menu, its test file never ending (a
+// drip slow enough that the download runs below its limit when the signal
+// comes): SIGTERM ends the whole program with status 0 within the bound,
+// and the part of the file written so far is removed.
+TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfTheSpeedTestsEndlessDownloadEndsCleanlyKeepingNothing) {
+    startWindowManager();
+    StreamServer peer({StreamServer::Kind::EndlessDrip, 0, 0, 8 * 1024, 10});
+    HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route("GET", "/update/version.php", HttpResponse::text("<vondrel></vondrel>"));
+    server.route("GET", "/speedtest/data.php",
+                 HttpResponse::text("<vondrel><provider>Telenet</provider><1024><url>" +
+                                    peer.url("/files/1024.dat").toUtf8() +
+                                    "</url><aid>0123456789abcdef0123456789abcdef</aid></1024><put><url>" +
+                                    server.baseUrl().toUtf8() + "/speedtest/upload.php</url></put></vondrel>"));
+    storeProvider();
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+    }
+    QProcessEnvironment e = environment();
+    const QString cache = env.root() + "/cache";
+    e.insert("XDG_CACHE_HOME", cache);
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+    const qint64 pid = pellor->processId();
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000));
+    // File, then its first item, "Test Speed...".
+    const QStringList before = programWindows();
+    x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString &w : programWindows())
+            if (!before.contains(w))
+                return true;
+        return false;
+    }, 30000)) << "the File menu did not pop up";
+    x->run("xdotool", {"key", "Down", "Return"});
+    QString test;
+    ASSERT_TRUE(WaitUntil([&] { return !(test = visibleWindow("^Vondrel Speedtest$")).isEmpty(); }, 30000))
+        << "the speed test's window did not open";
+    // The Test button is the bottom row's first, in the window's lower left
+    // corner.
+    static const QRegularExpression geometry(R"(Geometry: (\d+)x(\d+))");
+    const QRegularExpressionMatch size = geometry.match(x->run("xdotool", {"getwindowgeometry", test}));
+    ASSERT_TRUE(size.hasMatch());
+    ASSERT_TRUE(ResetPeakMemory(pid));
+    const int64_t start = ResidentMemory(pid);
+    x->run("xdotool", {"mousemove", "--window", test, "30", QString::number(size.captured(2).toInt() - 20), "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return !server.requestsFor("/speedtest/data.php").isEmpty(); }, 30000))
+        << "the test did not start";
+    // Running: part of the file is written.
+    ASSERT_TRUE(WaitUntil([&] {
+        return peer.bodyBytesSent() >= 64 * 1024 &&
+               !QDir(cache + "/vondrel").entryList(QDir::Files | QDir::Hidden).isEmpty();
+    }, 30000)) << "the test file was not fetched";
+    endInTheMiddleOfTheTransfer(pellor, peer, start, kSpeedTestByteLimit, cache + "/vondrel");
 }
