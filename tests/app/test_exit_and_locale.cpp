@@ -105,15 +105,18 @@ protected:
         EXPECT_EQ(p->exitCode(), 0);
     }
 
-    // Sends SIGTERM while the peer's transfer runs (its peak memory counted
-    // from before): the program ends with status 0 within the bound, leaves
+    // Sends SIGTERM while the peer's transfer runs, unless midTransfer is
+    // false (its peak memory counted from before): the program ends with
+    // status 0 within the bound, leaves
     // no file in folder, gives up the connection, and its memory stayed
     // within the transfer's cap.
     static void endInTheMiddleOfTheTransfer(QProcess *p, StreamServer &peer, int64_t before, int64_t cap,
-                                            const QString &folder) {
+                                            const QString &folder, bool midTransfer = true) {
         const qint64 pid = p->processId();
         ASSERT_EQ(peer.requests(), 1);
-        ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
+        if (midTransfer) {
+            ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
+        }
         const int64_t peak = PeakMemory(pid);
         QElapsedTimer sinceSignal;
         sinceSignal.start();
@@ -224,37 +227,62 @@ TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
 }
 
 // The start-up check finds a newer build; the user confirms it in the update
-// window, and the file it fetches never ends (a slow drip, so the transfer
-// still runs when the signal comes). SIGTERM then ends the whole program with
-// status 0 within the bound, nothing of the file is kept, the connection is
-// given up, and the program's memory stayed within the file's cap.
-TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfAnEndlessUpdateFileEndsCleanlyKeepingNothing) {
+// window, and the file it fetches never ends. Sent slowly, the transfer still
+// runs when SIGTERM comes; sent as fast as it is read, it reaches the file's
+// cap and ends in the error's box before the signal. Either way the whole
+// program ends with status 0 within the bound, nothing of the file is kept,
+// the connection is given up, and the program's memory stayed within the
+// file's cap.
+TEST_F(ProgramOnDisplay, SigtermDuringAnEndlessUpdateFileEndsCleanlyKeepingNothing) {
     startWindowManager();
-    StreamServer peer({StreamServer::Kind::EndlessDrip, 0, 0, 16 * 1024, 10});
-    HttpServer server;
-    ASSERT_TRUE(server.isListening());
-    server.route("GET", "/update/version.php", HttpResponse::text("<vondrel><version>999999</version></vondrel>"));
-    server.route("GET", "/update/true.php",
-                 HttpResponse::text("<vondrel><action>G;setup.bin;" + peer.url("/files/setup.bin").toUtf8() +
-                                    ";;0123456789abcdef0123456789abcdef</action></vondrel>"));
-    storeProvider();
-    {
-        platform::Registry store(env.registryPath());
-        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+    struct Case {
+        const char *name;
+        StreamServer::Plan plan;
+        bool midTransfer;
+    };
+    const Case cases[] = {
+        {"a slow drip", {StreamServer::Kind::EndlessDrip, 0, 0, 16 * 1024, 10}, true},
+        {"as fast as it is read", {StreamServer::Kind::Endless, 0, 0, 1, 50}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempEnv user;
+        StreamServer peer(c.plan);
+        HttpServer server;
+        ASSERT_TRUE(server.isListening());
+        server.route("GET", "/update/version.php", HttpResponse::text("<vondrel><version>999999</version></vondrel>"));
+        server.route("GET", "/update/true.php",
+                     HttpResponse::text("<vondrel><action>G;setup.bin;" + peer.url("/files/setup.bin").toUtf8() +
+                                        ";;0123456789abcdef0123456789abcdef</action></vondrel>"));
+        {
+            platform::Registry store(user.registryPath());
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+        }
+        QProcessEnvironment e = environment();
+        e.insert("VONDREL_REGISTRY", user.registryPath());
+        e.insert("XDG_DATA_HOME", user.dataHome());
+        e.insert("XDG_CONFIG_HOME", user.configHome());
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+        const qint64 pid = pellor->processId();
+        QString id;
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow("^Vondrel Update\\.\\.\\.$")).isEmpty(); }, 30000))
+            << "the update window did not open";
+        ASSERT_TRUE(ResetPeakMemory(pid));
+        const int64_t before = ResidentMemory(pid);
+        // The window's button has the focus: Space confirms the first choice.
+        x->run("xdotool", {"windowactivate", "--sync", id});
+        x->run("xdotool", {"key", "--clearmodifiers", "space"});
+        ASSERT_TRUE(WaitUntil([&] { return peer.bodyBytesSent() >= 256 * 1024; }, 30000)) << "the file was not fetched";
+        if (!c.midTransfer) {
+            ASSERT_TRUE(WaitUntil([&] { return !visibleWindow("^Error 222$").isEmpty(); }, 30000))
+                << "the file past its cap did not end in the error";
+            EXPECT_GE(peer.bodyBytesSent(), platform::InetControl::kMaxReplyBytes);
+        }
+        endInTheMiddleOfTheTransfer(pellor, peer, before, platform::InetControl::kMaxReplyBytes,
+                                    user.dataFolder() + "/Update", c.midTransfer);
+        ASSERT_TRUE(WaitUntil([&] { return visibleWindow(kMainTitle).isEmpty() && programWindows().isEmpty(); }, 30000));
     }
-    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
-    const qint64 pid = pellor->processId();
-    QString id;
-    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow("^Vondrel Update\\.\\.\\.$")).isEmpty(); }, 30000))
-        << "the update window did not open";
-    ASSERT_TRUE(ResetPeakMemory(pid));
-    const int64_t before = ResidentMemory(pid);
-    // The window's button has the focus: Space confirms the first choice.
-    x->run("xdotool", {"windowactivate", "--sync", id});
-    x->run("xdotool", {"key", "--clearmodifiers", "space"});
-    ASSERT_TRUE(WaitUntil([&] { return peer.bodyBytesSent() >= 256 * 1024; }, 30000)) << "the file was not fetched";
-    endInTheMiddleOfTheTransfer(pellor, peer, before, platform::InetControl::kMaxReplyBytes,
-                                env.dataFolder() + "/Update");
 }
 
 // The speed test started from the File menu, its test file never ending (a
