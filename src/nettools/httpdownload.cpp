@@ -23,8 +23,6 @@ namespace nettools {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-// The bytes taken from the reply at a time.
-constexpr qint64 kPieceBytes = 64 * 1024;
 
 bool isWebAddress(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
@@ -334,9 +332,12 @@ void con_HTTP_Download::onReadyRead() {
     if (!downloading_ || !reply_ || !hopChecked_)
         return;
     QNetworkReply *reply = reply_;
-    char piece[kPieceBytes];
     for (;;) {
-        const qint64 n = reply->read(piece, kPieceBytes);
+        // What the reply holds, taken whole (at most its read buffer): when
+        // that is the one block the network thread handed over, as it
+        // mostly is, the block itself is taken, not a copy of it.
+        const QByteArray piece = reply->read(reply->bytesAvailable());
+        const qint64 n = piece.size();
         if (n <= 0)
             return;
         if (maxBytes_ > 0 && written_ + n > maxBytes_) {
@@ -357,7 +358,7 @@ void con_HTTP_Download::onReadyRead() {
                 return;
             }
         }
-        if (!file_->Write(piece, n)) {
+        if (!file_->Write(piece.constData(), n)) {
             fail(4, file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
             return;
         }

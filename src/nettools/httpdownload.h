@@ -93,10 +93,12 @@ public:
     int TimeLimitMs = kDefaultTimeLimitMs;
     // What a reply may hold unread at a time: the socket is not read further
     // while this much waits, so the memory a download takes does not grow
-    // with the file, however fast the peer or busy the program. (On
-    // loopback 64 KiB also moved the most bytes a second: larger buffers
-    // went slower, to 0.3x at 4 MiB.)
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+    // with the file, however fast the peer or busy the program. The body is
+    // taken from the reply block by block, never copied on the way to the
+    // file, so a larger block costs no more per byte and wakes the program
+    // less often: on loopback 256 KiB moved the most bytes a second (1.7x
+    // what 64 KiB moved; 1 MiB no more).
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     // Starts downloading FileURL into SaveFileName. False, and nothing else,
     // while a download runs or FileURL or SaveFilePath is empty. With wait,

@@ -145,6 +145,22 @@ bool StagedFile::Open(const QString &path, mode_t mode) {
         dirFd_ = -1;
         return failWith(refused);
     }
+    return create(name, mode);
+}
+
+bool StagedFile::OpenIn(int folderFd, const QString &name, mode_t mode) {
+    Discard();
+    error_.clear();
+    const QByteArray native = QFile::encodeName(name);
+    if (native.isEmpty() || native == "." || native == ".." || native.contains('/') || native.contains('\0'))
+        return failWith(EINVAL);
+    dirFd_ = folderFd < 0 ? -1 : ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (dirFd_ < 0)
+        return failWith(folderFd < 0 ? EBADF : errno);
+    return create(native, mode);
+}
+
+bool StagedFile::create(const QByteArray &name, mode_t mode) {
     // A hidden name beside the final one, unique by a random part.
     for (int attempt = 0; attempt < 100; ++attempt) {
         char random[7];
@@ -187,12 +203,16 @@ bool StagedFile::Write(const char *data, qint64 size) {
     return true;
 }
 
-bool StagedFile::Commit() {
+bool StagedFile::Commit(bool durable) {
     if (fd_ < 0)
         return failWith(EBADF);
+    const bool synced = !durable || ::fsync(fd_) == 0;
+    const int syncError = errno;
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0 || ::renameat(dirFd_, staged_.constData(), dirFd_, name_.constData()) != 0) {
+    if (!synced)
+        errno = syncError;
+    if (!synced || closed != 0 || ::renameat(dirFd_, staged_.constData(), dirFd_, name_.constData()) != 0) {
         failWith(errno);
         const QString why = error_;
         Discard();

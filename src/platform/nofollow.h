@@ -52,18 +52,24 @@ public:
     // with mode (less the umask). False, with ErrorString set, when the
     // folder cannot be used or the file cannot be made.
     bool Open(const QString &path, mode_t mode);
+    // As Open, for the plain name in a folder already opened and checked
+    // (folderFd; the file keeps a copy of the descriptor).
+    bool OpenIn(int folderFd, const QString &name, mode_t mode);
     bool IsOpen() const { return fd_ >= 0; }
     // Appends size bytes; false, with ErrorString set, when they cannot all
     // be written.
     bool Write(const char *data, qint64 size);
-    // Puts the file in place under its final name.
-    bool Commit();
+    // Puts the file in place under its final name; with durable, its bytes
+    // reach the disk before it takes the name.
+    bool Commit(bool durable = false);
     // Removes the file written so far (nothing when none).
     void Discard();
     QString ErrorString() const { return error_; }
 
 private:
     bool failWith(int err);
+    // Makes the hidden file beside name in the folder dirFd_ (taken over).
+    bool create(const QByteArray &name, mode_t mode);
     int dirFd_ = -1;
     int fd_ = -1;
     QByteArray name_;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -66,14 +65,6 @@ int openChild(int parent, const QString &parentPath, const QString &name, bool c
         return -1;
     }
     return fd;
-}
-
-QByteArray asideName(const QByteArray &name) {
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray out = "." + name + ".";
-    for (int i = 0; i < 8; ++i)
-        out += digits[QRandomGenerator::global()->bounded(int(sizeof digits - 1))];
-    return out;
 }
 
 } // namespace
@@ -194,66 +185,31 @@ bool OwnFolder::statAt(const QString &name, struct stat *st) const {
     return ::fstatat(fd_, QFile::encodeName(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-FileReplacement::FileReplacement(const OwnFolder &folder, const QString &name, mode_t mode)
-    : name_(QFile::encodeName(name)) {
-    if (!folder.isOpen() || !IsEntryName(name) || (dirFd_ = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0)) < 0) {
-        failed_ = true;
-        return;
-    }
-    for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
-        temp_ = asideName(name_);
-        fd_ = ::openat(dirFd_, temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd_ < 0) {
-        failed_ = true;
-        temp_.clear();
-        return;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd_, mode & ~mask) != 0)
-        failed_ = true;
+FileReplacement::FileReplacement(const OwnFolder &folder, const QString &name, mode_t mode) {
+    failed_ = !folder.isOpen() || !IsEntryName(name) || !file_.OpenIn(folder.fd(), name, mode);
 }
 
 FileReplacement::~FileReplacement() {
     if (!done_)
         cancel();
-    if (dirFd_ >= 0)
-        ::close(dirFd_);
 }
 
 bool FileReplacement::write(const QByteArray &bytes) {
-    if (failed_ || done_ || fd_ < 0)
+    if (failed_ || done_ || !file_.IsOpen())
         return false;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        written += n;
-    }
-    return true;
+    if (!file_.Write(bytes.constData(), bytes.size()))
+        failed_ = true;
+    return !failed_;
 }
 
 bool FileReplacement::commit() {
     if (done_)
         return !failed_;
-    if (failed_ || fd_ < 0) {
+    if (failed_ || !file_.IsOpen()) {
         cancel();
         return false;
     }
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    ok = ok && ::renameat(dirFd_, temp_.constData(), dirFd_, name_.constData()) == 0;
-    if (!ok) {
-        failed_ = true;
+    if (!file_.Commit(true)) {
         cancel();
         return false;
     }
@@ -262,11 +218,7 @@ bool FileReplacement::commit() {
 }
 
 void FileReplacement::cancel() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (dirFd_ >= 0 && !temp_.isEmpty())
-        ::unlinkat(dirFd_, temp_.constData(), 0);
+    file_.Discard();
     done_ = true;
     failed_ = true;
 }

@@ -6,6 +6,8 @@
 // descriptor.
 #pragma once
 
+#include "platform/nofollow.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
@@ -66,8 +68,8 @@ private:
 };
 
 // A new content for a file of an OwnFolder, written aside in the folder and
-// put in place whole by commit(). Without a commit the file is left as it
-// was.
+// put in place whole by commit(), its bytes on the disk first (a StagedFile
+// in the folder). Without a commit the file is left as it was.
 class FileReplacement {
 public:
     FileReplacement(const OwnFolder &folder, const QString &name, mode_t mode);
@@ -85,10 +87,7 @@ public:
     void cancel();
 
 private:
-    int dirFd_ = -1;
-    int fd_ = -1;
-    QByteArray name_;
-    QByteArray temp_;
+    StagedFile file_;
     bool failed_ = false;
     bool done_ = false;
 };

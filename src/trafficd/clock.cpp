@@ -32,7 +32,8 @@ QDate ShiftedClock::today() const { return start_.addMSecs(monotonicMs() - start
 
 std::optional<QDateTime> parseClockStart(const QString &text) {
     const QString t = text.trimmed();
-    for (const char *format : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm"}) {
+    for (const char *format : {"yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                               "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm"}) {
         QDateTime when = QDateTime::fromString(t, QLatin1String(format));
         if (when.isValid())
             return when;

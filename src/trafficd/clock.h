@@ -36,8 +36,8 @@ private:
     QDateTime start_;
 };
 
-// Reads "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd HH:mm:ss" (seconds optional),
-// local time; nullopt when the text is no such time.
+// Reads "yyyy-MM-ddTHH:mm:ss.zzz" or "yyyy-MM-dd HH:mm:ss.zzz" (seconds and
+// milliseconds optional), local time; nullopt when the text is no such time.
 std::optional<QDateTime> parseClockStart(const QString &text);
 
 } // namespace trafficd

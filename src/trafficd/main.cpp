@@ -55,8 +55,8 @@ int main(int argc, char **argv) {
     parser.addHelpOption();
     const QCommandLineOption clockOption(
         QStringLiteral("clock"),
-        QStringLiteral("Start the wall clock at this local time (\"yyyy-MM-dd HH:mm:ss\"); it then runs with the real "
-                       "time. Also VONDREL_TRAFFICD_CLOCK."),
+        QStringLiteral("Start the wall clock at this local time (\"yyyy-MM-dd HH:mm:ss\", milliseconds \".zzz\" "
+                       "optional); it then runs with the real time. Also VONDREL_TRAFFICD_CLOCK."),
         QStringLiteral("time"));
     parser.addOption(clockOption);
     parser.process(app);

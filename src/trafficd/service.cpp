@@ -274,6 +274,13 @@ void Service::tick() {
     }
     if (result.dayEnded) {
         qInfo().noquote() << QStringLiteral("new day %1").arg(dateText(counter_.state().day));
+        // The finished day is saved, as a day still to be logged, before its
+        // line goes to the log: a crash in between leaves a state that knows
+        // the day has ended, and its line is written once. Saved after the
+        // line, a crash in between would go on from a state in which the day
+        // still runs; a clock a moment behind would then count more into a
+        // day whose line is already in the log, and those bytes were lost.
+        saveState(true, false);
         flushPending();
     } else if (!counter_.state().pending.empty() && ticks_ % kPendingRetryTicks == 0) {
         flushPending();

@@ -1,13 +1,20 @@
 // The program as a real process on a private X server: a start under each of
 // the users' locales (the C library's locale set from the environment), and
 // every way it ends (its Exit commands, the wizard's close box, SIGTERM, SIGINT
-// and SIGHUP) ending with status 0, no signal.
+// and SIGHUP, also in the middle of a transfer that never ends) ending with
+// status 0, no signal.
 #include "link_client.h"
+#include "platform/inet.h"
 #include "platform/registry.h"
+#include "support/hostile.h"
+#include "support/httpserver.h"
 #include "support/processes.h"
+#include "support/streamserver.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSize>
@@ -15,12 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace testsupport;
 
 namespace {
 
 const char *kMainTitle = "^Vondrel 5.7.1$";
+// The speed test's download limit: twice its 1 024 000-byte file.
+constexpr int64_t kSpeedTestByteLimit = 2 * 1024000;
 
 class ProgramOnDisplay : public ::testing::Test {
 protected:
@@ -93,6 +103,35 @@ protected:
         ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end";
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    // Sends SIGTERM while the peer's transfer runs, unless midTransfer is
+    // false (its peak memory counted from before): the program ends with
+    // status 0 within the bound, leaves
+    // no file in folder, gives up the connection, and its memory stayed
+    // within the transfer's cap.
+    static void endInTheMiddleOfTheTransfer(QProcess *p, StreamServer &peer, int64_t before, int64_t cap,
+                                            const QString &folder, bool midTransfer = true) {
+        const qint64 pid = p->processId();
+        ASSERT_EQ(peer.requests(), 1);
+        if (midTransfer) {
+            ASSERT_LT(peer.connectionsEnded(), peer.requests()) << "the transfer ended before the signal";
+        }
+        const int64_t peak = PeakMemory(pid);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+        expectCleanEnd(p);
+        std::printf("ended %lld ms after SIGTERM, %lld bytes sent, memory %+lld KiB at its peak\n",
+                    static_cast<long long>(sinceSignal.elapsed()), static_cast<long long>(peer.bodyBytesSent()),
+                    static_cast<long long>((peak - before) / 1024));
+        EXPECT_LT(sinceSignal.elapsed(), 10000);
+        EXPECT_LT(peak - before, MemoryAllowance(cap)) << "from " << before << " to " << peak << " bytes";
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "nothing of the transfer is kept";
+        EXPECT_TRUE(WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 30000))
+            << "the connection was not given up";
     }
 
     // The program's visible windows (main window, menus).
@@ -188,4 +227,121 @@ TEST_F(ProgramOnDisplay, TheWizardsCloseBoxEndsCleanly) {
     x->run("xdotool", {"windowactivate", "--sync", id});
     x->run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
     expectCleanEnd(pellor);
+}
+
+// The start-up check finds a newer build; the user confirms it in the update
+// window, and the file it fetches never ends. Sent slowly, the transfer still
+// runs when SIGTERM comes; sent as fast as it is read, it reaches the file's
+// cap and ends in the error's box before the signal. Either way the whole
+// program ends with status 0 within the bound, nothing of the file is kept,
+// the connection is given up, and the program's memory stayed within the
+// file's cap.
+TEST_F(ProgramOnDisplay, SigtermDuringAnEndlessUpdateFileEndsCleanlyKeepingNothing) {
+    startWindowManager();
+    struct Case {
+        const char *name;
+        StreamServer::Plan plan;
+        bool midTransfer;
+    };
+    const Case cases[] = {
+        {"a slow drip", {StreamServer::Kind::EndlessDrip, 0, 0, 16 * 1024, 10}, true},
+        {"as fast as it is read", {StreamServer::Kind::Endless, 0, 0, 1, 50}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempEnv user;
+        StreamServer peer(c.plan);
+        HttpServer server;
+        ASSERT_TRUE(server.isListening());
+        server.route("GET", "/update/version.php", HttpResponse::text("<vondrel><version>999999</version></vondrel>"));
+        server.route("GET", "/update/true.php",
+                     HttpResponse::text("<vondrel><action>G;setup.bin;" + peer.url("/files/setup.bin").toUtf8() +
+                                        ";;0123456789abcdef0123456789abcdef</action></vondrel>"));
+        {
+            platform::Registry store(user.registryPath());
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+        }
+        QProcessEnvironment e = environment();
+        e.insert("VONDREL_REGISTRY", user.registryPath());
+        e.insert("XDG_DATA_HOME", user.dataHome());
+        e.insert("XDG_CONFIG_HOME", user.configHome());
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+        const qint64 pid = pellor->processId();
+        QString id;
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow("^Vondrel Update\\.\\.\\.$")).isEmpty(); }, 30000))
+            << "the update window did not open";
+        ASSERT_TRUE(ResetPeakMemory(pid));
+        const int64_t before = ResidentMemory(pid);
+        // The window's button has the focus: Space confirms the first choice.
+        x->run("xdotool", {"windowactivate", "--sync", id});
+        x->run("xdotool", {"key", "--clearmodifiers", "space"});
+        ASSERT_TRUE(WaitUntil([&] { return peer.bodyBytesSent() >= 256 * 1024; }, 30000)) << "the file was not fetched";
+        if (!c.midTransfer) {
+            ASSERT_TRUE(WaitUntil([&] { return !visibleWindow("^Error 222$").isEmpty(); }, 30000))
+                << "the file past its cap did not end in the error";
+            EXPECT_GE(peer.bodyBytesSent(), platform::InetControl::kMaxReplyBytes);
+        }
+        endInTheMiddleOfTheTransfer(pellor, peer, before, platform::InetControl::kMaxReplyBytes,
+                                    user.dataFolder() + "/Update", c.midTransfer);
+        ASSERT_TRUE(WaitUntil([&] { return visibleWindow(kMainTitle).isEmpty() && programWindows().isEmpty(); }, 30000));
+    }
+}
+
+// The speed test started from the File menu, its test file never ending (a
+// drip slow enough that the download runs below its limit when the signal
+// comes): SIGTERM ends the whole program with status 0 within the bound,
+// and the part of the file written so far is removed.
+TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfTheSpeedTestsEndlessDownloadEndsCleanlyKeepingNothing) {
+    startWindowManager();
+    StreamServer peer({StreamServer::Kind::EndlessDrip, 0, 0, 8 * 1024, 10});
+    HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route("GET", "/update/version.php", HttpResponse::text("<vondrel></vondrel>"));
+    server.route("GET", "/speedtest/data.php",
+                 HttpResponse::text("<vondrel><provider>Telenet</provider><1024><url>" +
+                                    peer.url("/files/1024.dat").toUtf8() +
+                                    "</url><aid>0123456789abcdef0123456789abcdef</aid></1024><put><url>" +
+                                    server.baseUrl().toUtf8() + "/speedtest/upload.php</url></put></vondrel>"));
+    storeProvider();
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+    }
+    QProcessEnvironment e = environment();
+    const QString cache = env.root() + "/cache";
+    e.insert("XDG_CACHE_HOME", cache);
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
+    const qint64 pid = pellor->processId();
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000));
+    // File, then its first item, "Test Speed...".
+    const QStringList before = programWindows();
+    x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString &w : programWindows())
+            if (!before.contains(w))
+                return true;
+        return false;
+    }, 30000)) << "the File menu did not pop up";
+    x->run("xdotool", {"key", "Down", "Return"});
+    QString test;
+    ASSERT_TRUE(WaitUntil([&] { return !(test = visibleWindow("^Vondrel Speedtest$")).isEmpty(); }, 30000))
+        << "the speed test's window did not open";
+    // The Test button is the bottom row's first, in the window's lower left
+    // corner.
+    static const QRegularExpression geometry(R"(Geometry: (\d+)x(\d+))");
+    const QRegularExpressionMatch size = geometry.match(x->run("xdotool", {"getwindowgeometry", test}));
+    ASSERT_TRUE(size.hasMatch());
+    ASSERT_TRUE(ResetPeakMemory(pid));
+    const int64_t start = ResidentMemory(pid);
+    x->run("xdotool", {"mousemove", "--window", test, "30", QString::number(size.captured(2).toInt() - 20), "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return !server.requestsFor("/speedtest/data.php").isEmpty(); }, 30000))
+        << "the test did not start";
+    // Running: part of the file is written.
+    ASSERT_TRUE(WaitUntil([&] {
+        return peer.bodyBytesSent() >= 64 * 1024 &&
+               !QDir(cache + "/vondrel").entryList(QDir::Files | QDir::Hidden).isEmpty();
+    }, 30000)) << "the test file was not fetched";
+    endInTheMiddleOfTheTransfer(pellor, peer, start, kSpeedTestByteLimit, cache + "/vondrel");
 }

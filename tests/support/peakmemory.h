@@ -4,13 +4,20 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 #include <cstdint>
 
 namespace testsupport {
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS"); -1 when absent.
-inline int64_t ProcessStatusBytes(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
+// The /proc folder of a process: this one's for pid 0.
+inline QString ProcFolder(qint64 pid) {
+    return pid > 0 ? QStringLiteral("/proc/%1").arg(pid) : QStringLiteral("/proc/self");
+}
+
+// A field of /proc/<pid>/status in bytes ("VmHWM", "VmRSS"), this process's
+// for pid 0; -1 when absent.
+inline int64_t ProcessStatusBytes(const char *field, qint64 pid = 0) {
+    QFile f(ProcFolder(pid) + QStringLiteral("/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';
@@ -22,12 +29,12 @@ inline int64_t ProcessStatusBytes(const char *field) {
 
 // Sets the peak to the present resident size (Linux 4.0 and later); false
 // when the kernel does not allow it.
-inline bool ResetPeakMemory() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
+inline bool ResetPeakMemory(qint64 pid = 0) {
+    QFile f(ProcFolder(pid) + QStringLiteral("/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-inline int64_t PeakMemory() { return ProcessStatusBytes("VmHWM"); }
-inline int64_t ResidentMemory() { return ProcessStatusBytes("VmRSS"); }
+inline int64_t PeakMemory(qint64 pid = 0) { return ProcessStatusBytes("VmHWM", pid); }
+inline int64_t ResidentMemory(qint64 pid = 0) { return ProcessStatusBytes("VmRSS", pid); }
 
 } // namespace testsupport

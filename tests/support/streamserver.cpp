@@ -139,7 +139,7 @@ void StreamServer::serve(int fd) {
     ++requests_;
 
     QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-    if (plan_.kind != Kind::Endless)
+    if (plan_.kind != Kind::Endless && plan_.kind != Kind::EndlessDrip)
         reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(plan_.length)) + "\r\n";
     reply += "\r\n";
     if (!sendAll(fd, reply.constData(), reply.size(), false))
@@ -170,10 +170,12 @@ void StreamServer::serve(int fd) {
         while (sendAll(fd, pattern.constData(), pattern.size(), true)) {
         }
         return;
-    case Kind::Drip: {
+    case Kind::Drip:
+    case Kind::EndlessDrip: {
+        const bool endless = plan_.kind == Kind::EndlessDrip;
         int64_t at = 0;
-        while (at < plan_.length && !stop_) {
-            const int64_t n = std::min<int64_t>(plan_.dripBytes, plan_.length - at);
+        while ((endless || at < plan_.length) && !stop_) {
+            const int64_t n = endless ? plan_.dripBytes : std::min<int64_t>(plan_.dripBytes, plan_.length - at);
             if (!sendAll(fd, pattern.constData() + (at % pattern.size()), n, true))
                 return;
             at += n;

@@ -25,6 +25,7 @@ public:
         Endless,       // no length, bytes until the reader hangs up
         HugeLength,    // Content-Length `length`, bytes until the reader hangs up
         Drip,          // Content-Length `length`, `dripBytes` every `dripMs`
+        EndlessDrip,   // no length, `dripBytes` every `dripMs` until the reader hangs up
         ResetMidBody,  // Content-Length `length`, `cutAfter` bytes, then a reset (RST)
     };
     struct Plan {

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <QDir>
 #include <QFileInfo>
 
@@ -501,6 +504,230 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
 INSTANTIATE_TEST_SUITE_P(Midnights, DayChangeKillLoopTest,
                          ::testing::Values(KillLoopCase{"InsideARun", false}, KillLoopCase{"AcrossAKill", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Counters that move a step ten times a second on a thread of their own (the
+// traffic's own pace) until the object goes; paused, they stand still, and
+// the steps taken are what the counters moved.
+class MovingCounters {
+public:
+    MovingCounters(NetFixture &fx, quint64 rxStep, quint64 txStep) : fx_(fx), rxStep_(rxStep), txStep_(txStep) {}
+    ~MovingCounters() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (writer_.joinable())
+            writer_.join();
+    }
+    void start() {
+        writer_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stop_) {
+                if (!paused_) {
+                    fx_.add("eth0", rxStep_, txStep_);
+                    fx_.writeDev();
+                    ++steps_;
+                }
+                wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
+            }
+        });
+    }
+    bool started() const { return writer_.joinable(); }
+    // Once it returns, no step is being written and none follows.
+    void pause() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = true;
+    }
+    void resume() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = false;
+    }
+    quint64 steps() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return steps_;
+    }
+
+private:
+    NetFixture &fx_;
+    const quint64 rxStep_, txStep_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool paused_ = false;
+    quint64 steps_ = 0;
+    std::thread writer_;
+};
+
+// Kills a process with SIGKILL the moment a file named name in folder is
+// written (as the system tells through inotify): a crash right after that
+// write, before the writer's next step.
+class KillOnWrite {
+public:
+    KillOnWrite(const QString &folder, const QString &name, pid_t pid) : name_(QFile::encodeName(name)) {
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ < 0 || ::pipe2(stop_, O_CLOEXEC) != 0 ||
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MODIFY | IN_CLOSE_WRITE) < 0)
+            return;
+        armed_ = true;
+        watcher_ = std::thread([this, pid] {
+            alignas(struct inotify_event) char buffer[4096];
+            for (;;) {
+                struct pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                    return;
+                if (fds[1].revents)
+                    return;
+                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+                for (ssize_t at = 0; n > 0 && at < n;) {
+                    const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                    if (event->len > 0 && name_ == QByteArray(event->name)) {
+                        ::kill(pid, SIGKILL);
+                        fired_ = true;
+                        return;
+                    }
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                }
+            }
+        });
+    }
+    ~KillOnWrite() {
+        if (watcher_.joinable()) {
+            [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
+            watcher_.join();
+        }
+        for (int fd : {fd_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool armed() const { return armed_; }
+    bool fired() const { return fired_; }
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    bool armed_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread watcher_;
+};
+
+} // namespace
+
+// Kills at set moments around midnight, each case its own midnight (the
+// clock moves on to the next day's last seconds while no service runs): a
+// run killed 0.1 to 0.9 s before or after midnight by its own clock, started
+// again at once or with the clock a moment behind (a clock set back), and a
+// run killed the moment the finished day's line reaches the log. After each
+// midnight, with the counters standing still, the day lines and the new day
+// add up to exactly what the counters moved, one line a day in date order.
+TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
+    struct Case {
+        const char *name;
+        int killMs;          // the kill, from midnight by the killed run's clock
+        bool killOnDayLine;  // instead: the moment the day's line is written
+        int restartBehindMs; // the restarted run's clock this far behind
+    };
+    const Case cases[] = {
+        {"0.9 s before midnight", -900, false, 0},
+        {"0.5 s before midnight", -500, false, 0},
+        {"0.1 s before midnight", -100, false, 0},
+        {"0.1 s after midnight", 100, false, 0},
+        {"0.4 s after midnight", 400, false, 0},
+        {"0.9 s after midnight", 900, false, 0},
+        {"0.4 s after midnight, the clock set back 0.6 s", 400, false, 600},
+        {"as the day's line is written, the clock set back 1.5 s", 0, true, 1500},
+    };
+    constexpr quint64 kRxStep = 1048576; // whole quarters of a MiB: the day line's decimals are exact
+    constexpr quint64 kTxStep = 262144;
+    const QDate firstDay(2024, 12, 31);
+    QDir().mkpath(env.dataFolder());
+
+    // The test's clock; each run's clock starts from it, to the millisecond.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 shiftMs = 0;
+    const QDateTime base(firstDay, QTime(23, 59, 57, 500));
+    auto clockNow = [&] { return base.addMSecs(elapsed.elapsed() + shiftMs); };
+    auto clockArgs = [&](int behindMs) {
+        return QStringList{QStringLiteral("--clock"),
+                           clockNow().addMSecs(-behindMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
+    };
+    auto waitUntilClock = [&](const QDateTime &when) { return waitFor([&] { return clockNow() >= when; }, 30000); };
+    auto expectKilled = [](ServiceProcess &p) {
+        EXPECT_EQ(p.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.process.exitCode(), SIGKILL);
+    };
+
+    MovingCounters counters(fx, kRxStep, kTxStep);
+    qint64 lastStamp = -1;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
+        SCOPED_TRACE(c.name);
+        const QDateTime midnight(firstDay.addDays(qint64(k) + 1), QTime(0, 0));
+        // The next midnight's last seconds, while nothing runs.
+        const qint64 jump = clockNow().msecsTo(midnight.addMSecs(-2500));
+        if (jump > 0)
+            shiftMs += jump;
+        {
+            ServiceProcess run(clockArgs(0));
+            ASSERT_TRUE(run.started);
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
+                << run.errors().toStdString();
+            if (!counters.started())
+                counters.start();
+            if (c.killOnDayLine) {
+                KillOnWrite killer(env.dataFolder(), trafficd::kLogFileName, pid_t(run.process.processId()));
+                ASSERT_TRUE(killer.armed()) << "inotify cannot watch " << env.dataFolder().toStdString();
+                ASSERT_TRUE(run.process.waitForFinished(30000)) << "no day line was written";
+                EXPECT_TRUE(killer.fired());
+            } else {
+                ASSERT_TRUE(waitUntilClock(midnight.addMSecs(c.killMs)));
+                ASSERT_TRUE(run.endWith(SIGKILL));
+            }
+            expectKilled(run);
+            lastStamp = stats().seconds;
+        }
+        ServiceProcess next(clockArgs(c.restartBehindMs));
+        ASSERT_TRUE(next.started);
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
+            << next.errors().toStdString();
+        ASSERT_TRUE(waitUntilClock(midnight.addMSecs(1500 + c.restartBehindMs)));
+        const QString newDay = midnight.date().toString(QStringLiteral("yyyyMMdd"));
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.marker == newDay; }, 20000))
+            << next.errors().toStdString();
+
+        // Standing still: two samples of the still counters, then the sums.
+        counters.pause();
+        const quint64 moved = counters.steps();
+        const qint64 still = stats().seconds;
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= still + 2; }, 20000))
+            << next.errors().toStdString();
+        const Stats today = stats();
+        QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), qsizetype(k) + 1) << "one line for each finished day";
+        quint64 sent = today.sent, received = today.received;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QList<QByteArray> day = lines[i].trimmed().split(';');
+            ASSERT_EQ(day.size(), 4) << lines[i].toStdString();
+            EXPECT_EQ(day[0], firstDay.addDays(i).toString("dd/MM/yyyy").toLatin1());
+            sent += quint64(day[1].toDouble() * 4 + 0.5) * 262144;
+            received += quint64(day[2].toDouble() * 4 + 0.5) * 262144;
+        }
+        EXPECT_EQ(received, moved * kRxStep) << "the day lines " << lines.join(' ').toStdString() << ", the new day "
+                                             << today.received << ", moved " << moved * kRxStep;
+        EXPECT_EQ(sent, moved * kTxStep) << "the day lines " << lines.join(' ').toStdString() << ", the new day "
+                                         << today.sent << ", moved " << moved * kTxStep;
+        counters.resume();
+        lastStamp = stats().seconds;
+        ASSERT_TRUE(next.endWith(SIGKILL));
+        expectKilled(next);
+    }
+}
 
 // The runtime folder and the live file are used only when the service's user
 // owns them and no one else may write them; otherwise the figures go to the
