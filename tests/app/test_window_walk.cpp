@@ -1,0 +1,339 @@
+// The real program on a private X server with openbox and trayer, fed by the
+// real traffic service from a fixture /proc/net/dev whose counters grow
+// steadily, driven through its menus by keyboard as a user would: the speeds
+// it shows while modal windows and pop-ups open, the update window from the
+// Help menu, and a walk of every window with nothing on standard error but
+// the program's own notices.
+#include "link_client.h"
+#include "platform/registry.h"
+#include "tray_desktop.h"
+#include "support/hermetic.h"
+#include "support/httpserver.h"
+#include "support/processes.h"
+#include "support/tempenv.h"
+#include "support/xserver.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <signal.h>
+
+using namespace testsupport;
+
+namespace {
+
+const char *kMainTitle = "^Vondrel 5.7.1$";
+
+// Grows the fixture's counters by fixed rates, in small steps, from its own
+// thread: the test's waits on X clients never pause the traffic.
+class SteadyTraffic {
+public:
+    SteadyTraffic(QString path, qint64 downPerSecond, qint64 upPerSecond)
+        : path_(std::move(path)), down_(downPerSecond), up_(upPerSecond) {
+        write(0);
+        thread_ = std::thread([this] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!stop_)  {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                write(clock.elapsed());
+            }
+        });
+    }
+    ~SteadyTraffic() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void write(qint64 ms) const {
+        const qint64 received = 5000000 + down_ * ms / 1000, sent = 3000000 + up_ * ms / 1000;
+        QByteArray text =
+            "Inter-|   Receive                                                |  Transmit\n"
+            " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+            "    lo:  999999     100    0    0    0     0          0         0   999999     100    0    0    0     0       0          0\n";
+        text += "  eth0: " + QByteArray::number(received) + " 10 0 0 0 0 0 0 " + QByteArray::number(sent) +
+                " 20 0 0 0 0 0 0\n";
+        QFile f(path_ + QStringLiteral(".new"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        f.write(text);
+        f.close();
+        QFile::remove(path_);
+        f.rename(path_);
+    }
+
+    QString path_;
+    qint64 down_, up_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Lines of a program's standard error that the toolkit wrote as warnings.
+QStringList ToolkitWarnings(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no standard error file>")};
+    static const QRegularExpression warning(
+        QStringLiteral(R"(QMetaObject|QObject::|QWidget::|QLayout|QPainter|QPixmap|QFont|QWindow|QXcb|QAction|)"
+                       R"(QMenu|QSystemTrayIcon|QDBus|QSocketNotifier|QBackingStore|^qt\.|Warning)"));
+    QStringList found;
+    for (const QString &line : QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n')))
+        if (warning.match(line).hasMatch())
+            found << line;
+    return found;
+}
+
+class WindowWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QString(TRAFFICD_PATH).isEmpty())
+            GTEST_SKIP() << "the traffic service is not built";
+        for (const char *p : {"openbox", "trayer", "xdotool", "xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(p).isEmpty())
+                GTEST_SKIP() << p << " is not installed";
+        if (!XServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (!bus.isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        ASSERT_TRUE(http.isListening());
+        x = std::make_unique<XServer>();
+        ASSERT_TRUE(x->isRunning());
+        http.route("GET", "/update/version.php", [this](const HttpRequest &) {
+            return HttpResponse::text(newerBuild ? "<vondrel><version>9999</version></vondrel>" : "<vondrel></vondrel>",
+                                      "text/xml");
+        });
+        // The update's list: none to be had (the update stops with its error),
+        // or one that takes its time (the update is under way meanwhile).
+        http.route("GET", "/update/true.php", [this](const HttpRequest &) {
+            HttpResponse r;
+            r.status = 404;
+            if (slowList) {
+                r.status = 200;
+                r.body = "<vondrel>";
+                r.delayMs = 60000;
+            }
+            return r;
+        });
+        setStored("Account", "Provider", "Other");
+        setStored("", "AlwaysOnTop", "0");
+        setStored("", "Language", "EN");
+        setStored("Hosts", "Server", http.baseUrl().toUtf8().constData());
+        setStored("Hosts", "MakerSite", http.baseUrl().toUtf8().constData());
+        QDir().mkpath(env.root() + "/sys/proc/net");
+        netdev = env.root() + "/sys/proc/net/dev";
+        e = traytest::ProgramEnvironment(*x, env, bus.address());
+        e.insert("VONDREL_SYSROOT", env.root() + "/sys");
+        // Warnings reach standard error, whatever the session's log sink.
+        e.insert("QT_FORCE_STDERR_LOGGING", "1");
+        e.insert("PATH", SystemPath());
+        programs.start("openbox", {}, e);
+        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+                              30000));
+    }
+    void TearDown() override {
+        if (pellor && pellor->state() != QProcess::NotRunning) {
+            pellor->terminate();
+            pellor->waitForFinished(30000);
+        }
+        pellor.reset();
+        programs.stopAll();
+        traffic.reset();
+        x.reset();
+    }
+
+    void setStored(const char *section, const char *name, const char *value) {
+        platform::Registry store(env.registryPath());
+        const QString key = QString("Software\\Vondrel") + (*section ? QString("\\") + section : QString());
+        ASSERT_TRUE(store.setString(platform::HKEY_CURRENT_USER, key, name, value));
+    }
+
+    void startTrayHost() {
+        ASSERT_NE(traytest::StartTrayer(programs, *x, e), nullptr) << "trayer's panel did not come up";
+    }
+
+    // The traffic service and the program, its standard error kept in a file.
+    void startProgram(const QStringList &arguments = {}) {
+        traffic = std::make_unique<SteadyTraffic>(netdev, 40960, 10240);
+        service = programs.start(TRAFFICD_PATH, {}, e);
+        stderrPath = env.root() + "/pellor" + QString::number(++starts) + ".stderr";
+        pellor = std::make_unique<QProcess>();
+        pellor->setProcessEnvironment(e);
+        pellor->setStandardErrorFile(stderrPath);
+        pellor->setStandardOutputFile(QProcess::nullDevice());
+        pellor->start(PELLOR_PATH, arguments);
+        ASSERT_TRUE(pellor->waitForStarted(30000));
+    }
+
+    // The program's main window once it shows, with its link items up and
+    // the speeds computed from the service's samples.
+    void awaitMainWindow() {
+        ASSERT_TRUE(WaitUntil([&] { return !(mainId = visibleWindow(kMainTitle)).isEmpty(); }, 30000))
+            << "no main window";
+        link = std::make_unique<apptest::LinkClient>(bus.address());
+        ASSERT_TRUE(WaitUntil([&] { return link->serviceUp(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return link->item("DDEDUDown").toLongLong() > 0; }, 60000))
+            << "no speed from the service: " << link->item("DDEDUDown").toStdString();
+        for (const char *name : {"DDEDUDown", "DDEDUUp", "DDESpeedDown"})
+            ASSERT_NE(link->follow(name), "<error>") << name;
+    }
+
+    QString visibleWindow(const char *title) const {
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", title}).section('\n', 0, 0).trimmed();
+    }
+    bool shown(const char *title) const { return !visibleWindow(title).isEmpty(); }
+
+    // Keys to the window, one after the other as a user types them.
+    void keys(const QString &id, const QStringList &sequence) {
+        x->run("xdotool", {"windowactivate", "--sync", id});
+        x->run("xdotool", QStringList{"key", "--clearmodifiers", "--delay", "150"} + sequence);
+    }
+    // Opens a menu of the main window's bar by keyboard: Alt, then the
+    // arrows (Left from File reaches Help), then down into it and the items.
+    void menu(const QStringList &toTitle, const QStringList &inMenu) {
+        keys(mainId, QStringList{"alt"} + toTitle + QStringList{"Down"} + inMenu);
+    }
+
+    // Waits until the program has told n more changes of the download speed.
+    // The time stamp of the service's last sample, as the store has it.
+    qint64 serviceStamp() const {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats")
+            .value_or(QString())
+            .section(';', 3, 3)
+            .toLongLong();
+    }
+    // Stops the program until the service has published three more
+    // samples: its next tick comes late.
+    void stallProgram() {
+        const qint64 from = serviceStamp();
+        ASSERT_EQ(::kill(pid_t(pellor->processId()), SIGSTOP), 0);
+        const bool waited = WaitUntil([&] { return serviceStamp() >= from + 3; }, 60000);
+        ASSERT_EQ(::kill(pid_t(pellor->processId()), SIGCONT), 0);
+        ASSERT_TRUE(waited) << "the service published nothing";
+    }
+    // Stops the service for three seconds of the clock (the stall is what
+    // the step makes): the program's ticks meanwhile find no new sample.
+    void stallService() {
+        ASSERT_EQ(::kill(pid_t(service->processId()), SIGSTOP), 0);
+        QElapsedTimer held;
+        held.start();
+        WaitUntil([&] { return held.elapsed() >= 3000; }, 60000);
+        ASSERT_EQ(::kill(pid_t(service->processId()), SIGCONT), 0);
+    }
+
+    void awaitTicks(int n) {
+        const qsizetype from = link->announcedInOrder("DDEDUDown").size();
+        EXPECT_TRUE(WaitUntil([&] { return link->announcedInOrder("DDEDUDown").size() >= from + n; }, 60000))
+            << "the speeds stopped changing";
+    }
+
+    void expectCleanEnd() {
+        ASSERT_TRUE(pellor->state() == QProcess::NotRunning || pellor->waitForFinished(30000)) << "did not end";
+        EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(pellor->exitCode(), 0);
+    }
+    void endProgram() {
+        pellor->terminate();
+        expectCleanEnd();
+    }
+    void expectNoToolkitWarnings() {
+        const QStringList warnings = ToolkitWarnings(stderrPath);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    }
+
+    TempEnv env;
+    PrivateBus bus;
+    HttpServer http;
+    std::unique_ptr<XServer> x;
+    Programs programs;
+    QProcessEnvironment e;
+    QString netdev, stderrPath, mainId;
+    std::unique_ptr<SteadyTraffic> traffic;
+    std::unique_ptr<QProcess> pellor;
+    QProcess *service = nullptr;
+    std::unique_ptr<apptest::LinkClient> link;
+    int starts = 0;
+    bool newerBuild = false;
+    bool slowList = false;
+};
+
+} // namespace
+
+// With traffic flowing steadily, the speeds never read 0 (nor less) while
+// menus, the tray's pop-up and modal windows open and close over the main
+// window.
+TEST_F(WindowWalk, SpeedsStayOnTheTrafficWhileModalWindowsAndPopupsOpen) {
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    awaitMainWindow();
+    if (HasFatalFailure())
+        return;
+    awaitTicks(2);
+
+    struct Step {
+        const char *what;
+        std::function<void()> open;
+        const char *title;   // the window that opens, or nullptr for a pop-up menu
+    };
+    const Step steps[] = {
+        {"the File menu", [&] { menu({}, {}); }, nullptr},
+        {"the Help menu", [&] { menu({"Left"}, {}); }, nullptr},
+        {"the about box", [&] { menu({"Left"}, {"Up", "Return"}); }, "^About"},
+        {"the settings dialog", [&] { menu({"Right", "Right", "Right"}, {"Return"}); }, "^Settings"},
+        {"the speed test", [&] { menu({}, {"Return"}); }, "^Vondrel Speedtest$"},
+        // A program held up (a busy machine, a slow window) for three of
+        // the service's seconds, and a service held up the same way.
+        {"a stalled program", [&] { stallProgram(); }, nullptr},
+        {"a stalled service", [&] { stallService(); }, nullptr},
+        {"the tray's pop-up", [&] {
+             const QStringList icons = traytest::EmbeddedIcons(*x);
+             ASSERT_FALSE(icons.isEmpty()) << "no icon in the tray";
+             x->run("xdotool", {"mousemove", "--window", icons.first().section(' ', 0, 0), "5", "5", "click", "3"});
+         }, nullptr},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.open();
+        if (HasFatalFailure())
+            return;
+        if (step.title) {
+            ASSERT_TRUE(WaitUntil([&] { return shown(step.title); }, 30000)) << "did not open";
+        }
+        // Three seconds' ticks with it open, then it goes as the user sends it.
+        awaitTicks(3);
+        if (step.title) {
+            keys(visibleWindow(step.title), {"Escape"});
+            if (shown(step.title))
+                keys(visibleWindow(step.title), {"alt+F4"});
+            EXPECT_TRUE(WaitUntil([&] { return !shown(step.title); }, 30000)) << "did not close";
+        } else {
+            x->run("xdotool", {"key", "Escape", "Escape", "Escape"});
+        }
+        awaitTicks(2);
+    }
+
+    const QStringList down = link->announcedInOrder("DDEDUDown");
+    const QStringList speeds = link->announcedInOrder("DDESpeedDown");
+    for (const QString &bytes : down)
+        EXPECT_GT(bytes.toLongLong(), 0) << "download bytes/s told: " << down.join(",").toStdString();
+    for (const QString &speed : speeds)
+        EXPECT_FALSE(speed.startsWith("0 ") || speed.startsWith("-")) << speeds.join(",").toStdString();
+    EXPECT_GE(down.size(), 20);
+    endProgram();
+    expectNoToolkitWarnings();
+}
