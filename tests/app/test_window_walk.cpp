@@ -337,3 +337,140 @@ TEST_F(WindowWalk, SpeedsStayOnTheTrafficWhileModalWindowsAndPopupsOpen) {
     endProgram();
     expectNoToolkitWarnings();
 }
+
+namespace {
+
+struct UpdateCase {
+    const char *name;
+    bool trayHost;
+    bool newerBuild;
+};
+
+class UpdateFromTheHelpMenu : public WindowWalk, public ::testing::WithParamInterface<UpdateCase> {
+protected:
+    bool mainShown() const { return visibleWindow(kMainTitle) == mainId; }
+    QString wmState(const QString &id) const {
+        static const QRegularExpression state(R"(window state: (\w+))");
+        return state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
+    }
+    // The update window as the start's check or the Help menu opened it,
+    // the main window gone meanwhile.
+    QString awaitUpdateWindow() {
+        QString id;
+        EXPECT_TRUE(WaitUntil([&] { return !(id = visibleWindow("^Vondrel Update")).isEmpty(); }, 30000))
+            << "no update window";
+        EXPECT_TRUE(WaitUntil([&] { return !mainShown(); }, 30000)) << "the main window stayed";
+        return id;
+    }
+    // The main window back, shown as a normal window.
+    void expectMainWindowBack() {
+        EXPECT_TRUE(WaitUntil([&] { return !shown("^Vondrel Update"); }, 30000)) << "the update window stayed";
+        EXPECT_TRUE(WaitUntil([&] { return mainShown(); }, 30000)) << "the main window did not come back";
+        EXPECT_EQ(wmState(mainId), QString("Normal"));
+        EXPECT_EQ(pellor->state(), QProcess::Running);
+    }
+};
+
+} // namespace
+
+// Offered only once a newer build was found; opened from the Help menu (or
+// by the start's check) it takes the main window's place, and each way it
+// ends without ending the program (the close box, Escape, an update that
+// stops with its error) brings the main window back, shown and enabled (the
+// next step opens the window from the menu again). The button in its
+// "Cancel" state, while an update is under way, ends the program.
+TEST_P(UpdateFromTheHelpMenu, TheMainWindowComesBackShownAndEnabled) {
+    const UpdateCase c = GetParam();
+    newerBuild = c.newerBuild;
+    if (c.trayHost)
+        startTrayHost();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return !http.requestsFor("/update/version.php").isEmpty(); }, 60000))
+        << "no update check";
+
+    if (!c.newerBuild) {
+        awaitMainWindow();
+        if (HasFatalFailure())
+            return;
+        awaitTicks(2);
+        // The item is offered disabled: the Help menu opens on the next one,
+        // and no update window comes.
+        menu({"Left"}, {});
+        awaitTicks(2);
+        x->run("xdotool", {"key", "Escape", "Escape", "Escape"});
+        menu({"Left"}, {"Up", "Return"});   // the about box, at the other end
+        ASSERT_TRUE(WaitUntil([&] { return shown("^About"); }, 30000));
+        EXPECT_FALSE(shown("^Vondrel Update"));
+        keys(visibleWindow("^About"), {"Escape"});
+        ASSERT_TRUE(WaitUntil([&] { return !shown("^About"); }, 30000));
+        EXPECT_TRUE(mainShown());
+        EXPECT_FALSE(shown("^Vondrel Update"));
+        endProgram();
+        expectNoToolkitWarnings();
+        return;
+    }
+
+    // The start's check shows the window: an update that finds no list ends
+    // with its error.
+    ASSERT_TRUE(WaitUntil([&] {
+        return !(mainId = x->run("xdotool", {"search", "--name", kMainTitle}).section('\n', 0, 0).trimmed()).isEmpty();
+    }, 30000)) << "no main window";
+    QString id = awaitUpdateWindow();
+    keys(id, {"Return"});
+    QString error;
+    ASSERT_TRUE(WaitUntil([&] { return !(error = visibleWindow("^Error 221$")).isEmpty(); }, 30000))
+        << "no error box";
+    keys(error, {"Return"});
+    expectMainWindowBack();
+    awaitMainWindow();
+    if (HasFatalFailure())
+        return;
+
+    struct End {
+        const char *how;
+        std::function<void(const QString &)> end;
+    };
+    const End ends[] = {
+        {"the close box", [&](const QString &w) { keys(w, {"alt+F4"}); }},
+        {"Escape", [&](const QString &w) { keys(w, {"Escape"}); }},
+        {"an update that stops with its error", [&](const QString &w) {
+             keys(w, {"Return"});
+             QString box;
+             ASSERT_TRUE(WaitUntil([&] { return !(box = visibleWindow("^Error 221$")).isEmpty(); }, 30000))
+                 << "no error box";
+             keys(box, {"Return"});
+         }},
+    };
+    for (const End &end : ends) {
+        SCOPED_TRACE(end.how);
+        menu({"Left"}, {"Return"});
+        id = awaitUpdateWindow();
+        end.end(id);
+        if (HasFatalFailure())
+            return;
+        expectMainWindowBack();
+    }
+
+    // Under way (the list takes its time), the button reads "Cancel" and
+    // ends the program.
+    slowList = true;
+    const qsizetype lists = http.requestsFor("/update/true.php").size();
+    menu({"Left"}, {"Return"});
+    id = awaitUpdateWindow();
+    keys(id, {"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return http.requestsFor("/update/true.php").size() > lists; }, 30000));
+    keys(id, {"Return"});
+    expectCleanEnd();
+    expectNoToolkitWarnings();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UpdateFromTheHelpMenu,
+                         ::testing::Values(UpdateCase{"TrayHostNewerBuild", true, true},
+                                           UpdateCase{"TrayHostNoNewerBuild", true, false},
+                                           UpdateCase{"NoTrayHostNewerBuild", false, true},
+                                           UpdateCase{"NoTrayHostNoNewerBuild", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
