@@ -474,3 +474,108 @@ INSTANTIATE_TEST_SUITE_P(Desktops, UpdateFromTheHelpMenu,
                                            UpdateCase{"NoTrayHostNewerBuild", false, true},
                                            UpdateCase{"NoTrayHostNoNewerBuild", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A walk of every window (main, graph, disk monitor, each settings page,
+// about box, speed test, the pop-up menus, a language switch there and back)
+// leaves nothing of the toolkit's warnings on standard error.
+TEST_F(WindowWalk, EveryWindowOpensAndClosesWithoutToolkitWarnings) {
+    setStored("", "DUMeter", "1");
+    setStored("", "DiskMonitor", "1");
+    // Away from the main window, so that right clicks land on them.
+    setStored("", "FormLeftfrmGraph", "9000");
+    setStored("", "FormTopfrmGraph", "6000");
+    setStored("", "FormLeftfrmDiskInfo", "9000");
+    setStored("", "FormTopfrmDiskInfo", "1500");
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    awaitMainWindow();
+    if (HasFatalFailure())
+        return;
+    QString graph, disks;
+    ASSERT_TRUE(WaitUntil([&] { return !(graph = visibleWindow("^Vondrel$")).isEmpty(); }, 30000)) << "no graph window";
+    ASSERT_TRUE(WaitUntil([&] { return !(disks = visibleWindow("^Disk Monitor$")).isEmpty(); }, 30000))
+        << "no disk monitor";
+    awaitTicks(2);
+
+    // The pop-up menus of the graph, the disk monitor and the tray icon.
+    for (const QString &id : {graph, disks, traytest::EmbeddedIcons(*x).value(0).section(' ', 0, 0)}) {
+        ASSERT_FALSE(id.isEmpty());
+        x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "3"});
+        awaitTicks(1);
+        x->run("xdotool", {"key", "Escape", "Escape"});
+    }
+
+    // Each settings page: the tree's first item, then down through every
+    // node, each opened on the way.
+    menu({"Right", "Right", "Right"}, {"Return"});
+    QString settings;
+    ASSERT_TRUE(WaitUntil([&] { return !(settings = visibleWindow("^Settings")).isEmpty(); }, 30000));
+    x->run("xdotool", {"mousemove", "--window", settings, "30", "16", "click", "1"});
+    QStringList walk{"Home"};
+    for (int i = 0; i < 30; ++i)
+        walk << "Right" << "Down";
+    keys(settings, walk);
+    awaitTicks(1);
+    keys(settings, {"Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return !shown("^Settings"); }, 30000)) << "the settings dialog stayed";
+
+    struct Dialog {
+        QStringList toTitle, inMenu;
+        const char *title;
+    };
+    for (const Dialog &d : {Dialog{{"Left"}, {"Up", "Return"}, "^About"}, Dialog{{}, {"Return"}, "^Vondrel Speedtest$"}}) {
+        SCOPED_TRACE(d.title);
+        menu(d.toTitle, d.inMenu);
+        ASSERT_TRUE(WaitUntil([&] { return shown(d.title); }, 30000)) << "did not open";
+        awaitTicks(1);
+        keys(visibleWindow(d.title), {"alt+F4"});
+        ASSERT_TRUE(WaitUntil([&] { return !shown(d.title); }, 30000)) << "did not close";
+    }
+
+    // Options, Language: Nederlands, then English again.
+    menu({"Right", "Right", "Right"}, {"Down", "Right", "Down", "Down", "Return"});
+    awaitTicks(2);
+    menu({"Right", "Right", "Right"}, {"Down", "Right", "Return"});
+    awaitTicks(2);
+
+    EXPECT_EQ(pellor->state(), QProcess::Running);
+    endProgram();
+    expectNoToolkitWarnings();
+}
+
+// The first-run wizard walked with the keyboard to its end (provider
+// "Other"), and the main window it loads, leave no toolkit warning.
+TEST_F(WindowWalk, TheWizardWalkedToItsEndLeavesNoToolkitWarnings) {
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    {
+        platform::Registry store(env.registryPath());
+        ASSERT_TRUE(store.deleteValue(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"));
+    }
+    startProgram({"/firstrun"});
+    if (HasFatalFailure())
+        return;
+    QString wizard;
+    ASSERT_TRUE(WaitUntil([&] {
+        wizard = x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).section('\n', 0, 0).trimmed();
+        return !wizard.isEmpty();
+    }, 30000)) << "no wizard";
+    EXPECT_FALSE(shown(kMainTitle));
+    // Language, provider (the last one offered is "Other"), then finish.
+    keys(wizard, {"Return", "End", "Return", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !(mainId = visibleWindow(kMainTitle)).isEmpty(); }, 30000))
+        << "the wizard did not end in the main window";
+    link = std::make_unique<apptest::LinkClient>(bus.address());
+    ASSERT_TRUE(WaitUntil([&] { return link->serviceUp(); }, 30000));
+    ASSERT_NE(link->follow("DDEDUDown"), "<error>");
+    awaitTicks(2);
+    platform::Registry store(env.registryPath());
+    EXPECT_EQ(store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider"), QString("Other"));
+    endProgram();
+    expectNoToolkitWarnings();
+}
