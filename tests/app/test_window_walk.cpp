@@ -86,7 +86,7 @@ QStringList ToolkitWarnings(const QString &path) {
         return {QStringLiteral("<no standard error file>")};
     static const QRegularExpression warning(
         QStringLiteral(R"(QMetaObject|QObject::|QWidget::|QLayout|QPainter|QPixmap|QFont|QWindow|QXcb|QAction|)"
-                       R"(QMenu|QSystemTrayIcon|QDBus|QSocketNotifier|QBackingStore|^qt\.|Warning)"));
+                       R"(QMenu|QSystemTrayIcon|QDBus|QSocketNotifier|QBackingStore|QStandardPaths|^qt\.|Warning)"));
     QStringList found;
     for (const QString &line : QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n')))
         if (warning.match(line).hasMatch())
@@ -270,10 +270,25 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Where the service's figures pass: the live file on the runtime folder, or
+// the store itself when the session has no runtime folder.
+struct SampleRoad {
+    const char *name;
+    bool runtimeFolder;
+};
+
+class SpeedsUnderModalWindows : public WindowWalk, public ::testing::WithParamInterface<SampleRoad> {};
+
+} // namespace
+
 // With traffic flowing steadily, the speeds never read 0 (nor less) while
 // menus, the tray's pop-up and modal windows open and close over the main
-// window.
-TEST_F(WindowWalk, SpeedsStayOnTheTrafficWhileModalWindowsAndPopupsOpen) {
+// window, nor after the program or the service was held up.
+TEST_P(SpeedsUnderModalWindows, SpeedsStayOnTheTraffic) {
+    if (!GetParam().runtimeFolder)
+        e.remove("XDG_RUNTIME_DIR");
     startTrayHost();
     if (HasFatalFailure())
         return;
@@ -335,8 +350,14 @@ TEST_F(WindowWalk, SpeedsStayOnTheTrafficWhileModalWindowsAndPopupsOpen) {
         EXPECT_FALSE(speed.startsWith("0 ") || speed.startsWith("-")) << speeds.join(",").toStdString();
     EXPECT_GE(down.size(), 20);
     endProgram();
-    expectNoToolkitWarnings();
+    // Without a runtime folder the toolkit says so; that notice is the session's.
+    if (GetParam().runtimeFolder)
+        expectNoToolkitWarnings();
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, SpeedsUnderModalWindows,
+                         ::testing::Values(SampleRoad{"LiveFile", true}, SampleRoad{"StoreOnly", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
