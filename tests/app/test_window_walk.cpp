@@ -142,6 +142,10 @@ protected:
                               30000));
     }
     void TearDown() override {
+        // A step that failed while it held a process stopped lets it go on.
+        for (QProcess *p : {pellor.get(), service})
+            if (p && p->state() != QProcess::NotRunning)
+                ::kill(pid_t(p->processId()), SIGCONT);
         if (pellor && pellor->state() != QProcess::NotRunning) {
             pellor->terminate();
             pellor->waitForFinished(30000);
@@ -204,7 +208,6 @@ protected:
         keys(mainId, QStringList{"alt"} + toTitle + QStringList{"Down"} + inMenu);
     }
 
-    // Waits until the program has told n more changes of the download speed.
     // The time stamp of the service's last sample, as the store has it.
     qint64 serviceStamp() const {
         platform::Registry store(env.registryPath());
@@ -232,6 +235,7 @@ protected:
         ASSERT_EQ(::kill(pid_t(service->processId()), SIGCONT), 0);
     }
 
+    // Waits until the program has told n more changes of the download speed.
     void awaitTicks(int n) {
         const qsizetype from = link->announcedInOrder("DDEDUDown").size();
         EXPECT_TRUE(WaitUntil([&] { return link->announcedInOrder("DDEDUDown").size() >= from + n; }, 60000))
