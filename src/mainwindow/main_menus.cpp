@@ -133,7 +133,8 @@ void MainMenus::Build() {
     w.mShowNetwork = checkable(w.mView, name("mShowNetwork"), QStringLiteral("Show Connection"), true);
     w.mShowWebspace = checkable(w.mView, name("mShowWebspace"), QStringLiteral("Show Webspace Statistics"), true);
     w.mShowButtons = checkable(w.mView, name("mShowButtons"), QStringLiteral("Show Buttons"), true);
-    w.mShowLogs = checkable(w.mView, name("mShowLogs"), QStringLiteral("Show Logs"));
+    // The log grid is shown as designed: its item is checked like the blocks above.
+    w.mShowLogs = checkable(w.mView, name("mShowLogs"), QStringLiteral("Show Logs"), true);
     w.mShowStatusBar = checkable(w.mView, name("mShowStatusBar"), QStringLiteral("Show Statusbar"), true);
 
     // The log window (also the log grid's pop-up).

@@ -158,10 +158,12 @@ std::optional<QByteArray> NetDevReader::read() {
             closeFile();
             return std::nullopt;
         }
-        filled += n;
-        // A read that does not fill the room has reached the end.
-        if (static_cast<size_t>(n) < room)
+        // Only a read that returns nothing has reached the end: the kernel
+        // hands its generated files out a page or so per read, whatever room
+        // is offered.
+        if (n == 0)
             break;
+        filled += n;
     }
     error_.clear();
     return QByteArray(buffer_.constData(), filled);

@@ -10,6 +10,7 @@
 #include <QDBusReply>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace apptest {
@@ -61,6 +62,15 @@ public:
         for (const QVariantList &args : changes_->emissions())
             if (args.size() == 2 && args.at(0).toString() == name)
                 texts.insert(args.at(1).toString());
+        return texts;
+    }
+
+    // The texts the program announced for a followed item, oldest first.
+    QStringList announcedInOrder(const QString &name) const {
+        QStringList texts;
+        for (const QVariantList &args : changes_->emissions())
+            if (args.size() == 2 && args.at(0).toString() == name)
+                texts << args.at(1).toString();
         return texts;
     }
 

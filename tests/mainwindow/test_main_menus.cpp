@@ -199,6 +199,26 @@ TEST_F(MenusTest, TheLogsToggleStoresEveryTimeAndTheGraphToggleOnlyShows) {
     EXPECT_TRUE(w->mLogSizeMenu->menuAction()->isVisible());
 }
 
+// The log grid is shown after the load: its View item carries the mark, so
+// its first click hides the grid (and the log button offers to show it).
+TEST_F(MenusTest, TheLogsItemIsCheckedWhileTheGridIsShown) {
+    frmMain *w = load();
+    ASSERT_FALSE(w->Grid->isHidden());
+    EXPECT_TRUE(w->mShowLogs->isChecked());
+    w->mShowLogs->trigger();
+    EXPECT_TRUE(w->Grid->isHidden());
+    EXPECT_FALSE(w->mShowLogs->isChecked());
+    EXPECT_EQ(w->cmdLogs->Caption(), QString("Show Logs"));
+    w->mShowLogs->trigger();
+    EXPECT_FALSE(w->Grid->isHidden());
+    EXPECT_TRUE(w->mShowLogs->isChecked());
+    EXPECT_EQ(w->cmdLogs->Caption(), QString("Hide Logs"));
+    // The log button keeps the item in step.
+    emit w->cmdLogs->Click();
+    EXPECT_TRUE(w->Grid->isHidden());
+    EXPECT_FALSE(w->mShowLogs->isChecked());
+}
+
 TEST_F(MenusTest, WindowTogglesGoThroughTheRegistryAndStoreTheirValue) {
     QPointer<QWidget> graph;
     forms().setWindowFactory("frmGraph", [&graph] {

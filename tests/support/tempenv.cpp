@@ -14,6 +14,8 @@ TempEnv::TempEnv() {
     QDir(dir_.path()).mkpath("data");
     QDir(dir_.path()).mkpath("config");
     QDir(dir_.path()).mkpath("runtime");
+    // A session's runtime folder is its user's alone (the toolkit warns of any other).
+    QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setEnv("VONDREL_REGISTRY", registryPath());
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("XDG_CONFIG_HOME", configHome());

@@ -4,6 +4,8 @@
 #include "netfixture.h"
 #include "support/printers.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace trafficd;
@@ -138,4 +140,22 @@ TEST(NetDevReader, ReadsTheKernelsFileWhole) {
     const auto second = reader.read(); // the same descriptor, read again
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(parseNetDev(*second).names(), s.names());
+}
+
+// The kernel hands its generated files out about a page per read: a file of
+// many pages (a machine with many adapters) is read to its end all the same.
+TEST(NetDevReader, ReadsAKernelFileOfManyPagesToItsEnd) {
+    NetDevReader reader("/proc/self/maps");
+    const auto text = reader.read();
+    if (!text)
+        GTEST_SKIP() << "no /proc/self/maps on this machine";
+    QFile whole("/proc/self/maps");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray all = whole.readAll();
+    ASSERT_GT(all.size(), 3 * 4096) << "the process's map is too small to span pages";
+    ASSERT_TRUE(text->endsWith('\n'));
+    // The last mappings (the stack and the kernel's pages) stay put between the two reads.
+    const QList<QByteArray> lines = text->trimmed().split('\n'), allLines = all.trimmed().split('\n');
+    EXPECT_GT(text->size(), 3 * 4096);
+    EXPECT_EQ(lines.last(), allLines.last());
 }
