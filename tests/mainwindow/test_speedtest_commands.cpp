@@ -110,9 +110,10 @@ struct QuietLineDesk {
     testsupport::HttpServer site;
     std::unique_ptr<core::ScopedContext> context;
     mainwindow::frmMain *main = nullptr;
+    QProcess *trafficd = nullptr;
 
-    // Everything up to the load; false (with the test failed) when a part
-    // does not come up.
+    // Everything up to the load, then the load and the minute timer
+    // shortened; fails the test when a part does not come up.
     void start(const std::function<void()> &beforeLoad) {
         env.setEnv("XDG_CACHE_HOME", env.root() + "/cache");
         env.setEnv("VONDREL_NO_SERVICE_START", "1");
@@ -120,7 +121,7 @@ struct QuietLineDesk {
         testsupport::WriteNetDev(env.root() + "/sys/proc/net/dev", 5000, 3000);
         QProcessEnvironment service = QProcessEnvironment::systemEnvironment();
         service.insert("VONDREL_SYSROOT", env.root() + "/sys");
-        programs.start(TRAFFICD_PATH, {}, service);
+        trafficd = programs.start(TRAFFICD_PATH, {}, service);
 
         QByteArray file(static_cast<int>(nettools::kTestFileBytes), Qt::Uninitialized);
         for (int i = 0; i < file.size(); ++i)
@@ -197,6 +198,13 @@ struct QuietLineDesk {
         const int now = app.IdleCounter;
         ASSERT_TRUE(WaitUntil([&] { return app.IdleCounter >= now + 3; }, 30000));
         EXPECT_EQ(runsStarted(), 1);
+
+        // The traffic service counted throughout and ends as asked.
+        ASSERT_EQ(trafficd->state(), QProcess::Running);
+        trafficd->terminate();
+        ASSERT_TRUE(trafficd->waitForFinished(30000));
+        EXPECT_EQ(trafficd->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(trafficd->exitCode(), 0);
     }
 };
 
