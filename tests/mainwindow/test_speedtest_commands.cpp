@@ -175,9 +175,10 @@ struct QuietLineDesk {
         ASSERT_TRUE(WaitUntil([&] { return app.SpeedTestIdleCounter >= 10; }, 60000))
             << "the idle count stands at " << app.IdleCounter << " and " << app.SpeedTestIdleCounter;
         EXPECT_EQ(runsStarted(), 0) << "a test before the user was idle for fifteen minutes";
+        const int before = app.IdleCounter;
         input();
-        ASSERT_TRUE(WaitUntil([&] { return app.IdleCounter == 0; }, 30000)) << "the input was not seen";
-        EXPECT_LE(app.SpeedTestIdleCounter, 1) << "the input did not start the speed test's count again";
+        ASSERT_TRUE(WaitUntil([&] { return app.IdleCounter < before; }, 30000)) << "the input was not seen";
+        EXPECT_EQ(app.SpeedTestIdleCounter, app.IdleCounter) << "the input did not start the speed test's count again";
         ASSERT_TRUE(WaitUntil([&] { return app.IdleCounter >= 8; }, 60000)) << app.IdleCounter;
         EXPECT_EQ(runsStarted(), 0) << "a test though the user gave input";
         EXPECT_TRUE(core::ctx().settings.SpeedTestLastRun.isEmpty());
