@@ -25,11 +25,13 @@ struct AppState {
     // besides the account password (see debuglog.h).
     QStringList DebugSecrets;
     // UpdateIdleCounter's memory between calls: the time of the previous
-    // call, the idle time read then (milliseconds) and the time of the last
-    // user activity seen.
+    // call, the idle time read then (milliseconds), the time of the last
+    // user activity seen and whether that activity was input the session
+    // reported (rather than a call with nothing to compare).
     QDateTime IdleLastCall;
     std::optional<std::uint64_t> IdleLastReading;
     QDateTime IdleLastActivity;
+    bool IdleLastActivityWasInput = false;
     // Idle minutes counted by the main window's speed-test timer.
     int32_t IdleCounter = 0;
     int32_t SpeedTestIdleCounter = 0;

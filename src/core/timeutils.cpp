@@ -73,21 +73,29 @@ bool IsHourInRange(const QString &fromHour, const QString &toHour) {
 void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading) {
     constexpr qint64 kReadingSlackMs = 250;
     AppState &state = ctx().app;
-    bool activity = true;
-    if (reading && state.IdleLastReading && state.IdleLastCall.isValid()) {
+    const bool compared = reading && state.IdleLastReading && state.IdleLastCall.isValid();
+    bool input = false;
+    if (compared) {
         // A clock set back counts as no time gone by.
         const qint64 sinceLastCall = std::max<qint64>(0, state.IdleLastCall.msecsTo(now));
         const qint64 expected = static_cast<qint64>(*state.IdleLastReading) + sinceLastCall;
         const qint64 tolerance = kReadingSlackMs + static_cast<qint64>(reading->resolution);
-        activity = static_cast<qint64>(reading->milliseconds) + tolerance < expected;
+        input = static_cast<qint64>(reading->milliseconds) + tolerance < expected;
     }
     state.IdleLastCall = now;
     state.IdleLastReading = reading ? std::optional<std::uint64_t>(reading->milliseconds) : std::nullopt;
-    if (activity) {
+    if (!compared || input) {
         state.IdleLastActivity = now;
+        state.IdleLastActivityWasInput = input;
         counter = 0;
     } else if (!state.IdleLastActivity.isValid() || state.IdleLastActivity.secsTo(now) >= 1) {
         ++counter;
+    } else if (state.IdleLastActivityWasInput) {
+        // Input that a call less than a second ago read: the speed-test
+        // timer advances two counters one after the other, and the second
+        // must start again as well as the first, though the reading it
+        // compares with was taken after the input.
+        counter = 0;
     }
 }
 

@@ -38,7 +38,8 @@ void UpdateIdleCounter(int32_t &counter);
 // previous call shows as an idle time that fell behind the previous one plus
 // the time between the calls, by more than the reading's resolution and a
 // quarter second for the time the readings take. The first call, and any
-// call without a reading, counts as activity.
+// call without a reading, counts as activity. A call less than a second after
+// one that read input sets its counter to 0 too (the timer's second counter).
 void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading);
 
 // Day boundaries from fromDate to toDate (times of day play no part); 0 when

@@ -2,9 +2,9 @@
 // service from a fixture /proc/net/dev, on a private X server with openbox:
 // a screenshot of the window found by its title shows the bars in the
 // chosen colour sets.
-#include "netdev_file.h"
 #include "platform/registry.h"
 #include "tray_desktop.h"
+#include "support/netdev_file.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
@@ -60,7 +60,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
     qint64 received = 5000, sent = 3000;
-    apptest::WriteNetDev(netdev, received, sent);
+    testsupport::WriteNetDev(netdev, received, sent);
 
     QProcessEnvironment e = traytest::ProgramEnvironment(x, env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
@@ -87,7 +87,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
             if (now - last >= 100) {
                 received += downPerSecond * (now - last) / 1000;
                 sent += upPerSecond * (now - last) / 1000;
-                apptest::WriteNetDev(netdev, received, sent);
+                testsupport::WriteNetDev(netdev, received, sent);
                 last = now;
             }
             return now >= end;

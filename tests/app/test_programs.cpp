@@ -2,9 +2,9 @@
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
 #include "link_client.h"
-#include "netdev_file.h"
 #include "platform/registry.h"
 #include "support/hermetic.h"
+#include "support/netdev_file.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 
@@ -113,7 +113,7 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
         GTEST_SKIP() << "the traffic service is not built";
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    apptest::WriteNetDev(netdev, 5000, 3000);
+    testsupport::WriteNetDev(netdev, 5000, 3000);
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start(TRAFFICD_PATH, {}, e);
@@ -128,7 +128,7 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
     for (const char *name : {"DDEDUDown", "DDEDUUp", "DDESpeedDown"})
         ASSERT_NE(link->follow(name), "<error>") << name;
-    apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    testsupport::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down, up, speedDown;
     // The tick sets the items one after the other: all three are awaited.
     WaitUntil([&] {
@@ -194,7 +194,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    apptest::WriteNetDev(netdev, 5000, 3000);
+    testsupport::WriteNetDev(netdev, 5000, 3000);
     QProcessEnvironment e = environment(env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     e.remove("VONDREL_NO_SERVICE_START");
@@ -212,7 +212,7 @@ TEST_F(ProgramsTest, WithoutATrafficServiceTheProgramStartsOneThatCountsForItsSt
     ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
     ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
     ASSERT_NE(link->follow("DDEDUDown"), "<error>");
-    apptest::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
+    testsupport::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
     QSet<QString> down;
     WaitUntil([&] {
         down = link->announced("DDEDUDown");
@@ -260,7 +260,7 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
         GTEST_SKIP() << "the traffic service is not built";
     QDir().mkpath(env.root() + "/sys/proc/net");
     const QString netdev = env.root() + "/sys/proc/net/dev";
-    apptest::WriteNetDev(netdev, 5000, 3000);
+    testsupport::WriteNetDev(netdev, 5000, 3000);
     {
         platform::Registry store(env.registryPath());
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Login", "jan");
@@ -272,7 +272,7 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
     QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
     ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
-    apptest::WriteNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
+    testsupport::WriteNetDev(netdev, 5000 + 2097152, 3000 + 1048576);
     ASSERT_TRUE(WaitUntil([&] { return networkStats().section(';', 2, 2) == "2097152"; }, 30000)) << networkStats().toStdString();
 
     for (const char *suffix : {"", "-wal", "-shm"})

@@ -223,6 +223,38 @@ TEST(AdvanceIdleCounter, InputBetweenTwoCallsResetsTheCounter) {
     }
 }
 
+// The speed-test timer advances two counters each minute, one call right
+// after the other: input in the minute before resets both, not only the
+// first one to read it.
+TEST(AdvanceIdleCounter, BothCountersOfOneMinuteStartAgainAtInput) {
+    ScopedContext context;
+    const QDateTime start(QDate(2026, 3, 14), QTime(13, 0));
+    struct Minute {
+        int minute;
+        long long idleMs;      // read by the first call; the second reads 4 ms more
+        int counter;           // both counters after the minute
+        int speedTestCounter;
+    };
+    std::vector<Minute> minutes = {{0, 5000, 0, 0}};
+    for (int m = 1; m <= 10; ++m)
+        minutes.push_back({m, 5000 + m * 60000LL, m, m});
+    minutes.push_back({11, 2000, 0, 0});        // input two seconds before the call
+    minutes.push_back({12, 62000, 1, 1});
+    minutes.push_back({13, 122000, 2, 2});
+    minutes.push_back({14, 400, 0, 0});         // input just before the call
+    minutes.push_back({15, 60400, 1, 1});
+    int32_t counter = 0, speedTestCounter = 0;
+    for (const Minute &m : minutes) {
+        SCOPED_TRACE(testing::Message() << "minute " << m.minute);
+        const QDateTime at = start.addSecs(m.minute * 60);
+        AdvanceIdleCounter(counter, at, platform::IdleReading{static_cast<std::uint64_t>(m.idleMs), 1});
+        AdvanceIdleCounter(speedTestCounter, at.addMSecs(4),
+                           platform::IdleReading{static_cast<std::uint64_t>(m.idleMs + 4), 1});
+        EXPECT_EQ(counter, m.counter);
+        EXPECT_EQ(speedTestCounter, m.speedTestCounter);
+    }
+}
+
 TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
     TempEnv env;
     env.setEnv("DISPLAY", "");

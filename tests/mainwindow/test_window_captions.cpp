@@ -18,6 +18,7 @@
 #include "nettools/frmupdate.h"
 #include "platform/registry.h"
 #include "quiet_main.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/coolmenu.h"
 #include "ui/coolmenu_paint.h"
@@ -30,6 +31,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -134,13 +138,18 @@ QAction *itemNamed(const QMenu *menu, const QString &name) {
 
 // A store with the provider "Other", the graph as a histogram and the disk
 // window; the main window loaded and shown.
+using Setting = std::tuple<const char *, const char *, const char *>;   // name, value, section
+
 struct ProgramSetUp {
-    ProgramSetUp() {
+    // extra: settings stored besides, before the load.
+    explicit ProgramSetUp(std::initializer_list<Setting> extra = {}) {
         for (auto [name, value, section] :
              {std::tuple{"Provider", "Other", "Account"}, {"AutoUpdate", "0", "-1"}, {"MinToTray", "0", "-1"},
               {"GraphStyle", "2", "Graph"}, {"GraphBorderStyle", "0", "Graph"}, {"GraphWindowStyle", "0", "Graph"},
               {"AlwaysOnTop", "0", "Disk"}, {"FormLeftfrmGraph", "9000", "-1"}, {"FormTopfrmGraph", "4500", "-1"},
               {"FormLeftfrmDiskInfo", "9000", "-1"}, {"FormTopfrmDiskInfo", "7500", "-1"}})
+            core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+        for (auto [name, value, section] : extra)
             core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
         forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
         forms().endProcess = [](int) {};
@@ -398,5 +407,126 @@ TEST(WindowCaptions, AnOpenMenuBarTitleShowsItsWholeCaptionInEveryLanguage) {
                     ASSERT_EQ(open.pixelColor(x + 2, y + 1).rgb(), closed.pixelColor(x, y).rgb()) << x << "," << y;
         }
         EXPECT_GE(titles, 5);
+    }
+}
+
+// ---- The tray icons' menus through a right click in a real tray host -----------
+
+namespace {
+
+// Runs an X client in the session to its end, serving events meanwhile; its
+// standard output.
+QString XClientOutput(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(30000))
+        return QString();
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000))
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The windows of this program embedded in the tray host's panel, as
+// "id x y" (x, y: the window's place on the screen), read from the window
+// tree: the panel's subtree, down to the next top-level window.
+QStringList IconsInPanel() {
+    const QString tree = XClientOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QString app = QRegularExpression::escape(QCoreApplication::applicationName());
+    const QRegularExpression iconLine(QStringLiteral(R"((0x[0-9a-f]+) .*\("%1" "%1"\)\s+\d+x\d+\+\S+\s+\+(-?\d+)\+(-?\d+))").arg(app));
+    static const QRegularExpression topLevel(QStringLiteral(R"(^\s{5}0x)"));
+    QStringList icons;
+    bool inPanel = false;
+    for (const QString &line : tree.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("\"panel\"")))
+            inPanel = true;
+        else if (inPanel && topLevel.match(line).hasMatch())
+            inPanel = false;
+        const auto m = iconLine.match(line);
+        if (inPanel && m.hasMatch())
+            icons << m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3);
+    }
+    return icons;
+}
+
+} // namespace
+
+// Right clicks on the speed and drive icons (and the usage icon) as trayer
+// embeds them, in a private X session with openbox.
+TEST(WindowCaptionsUnderX, TrayIconMenusOpenedByARightClickSpeakTheChosenLanguage) {
+    for (const char *p : {"trayer", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+            GTEST_SKIP() << p << " is not installed";
+    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInTray.*"));
+}
+
+TEST(WindowCaptionsInTray, DISABLED_SpeedDiskAndUsageIconMenusInFourLanguages) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
+    testsupport::Programs programs;
+    programs.start(QStringLiteral("trayer"),
+                   {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22"},
+                   QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] {
+            return XClientOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                .contains(QLatin1String("\"panel\""));
+        },
+        30000))
+        << "trayer did not come up";
+
+    // The speed icon and the icon of all drives, besides the usage icon.
+    ProgramSetUp program({{"DUTrayIcon", "1", "Graph"}, {"DriveTrayIconType", "1", "Disk"}, {"DriveList", "0;", "Disk"}});
+    auto *graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    ASSERT_TRUE(graph && disk);
+    graph->ActivateForm();
+    disk->ActivateForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(disk, 20000));
+    ASSERT_TRUE(forms().duIcon()->isIconShown());
+    ASSERT_EQ(program.main->DiskTrayFormCount(), 1);
+    ASSERT_TRUE(testsupport::WaitUntil([] { return IconsInPanel().size() == 3; }, 30000))
+        << IconsInPanel().join('|').toStdString() << "\n"
+        << XClientOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).toStdString();
+
+    QMenu *const trayMenu = forms().sysTray()->mPopupMenu;
+    for (const LanguageCase &l : kLanguages) {
+        SCOPED_TRACE(l.code);
+        testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
+        program.main->mOptionsLanguageSelect[l.index]->trigger();
+        ASSERT_EQ(core::GetRegSetting("Language", "-1"), l.code);
+
+        // Each icon's window in the panel, clicked with the right button:
+        // one pops the graph window's menu, one the disk window's, one the
+        // tray menu.
+        std::map<const QMenu *, int> opened;
+        for (const QString &icon : IconsInPanel()) {
+            const QString id = icon.section(' ', 0, 0);
+            SCOPED_TRACE(icon.toStdString());
+            ASSERT_TRUE(xsession::Xdotool({"mousemove", "--window", id, "5", "5", "click", "3"}));
+            QMenu *open = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup), trayMenu})
+                        if (m->isVisible())
+                            open = m;
+                    return open != nullptr;
+                },
+                20000))
+                << "no menu popped up";
+            ++opened[open];
+            const auto shown = shownTexts(open);
+            if (open == graph->mMenu)
+                ExpectTexts(shown, kGraphMenu, l.index);
+            else if (open == disk->mPopup)
+                ExpectTexts(shown, kDiskMenu, l.index);
+            else
+                ExpectTexts(shown, kSysTrayMenu, l.index);
+            ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !open->isVisible(); }, 10000));
+        }
+        EXPECT_EQ(opened[graph->mMenu], 1) << "the speed icon's right click";
+        EXPECT_EQ(opened[disk->mPopup], 1) << "the drive icon's right click";
+        EXPECT_EQ(opened[trayMenu], 1) << "the usage icon's right click";
     }
 }

@@ -49,6 +49,15 @@ bool IdleMonitorStandIn::answer(const QString &method, const QString &outSig, qu
     return bus_->call(m).type() == QDBusMessage::ReplyMessage;
 }
 
+bool IdleMonitorStandIn::answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs,
+                                         int unitMs) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                    QStringLiteral("AddMethod"));
+    m.setArguments({QString(), method, QString(), outSig,
+                    QStringLiteral("ret = max(0, int(time.time() * 1000) - %1) // %2").arg(lastInputMs).arg(unitMs)});
+    return bus_->call(m).type() == QDBusMessage::ReplyMessage;
+}
+
 IdleMonitorStandIn::~IdleMonitorStandIn() {
     if (bus_)
         QDBusConnection::disconnectFromBus(connectionName_);

@@ -26,6 +26,11 @@ public:
     bool serve(const QString &service, const QString &objectPath, const QString &interface, QString *why);
     // Makes method answer value with the D-Bus signature outSig ("t", "u").
     bool answer(const QString &method, const QString &outSig, qulonglong value);
+    // Makes method answer, at each call, the time since lastInputMs
+    // (milliseconds since the epoch) by the stand-in's clock, in whole units
+    // of unitMs: a desktop's idle time running on in real time from the
+    // user's last input.
+    bool answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs, int unitMs = 1);
 
     QDBusConnection bus() const { return *bus_; }
 

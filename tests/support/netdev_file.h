@@ -7,7 +7,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-namespace apptest {
+namespace testsupport {
 
 // Writes the file whole and renames it into place, so that the service
 // never reads half of it.
@@ -26,4 +26,4 @@ inline void WriteNetDev(const QString &path, qint64 received, qint64 sent) {
     ASSERT_TRUE(f.rename(path));
 }
 
-} // namespace apptest
+} // namespace testsupport
