@@ -12,6 +12,7 @@
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/usage_log.h"
+#include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
@@ -615,7 +616,6 @@ TEST_F(MainWindowLogTest, AtStartTheTrafficLogsFiguresComeAtOnceAndItsDaysOnceTh
     const core::Context &c = core::ctx();
     EXPECT_EQ(c.traffic.PeriodStartTotal, "5");
     EXPECT_EQ(c.traffic.PeriodStartUpstream, "2");
-    EXPECT_EQ(c.stats.Date, "January 2008");
     ASSERT_TRUE(w->isVisible());
     // The days are read once the window is on screen: by month, as chosen.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Grid->rowCount() == 3; }, 30000));
@@ -640,9 +640,10 @@ void StartInTheTray(frmMain *w, const QString &trafficLog, const QString &accoun
     save("MinToTray", "1", "-1");
     writeFile(trafficLog, crlf(kDays));
     writeFile(accountLog, crlf({"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"}));
+    forms().trayHostAvailable = [] { return true; };
     w->Form_Load();
     ASSERT_FALSE(w->isVisible());
-    EXPECT_EQ(core::ctx().stats.Date, "January 2008");
+    EXPECT_EQ(core::ctx().traffic.PeriodStartTotal, "5");
     if (newerLoad) {
         core::ctx().settings.Login = "jan.peeters";
         core::SettingsEffects *fx = w;

@@ -454,7 +454,7 @@ TEST(InetControl, AnIdleManagerGoesWithItsConnectionsButNotWithTheCookiesNorDuri
     StateLog log(inet);
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/slow"));
     ASSERT_TRUE(waitFinished(inet));
-    EXPECT_EQ(log.states.last(), InetControl::icResponseCompleted);
+    EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
     EXPECT_EQ(inet.ResponseText(), QString("slow but whole"));
     EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::NetworkManagerHeld(); }, 30000));
     platform::SetNetworkManagerIdleTime(20000);
