@@ -4,6 +4,8 @@
 //  - BM_LoadTrafficMonitorLog/N: the traffic-monitor log of N days, the last
 //    month published and the log shown grouped by month (targets: under 5 ms
 //    for ten years of days, under 1 us a row at 100 000 rows);
+//  - BM_PublishTrafficMonitorPeriod/N: the figures alone of a traffic-monitor
+//    log of N days, as the start works them out before its window shows;
 //  - BM_ScrollGraph/N: one step of the graph's scroll bar over N rows (target:
 //    under 0.2 ms, whatever N);
 //  - BM_LoadLargestLog: an account log at the size limit (16 MiB, about
@@ -167,6 +169,20 @@ void BM_LoadTrafficMonitorLog(benchmark::State &state) {
         rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadTrafficMonitorLog)->Arg(kTenYears)->Arg(kManyRows)->Unit(benchmark::kMillisecond);
+
+// What the start does before its window shows: the last month's figures
+// alone, the log view left for later.
+void BM_PublishTrafficMonitorPeriod(benchmark::State &state) {
+    BenchLog &b = bench();
+    const int rows = static_cast<int>(state.range(0));
+    b.trafficLog(rows);
+    for (auto _ : state)
+        if (!mainwindow::PublishTrafficMonitorPeriod())
+            state.SkipWithError("nothing was published");
+    state.counters["per_row"] = benchmark::Counter(
+        rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PublishTrafficMonitorPeriod)->Arg(1)->Arg(kTenYears)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollGraph(benchmark::State &state) {
     BenchLog &b = bench();

@@ -41,3 +41,10 @@ function(vondrel_tests)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VONDREL_NO_SERVICE_START=1;VONDREL_BUILD_DIR=${PROJECT_BINARY_DIR};VONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()
+
+# What the installed programs are linked with beyond their libraries.
+function(vondrel_program target)
+  if(VONDREL_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()

@@ -6,6 +6,7 @@
 #include "mainwindow/startup.h"
 #include "mainwindow/update_check.h"
 #include "platform/ahead.h"
+#include "platform/memory.h"
 #include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
@@ -13,6 +14,11 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
+
+namespace {
+constexpr int kStartOverMs = 30000;
+} // namespace
 
 int main(int argc, char **argv) {
     // The process holds account passwords: no core dump.
@@ -53,6 +59,10 @@ int main(int argc, char **argv) {
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();
+    // What the start built and dropped (the settings read, the font
+    // configuration's work, the first fetch's pages) goes back to the system
+    // once the start is over.
+    QTimer::singleShot(kStartOverMs, [] { platform::ReturnFreedMemory(); });
     const int rc = QApplication::exec();
     // The windows go while the application still exists.
     core::ctx().releaseForms();

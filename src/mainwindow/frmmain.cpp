@@ -48,6 +48,7 @@
 #include "core/timeutils.h"
 #include "core/utils.h"
 #include "stats/disk_counters.h"
+#include "ui/after_shown.h"
 #include "ui/appearance.h"
 #include "ui/docking.h"
 #include "ui/position.h"
@@ -410,7 +411,9 @@ void frmMain::Form_Load() {
     c.settingsEffects = this;
     c.status = this;
     c.monthMenu = this;
+    starting_ = true;
     core::LoadSettings();
+    starting_ = false;
     core::LoadStats();
     SetProviderValues();
     core::WriteDebugLog(QStringLiteral("Set Language..."), false, false);
@@ -478,6 +481,7 @@ void frmMain::Form_Load() {
     lang::BindWindow(du);
     // 28-30.
     RebuildVisual();
+    showLogViewWhenShown();
     tmrStart.start();
     Stats.start();
     tmrUpdate.start();
@@ -1147,7 +1151,27 @@ void frmMain::SetTimerEnabled(const QString &timerName, bool enabled) {
         }
 }
 
-void frmMain::LoadTrafficMonitorLog() { mainwindow::LoadTrafficMonitorLog(*usageLog_); }
+void frmMain::LoadTrafficMonitorLog() {
+    if (!starting_) {
+        mainwindow::LoadTrafficMonitorLog(*usageLog_);
+        return;
+    }
+    // At start the figures are needed before the window shows; the days of
+    // the log view (years of them) are read once it is on screen.
+    logViewDue_ = mainwindow::PublishTrafficMonitorPeriod();
+}
+
+void frmMain::showLogViewWhenShown() {
+    if (!logViewDue_)
+        return;
+    logViewDue_ = false;
+    const int loads = usageLog_->Loads();
+    ui::RunAfterShown(this, [this, loads] {
+        // A load that came meanwhile (a fetch, a menu) shows the newer log.
+        if (usageLog_->Loads() == loads)
+            usageLog_->LoadProviderLog(QStringLiteral("Other"));
+    });
+}
 void frmMain::LoadProviderLog(const QString &providerKey) { usageLog_->LoadProviderLog(providerKey); }
 void frmMain::SetProviderMenu(const QString &formName) {
     providers::ProviderMainItems items;

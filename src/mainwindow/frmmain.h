@@ -233,6 +233,7 @@ private:
     void buildControls();
     void Form_Unload();
     void applyCommandLineAccount();
+    void showLogViewWhenShown();
     bool anotherInstanceRunning();
 
     QString displayType_;
@@ -242,6 +243,10 @@ private:
     std::unique_ptr<providers::FrameInstall> frame_;
     bool loaded_ = false;
     bool unloading_ = false;
+    // While the load handler runs: the traffic-monitor log's figures are
+    // published at once, its view is filled once the window is on screen.
+    bool starting_ = false;
+    bool logViewDue_ = false;
     LinkService *link_ = nullptr;
     HiddenTexts *hiddenTexts_ = nullptr;
     Signatures *signatures_ = nullptr;

@@ -26,4 +26,15 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
     return true;
 }
 
+bool PublishTrafficMonitorPeriod() {
+    const LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4);
+    if (read.status != LogFileRead::Status::Complete)
+        return false;
+    const std::optional<LogTable> last = FoldLogByPeriod(read.table, QStringLiteral("1"), true);
+    if (!last)
+        return false;
+    PublishLastPeriod(*last);
+    return true;
+}
+
 } // namespace mainwindow

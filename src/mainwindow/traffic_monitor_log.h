@@ -21,4 +21,10 @@ QString TrafficMonitorLogPath();
 // nothing and leaves the view as it was; false then.
 bool LoadTrafficMonitorLog(UsageLogView &view);
 
+// The figures of LoadTrafficMonitorLog alone: the last month's sums are
+// published (the same texts, and nothing in the same cases), no view is
+// touched and no other month is summed. The start publishes them before its
+// window shows and leaves the log view for later.
+bool PublishTrafficMonitorPeriod();
+
 } // namespace mainwindow

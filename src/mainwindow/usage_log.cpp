@@ -243,7 +243,7 @@ double keptAsText(double value) {
 
 } // namespace
 
-std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode) {
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode, bool lastOnly) {
     const std::optional<int> rows = table.UpperBound(1);
     if (!rows || table.ColumnCount() < 4)
         return std::nullopt;
@@ -269,6 +269,15 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
                 return *plain;
         return vb::Val(table.Cell(c, r).value_or(QString()));
     };
+    // A row's figures added to the current period (opening it: its first row).
+    const auto addRow = [&](int r, bool opens) {
+        double values[3];
+        for (int c = 2; c <= 4; ++c)
+            values[c - 2] = cellValue(c, r);
+        for (int c = 0; c < 3; ++c)
+            sums[c] = keptAsText(opens ? values[c] : sums[c] + values[c]);
+    };
+    int lastStart = 1;
     for (int r = 1; r <= *rows; ++r) {
         if (r > table.UpperBound(2).value_or(0) || r > table.UpperBound(3).value_or(0) ||
             r > table.UpperBound(4).value_or(0))
@@ -281,20 +290,25 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
         }
         if (!label)
             return std::nullopt;
-        double values[3];
-        for (int c = 2; c <= 4; ++c)
-            values[c - 2] = cellValue(c, r);
-        if (count == 0 || *label != lastLabel) {
-            closePeriod();
+        const bool opens = count == 0 || *label != lastLabel;
+        if (opens) {
+            if (!lastOnly)
+                closePeriod();
             ++count;
             lastLabel = *label;
-            folded.SetCell(1, count, *label);
-            for (int c = 0; c < 3; ++c)
-                sums[c] = keptAsText(values[c]);
-        } else {
-            for (int c = 0; c < 3; ++c)
-                sums[c] = keptAsText(sums[c] + values[c]);
+            lastStart = r;
+            if (!lastOnly)
+                folded.SetCell(1, count, *label);
         }
+        if (!lastOnly)
+            addRow(r, opens);
+    }
+    if (lastOnly) {
+        // The last period alone: its rows summed as above.
+        count = 1;
+        folded.SetCell(1, count, lastLabel);
+        for (int r = lastStart; r <= *rows; ++r)
+            addRow(r, r == lastStart);
     }
     closePeriod();
     return folded;
@@ -369,6 +383,7 @@ void UsageLogView::ShowProviderLog(const QString &provider, LogFileRead read, st
 }
 
 void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *grouped) {
+    ++loads_;
     // 1-2. The grouping menu belongs to the traffic-monitor log only.
     if (mLogSort)
         mLogSort->menuAction()->setVisible(false);

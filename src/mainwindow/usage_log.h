@@ -85,8 +85,10 @@ std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode);
 // Folds the four-column traffic-monitor rows into runs of consecutive rows
 // with the same period label, summing columns 2, 3 and 4 (read with Val,
 // written back in the invariant form). nullopt when the table has no rows or
-// a date cannot be read.
-std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode);
+// a date cannot be read. lastOnly: the folded table holds the last period
+// alone (as its row 1), summed as in the whole fold; the other periods' labels
+// are still checked, their figures are not read.
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode, bool lastOnly = false);
 
 // mode "0" without storeLast does nothing. storeLast: publishes the last
 // period (PeriodStartTotal and UsedTotal from its total, PeriodStartUpstream
@@ -96,6 +98,7 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
 bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast);
 // The publishing of storeLast: the last period of a folded table.
 void PublishLastPeriod(const LogTable &folded);
+
 
 // The log of one window: the table it shows, the graph selection and the
 // controls it is shown in. The window owns it; controls left null are skipped.
@@ -128,8 +131,12 @@ public:
     void DrawLogGraph(int barColumn, int secondColumn, int scrollPos);
     // Moving DUScroll redraws the graph from its value.
     void ConnectScroll();
+    // How many loads have been asked of this view so far: a load queued for
+    // later is dropped when another came first.
+    int Loads() const { return loads_; }
 
 private:
+    int loads_ = 0;
     void load(const QString &provider, LogFileRead *given, LogTable *grouped);
     void layOutGrid(const LogLayout &layout);
     void fillGrid(const QString &provider);

@@ -1,4 +1,5 @@
 #include "platform/inet.h"
+#include "platform/memory.h"
 
 #include "base/codepage.h"
 
@@ -25,43 +26,104 @@ namespace {
 constexpr int kMaxRedirects = 10;
 
 QPointer<QNetworkAccessManager> g_manager;
+// The cookie store outlives the managers: one for the life of the process.
+QPointer<QNetworkCookieJar> g_cookies;
+// Counts down while the manager has no transfer left.
+QPointer<QTimer> g_idle;
 
-// Ends the manager, its connections with it, while the application object
-// still exists.
-void deleteSharedManager() { delete g_manager.data(); }
+// The TLS set-up of $VONDREL_CA_FILE, worked out once while transfers run.
+QString g_cachedCaFile;
+QSslConfiguration *g_cachedTls = nullptr;
 
-// One manager for the process: its cookie store and connection pool are
-// shared by every control and live as long as the application object.
+// Ends the manager, its connections with it, and the cookie store while the
+// application object still exists.
+void deleteSharedManager() {
+    delete g_idle.data();
+    delete g_manager.data();
+    delete g_cookies.data();
+    delete g_cachedTls;
+    g_cachedTls = nullptr;
+}
+
+// A manager without transfers goes after this long: its connections, its
+// network thread and the TLS state they hold (a parsed copy of every trusted
+// authority, about 2 MB) are no longer kept between the start's update
+// check and the next fetch. The steps of one fetch follow each other much
+// closer and share their connections.
+int g_idleManagerMs = 20000;
+constexpr int kTrimAfterReleaseMs = 5000;
+
+bool hasTransfers(const QNetworkAccessManager *manager) {
+    return !manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+void releaseIdleManager() {
+    QNetworkAccessManager *manager = g_manager;
+    if (!manager)
+        return;
+    if (hasTransfers(manager)) {
+        g_idle->start();
+        return;
+    }
+    g_manager = nullptr;
+    delete g_cachedTls;
+    g_cachedTls = nullptr;
+    g_cachedCaFile.clear();
+    manager->deleteLater();
+    // Once the manager, its network thread and their connections are gone
+    // (they go after the manager, on the way out of its thread), the memory
+    // they leave goes back to the system.
+    QTimer::singleShot(kTrimAfterReleaseMs, [] { ReturnFreedMemory(); });
+}
+
+// One manager at a time for the process: its connection pool is shared by
+// every control, and the cookie store by every manager.
 // The manager follows no redirect: the control does (see redirectTarget).
 QNetworkAccessManager *sharedManager() {
     if (!g_manager) {
+        static bool routine = false;
+        if (!routine) {
+            qAddPostRoutine(deleteSharedManager);
+            routine = true;
+        }
         g_manager = new QNetworkAccessManager;
         g_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        qAddPostRoutine(deleteSharedManager);
+        if (!g_cookies)
+            g_cookies = new QNetworkCookieJar;
+        g_manager->setCookieJar(g_cookies);
+        // The manager adopted the store; it stays when the manager goes.
+        g_cookies->setParent(nullptr);
+        if (!g_idle) {
+            g_idle = new QTimer;
+            g_idle->setSingleShot(true);
+            g_idle->setInterval(g_idleManagerMs);
+            QObject::connect(g_idle, &QTimer::timeout, releaseIdleManager);
+        }
+        QObject::connect(g_manager, &QNetworkAccessManager::finished, g_idle, [] { g_idle->start(); });
+        g_idle->start();
     }
     return g_manager;
 }
 
 // The system's authorities, plus those of $VONDREL_CA_FILE when it is set.
 QSslConfiguration sslConfiguration() {
-    static QString cachedFile;
-    static QSslConfiguration cached;
     const QString caFile = qEnvironmentVariable("VONDREL_CA_FILE");
     if (caFile.isEmpty()) {
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
         return conf;
     }
-    if (caFile != cachedFile) {
+    if (!g_cachedTls || caFile != g_cachedCaFile) {
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
         authorities += QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         conf.setCaCertificates(authorities);
         conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        cached = conf;
-        cachedFile = caFile;
+        delete g_cachedTls;
+        g_cachedTls = new QSslConfiguration(conf);
+        g_cachedCaFile = caFile;
     }
-    return cached;
+    return *g_cachedTls;
 }
 
 bool isWebAddress(const QUrl &url) {
@@ -176,6 +238,13 @@ QByteArray charsetOf(const QByteArray &contentType) {
 } // namespace
 
 QNetworkAccessManager *SharedNetworkManager() { return sharedManager(); }
+bool NetworkManagerHeld() { return g_manager; }
+
+void SetNetworkManagerIdleTime(int ms) {
+    g_idleManagerMs = ms;
+    if (g_idle)
+        g_idle->setInterval(ms);
+}
 QSslConfiguration TlsConfiguration() { return sslConfiguration(); }
 
 InetControl::InetControl(QObject *parent) : QObject(parent), timer_(new QTimer(this)) {

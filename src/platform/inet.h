@@ -170,7 +170,14 @@ private:
 // by every control; it follows no redirect itself) and the TLS set-up every
 // request carries (peers verified against the system's authorities plus
 // those of $VONDREL_CA_FILE). For other transfers that must behave alike.
+// The manager is released once it has had no transfer for twenty seconds
+// (with its connections, network thread and TLS state; the cookies stay),
+// and made again for the next: take it for each transfer, keep no pointer.
 QNetworkAccessManager *SharedNetworkManager();
 QSslConfiguration TlsConfiguration();
+// Whether a manager is held now.
+bool NetworkManagerHeld();
+// How long a manager without transfers is kept (tests shorten it).
+void SetNetworkManagerIdleTime(int ms);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "support/tempenv.h"
 #include "trafficd/trafficlog.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
@@ -171,12 +172,45 @@ TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheSh
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.what);
         tc.make();
+        EXPECT_FALSE(PublishTrafficMonitorPeriod());
+        EXPECT_EQ(published(), before());
         LoadTrafficMonitorLog(view);
         EXPECT_EQ(published(), before());
         EXPECT_EQ(view.Table, shown);
         EXPECT_EQ(grid->rowCount(), 2);
         EXPECT_EQ(grid->text(1, 1), QString("10 MB"));
         EXPECT_EQ(graph->picture(), picture);
+    }
+}
+
+TEST_F(TrafficMonitorLogTest, TheFiguresAlonePublishWhatTheWholeLoadPublishesAndLeaveTheView) {
+    // Ten years of days, a month that comes back and a log that ends on a
+    // month's first day.
+    QByteArray decade;
+    QDate day(2015, 1, 1);
+    for (int i = 0; i < 3650; ++i, day = day.addDays(1))
+        decade += day.toString("dd/MM/yyyy").toLatin1() + ';' + QByteArray::number(i % 97) + ".25;" +
+                  QByteArray::number(i % 89) + ".5;" + QByteArray::number(i % 97 + i % 89) + ".75\r\n";
+    const QByteArray logs[] = {
+        decade,
+        "30/11/2007;100;900;1000\r\n01/12/2007;10;20;30\r\n02/12/2007;1;2;3\r\n03/12/2007;0.5;0.25;0.75\r\n",
+        "30/11/2007;1;1;2\r\n01/12/2007;5;5;10\r\n15/11/2007;1.1;2.2;3.3\r\n16/11/2007;4.4;5.5;6.6\r\n",
+        "31/12/2007;1;2;3\n\n01/01/2008;0.1;0.2;0.3;extra",
+    };
+    for (const QByteArray &bytes : logs) {
+        SCOPED_TRACE(bytes.left(80).toStdString());
+        writeLog(bytes);
+        ASSERT_TRUE(LoadTrafficMonitorLog(view));
+        const Published whole = published();
+        const LogTable shown = view.Table;
+        const int rows = grid->rowCount();
+        core::Context &c = core::ctx();
+        c.traffic.PeriodStartTotal = c.traffic.PeriodStartUpstream = c.stats.UsedTotal = c.stats.UsedUpstream =
+            c.stats.Date = QString();
+        ASSERT_TRUE(PublishTrafficMonitorPeriod());
+        EXPECT_EQ(published(), whole);
+        EXPECT_EQ(view.Table, shown);
+        EXPECT_EQ(grid->rowCount(), rows);
     }
 }
 

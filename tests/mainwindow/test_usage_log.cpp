@@ -12,6 +12,8 @@
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/usage_log.h"
+#include "platform/registry.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace mainwindow;
@@ -384,6 +387,45 @@ TEST_F(UsageLogTest, MonthTotalsAreTheSumsKeptAsTextsByteForByte) {
     }
 }
 
+TEST_F(UsageLogTest, TheLastPeriodAloneIsTheWholeFoldsLastRow) {
+    struct Case {
+        const char *what;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"one day", {{"03/12/2007", "1", "2", "3"}}},
+        {"across a month", {{"30/11/2007", "100", "900", "1000"}, {"01/12/2007", "10", "20", "30"},
+                            {"02/12/2007", "0.1", "0.2", "0.3"}, {"03/12/2007", "0.7", "1e-7", "abc"}}},
+        {"a month that comes back", {{"30/11/2007", "1", "1", "2"}, {"01/12/2007", "5", "5", "10"},
+                                     {"15/11/2007", "1.1", "2.2", "3.3"}, {"16/11/2007", "4.4", "5.5", "6.6"}}},
+        {"separators of both kinds", {{"30/11/2007", "1", "1", "2"}, {"01-12-2007", "0.1", "0.2", "0.3"},
+                                      {"02/12/2007", "0.2", "0.3", "0.4"}, {"03.12.2007", "99999999999999.9", "0.05", "0.05"}}},
+        {"a year's turn", {{"31/12/2007", "1", "1", "2"}, {"01/01/2008", "1.25", "2.5", "3.75"}}},
+        {"an unreadable date before the last month", {{"01/11/2007", "1", "1", "2"}, {"last week", "1", "1", "2"},
+                                                      {"01/12/2007", "1", "1", "2"}}},
+        {"an unreadable date in the last month", {{"01/12/2007", "1", "1", "2"}, {"02/13/2007", "1", "1", "2"}}},
+        {"no rows", {}},
+    };
+    for (const Case &tc : cases) {
+        for (const char *mode : {"1", "2"}) {
+            SCOPED_TRACE(std::string(tc.what) + ", mode " + mode);
+            LogTable days;
+            days.Resize(4);
+            for (const QStringList &row : tc.rows)
+                days.AppendRow(row);
+            const auto whole = FoldLogByPeriod(days, mode);
+            const auto last = FoldLogByPeriod(days, mode, true);
+            ASSERT_EQ(last.has_value(), whole.has_value());
+            if (!whole)
+                continue;
+            const int lastRow = *whole->UpperBound(1);
+            for (int c = 1; c <= 4; ++c) {
+                EXPECT_EQ(last->UpperBound(c), 1) << c;
+                EXPECT_EQ(last->Cell(c, 1), whole->Cell(c, lastRow)) << c;
+            }
+        }
+    }
+}
+
 TEST_F(UsageLogTest, UnreadableDatesEndTheGroupingAndTheLoad) {
     LogWidgets w;
     writeFile(accountLog(), crlf({"01/05/2007;1"}));
@@ -558,6 +600,70 @@ TEST_F(MainWindowLogTest, TheWindowShowsTheAccountLogAndOffersItsFirstLine) {
     EXPECT_EQ(w->Grid->text(1, 3), QString("15 MB"));
     EXPECT_EQ(w->linkService()->item("DDELogLine"), QString("01/05/2007;1500;250;1750"));
     EXPECT_EQ(w->usageLog().Table.UpperBound(4), 2);
+}
+
+TEST_F(MainWindowLogTest, AtStartTheTrafficLogsFiguresComeAtOnceAndItsDaysOnceTheWindowIsOnScreen) {
+    const auto save = [](const char *name, const char *value, const char *section) {
+        core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+    };
+    save("Provider", "Other", "Account");
+    save("AutoUpdate", "0", "-1");
+    save("LogSort", "1", "-1");
+    save("MinToTray", "0", "-1");
+    writeFile(trafficLog(), crlf(kDays));
+    w->Form_Load();
+    // The figures the window shows from its first paint.
+    const core::Context &c = core::ctx();
+    EXPECT_EQ(c.traffic.PeriodStartTotal, "5");
+    EXPECT_EQ(c.traffic.PeriodStartUpstream, "2");
+    ASSERT_TRUE(w->isVisible());
+    // The days are read once the window is on screen: by month, as chosen.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Grid->rowCount() == 3; }, 30000));
+    const QStringList months = {"November 2007", "December 2007", "January 2008"};
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(w->Grid->text(g, 0), months[g]);
+    EXPECT_EQ(w->Grid->text(1, 3), QString("13.75 MB"));
+    EXPECT_EQ(w->usageLog().Table.UpperBound(1), 3);
+    EXPECT_TRUE(w->mLogSort->menuAction()->isVisible());
+    EXPECT_TRUE(w->mLogSortBy[1]->isChecked());
+}
+
+// A start in the tray with the traffic-monitor log; newerLoad: an account
+// log is shown before the event loop turns.
+void StartInTheTray(frmMain *w, const QString &trafficLog, const QString &accountLog, bool newerLoad) {
+    const auto save = [](const char *name, const char *value, const char *section) {
+        core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
+    };
+    save("Provider", "Other", "Account");
+    save("AutoUpdate", "0", "-1");
+    save("LogSort", "0", "-1");
+    save("MinToTray", "1", "-1");
+    writeFile(trafficLog, crlf(kDays));
+    writeFile(accountLog, crlf({"01/05/2007;1500;250;1750", "02/05/2007;10;5;15"}));
+    forms().trayHostAvailable = [] { return true; };
+    w->Form_Load();
+    ASSERT_FALSE(w->isVisible());
+    EXPECT_EQ(core::ctx().traffic.PeriodStartTotal, "5");
+    if (newerLoad) {
+        core::ctx().settings.Login = "jan.peeters";
+        core::SettingsEffects *fx = w;
+        fx->LoadProviderLog("Edpnet");
+    }
+    // Whatever the start queued has run once this comes back.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return turned; }, 30000));
+    EXPECT_EQ(w->Grid->rowCount(), newerLoad ? 2 : kDays.size());
+    EXPECT_EQ(w->Grid->text(0, 0), newerLoad ? QString("01/05/2007") : kDays[0].section(';', 0, 0));
+    EXPECT_EQ(w->Grid->text(0, 3), newerLoad ? QString("1750 MB") : QString("3 MB"));
+}
+
+TEST_F(MainWindowLogTest, AStartInTheTrayFillsTheLogViewAtTheEventLoopsFirstTurn) {
+    StartInTheTray(w, trafficLog(), accountLog(), false);
+}
+
+TEST_F(MainWindowLogTest, ALogShownBeforeTheQueuedLoadStays) {
+    StartInTheTray(w, trafficLog(), accountLog(), true);
 }
 
 TEST_F(MainWindowLogTest, TheLogButtonShowsAndHidesTheGridAndStoresTheChoice) {

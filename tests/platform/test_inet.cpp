@@ -433,6 +433,33 @@ TEST(InetControl, CookiesAreKeptForTheProcessAndSharedByEveryControl) {
     EXPECT_TRUE(server.requestsFor("/use").last().header("Cookie").contains("frameSid=abc123"));
 }
 
+TEST(InetControl, AnIdleManagerGoesWithItsConnectionsButNotWithTheCookiesNorDuringATransfer) {
+    platform::SetNetworkManagerIdleTime(200);
+    HttpServer server;
+    server.route("GET", "/set", HttpResponse::text("set").withHeader("Set-Cookie", "frameSid=idle42; Path=/"));
+    server.route("GET", "/use", HttpResponse::text("use"));
+    HttpResponse slow = HttpResponse::text("slow but whole");
+    slow.delayMs = 1500;   // far past the idle time
+    server.route("GET", "/slow", slow);
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/set"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::NetworkManagerHeld(); }, 30000));
+    // A new manager for the next transfer, with the cookies of the old one.
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/use"));
+    ASSERT_TRUE(waitFinished(inet));
+    ASSERT_EQ(server.requestsFor("/use").size(), 1);
+    EXPECT_TRUE(server.requestsFor("/use").first().header("Cookie").contains("frameSid=idle42"));
+    // A transfer that outlasts the idle time keeps its manager.
+    StateLog log(inet);
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/slow"));
+    ASSERT_TRUE(waitFinished(inet));
+    EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+    EXPECT_EQ(inet.ResponseText(), QString("slow but whole"));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::NetworkManagerHeld(); }, 30000));
+    platform::SetNetworkManagerIdleTime(20000);
+}
+
 TEST(InetControl, RedirectsAreFollowedAsABrowserDoesKeepingTheirCookies) {
     HttpServer server;
     HttpResponse found = HttpResponse::text("moved");
