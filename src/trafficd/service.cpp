@@ -425,7 +425,8 @@ void Service::writeStats() {
 void Service::publishAdapters(const QStringList &names) {
     adapterNames_ = names;
     adaptersTick_ = ticks_;
-    const std::vector<AdapterInfo> adapters = describeAdapters(names);
+    // Only the adapters that take a slot are read in full.
+    const std::vector<AdapterInfo> adapters = describeAdapters(names, kAdapterSlots);
     for (const AdapterInfo &a : adapters)
         linkTypes_.insert(a.name, a.linkType);
     // What the slots hold: read once, then known from what was written.
