@@ -14,6 +14,42 @@ cpu_ns() {
 }
 CLK_TCK=$(getconf CLK_TCK)
 
+# Threads of process $1 and their run time in nanoseconds, one "tid ns" a
+# line, from the scheduler's own count (schedstat): exact where the process
+# stat above is rounded to clock ticks (10 ms, a sixth of a minute's work of
+# a service that runs 1 ms a second).
+thread_ns() {
+  local f tid
+  for f in /proc/"$1"/task/*/schedstat; do
+    tid=${f%/schedstat}
+    read -r ns _ < "$f" 2>/dev/null && echo "${tid##*/} $ns"
+  done
+}
+
+# cpu_between START END: the CPU time in nanoseconds between two samples of
+# "stat-ns" plus thread_ns lines (see cpu_sample): the threads' exact sums
+# when the same threads ran throughout, else the process stat's difference
+# (which keeps the time of threads that ended on the way).
+cpu_sample() {
+  printf '%s\n' "$(cpu_ns "$1")"
+  thread_ns "$1"
+}
+cpu_between() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    na = split(a, la, "\n"); nb = split(b, lb, "\n")
+    coarse = lb[1] - la[1]
+    if (na != nb) { print coarse; exit }
+    for (i = 2; i <= na; i++) { split(la[i], x, " "); start[x[1]] = x[2] }
+    sum = 0
+    for (i = 2; i <= nb; i++) {
+      split(lb[i], y, " ")
+      if (!(y[1] in start)) { print coarse; exit }
+      sum += y[2] - start[y[1]]
+    }
+    printf "%.0f\n", sum
+  }'
+}
+
 # Ends the script when process $1 is gone, showing $3 (its error output)
 # under the words "$2 ended early:".
 still_running() {
@@ -48,7 +84,9 @@ measure_cpu() {
 # measure_together SECONDS NAME=PID...
 # Measures the CPU time of every named process over the same SECONDS of wall
 # time (after the warm-up) and prints each as milliseconds of CPU per second;
-# sets CPU_MS[NAME]. A process that ended on the way stops the script.
+# sets CPU_MS[NAME]. The time is the scheduler's exact count of the
+# process's threads (cpu_between). A process that ended on the way stops the
+# script.
 declare -A CPU_MS
 measure_together() {
   local seconds=$1 pair name pid t0 t1
@@ -59,14 +97,15 @@ measure_together() {
   for pair in "$@"; do
     name=${pair%%=*} pid=${pair#*=}
     kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
-    start[$name]=$(cpu_ns "$pid")
+    start[$name]=$(cpu_sample "$pid")
   done
   sleep "$seconds"
   t1=$(date +%s%N)
   for pair in "$@"; do
     name=${pair%%=*} pid=${pair#*=}
     kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
-    CPU_MS[$name]=$(awk -v c=$(($(cpu_ns "$pid") - start[$name])) -v t=$((t1 - t0)) 'BEGIN {printf "%.2f", 1000 * c / t}')
+    CPU_MS[$name]=$(awk -v c="$(cpu_between "${start[$name]}" "$(cpu_sample "$pid")")" -v t=$((t1 - t0)) \
+      'BEGIN {printf "%.3f", 1000 * c / t}')
     printf "  %-34s %7s ms of CPU per second\n" "$name" "${CPU_MS[$name]}"
   done
 }

@@ -5,7 +5,8 @@
 # As root, both run in a network namespace of their own whose interface
 # (veth0) carries a little traffic every second, both reading the kernel's
 # /proc/net/dev; "interfaces" above 1 adds that many idle interfaces less one
-# (dummy links) to the namespace. The service counts into a temporary store
+# (dummy links, or empty bridges where the kernel has no dummy driver) to the
+# namespace, and the script stops when it cannot. The service counts into a temporary store
 # with its live values on a private runtime folder, as on a desktop; bwm-ng
 # samples every second (-t 1000, plain output to nowhere). Both run over the
 # same seconds; printed: each one's CPU in milliseconds per second of wall
@@ -32,7 +33,15 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
-  for ((i = 1; i < INTERFACES; i++)); do ip link add "idle$i" type dummy && ip link set "idle$i" up; done
+  for ((i = 1; i < INTERFACES; i++)); do
+    { ip link add "idle$i" type dummy 2>/dev/null || ip link add "idle$i" type bridge; } && ip link set "idle$i" up
+  done
+  # The namespace's loopback beside the counted interfaces.
+  found=$(($(wc -l < /proc/net/dev) - 2))
+  if [ "$found" -ne $((INTERFACES + 1)) ]; then
+    echo "cannot make $INTERFACES interfaces: /proc/net/dev lists $found" >&2
+    exit 1
+  fi
 fi
 echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s."
 

@@ -108,19 +108,32 @@ bool IsPrivateLivePath(const QString &livePath, QString *why) {
     return true;
 }
 
+namespace {
+
+// Writes the slot holding value (null data: no value; at most kCapacity
+// bytes) to out, which has room for a whole slot; its length in bytes.
+qsizetype fillSlot(char *out, const char *data, qsizetype size) {
+    const quint32 length = data ? quint32(size) : kNoValue;
+    if (!data)
+        size = 0;
+    const quint64 check = slotCheck(length, data, size);
+    const quint32 zero = 0;
+    std::memcpy(out, kMagic, sizeof kMagic);
+    std::memcpy(out + 8, &length, sizeof length);
+    std::memcpy(out + 12, &zero, sizeof zero);
+    std::memcpy(out + 16, &check, sizeof check);
+    if (size > 0)
+        std::memcpy(out + LiveFile::kHeaderSize, data, size_t(size));
+    return LiveFile::kHeaderSize + size;
+}
+
+} // namespace
+
 QByteArray liveSlotBytes(const std::optional<QByteArray> &value) {
     if (value && value->size() > LiveFile::kCapacity)
         return {};
-    const qsizetype size = value ? value->size() : 0;
-    const quint32 length = value ? quint32(size) : kNoValue;
-    const quint64 check = slotCheck(length, value ? value->constData() : nullptr, size);
-    QByteArray bytes(LiveFile::kHeaderSize + size, '\0');
-    char *p = bytes.data();
-    std::memcpy(p, kMagic, sizeof kMagic);
-    std::memcpy(p + 8, &length, sizeof length);
-    std::memcpy(p + 16, &check, sizeof check);
-    if (size > 0)
-        std::memcpy(p + LiveFile::kHeaderSize, value->constData(), size_t(size));
+    QByteArray bytes(LiveFile::kSlotSize, Qt::Uninitialized);
+    bytes.resize(fillSlot(bytes.data(), value ? value->constData() : nullptr, value ? value->size() : 0));
     return bytes;
 }
 
@@ -184,6 +197,15 @@ std::optional<QByteArray> LiveFile::read(int slot) const {
 }
 
 bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *why) {
+    return value ? writeBytes(slot, QByteArrayView(*value), why) : writeSlot(slot, nullptr, 0, why);
+}
+
+bool LiveFile::writeBytes(int slot, QByteArrayView value, QString *why) {
+    // Never a null pointer for a value, even an empty one.
+    return writeSlot(slot, value.isNull() ? "" : value.data(), value.size(), why);
+}
+
+bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *why) {
     QString ignored;
     if (!why)
         why = &ignored;
@@ -191,11 +213,13 @@ bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *
         *why = QStringLiteral("no such live value");
         return false;
     }
-    const QByteArray bytes = liveSlotBytes(value);
-    if (bytes.isEmpty()) {
+    if (size > kCapacity) {
         *why = QStringLiteral("the value is longer than %1 bytes").arg(kCapacity);
         return false;
     }
+    // On the stack: a write a second allocates nothing.
+    char slotBytes[kSlotSize];
+    const QByteArray bytes = QByteArray::fromRawData(slotBytes, fillSlot(slotBytes, data, size));
     std::lock_guard lock(mutex_);
     // Deleted or replaced (the open file has no name left): make it again.
     if (fd_ >= 0) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <mutex>
@@ -56,10 +57,14 @@ public:
     // deleted or replaced, keeping what the old one held. false, with the
     // reason, when it cannot be made or written, or the value does not fit.
     bool write(int slot, const std::optional<QByteArray> &value, QString *why = nullptr);
+    // The same for a value (never none) that the caller holds as bytes.
+    bool writeBytes(int slot, QByteArrayView value, QString *why = nullptr);
     // Removes the file at the path, so that no value outlives a failed write.
     void discard();
 
 private:
+    // data null: no value.
+    bool writeSlot(int slot, const char *data, qsizetype size, QString *why);
     bool openForWriting(QString *why);
     void closeFile();
 

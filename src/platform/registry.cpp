@@ -644,20 +644,38 @@ bool Registry::setString(long root, const QString &keyPath, const QString &name,
     const char *hive = hiveName(root);
     if (!hive || !usableName(keyPath) || !usableName(name))
         return false;
-    if (const int slot = liveSlot(root, keyPath, name); slot >= 0) {
-        if (LiveFile *live = liveStore(true)) {
-            QString why;
-            if (live->write(slot, value.toUtf8(), &why))
-                return true;
-            // Full or broken: the value goes to the durable store from now
-            // on, and no stale copy may shadow it.
-            live->discard();
-            std::lock_guard lock(d->liveMutex);
-            if (!d->liveGivenUp)
-                giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written (%2)").arg(live->path(), why));
-        }
-    }
+    if (const int slot = liveSlot(root, keyPath, name); slot >= 0 && writeLive(slot, value.toUtf8()))
+        return true;
     return setStringHere(hive, keyPath, name, value);
+}
+
+int Registry::liveValueSlot(long root, const QString &keyPath, const QString &name) {
+    return usableName(keyPath) && usableName(name) ? liveSlot(root, keyPath, name) : -1;
+}
+
+bool Registry::setLiveValue(int slot, QByteArrayView utf8) {
+    if (slot < 0 || slot >= kLiveSlots)
+        return false;
+    if (writeLive(slot, utf8))
+        return true;
+    const auto &v = kLiveValues[slot];
+    return setStringHere(hiveName(v.root), QLatin1String(v.key), QLatin1String(v.name), QString::fromUtf8(utf8));
+}
+
+bool Registry::writeLive(int slot, QByteArrayView utf8) {
+    LiveFile *live = liveStore(true);
+    if (!live)
+        return false;
+    QString why;
+    if (live->writeBytes(slot, utf8, &why))
+        return true;
+    // Full or broken: the value goes to the durable store from now on, and
+    // no stale copy may shadow it.
+    live->discard();
+    std::lock_guard lock(d->liveMutex);
+    if (!d->liveGivenUp)
+        giveUpLiveStore(QStringLiteral("the live store \"%1\" cannot be written (%2)").arg(live->path(), why));
+    return false;
 }
 
 bool Registry::setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value) {

@@ -13,6 +13,7 @@
 // journal. The program and pellor-trafficd share it.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -90,6 +91,11 @@ public:
     // read-only, full: said once on standard error). A live file deleted
     // while running is made again with its values.
     static bool isLiveValue(long root, const QString &keyPath, const QString &name);
+    // For a writer of one live value every second: the value's slot, found
+    // once (-1 when the value is no live value), and the value written to
+    // it as UTF-8 bytes, as setString would write its text.
+    static int liveValueSlot(long root, const QString &keyPath, const QString &name);
+    bool setLiveValue(int slot, QByteArrayView utf8);
     // The live store's path for this store; empty without a runtime folder.
     QString livePath() const;
     // Writes the live values into this (durable) store; true when all were
@@ -101,6 +107,8 @@ public:
 
 private:
     LiveFile *liveStore(bool forWriting) const;
+    // The value into the live store; false when it has none or gave up.
+    bool writeLive(int slot, QByteArrayView utf8);
     void giveUpLiveStore(const QString &why) const;
     bool setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value);
     void open();

@@ -98,14 +98,28 @@ QString adapterType(int linkType, const QString &deviceType) {
 
 int linkTypeOf(const QString &name) { return readInt(netPath(name, "type"), -1); }
 
-std::vector<AdapterInfo> describeAdapters(const QStringList &names) {
+std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit) {
+    // The order first (one file per interface), then the rest of the first
+    // ones only.
+    std::vector<std::pair<int, qsizetype>> order; // index, place in names
+    order.reserve(static_cast<size_t>(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        order.emplace_back(readInt(netPath(names[i], "ifindex"), -1), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        if ((a.first < 0) != (b.first < 0))
+            return a.first >= 0;
+        return a.first < b.first;
+    });
+    if (limit >= 0 && qsizetype(order.size()) > limit)
+        order.resize(static_cast<size_t>(limit));
     const QHash<QString, QString> addresses = ipv4Addresses();
     std::vector<AdapterInfo> out;
-    out.reserve(static_cast<size_t>(names.size()));
-    for (const QString &name : names) {
+    out.reserve(order.size());
+    for (const auto &[index, place] : order) {
+        const QString &name = names[place];
         AdapterInfo info;
         info.name = name;
-        info.index = readInt(netPath(name, "ifindex"), -1);
+        info.index = index;
         info.hardwareAddress = readLine(netPath(name, "address"));
         info.ipv4 = addresses.value(name);
         // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
@@ -115,11 +129,6 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names) {
         info.type = adapterType(info.linkType, deviceTypeOf(name));
         out.push_back(std::move(info));
     }
-    std::stable_sort(out.begin(), out.end(), [](const AdapterInfo &a, const AdapterInfo &b) {
-        if ((a.index < 0) != (b.index < 0))
-            return a.index >= 0;
-        return a.index < b.index;
-    });
     return out;
 }
 

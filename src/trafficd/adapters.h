@@ -32,8 +32,9 @@ QString adapterType(int linkType, const QString &deviceType);
 
 // Describes the named interfaces from /sys/class/net (under the system root)
 // and the system's interface addresses, sorted by interface index (unknown
-// indexes last, in the given order).
-std::vector<AdapterInfo> describeAdapters(const QStringList &names);
+// indexes last, in the given order); the first limit of them when limit is
+// not negative (the others are then not read beyond their index).
+std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit = -1);
 
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);

@@ -5,7 +5,11 @@
 namespace trafficd {
 
 QDate ServiceClock::today() const {
-    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    // The system's clock as such: the time zone's offset is asked of Qt only
+    // now and then (below).
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 utcMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     constexpr qint64 day = 86400000;
     const qint64 localMs = utcMs + offsetSeconds_ * 1000;
     const qint64 intoDay = ((localMs % day) + day) % day;

@@ -116,6 +116,7 @@ bool kernelHasNarrowCounters() {
 
 bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDate &today) {
     state_ = std::move(state);
+    places_.clear();
     unread_.clear();
     if (!state_.day.isValid()) {
         state_.day = today;
@@ -183,14 +184,21 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             unread_.insert(name);
 
     quint64 sent = 0, received = 0;
-    for (const auto &[name, now] : sample->interfaces) {
+    const size_t count = sample->interfaces.size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto &[name, now] = sample->interfaces[i];
         quint64 drx = 0, dtx = 0;
-        const auto it = state_.last.find(name);
+        const bool inPlace = i < places_.size() && places_[i].entry->first == name;
+        auto it = inPlace ? places_[i].entry : state_.last.find(name);
+        // A counter that fell belongs to an interface made again, perhaps
+        // of another kind.
+        bool fresh = !inPlace;
         if (it != state_.last.end()) {
             drx = counterDelta(it->second.rx, now.rx, narrow_);
             dtx = counterDelta(it->second.tx, now.tx, narrow_);
             if (now.rx < it->second.rx || now.tx < it->second.tx)
-                result.discontinuity = true;
+                result.discontinuity = fresh = true;
+            it->second = now;
         } else {
             result.discontinuity = true;
             if (state_.haveBaseline && !unread_.count(name)) {
@@ -198,15 +206,22 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
                 drx = now.rx;
                 dtx = now.tx;
             }
+            it = state_.last.emplace(name, now).first;
         }
-        unread_.erase(name);
-        state_.last[name] = now;
-        const bool counted = selection.isEmpty() ? !isLoopback(name) : name == selection;
+        if (!unread_.empty())
+            unread_.erase(name);
+        if (fresh) {
+            if (i >= places_.size())
+                places_.resize(i + 1);
+            places_[i] = Place{it, isLoopback(name)};
+        }
+        const bool counted = selection.isEmpty() ? !places_[i].loopback : name == selection;
         if (counted) {
             sent += dtx;
             received += drx;
         }
     }
+    places_.resize(count);
     if (!sample->interfaces.empty())
         state_.haveBaseline = true;
     state_.sent += sent;

@@ -86,6 +86,16 @@ public:
 private:
     void rollDay(const QDate &today, Result &result);
 
+    // Where each interface of the last sample, in its order, has its entry
+    // in state_.last and whether it is a loopback: the next sample, which
+    // normally lists the same interfaces, finds them without a look-up.
+    // Dropped by begin(); the entries of state_.last are erased nowhere else.
+    struct Place {
+        std::map<QString, IfCounters>::iterator entry;
+        bool loopback = false;
+    };
+    std::vector<Place> places_;
+
     TrafficState state_;
     std::set<QString> unread_; // interfaces whose counters were never read in this run
     bool narrow_ = false;

@@ -12,6 +12,7 @@
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
+#include "trafficd/residentpages.h"
 #include "trafficd/service.h"
 
 #include <QCommandLineParser>
@@ -132,6 +133,8 @@ int main(int argc, char **argv) {
     // second and costs far less than an event loop.
     trafficd::Service service(store, *clock);
     service.start();
+    // What start-up read stays out of every second that follows.
+    trafficd::shedStartupPages();
     for (;;) {
         struct pollfd signalFd {signalPipe[0], POLLIN, 0};
         const int ready = ::poll(&signalFd, 1, static_cast<int>(service.msUntilNextTick()));

@@ -31,6 +31,8 @@ QStringList NetDevSample::names() const {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// White space as QByteArray::trimmed() sees it.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A whole decimal number of at most 64 bits.
 bool readNumber(const char *&p, const char *end, quint64 &out) {
@@ -54,9 +56,40 @@ bool readNumber(const char *&p, const char *end, quint64 &out) {
 
 } // namespace
 
+namespace {
+
+// name holds exactly the bytes [begin, end) (plain ASCII compared as is).
+bool sameName(const QString &name, const char *begin, const char *end) {
+    if (name.size() != end - begin)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(begin[i]);
+        if (c >= 0x80)
+            return name == QString::fromUtf8(begin, end - begin);
+        if (name[i].unicode() != c)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 NetDevSample parseNetDev(const QByteArray &text) {
     NetDevSample sample;
-    sample.interfaces.reserve(16);
+    parseNetDevInto(text, sample);
+    return sample;
+}
+
+void parseNetDevInto(const QByteArray &text, NetDevSample &sample) {
+    if (!sample.badLines.isEmpty())
+        sample.badLines.clear();
+    if (!sample.badNames.isEmpty())
+        sample.badNames.clear();
+    // Interfaces found so far; the entries past it are last call's.
+    size_t count = 0;
+    // Every line so far named the interface last call had in its place:
+    // no name can repeat yet.
+    bool asBefore = true;
     const char *data = text.constData();
     const char *const stop = data + text.size();
     while (data < stop) {
@@ -75,9 +108,20 @@ NetDevSample parseNetDev(const QByteArray &text) {
             continue;
 
         const char *colon = static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
+        // The name: what comes before the colon, without white space.
+        const char *nameBegin = begin;
+        const char *nameEnd = colon ? colon : begin;
+        while (nameBegin < nameEnd && isSpace(*nameBegin))
+            ++nameBegin;
+        while (nameEnd > nameBegin && isSpace(nameEnd[-1]))
+            --nameEnd;
+        const bool samePlace = colon && count < sample.interfaces.size() &&
+                               sameName(sample.interfaces[count].first, nameBegin, nameEnd);
         QString name;
-        if (colon)
-            name = QString::fromUtf8(QByteArray(begin, colon - begin).trimmed());
+        if (samePlace)
+            name = sample.interfaces[count].first;
+        else if (colon)
+            name = QString::fromUtf8(nameBegin, nameEnd - nameBegin);
         bool ok = colon && !name.isEmpty();
         quint64 fields[16] = {};
         const char *p = colon ? colon + 1 : end;
@@ -92,16 +136,33 @@ NetDevSample parseNetDev(const QByteArray &text) {
                 ok = readNumber(p, end, extra);
         }
         if (!ok) {
+            asBefore = false;
             sample.badLines << QString::fromUtf8(QByteArray(begin, std::min<qsizetype>(end - begin, 120)));
             if (!name.isEmpty() && !sample.badNames.contains(name))
                 sample.badNames << name;
             continue;
         }
-        if (sample.find(name))
-            continue;
-        sample.interfaces.emplace_back(name, IfCounters{fields[0], fields[8]});
+        if (!samePlace)
+            asBefore = false;
+        if (!asBefore) {
+            bool seen = false;
+            for (size_t i = 0; i < count && !seen; ++i)
+                seen = sample.interfaces[i].first == name;
+            if (seen)
+                continue;
+        }
+        const IfCounters counters{fields[0], fields[8]};
+        if (count < sample.interfaces.size()) {
+            auto &entry = sample.interfaces[count];
+            if (!samePlace)
+                entry.first = std::move(name);
+            entry.second = counters;
+        } else {
+            sample.interfaces.emplace_back(std::move(name), counters);
+        }
+        ++count;
     }
-    return sample;
+    sample.interfaces.resize(count);
 }
 
 NetDevReader::NetDevReader(QString path) : path_(std::move(path)), nativePath_(QFile::encodeName(path_)) {}
@@ -138,8 +199,9 @@ std::optional<QByteArray> NetDevReader::read() {
         struct statfs fs {};
         kernelFile_ = ::fstatfs(fd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
     }
-    if (buffer_.size() < 8192)
-        buffer_.resize(8192);
+    // Back to the whole room (a shrink above kept it), in place unless a
+    // copy of the last content is still held.
+    buffer_.resize(std::max<qsizetype>(buffer_.capacity(), 8192));
     qsizetype filled = 0;
     for (;;) {
         if (filled == buffer_.size()) {
@@ -165,8 +227,11 @@ std::optional<QByteArray> NetDevReader::read() {
             break;
         filled += n;
     }
-    error_.clear();
-    return QByteArray(buffer_.constData(), filled);
+    if (!error_.isEmpty())
+        error_.clear();
+    // Shrinking keeps the room; the caller's copy shares it.
+    buffer_.resize(filled);
+    return buffer_;
 }
 
 } // namespace trafficd

@@ -36,6 +36,10 @@ struct NetDevSample {
 // whole numbers, a number that does not fit 64 bits or no name is bad and
 // left out; the other lines still count.
 NetDevSample parseNetDev(const QByteArray &text);
+// The same into a sample kept from the last call: the names of interfaces
+// found in the same places as last time are kept rather than made again,
+// so the usual second allocates nothing.
+void parseNetDevInto(const QByteArray &text, NetDevSample &sample);
 
 // Keeps /proc/net/dev open and reads it again from the start on each call
 // (the kernel regenerates it on every read from offset 0). A file that was
@@ -49,7 +53,8 @@ public:
     NetDevReader &operator=(const NetDevReader &) = delete;
 
     // The current content; nullopt when the file cannot be opened or read,
-    // and errorText() then says why.
+    // and errorText() then says why. It shares the reader's buffer: let it
+    // go before the next read, which then fills the buffer in place.
     std::optional<QByteArray> read();
     QString errorText() const { return error_; }
     QString path() const { return path_; }

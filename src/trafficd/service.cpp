@@ -9,6 +9,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace trafficd {
 
@@ -26,7 +28,8 @@ QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy"
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
-      dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())) {
+      dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())),
+      statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -246,20 +249,22 @@ void Service::tick() {
         }
     }
 
-    std::optional<NetDevSample> sample;
+    // The sample of the last second, filled again in place.
+    NetDevSample *sample = nullptr;
     if (const auto text = reader_->read()) {
         settle(QStringLiteral("read"));
-        sample = parseNetDev(*text);
+        parseNetDevInto(*text, sample_);
+        sample = &sample_;
         checkSample(*sample);
     } else {
         report(QStringLiteral("read"), QStringLiteral("cannot read %1 (%2); nothing is counted until it can be read")
                                            .arg(reader_->path(), reader_->errorText()));
     }
 
-    const auto result = counter_.tick(sample ? &*sample : nullptr, selection_, today,
-                                      [this](const QString &name) { return isLoopback(name); });
+    const auto result =
+        counter_.tick(sample, selection_, today, [this](const QString &name) { return isLoopback(name); });
     if (ticks_ == 1)
-        catchUpWithPublished(sample ? &*sample : nullptr);
+        catchUpWithPublished(sample);
     if (result.dayEnded || result.discontinuity)
         saveSoon_ = true;
     if (result.dayEnded)
@@ -388,18 +393,47 @@ void Service::writeStats() {
     const TrafficState &s = counter_.state();
     if (s.day != markerDay_) {
         markerDay_ = s.day;
-        marker_ = s.day.toString(QStringLiteral("yyyyMMdd"));
+        marker_ = s.day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     }
-    const QString text = marker_ + u';' + QString::number(s.sent) + u';' + QString::number(s.received) + u';' +
-                         QString::number(timeStamp());
-    if (text != savedStats_ && writeValue(kServiceKey, kNetworkStats, text))
-        savedStats_ = text;
+    // "marker;sent;received;seconds", made in place: the text of every
+    // second costs no allocation.
+    char buffer[128];
+    char *const end = buffer + sizeof buffer;
+    const qsizetype markerSize = std::min<qsizetype>(marker_.size(), 32);
+    std::memcpy(buffer, marker_.constData(), size_t(markerSize));
+    char *p = buffer + markerSize;
+    const auto append = [&](auto number) {
+        if (p == end)
+            return; // cannot happen: the buffer holds the longest text
+        *p++ = ';';
+        p = std::to_chars(p, end, number).ptr;
+    };
+    append(s.sent);
+    append(s.received);
+    append(timeStamp());
+    const QByteArrayView text(buffer, p - buffer);
+    if (text == QByteArrayView(savedStats_))
+        return;
+    if (statsSlot_ < 0) {
+        if (writeValue(kServiceKey, kNetworkStats, QString::fromUtf8(text)))
+            savedStats_ = text.toByteArray();
+    } else if (store_.setLiveValue(statsSlot_, text)) {
+        if (!notices_.isEmpty())
+            settle(QStringLiteral("store:") + kNetworkStats);
+        // In place: the room of the last text is kept.
+        savedStats_.resize(text.size());
+        std::memcpy(savedStats_.data(), text.data(), size_t(text.size()));
+    } else {
+        report(QStringLiteral("store:") + kNetworkStats, QStringLiteral("cannot write %1 to the store %2; trying again")
+                                                             .arg(kNetworkStats, store_.path()));
+    }
 }
 
 void Service::publishAdapters(const QStringList &names) {
     adapterNames_ = names;
     adaptersTick_ = ticks_;
-    const std::vector<AdapterInfo> adapters = describeAdapters(names);
+    // Only the adapters that take a slot are read in full.
+    const std::vector<AdapterInfo> adapters = describeAdapters(names, kAdapterSlots);
     for (const AdapterInfo &a : adapters)
         linkTypes_.insert(a.name, a.linkType);
     // What the slots hold: read once, then known from what was written.

@@ -80,9 +80,11 @@ private:
     const ServiceClock &clock_;
     TrafficCounter counter_;
     std::unique_ptr<NetDevReader> reader_;
+    NetDevSample sample_; // the last one read, filled again in place
     QString selection_;
     QString dataFolder_;
     StateFile stateFile_;
+    int statsSlot_; // NetworkStats in the live store
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     // The store's change count when the settings were last read.
@@ -97,9 +99,9 @@ private:
     QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;
     QString savedState_;
-    QString savedStats_;
+    QByteArray savedStats_;
     QDate markerDay_;
-    QString marker_;
+    QByteArray marker_;
     QHash<QString, QString> notices_;
     bool loaded_ = false;
 };

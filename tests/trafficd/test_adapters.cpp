@@ -93,3 +93,23 @@ TEST(AdapterRecords, TypeFollowsTheKernelsKind) {
     for (const auto &c : cases)
         EXPECT_EQ(trafficd::adapterType(c.linkType, c.devtype), c.expected) << c.linkType << " " << c.devtype;
 }
+
+TEST(AdapterRecords, DescribingTheFirstOnesGivesTheirFullRecords) {
+    ServiceBench b;
+    for (int i = 6; i >= 1; --i)
+        b.fx.addLink(QStringLiteral("veth%1").arg(i), Link{200 - i, 1, QStringLiteral("02:00:00:00:00:0%1").arg(i),
+                                                           QString(), QString()});
+    b.fx.writeDev();
+    const QStringList names = trafficd::parseNetDev(b.fx.devText()).names();
+    const auto all = trafficd::describeAdapters(names);
+    ASSERT_EQ(qsizetype(all.size()), names.size());
+    for (const qsizetype limit : {qsizetype(0), qsizetype(3), names.size(), names.size() + 5}) {
+        SCOPED_TRACE(limit);
+        const auto first = trafficd::describeAdapters(names, limit);
+        ASSERT_EQ(qsizetype(first.size()), std::min(limit, names.size()));
+        for (size_t i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(first[i].record(), all[i].record()) << i;
+            EXPECT_EQ(first[i].linkType, all[i].linkType) << i;
+        }
+    }
+}

@@ -60,6 +60,47 @@ TEST(NetDevParse, LeavesOutBadLinesAndKeepsTheOthers) {
     }
 }
 
+TEST(NetDevParse, ASampleFilledAgainInPlaceReadsAsAFreshOne) {
+    // Each text follows the one before into the same sample: names kept in
+    // their places, moved, renamed, repeated, gone and come back.
+    const auto line = [](const char *name, int rx, int tx) {
+        return QByteArray(name) + ": " + QByteArray::number(rx) + " 1 0 0 0 0 0 0 " + QByteArray::number(tx) +
+               " 1 0 0 0 0 0 0\n";
+    };
+    const struct {
+        const char *what;
+        QByteArray text;
+    } steps[] = {
+        {"first", kHeader + line("lo", 1, 2) + line("eth0", 3, 4) + line("wlan0", 5, 6)},
+        {"same names, new counters", kHeader + line("lo", 7, 8) + line("eth0", 9, 10) + line("wlan0", 11, 12)},
+        {"one renamed", kHeader + line("lo", 7, 8) + line("eth1", 9, 10) + line("wlan0", 11, 12)},
+        {"a longer name on the same start", kHeader + line("lo", 7, 8) + line("eth10", 9, 10) + line("wlan0", 1, 2)},
+        {"two change places", kHeader + line("lo", 7, 8) + line("wlan0", 1, 2) + line("eth10", 9, 10)},
+        {"a name repeated after its place", kHeader + line("lo", 1, 1) + line("wlan0", 2, 2) + line("lo", 3, 3)},
+        {"a name repeated in a kept place", kHeader + line("lo", 1, 1) + line("lo", 2, 2) + line("eth10", 3, 3)},
+        {"a bad line before kept places", kHeader + "lo: 1 2\n" + line("lo", 4, 4) + line("eth10", 5, 5)},
+        {"one gone", kHeader + line("eth10", 6, 6)},
+        {"more than before", kHeader + line("eth10", 6, 6) + line("lo", 1, 1) + line("tun0", 2, 2)},
+        {"blanks around names", kHeader + line(" \t eth10 \v", 7, 7) + line("lo\f", 1, 1) + line("tun0", 2, 2)},
+        {"names beyond ASCII", kHeader + line("eth10", 7, 7) + line("n\xc3\xa9t", 1, 1) + line("n\xc3\xa8t", 2, 2)},
+        {"the same names beyond ASCII", kHeader + line("eth10", 8, 8) + line("n\xc3\xa9t", 3, 3) + line("n\xc3\xa8t", 4, 4)},
+        {"nothing", kHeader},
+        {"back again", kHeader + line("lo", 1, 2)},
+    };
+    NetDevSample kept;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        parseNetDevInto(step.text, kept);
+        const NetDevSample fresh = parseNetDev(step.text);
+        EXPECT_EQ(kept.names(), fresh.names());
+        ASSERT_EQ(kept.interfaces.size(), fresh.interfaces.size());
+        for (size_t i = 0; i < fresh.interfaces.size(); ++i)
+            EXPECT_EQ(kept.interfaces[i].second, fresh.interfaces[i].second) << i;
+        EXPECT_EQ(kept.badLines, fresh.badLines);
+        EXPECT_EQ(kept.badNames, fresh.badNames);
+    }
+}
+
 TEST(NetDevParse, EmptyOrHeaderOnlyTextHasNoInterfaces) {
     for (const QByteArray &text : {QByteArray(), kHeader, QByteArray("\n\n"), kHeader.left(30)}) {
         const NetDevSample s = parseNetDev(text);
@@ -89,6 +130,66 @@ TEST(CounterDelta, CountsWrapsAndRestartsWithoutDoubleCounting) {
     for (const auto &c : cases)
         EXPECT_EQ(counterDelta(c.previous, c.current, c.narrow), c.expected)
             << c.previous << " -> " << c.current << (c.narrow ? " narrow" : "");
+}
+
+TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
+    // Every adapter but loopback is counted; each second lists the
+    // interfaces in another order, with one gone, one new, and the loopback
+    // in the place a counted one had.
+    const auto sample = [](std::vector<std::pair<QString, IfCounters>> interfaces) {
+        NetDevSample s;
+        s.interfaces = std::move(interfaces);
+        return s;
+    };
+    const struct {
+        const char *what;
+        NetDevSample sample;
+        quint64 received, sent; // the day's figures after it
+    } seconds[] = {
+        {"first", sample({{"lo", {100, 100}}, {"eth0", {1000, 10}}, {"wlan0", {5000, 50}}}), 0, 0},
+        {"in order", sample({{"lo", {200, 200}}, {"eth0", {1100, 20}}, {"wlan0", {5500, 60}}}), 600, 20},
+        {"loopback moved to eth0's place",
+         sample({{"eth0", {1200, 30}}, {"lo", {300, 300}}, {"wlan0", {5600, 70}}}), 800, 40},
+        {"eth0 gone, a new one in its place", sample({{"ppp0", {7, 3}}, {"lo", {400, 400}}, {"wlan0", {5700, 80}}}),
+         907, 53},
+        {"eth0 back where lo was, counters from zero",
+         sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1058, 69},
+        {"ppp0 reset in its place", sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1070, 71},
+    };
+    const auto isLoopback = [](const QString &name) { return name == QLatin1String("lo"); };
+    const QDate day(2024, 3, 14);
+    TrafficCounter counter;
+    counter.begin(TrafficState(), QString(), day);
+    for (const auto &second : seconds) {
+        SCOPED_TRACE(second.what);
+        counter.tick(&second.sample, QString(), day, isLoopback);
+        EXPECT_EQ(counter.state().received, second.received);
+        EXPECT_EQ(counter.state().sent, second.sent);
+    }
+    // The chosen one alone, whatever its place.
+    counter.tick(&seconds[4].sample, QStringLiteral("lo"), day, isLoopback);
+    EXPECT_EQ(counter.state().received, 1070u); // lo did not move since it was last read
+    const NetDevSample moved = sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}});
+    counter.tick(&moved, QStringLiteral("lo"), day, isLoopback);
+    EXPECT_EQ(counter.state().received, 1070u + 100);
+    EXPECT_EQ(counter.state().sent, 71u + 110);
+}
+
+TEST(NetDevReader, AContentHeldAcrossAReadKeepsWhatItRead) {
+    testsupport::TempEnv env;
+    trafficdtest::NetFixture fx(env);
+    NetDevReader reader(fx.devPath());
+    fx.set("eth0", 10, 20);
+    fx.writeDev();
+    const auto held = reader.read();
+    ASSERT_TRUE(held.has_value());
+    const QByteArray copy(held->constData(), held->size());
+    fx.set("eth0", 12345678, 87654321);
+    fx.writeDev();
+    const auto next = reader.read();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(*held, copy);
+    EXPECT_EQ(*parseNetDev(*next).find("eth0"), (IfCounters{12345678, 87654321}));
 }
 
 TEST(NetDevReader, ReadsTheFileAgainAndFollowsItsReplacement) {
