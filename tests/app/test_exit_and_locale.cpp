@@ -139,6 +139,19 @@ protected:
         return x->run("xdotool", {"search", "--onlyvisible", "--class", "pellor"}).split('\n', Qt::SkipEmptyParts);
     }
 
+    // Clicks the menu bar's first title, File, on the main window id and
+    // waits until its menu is on the screen, ready for keys.
+    void openFileMenu(const QString &id) const {
+        const QStringList before = programWindows();
+        x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const QString &w : programWindows())
+                if (!before.contains(w))
+                    return true;
+            return false;
+        }, 30000)) << "the File menu did not pop up";
+    }
+
     PrivateBus bus;
     std::unique_ptr<apptest::LinkClient> link;
     std::unique_ptr<XServer> x;
@@ -200,14 +213,9 @@ TEST_F(ProgramOnDisplay, ExitFromTheFileMenuEndsCleanly) {
     ASSERT_TRUE(WaitUntil([&] { return item("DDEPath") != "<error>"; }, 30000)) << "the program does not answer";
     // The File menu is the menu bar's first; Exit its last item. The keys go
     // to the menu once it is on the screen.
-    const QStringList before = programWindows();
-    x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const QString &w : programWindows())
-            if (!before.contains(w))
-                return true;
-        return false;
-    }, 30000)) << "the File menu did not pop up";
+    openFileMenu(id);
+    if (HasFatalFailure())
+        return;
     x->run("xdotool", {"key", "Up", "Return"});
     expectCleanEnd(pellor);
 }
@@ -316,14 +324,9 @@ TEST_F(ProgramOnDisplay, SigtermInTheMiddleOfTheSpeedTestsEndlessDownloadEndsCle
     QString id;
     ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(kMainTitle)).isEmpty(); }, 30000));
     // File, then its first item, "Test Speed...".
-    const QStringList before = programWindows();
-    x->run("xdotool", {"mousemove", "--window", id, "12", "8", "click", "1"});
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const QString &w : programWindows())
-            if (!before.contains(w))
-                return true;
-        return false;
-    }, 30000)) << "the File menu did not pop up";
+    openFileMenu(id);
+    if (HasFatalFailure())
+        return;
     x->run("xdotool", {"key", "Down", "Return"});
     QString test;
     ASSERT_TRUE(WaitUntil([&] { return !(test = visibleWindow("^Vondrel Speedtest$")).isEmpty(); }, 30000))

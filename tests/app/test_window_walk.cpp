@@ -9,6 +9,7 @@
 #include "tray_desktop.h"
 #include "support/hermetic.h"
 #include "support/httpserver.h"
+#include "support/netdev_file.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
@@ -58,16 +59,10 @@ public:
 private:
     void write(qint64 ms) const {
         const qint64 received = 5000000 + down_ * ms / 1000, sent = 3000000 + up_ * ms / 1000;
-        QByteArray text =
-            "Inter-|   Receive                                                |  Transmit\n"
-            " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-            "    lo:  999999     100    0    0    0     0          0         0   999999     100    0    0    0     0       0          0\n";
-        text += "  eth0: " + QByteArray::number(received) + " 10 0 0 0 0 0 0 " + QByteArray::number(sent) +
-                " 20 0 0 0 0 0 0\n";
         QFile f(path_ + QStringLiteral(".new"));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
-        f.write(text);
+        f.write(testsupport::NetDevText(received, sent));
         f.close();
         QFile::remove(path_);
         f.rename(path_);
@@ -192,6 +187,17 @@ protected:
             ASSERT_NE(link->follow(name), "<error>") << name;
     }
 
+    // The tray host, then the service and the program, up to its main window.
+    void startDesktop() {
+        startTrayHost();
+        if (HasFatalFailure())
+            return;
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        awaitMainWindow();
+    }
+
     QString visibleWindow(const char *title) const {
         return x->run("xdotool", {"search", "--onlyvisible", "--name", title}).section('\n', 0, 0).trimmed();
     }
@@ -293,13 +299,7 @@ class SpeedsUnderModalWindows : public WindowWalk, public ::testing::WithParamIn
 TEST_P(SpeedsUnderModalWindows, SpeedsStayOnTheTraffic) {
     if (!GetParam().runtimeFolder)
         e.remove("XDG_RUNTIME_DIR");
-    startTrayHost();
-    if (HasFatalFailure())
-        return;
-    startProgram();
-    if (HasFatalFailure())
-        return;
-    awaitMainWindow();
+    startDesktop();
     if (HasFatalFailure())
         return;
     awaitTicks(2);
@@ -511,13 +511,7 @@ TEST_F(WindowWalk, EveryWindowOpensAndClosesWithoutToolkitWarnings) {
     setStored("", "FormTopfrmGraph", "6000");
     setStored("", "FormLeftfrmDiskInfo", "9000");
     setStored("", "FormTopfrmDiskInfo", "1500");
-    startTrayHost();
-    if (HasFatalFailure())
-        return;
-    startProgram();
-    if (HasFatalFailure())
-        return;
-    awaitMainWindow();
+    startDesktop();
     if (HasFatalFailure())
         return;
     QString graph, disks;

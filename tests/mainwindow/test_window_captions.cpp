@@ -172,17 +172,27 @@ TEST(WindowCaptionsUnderX, RightClickMenusSpeakTheChosenLanguage) {
     xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInX.*"));
 }
 
-TEST(WindowCaptionsInX, DISABLED_GraphDiskAndIconMenusInFourLanguages) {
-    if (!xsession::InChild())
-        GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
-    ProgramSetUp program;
-    auto *graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
-    auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+// The graph window and the disk monitor, activated as the program does and
+// on the screen.
+static void ShowGraphAndDisk(frmGraph *&graph, frmDiskInfo *&disk) {
+    graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
     ASSERT_TRUE(graph && disk);
     graph->ActivateForm();
     disk->ActivateForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(graph, 20000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(disk, 20000));
+}
+
+TEST(WindowCaptionsInX, DISABLED_GraphDiskAndIconMenusInFourLanguages) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
+    ProgramSetUp program;
+    frmGraph *graph = nullptr;
+    frmDiskInfo *disk = nullptr;
+    ShowGraphAndDisk(graph, disk);
+    if (HasFatalFailure())
+        return;
     frm_tray_harddisk driveIcon;
     driveIcon.host = program.main;
 
@@ -476,13 +486,11 @@ TEST(WindowCaptionsInTray, DISABLED_SpeedDiskAndUsageIconMenusInFourLanguages) {
 
     // The speed icon and the icon of all drives, besides the usage icon.
     ProgramSetUp program({{"DUTrayIcon", "1", "Graph"}, {"DriveTrayIconType", "1", "Disk"}, {"DriveList", "0;", "Disk"}});
-    auto *graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
-    auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
-    ASSERT_TRUE(graph && disk);
-    graph->ActivateForm();
-    disk->ActivateForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(graph, 20000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(disk, 20000));
+    frmGraph *graph = nullptr;
+    frmDiskInfo *disk = nullptr;
+    ShowGraphAndDisk(graph, disk);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(forms().duIcon()->isIconShown());
     ASSERT_EQ(program.main->DiskTrayFormCount(), 1);
     ASSERT_TRUE(testsupport::WaitUntil([] { return IconsInPanel().size() == 3; }, 30000))

@@ -11,6 +11,10 @@ int main(int argc, char **argv) {
     // find the build's programs and the system's tools, never an installed
     // or planted copy of the programs.
     qputenv("PATH", testsupport::HermeticPath().toLocal8Bit());
+    // As under CTest: a window loaded in a test starts no traffic service of
+    // its own, which would outlive the test; tests that need one start it.
+    if (!qEnvironmentVariableIsSet("VONDREL_NO_SERVICE_START"))
+        qputenv("VONDREL_NO_SERVICE_START", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
