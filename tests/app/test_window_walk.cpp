@@ -58,14 +58,7 @@ public:
 
 private:
     void write(qint64 ms) const {
-        const qint64 received = 5000000 + down_ * ms / 1000, sent = 3000000 + up_ * ms / 1000;
-        QFile f(path_ + QStringLiteral(".new"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        f.write(testsupport::NetDevText(received, sent));
-        f.close();
-        QFile::remove(path_);
-        f.rename(path_);
+        testsupport::ReplaceNetDev(path_, 5000000 + down_ * ms / 1000, 3000000 + up_ * ms / 1000);
     }
 
     QString path_;

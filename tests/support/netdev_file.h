@@ -7,6 +7,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace testsupport {
 
 // The file's text: its two heading lines, the loopback, and eth0.
@@ -20,15 +22,21 @@ inline QByteArray NetDevText(qint64 received, qint64 sent) {
     return text;
 }
 
-// Writes the file whole and renames it into place, so that the service
-// never reads half of it.
-inline void WriteNetDev(const QString &path, qint64 received, qint64 sent) {
-    QFile f(path + QStringLiteral(".new"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(NetDevText(received, sent));
+// Writes the file whole and renames it over the old one in one step, so
+// that the service never reads half of it nor finds it missing.
+inline bool ReplaceNetDev(const QString &path, qint64 received, qint64 sent) {
+    const QString staged = path + QStringLiteral(".new");
+    QFile f(staged);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = NetDevText(received, sent);
+    const bool written = f.write(text) == text.size();
     f.close();
-    ASSERT_TRUE(QFile::remove(path) || !QFile::exists(path));
-    ASSERT_TRUE(f.rename(path));
+    return written && ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+inline void WriteNetDev(const QString &path, qint64 received, qint64 sent) {
+    ASSERT_TRUE(ReplaceNetDev(path, received, sent)) << path.toStdString();
 }
 
 } // namespace testsupport
