@@ -24,6 +24,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -45,14 +47,21 @@ public:
         thread_ = std::thread([this] {
             QElapsedTimer clock;
             clock.start();
-            while (!stop_)  {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // A step every 50 ms is the traffic's own pace; a stop ends it at once.
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stopped_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+                lock.unlock();
                 write(clock.elapsed());
+                lock.lock();
             }
         });
     }
     ~SteadyTraffic() {
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
         thread_.join();
     }
 
@@ -63,7 +72,9 @@ private:
 
     QString path_;
     qint64 down_, up_;
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
     std::thread thread_;
 };
 
