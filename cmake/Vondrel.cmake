@@ -1,8 +1,17 @@
-# vondrel_library(<name> DEPS <targets...>)
+# Unity builds: the libraries' files are compiled a few at a time as one
+# file, so that the toolkit's headers are read once for each batch instead of
+# once for each file. The scripts turn it on; a developer editing one file
+# may prefer it off.
+option(VONDREL_UNITY "Compile the libraries in batches of files" OFF)
+set(VONDREL_UNITY_BATCH 8 CACHE STRING "Files in each batch of a unity build")
+
+# vondrel_library(<name> [SEPARATE] DEPS <targets...>)
 # Builds the static library vondrel_<name> from every source file of the
 # current folder (sub-folders included) and links it to its dependencies.
+# SEPARATE: its files are never batched (files that each use the same names,
+# such as the provider modules).
 function(vondrel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -13,6 +22,19 @@ function(vondrel_library name)
     set(srcs ${stub})
   endif()
   add_library(vondrel_${name} STATIC ${srcs})
+  if(VONDREL_UNITY AND NOT ARG_SEPARATE)
+    set_target_properties(vondrel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VONDREL_UNITY_BATCH})
+    # The X11 headers define words such as None and Bool as macros; files
+    # that read them are compiled alone.
+    foreach(src ${srcs})
+      if(src MATCHES "\\.cpp$")
+        file(STRINGS ${src} x11 REGEX "^#include <(X11|xcb)/")
+        if(x11)
+          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endif()
+    endforeach()
+  endif()
   target_include_directories(vondrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vondrel_${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -22,6 +44,21 @@ endfunction()
 # time to compile and runs as the same tests. Empty keeps the build type's.
 set(VONDREL_TEST_OPTIMIZE "-O1" CACHE STRING "Optimization of the test programs' own files")
 
+# The headers nearly every test file reads, precompiled once for each test
+# folder: parsing them took about half of a test file's compile.
+# With clang; g++ spends about as long loading its precompiled header as it
+# saves.
+set(vondrel_test_pch_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(vondrel_test_pch_default ON)
+endif()
+option(VONDREL_TEST_PCH "Precompile the test programs' common headers" ${vondrel_test_pch_default})
+set(VONDREL_TEST_PCH_HEADERS
+  <gtest/gtest.h> <QString> <QStringList> <QByteArray> <QObject> <QFile> <QDir> <QFileInfo> <QUrl>
+  <QTimer> <QElapsedTimer> <QTemporaryDir> <QRegularExpression> <QProcess> <QCoreApplication>
+  <QApplication> <QWidget> <QLabel> <QComboBox> <QAction> <QTest> <QSignalSpy>
+  <memory> <functional> <vector> <map> <string>)
+
 # vondrel_tests(DEPS <targets...>)
 # One test executable per test_*.cpp file of the current folder, each
 # registered with CTest under <folder>.<file>.
@@ -29,12 +66,36 @@ function(vondrel_tests)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  if(VONDREL_TEST_PCH)
+    # The folder's test programs share one precompiled header, made by a
+    # target of its own with only what they all have in common.
+    set(pch ${folder}_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp CONTENT "// precompiled header holder\n")
+    add_library(${pch} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+    target_link_libraries(${pch} PRIVATE ${ARG_DEPS} vondrel_testsupport GTest::gtest)
+    target_compile_options(${pch} PRIVATE ${VONDREL_TEST_OPTIMIZE})
+    target_precompile_headers(${pch} PRIVATE ${VONDREL_TEST_PCH_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Lets ccache hash a file that uses the precompiled header.
+      target_compile_options(${pch} PRIVATE -fpch-preprocess)
+    endif()
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+  endif()
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     set(exe ${folder}_${base})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vondrel_testsupport GTest::gtest)
     target_compile_options(${exe} PRIVATE ${VONDREL_TEST_OPTIMIZE})
+    if(VONDREL_TEST_PCH)
+      target_precompile_headers(${exe} REUSE_FROM ${pch})
+      # The generated file of moc output needs none of it.
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${exe} PRIVATE -fpch-preprocess)
+      endif()
+    endif()
     add_test(NAME ${folder}.${base} COMMAND ${exe})
     set_tests_properties(${folder}.${base} PROPERTIES
       TIMEOUT 600

@@ -72,36 +72,48 @@ generate_locales() {
 # Quiet when all goes well: the build's output shows only when it fails, and
 # only its warnings show when it succeeds (nothing at all when nothing was to do).
 quiet_build() {
-  local log status=0
-  log=$(mktemp)
-  "$@" >"$log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ]; then
-    cat "$log" >&2
-  else
-    grep -E '(warning:|CMake Warning)' "$log" >&2 || true
-  fi
-  rm -f "$log"
-  return "$status"
-}
-
-# Configures build/ (the one configuration run.sh and test.sh share) and
-# builds the targets named, everything when none is. A configured build/ is
-# not configured again: the build itself does that when a CMake file changed.
-build() {
-  if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
-    quiet_build cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
-  fi
+  configure_tree "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
   quiet_build cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
 
+# Configures tree $1 with Ninja and the options after it, unless it already is
+# (a tree left by an older configuration with another generator is made anew).
+# The libraries are compiled in batches: the scripts build from scratch far
+# more often than they rebuild one file.
+configure_tree() {
+  local dir=$1
+  shift
+  local cache=$dir/CMakeCache.txt
+  if [ -f "$cache" ] && grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" &&
+     grep -qx 'VONDREL_SCRIPTS_CONFIGURATION:STRING=2' "$cache"; then
+    return 0
+  fi
+  rm -rf "$cache" "$dir/CMakeFiles"
+  quiet_build cmake -G Ninja -S "$ROOT" -B "$dir" -DVONDREL_UNITY=ON \
+    -DVONDREL_SCRIPTS_CONFIGURATION:STRING=2 "$@"
+}
+
+# How many tests run at once: most of a test's time is spent waiting for the
+# programs and servers it drives, so a machine with few cores runs a few more
+# than it has.
+test_jobs() {
+  local n
+  n=$(nproc)
+  [ "$n" -ge 4 ] || n=4
+  echo "$n"
+}
+
 # The check build: clang, everything with -fsanitize=address,undefined, the
 # fuzz targets with libFuzzer.
 build_checks() {
-  # -O1: the checks need no speed, and the build takes far less time.
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVONDREL_FUZZ=ON \
-    -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-10}" >/dev/null
+  # -O1 for the programs' code, -O0 for the tests' own: the checks need no
+  # speed, and the build takes far less time.
+  CC=clang CXX=clang++ configure_tree "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVONDREL_TEST_OPTIMIZE=-O0 -DVONDREL_FUZZ=ON \
+    -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-10}"
+  grep -qx "VONDREL_FUZZ_SECONDS:STRING=${VONDREL_FUZZ_SECONDS:-10}" "$CHECK_DIR/CMakeCache.txt" ||
+    quiet_build cmake "$CHECK_DIR" -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-10}"
   cmake --build "$CHECK_DIR" --parallel "$(nproc)"
 }

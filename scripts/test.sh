@@ -10,11 +10,11 @@ install_packages
 generate_locales
 build
 status=0
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@") || status=1
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(test_jobs)" --timeout 600 "$@") || status=1
 if [ "${VONDREL_TEST_CHECKS:-1}" != 0 ]; then
   build_checks
   # Leaks are not counted: the toolkit keeps its caches to the process's end.
   (cd "$CHECK_DIR" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@") || status=1
+     ctest --output-on-failure --parallel "$(test_jobs)" --timeout 900 "$@") || status=1
 fi
 exit $status

@@ -13,7 +13,7 @@ namespace {
 
 using U = UsageStats;
 
-const std::array kStats{
+const std::array kStatDefs{
     UsageStatDef{"Total", "0", "0", "99999", 0, &U::Total},
     UsageStatDef{"Upstream", "0", "0", "99999", 0, &U::Upstream},
     UsageStatDef{"Downstream", "0", "0", "99999", 0, &U::Downstream},
@@ -40,12 +40,12 @@ const std::array kStats{
     UsageStatDef{"PeriodPercentage", "0", "0", "100", 0, &U::PeriodPercentage},
 };
 
-void Trace(const QString &text, bool separatorBefore = false) { WriteDebugLog(text, false, separatorBefore); }
+void traceStats(const QString &text, bool separatorBefore = false) { WriteDebugLog(text, false, separatorBefore); }
 
 void ReadStats(std::size_t from, std::size_t to) {
     Context &c = ctx();
     for (std::size_t i = from; i <= to; ++i) {
-        const UsageStatDef &def = kStats[i - 1];
+        const UsageStatDef &def = kStatDefs[i - 1];
         if (def.volume) {
             // The text check below takes a single character other than "0"
             // and "1" for no valid text; a volume of one digit is a figure.
@@ -107,19 +107,19 @@ void Save(const std::array<SavedStat, N> &order) {
 
 } // namespace
 
-std::span<const UsageStatDef> UsageStatsCatalogue() { return kStats; }
+std::span<const UsageStatDef> UsageStatsCatalogue() { return kStatDefs; }
 
 void LoadStats() {
-    Trace(QStringLiteral("START Load Stats"), true);
-    Trace(QStringLiteral("--- Percentage Info..."));
+    traceStats(QStringLiteral("START Load Stats"), true);
+    traceStats(QStringLiteral("--- Percentage Info..."));
     ReadStats(1, 4);
-    Trace(QStringLiteral("--- Data Info..."));
+    traceStats(QStringLiteral("--- Data Info..."));
     ReadStats(5, 17);
-    Trace(QStringLiteral("--- Website Info..."));
+    traceStats(QStringLiteral("--- Website Info..."));
     ReadStats(18, 21);
-    Trace(QStringLiteral("--- Period Info..."));
+    traceStats(QStringLiteral("--- Period Info..."));
     ReadStats(22, 24);
-    Trace(QStringLiteral("END Load Stats"));
+    traceStats(QStringLiteral("END Load Stats"));
 }
 
 void ResetStats() {

@@ -10,7 +10,7 @@ namespace {
 #define ROW(c, i, en, fr, nl, de) WizardTextRow{c, i, Texts(en, fr, nl, de)}
 #define SAME(c, i, text) WizardTextRow{c, i, Texts(text, text, text, text)}
 
-constexpr int X = -1;
+constexpr int kNotInArray = -1;
 
 // The terms in English; German shows them too.
 #define TERMS_EN                                                                                                      \
@@ -19,24 +19,24 @@ constexpr int X = -1;
     "making one. By pressing the \"Finish\" button you declare that you have read these terms and agree to them."
 
 const auto kStepTexts = std::to_array<WizardTextRow>({
-    ROW("lblProviderEnter", X,
+    ROW("lblProviderEnter", kNotInArray,
         "&Select your provider. If it does not appear, select \"Other\" at the bottom of the list.",
         "&Choisissez votre fournisseur. s'il n'apparaît pas, choisissez \"Other\" au fond de la liste.",
         "&Selecteer uw provider. Als deze niet voorkomt, selecteer dan \"Other\" onderaan de lijst.",
         "&Select your provider. If it does not appear, select \"Other\" at the bottom of the list."),
-    ROW("lblAccountEnter", X, "Enter the login and password you use to log in at your providers website.",
+    ROW("lblAccountEnter", kNotInArray, "Enter the login and password you use to log in at your providers website.",
         "Entrez le login et le mot de passe que vous employez pour accesez votre fournisseur.",
         "Geef het login en paswoord in waarmee u aanmeldt op de website van uw provider.",
         "Enter the login and password you use to log in at your providers website."),
-    ROW("lblTypeEnter", X, "&Select your subscription.", "&Selectez vous abonnement.", "&Selecteer uw abonnement.",
+    ROW("lblTypeEnter", kNotInArray, "&Select your subscription.", "&Selectez vous abonnement.", "&Selecteer uw abonnement.",
         "&Select your subscription."),
-    ROW("lblLogin", X, "&Login", "&Login", "&Login", "&Login"),
-    ROW("lblPassword", X, "&Password", "&Mot de passe", "&Paswoord", "&Password"),
-    ROW("cmdNext", X, "&Next", "&Après", "&Volgende", "&Next"),
-    ROW("cmdDonate", X, "Please consider &donating! Click here to learn more...",
+    ROW("lblLogin", kNotInArray, "&Login", "&Login", "&Login", "&Login"),
+    ROW("lblPassword", kNotInArray, "&Password", "&Mot de passe", "&Paswoord", "&Password"),
+    ROW("cmdNext", kNotInArray, "&Next", "&Après", "&Volgende", "&Next"),
+    ROW("cmdDonate", kNotInArray, "Please consider &donating! Click here to learn more...",
         "Considérez de &donner! Cliquetez ici pour apprendre...", "Overweeg een &donatie! Klik hier voor meer info...",
         "Please consider &donating! Click here to learn more..."),
-    ROW("lblDonate", X, TERMS_EN,
+    ROW("lblDonate", kNotInArray, TERMS_EN,
         "Vondrel est écrit par son auteur et est gratuit pour un usage non commercial. Vondrel n'a aucun lien avec les "
         "fournisseurs cités dans ce programme. Vondrel reste gratuit grâce aux dons de ses utilisateurs : pensez, vous "
         "aussi, à faire un don. En appuyant sur le bouton \"Finition\", vous déclarez avoir lu ces conditions et les "
@@ -62,14 +62,14 @@ const auto kAssociationTexts = std::to_array<WizardTextRow>({
          "- Uw suggesties bereiken de directie van de providers" CRLF
          "- Structurele problemen worden opgevolgd" CRLF
          "- De vereniging onderhoudt contacten met de overheid"),
-    SAME("cmdSuscribe", X, "&Lid worden"),
-    SAME("cmdInfo", X, "Meer &info"),
+    SAME("cmdSuscribe", kNotInArray, "&Lid worden"),
+    SAME("cmdInfo", kNotInArray, "Meer &info"),
 });
 
 const auto kFixedTexts = std::to_array<WizardTextRow>({
-    SAME("", X, "Vondrel"),
-    SAME("lblLanguage", X, "&Language / Taal / Langue / Sprache"),
-    SAME("lblDisclaimer", X, "Disclaimer"),
+    SAME("", kNotInArray, "Vondrel"),
+    SAME("lblLanguage", kNotInArray, "&Language / Taal / Langue / Sprache"),
+    SAME("lblDisclaimer", kNotInArray, "Disclaimer"),
 });
 
 const Texts kFinish("&Finish", "&Finition", "&Voltooien", "&Finish");

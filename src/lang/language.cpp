@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kTextKind = -1;
 
-void CallHook(QObject *object, const char *name) {
+void callMethodByName(QObject *object, const char *name) {
     if (!object)
         return;
     const QMetaObject *meta = object->metaObject();
@@ -123,7 +123,7 @@ void ApplyLanguageDE(const QString &section) { ApplyLanguageTo(Language::DE, sec
 
 void ApplyLanguage(bool refresh, const QString &section) {
     if (refresh)
-        CallHook(BoundWindow(QStringLiteral("frmMain")), "UnloadMenu");
+        callMethodByName(BoundWindow(QStringLiteral("frmMain")), "UnloadMenu");
     CheckLanguageItem(-1);
 
     const QString stored = core::GetSetting(QStringLiteral("Language"), QStringLiteral("EN"), QStringLiteral("0"),
@@ -142,7 +142,7 @@ void ApplyLanguage(bool refresh, const QString &section) {
     }
 
     if (refresh)
-        CallHook(BoundWindow(QStringLiteral("frmMain")), "LoadMenu");
+        callMethodByName(BoundWindow(QStringLiteral("frmMain")), "LoadMenu");
 }
 
 QString ComposeProviderText(const QString &pattern, const QString &provider) {

@@ -1,5 +1,6 @@
 #include "mainwindow/usage_display.h"
 
+#include "mainwindow/key_is_one_of.h"
 #include "base/values.h"
 #include "core/utils.h"
 
@@ -13,13 +14,6 @@ namespace mainwindow {
 namespace {
 
 const QString kEuro = QStringLiteral(" \u20AC");
-
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
 
 // a minus b, both read strictly; nullopt when either is no number.
 std::optional<double> diff(const QString &a, const QString &b) {

@@ -1,5 +1,6 @@
 #include "mainwindow/usage_tray_icon.h"
 
+#include "mainwindow/key_is_one_of.h"
 #include "base/colors.h"
 #include "base/values.h"
 #include "mainwindow/speed_icons.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr int kSize = 16;
 // 96 dots per inch, so that point sizes give the pixel sizes of the original.
 constexpr int kDotsPerMeter = 3780;
-
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
 
 // A field as a whole number: its leading number, halves to even.
 int whole(const QString &text) {

@@ -1,5 +1,6 @@
 #include "mainwindow/window_layout.h"
 
+#include "mainwindow/key_is_one_of.h"
 #include "base/values.h"
 
 #include <QWidget>
@@ -7,13 +8,6 @@
 namespace mainwindow {
 
 namespace {
-
-bool isOneOf(const QString &key, std::initializer_list<const char *> keys) {
-    for (const char *k : keys)
-        if (key == QLatin1String(k))
-            return true;
-    return false;
-}
 
 constexpr int kStatisticsHeight = 1275;
 constexpr int kDetailsHeight = 795;

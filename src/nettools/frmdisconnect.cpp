@@ -1,5 +1,6 @@
 #include "nettools/frmdisconnect.h"
 
+#include "nettools/text_or.h"
 #include "core/context.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
@@ -12,14 +13,6 @@
 
 namespace nettools {
 
-namespace {
-
-// A language text, or its English form while no language has been applied.
-QString textOr(const QString &text, const char *english) {
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
-
-} // namespace
 
 frmDisconnect::frmDisconnect(std::function<void()> disconnect, QWidget *parent)
     : QDialog(parent), disconnect_(std::move(disconnect)) {

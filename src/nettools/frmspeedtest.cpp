@@ -1,5 +1,6 @@
 #include "nettools/frmspeedtest.h"
 
+#include "nettools/text_or.h"
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/context.h"
@@ -45,10 +46,6 @@ namespace {
 
 const QString kSection = QStringLiteral("SpeedTest");
 
-// A language text, or its English form while no language has been applied.
-QString textOr(const QString &text, const char *english) {
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
 
 void saveSpeedTestSetting(const QString &name, const QString &value) {
     core::SaveSetting(name, value, QString(), kSection, platform::HKEY_CURRENT_USER);

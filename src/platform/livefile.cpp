@@ -1,4 +1,5 @@
 #include "platform/livefile.h"
+#include "platform/errno_text.h"
 
 #include "platform/nofollow.h"
 #include "platform/ownfolder.h"
@@ -36,7 +37,6 @@ quint64 slotCheck(quint32 length, const char *data, qsizetype size) {
     return h;
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // Bytes read at offset: short at the end of the file; -1 on an error.
 qsizetype readAt(int fd, char *data, qsizetype size, off_t offset) {

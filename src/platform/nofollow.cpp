@@ -1,4 +1,5 @@
 #include "platform/nofollow.h"
+#include "platform/errno_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@ namespace platform {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/ownfolder.h"
+#include "platform/errno_text.h"
 
 #include "platform/nofollow.h"
 
@@ -15,7 +16,6 @@ namespace platform {
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/errno_text.h"
 
 #include "platform/livefile.h"
 #include "platform/nofollow.h"
@@ -106,7 +107,6 @@ QString dataHome() {
     return dir;
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void report(const QString &message) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.toLocal8Bit().constData());

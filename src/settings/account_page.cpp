@@ -1,5 +1,6 @@
 // The account page: provider-dependent fields, the login suffix, the
 // subscription packs and the tree node of the automatic-update page.
+#include "settings/set_visible.h"
 #include "settings/account_page.h"
 
 #include "core/context.h"
@@ -49,12 +50,6 @@ const AccountLayout kLayouts[] = {
 // clang-format on
 
 constexpr int kTwipsPerPixel = 15;
-
-void SetVisible(std::initializer_list<QWidget *> controls, bool visible) {
-    for (QWidget *w : controls)
-        if (w)
-            w->setVisible(visible);
-}
 
 } // namespace
 

@@ -81,7 +81,7 @@ const NodeDef *NodeDefOf(const QString &key) {
 
 QString KeyOf(const QTreeWidgetItem *node) { return node ? node->data(0, Qt::UserRole).toString() : QString(); }
 
-constexpr int kHiddenLeft = -20000 / 15;
+constexpr int kHiddenLeftPx = -20000 / 15;
 constexpr int kMailServerPanel = 6;
 constexpr int kWarningPage = 16;
 
@@ -343,7 +343,7 @@ bool frmUserData::SetSettings() {
 
     for (QWidget *page : picSettings) {
         page->setVisible(false);
-        page->move(kHiddenLeft, page->y());
+        page->move(kHiddenLeftPx, page->y());
     }
     showPage(0);
 

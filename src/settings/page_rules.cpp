@@ -1,6 +1,7 @@
 // The settings pages' rules (which controls a choice enables or shows) and
 // their small actions: colour pickers, file browsing, the mail-server panel
 // and the spin buttons' follow-up. None of them writes a setting.
+#include "settings/set_visible.h"
 #include "settings/frmuserdata.h"
 
 #include "base/values.h"
@@ -33,12 +34,6 @@ void SetEnabled(std::initializer_list<QWidget *> controls, bool enabled) {
 void SetEnabled(ui::clsUpDown *upDown, bool enabled) {
     if (upDown)
         upDown->SetEnabled(enabled);
-}
-
-void SetVisible(std::initializer_list<QWidget *> controls, bool visible) {
-    for (QWidget *w : controls)
-        if (w)
-            w->setVisible(visible);
 }
 
 } // namespace
