@@ -72,6 +72,22 @@ generate_locales() {
 # Quiet when all goes well: the build's output shows only when it fails, and
 # only its warnings show when it succeeds (nothing at all when nothing was to do).
 quiet_build() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+  else
+    grep -E '(warning:|CMake Warning)' "$log" >&2 || true
+  fi
+  rm -f "$log"
+  return "$status"
+}
+
+# Configures build/ (the one configuration run.sh and test.sh share) and
+# builds the targets named, everything when none is. A configured build/ is
+# not configured again: the build itself does that when a CMake file changed.
+build() {
   configure_tree "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
