@@ -103,12 +103,11 @@ configure_tree() {
   shift
   local cache=$dir/CMakeCache.txt
   if [ -f "$cache" ] && grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" &&
-     grep -qx 'VONDREL_SCRIPTS_CONFIGURATION:STRING=2' "$cache"; then
+     grep -qx 'VONDREL_UNITY:BOOL=ON' "$cache"; then
     return 0
   fi
   rm -rf "$cache" "$dir/CMakeFiles"
-  quiet_build cmake -G Ninja -S "$ROOT" -B "$dir" -DVONDREL_UNITY=ON \
-    -DVONDREL_SCRIPTS_CONFIGURATION:STRING=2 "$@"
+  quiet_build cmake -G Ninja -S "$ROOT" -B "$dir" -DVONDREL_UNITY=ON "$@"
 }
 
 # How many tests run at once: most of a test's time is spent waiting for the
