@@ -59,6 +59,25 @@ set(VONDREL_TEST_PCH_HEADERS
   <QApplication> <QWidget> <QLabel> <QComboBox> <QAction> <QTest> <QSignalSpy>
   <memory> <functional> <vector> <map> <string>)
 
+# lld links a test program in a fifth of the time the default linker takes;
+# the installed programs keep the default.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VONDREL_HAVE_LLD)
+
+# What every test program gets beside its own file: the faster linker, and
+# moc only for a file that needs it (a test file that comes to declare
+# Q_OBJECT, or to include a moc file, takes effect at the next configure:
+# `cmake build`).
+function(vondrel_test_program exe src)
+  if(VONDREL_HAVE_LLD)
+    target_link_options(${exe} PRIVATE -fuse-ld=lld)
+  endif()
+  file(STRINGS ${src} moc_use REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"[^\"]*moc")
+  if(NOT moc_use)
+    set_target_properties(${exe} PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
 # vondrel_tests(DEPS <targets...>)
 # One test executable per test_*.cpp file of the current folder, each
 # registered with CTest under <folder>.<file>.
@@ -87,6 +106,7 @@ function(vondrel_tests)
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vondrel_testsupport GTest::gtest)
     target_compile_options(${exe} PRIVATE ${VONDREL_TEST_OPTIMIZE})
+    vondrel_test_program(${exe} ${t})
     if(VONDREL_TEST_PCH)
       target_precompile_headers(${exe} REUSE_FROM ${pch})
       # The generated file of moc output needs none of it.
