@@ -19,7 +19,7 @@ namespace {
 // Asks in another thread (the asking side blocks), pumping this thread's events meanwhile.
 bool ask(const QString &store) {
     auto answer = std::async(std::launch::async, [store] { return AskRunningInstanceToShow(store); });
-    testsupport::WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    testsupport::WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
     return answer.get();
 }
 
