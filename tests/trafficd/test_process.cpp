@@ -453,8 +453,9 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
         if (!writer.joinable())
             startMoving();
         if (gapRun) {
-            // Killed in the old day's last moments by its own clock, started
-            // again in the new day's first seconds.
+            // Killed in the old day's last moments (its own clock a little
+            // behind this one, by the time it took to come up), started again
+            // in the new day's first seconds.
             ASSERT_TRUE(waitUntilClock(midnight.addMSecs(-400)));
             crossedInGap = true;
         } else {
