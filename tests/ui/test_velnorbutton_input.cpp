@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,32 @@ public slots:
 namespace {
 
 const QPoint kFarAway(5000, 5000);
+
+// Notes when the display's own move event (not one a test sends) to a global
+// position reaches a widget.
+class DisplayMoveSeen : public QObject {
+public:
+    DisplayMoveSeen(QWidget *widget, QPoint global) : widget_(widget), global_(global) {
+        widget_->installEventFilter(this);
+    }
+    ~DisplayMoveSeen() override {
+        if (widget_)
+            widget_->removeEventFilter(this);
+    }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseMove && event->spontaneous() &&
+            static_cast<QMouseEvent *>(event)->globalPosition().toPoint() == global_)
+            seen = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    QPoint global_;
+};
 
 uint32_t at(const QImage &img, int x, int y) {
     const QRgb p = img.pixel(x, y);
@@ -98,10 +125,14 @@ protected:
     // Puts the pointer on the button at a local position and tells the button.
     void moveTo(QPoint local, Qt::MouseButtons held = Qt::NoButton) {
         const QPoint target = button->mapToGlobal(local);
+        DisplayMoveSeen seen(button, target);
         QCursor::setPos(target);
         // The display moves the pointer on its own time; a loaded one can
-        // still report the last position when the button asks for it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target; }, 30000))
+        // still report the last position when the button asks for it. Its
+        // own move event must have reached the button too: left queued, it
+        // would come in the middle of what the test does next (after a
+        // leave, it would bring the hover back).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target && seen.seen; }, 30000))
             << "the pointer did not reach " << target.x() << "," << target.y();
         QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(button->mapToGlobal(local)), Qt::NoButton, held,
                       Qt::NoModifier);
