@@ -134,6 +134,8 @@ protected:
         // leave, it would bring the hover back).
         ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target && seen.seen; }, 30000))
             << "the pointer did not reach " << target.x() << "," << target.y();
+        if (!button)
+            return;   // a handler of that move closed the window
         QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(button->mapToGlobal(local)), Qt::NoButton, held,
                       Qt::NoModifier);
         QApplication::sendEvent(button, &e);
