@@ -86,9 +86,10 @@ TEST(InstanceChannel, AnythingButTheRequestShowsNothing) {
         ASSERT_TRUE(peer.waitForConnected(30000));
         peer.write(c.junk);
         peer.flush();
-        if (c.closed)
+        if (c.closed) {
             EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 30000))
                 << c.junk.left(10).constData();
+        }
         peer.abort();
     }
     EXPECT_EQ(shown, 0);
