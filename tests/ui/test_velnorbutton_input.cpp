@@ -44,16 +44,11 @@ namespace {
 const QPoint kFarAway(5000, 5000);
 
 // Notes when the display's own move event (not one a test sends) to a global
-// position reaches a widget.
+// position is delivered, to whichever window or widget takes it.
 class DisplayMoveSeen : public QObject {
 public:
-    DisplayMoveSeen(QWidget *widget, QPoint global) : widget_(widget), global_(global) {
-        widget_->installEventFilter(this);
-    }
-    ~DisplayMoveSeen() override {
-        if (widget_)
-            widget_->removeEventFilter(this);
-    }
+    explicit DisplayMoveSeen(QPoint global) : global_(global) { qApp->installEventFilter(this); }
+    ~DisplayMoveSeen() override { qApp->removeEventFilter(this); }
     bool seen = false;
 
 protected:
@@ -65,7 +60,6 @@ protected:
     }
 
 private:
-    QPointer<QWidget> widget_;
     QPoint global_;
 };
 
@@ -125,7 +119,7 @@ protected:
     // Puts the pointer on the button at a local position and tells the button.
     void moveTo(QPoint local, Qt::MouseButtons held = Qt::NoButton) {
         const QPoint target = button->mapToGlobal(local);
-        DisplayMoveSeen seen(button, target);
+        DisplayMoveSeen seen(target);
         QCursor::setPos(target);
         // The display moves the pointer on its own time; a loaded one can
         // still report the last position when the button asks for it. Its
