@@ -5,6 +5,7 @@
 #include "nettools/frmspeedtest.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -23,8 +24,11 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShownReply[] = "ok\n";
 // sun_path holds 108 bytes with its terminating zero.
 constexpr qsizetype kMaxSocketPath = 100;
-// How long a window manager may take to map a new window.
-constexpr int kFirstStateWaitMs = 5000;
+// How long a window manager may take to map a new window on a busy machine.
+constexpr int kFirstStateWaitMs = 30000;
+// How long a second start waits for the running program's answer in all: a
+// program busy at its own start answers late, and one that hangs is given up.
+constexpr int kShowAnswerWaitMs = 30000;
 constexpr char kFirstStateWatchName[] = "FirstStateWatch";
 
 // Watches a window started minimized for the first state its window manager
@@ -117,15 +121,16 @@ InstanceChannel::~InstanceChannel() {
 bool InstanceChannel::isListening() const { return server_->isListening(); }
 
 bool AskRunningInstanceToShow(const QString &storePath) {
+    const QDeadlineTimer deadline(kShowAnswerWaitMs);
     QLocalSocket socket;
     socket.connectToServer(InstanceSocketPath(storePath));
-    if (!socket.waitForConnected(3000))
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
     socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(3000))
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(5000))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return false;
     return socket.readLine(64) == kShownReply;
 }

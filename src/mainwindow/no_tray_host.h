@@ -45,7 +45,7 @@ bool AskRunningInstanceToShow(const QString &storePath);
 
 // Shows the window minimized from the start. Some window managers map a new
 // window in the normal state whatever state it asked for; the first state a
-// window manager gives the window within a few seconds is checked, and a
+// window manager gives the window within half a minute is checked, and a
 // normal one is turned into minimized once.
 void ShowMinimizedAtStart(QWidget *window);
 

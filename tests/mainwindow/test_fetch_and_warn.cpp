@@ -111,6 +111,7 @@ public:
         site.route("POST", "/TelemeterService", [this](const HttpRequest &) {
             HttpResponse r = HttpResponse::text(serviceReply, "text/xml; charset=utf-8");
             r.delayMs = serviceDelayMs;
+            r.hold = serviceHold;
             return r;
         });
     }
@@ -183,6 +184,8 @@ public:
     SmtpServer smtp;
     QByteArray serviceReply = soapReply(usage("12345"));
     int serviceDelayMs = 0;
+    // When set, the service's reply waits for the test (HttpResponse::hold).
+    std::function<void(std::function<void()>)> serviceHold;
 };
 
 } // namespace
@@ -285,7 +288,6 @@ TEST_F(FetchAndWarnTest, FailedFetchBringsTheSavedFiguresBackAndKeepsTheOldLog) 
 }
 
 TEST_F(FetchAndWarnTest, WhileAFetchWaitsTheWindowStaysLiveAndEveryOtherPathIsRefused) {
-    serviceDelayMs = 1000;
     save("UpdateTimeMins", "30", "-1");
     frmMain *w = load();
     FrmSysTray *tray = forms().sysTray();
@@ -311,42 +313,68 @@ TEST_F(FetchAndWarnTest, WhileAFetchWaitsTheWindowStaysLiveAndEveryOtherPathIsRe
          }},
     };
 
+    // The service holds its reply until the test's timer has ticked while the
+    // fetch waits and every other path has been tried, and for a second at
+    // least: the steps follow the events, however slow the machine.
     int ticks = 0;
-    QTimer probe;
-    probe.setInterval(50);
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
-    probe.start();
-    bool tried = false;
+    int ticksAtRequest = -1;
+    std::function<void()> sendReply;
+    QElapsedTimer held;
+    serviceHold = [&](std::function<void()> send) {
+        if (sendReply) {   // a second request: the refusals failed, which the journal shows
+            send();
+            return;
+        }
+        sendReply = std::move(send);
+        ticksAtRequest = ticks;
+        held.start();
+    };
+    bool tried = false, released = false;
     qint64 triedFor = -1;
     bool buttonEnabled = true, menuEnabled = true;
     int ticksBefore = 0;
-    QTimer::singleShot(300, [&] {
-        tried = true;
-        ticksBefore = ticks;
-        buttonEnabled = w->cmdUpdate->isEnabled();
-        menuEnabled = w->mFileUpdate->isEnabled() || w->mFileWebSpace->isEnabled() || w->mLogDU->isEnabled() ||
-                      w->mLogISP->isEnabled() || w->mOptionsLanguage->menuAction()->isEnabled();
-        QElapsedTimer t;
-        t.start();
-        for (const Path &p : paths)
-            p.start();
-        triedFor = t.elapsed();
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!sendReply || released)
+            return;   // no request held
+        if (!tried && ticks >= ticksAtRequest + 3) {
+            tried = true;
+            ticksBefore = ticks - ticksAtRequest;
+            buttonEnabled = w->cmdUpdate->isEnabled();
+            menuEnabled = w->mFileUpdate->isEnabled() || w->mFileWebSpace->isEnabled() || w->mLogDU->isEnabled() ||
+                          w->mLogISP->isEnabled() || w->mOptionsLanguage->menuAction()->isEnabled();
+            QElapsedTimer t;
+            t.start();
+            for (const Path &p : paths)
+                p.start();
+            triedFor = t.elapsed();
+        } else if (triedFor >= 0 && ticks >= ticksAtRequest + 8 && held.elapsed() >= 1000) {
+            released = true;
+            sendReply();
+        }
     });
+    probe.start();
     QElapsedTimer whole;
     whole.start();
     w->cmdUpdate_Click();
     probe.stop();
+    serviceHold = nullptr;
 
     ASSERT_TRUE(tried);
+    // The click returned with the reply, not before it.
+    EXPECT_TRUE(released);
     EXPECT_GE(whole.elapsed(), 900);
     // The timers ran while the reply was awaited.
     EXPECT_GE(ticksBefore, 3);
     EXPECT_GE(ticks, 8);
     EXPECT_FALSE(buttonEnabled);
     EXPECT_FALSE(menuEnabled);
-    // Every other path returned at once (a fetch waits a second for its
-    // reply) and asked nothing of the server.
-    EXPECT_LT(triedFor, 500);
+    // Every other path returned at once, while the reply was still held (a
+    // path that waited for a fetch would have waited out that fetch's time
+    // limit), and asked nothing of the server.
+    EXPECT_LT(triedFor, 5000);
     ASSERT_EQ(site.journal().size(), 1);
     EXPECT_TRUE(core::ctx().app.FetchOK);
     EXPECT_EQ(stored(kSection, "UsedTotal"), "12345");

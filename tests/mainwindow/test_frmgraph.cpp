@@ -15,6 +15,7 @@
 #include "support/tempenv.h"
 #include "trafficd/servicetest.h"
 #include "ui/docking.h"
+#include "ui/x11.h"
 #include "ui/xsession.h"
 #include "ui/coolmenu.h"
 
@@ -529,6 +530,15 @@ TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
 namespace {
 QString Arg(int v) { return QString::number(v); }
 
+// Qt takes a move as done when it asks for it; the pointer meets the window
+// only once the window manager has put its frame there on the X server.
+bool FrameOnTheServerAt(const QWidget *window, QPoint corner) {
+    return QTest::qWaitFor([&] {
+        const std::optional<ui::x11::FramePlace> place = ui::x11::FramePlaceOf(window->winId());
+        return place && place->frame == corner;
+    }, 30000);
+}
+
 // A store of its own with the settings loaded, and the graph window registered.
 struct ChildSetUp {
     ChildSetUp() {
@@ -561,6 +571,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         }
         g->move(200, 200);
         ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(200, 200); }, 30000));
+        ASSERT_TRUE(FrameOnTheServerAt(g, QPoint(200, 200)));
         const QRect client = g->geometry();
         const QPoint grip = client.topLeft() + QPoint(30, 20);
 
@@ -574,6 +585,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 30000));
         EXPECT_FALSE(g->mMenu->isVisible());
+        ASSERT_TRUE(FrameOnTheServerAt(g, g->frameGeometry().topLeft()));
 
         // Locked from its menu, the same drag leaves it where it is.
         g->mLockWindow->trigger();
@@ -623,6 +635,7 @@ TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 30000));
     g->move(300, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return g->frameGeometry().topLeft() == QPoint(300, 200); }, 30000));
+    ASSERT_TRUE(FrameOnTheServerAt(g, QPoint(300, 200)));
     EXPECT_NEAR(g->windowOpacity(), 130 / 255.0, 0.01);
     const QPoint inside = g->geometry().center();
     ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(inside.x()), Arg(inside.y())}));

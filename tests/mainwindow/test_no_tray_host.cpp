@@ -19,7 +19,7 @@ namespace {
 // Asks in another thread (the asking side blocks), pumping this thread's events meanwhile.
 bool ask(const QString &store) {
     auto answer = std::async(std::launch::async, [store] { return AskRunningInstanceToShow(store); });
-    testsupport::WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    testsupport::WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
     return answer.get();
 }
 
@@ -74,17 +74,28 @@ TEST(InstanceChannel, AnythingButTheRequestShowsNothing) {
     const QString store = storeIn(env);
     int shown = 0;
     InstanceChannel channel(store, [&] { ++shown; });
-    for (const QByteArray &junk : {QByteArray("show"), QByteArray("hide\n"), QByteArray(200, 'x')}) {
+    // An unfinished line is left waiting; another line or an overlong one
+    // ends the connection.
+    const struct {
+        QByteArray junk;
+        bool closed;
+    } cases[] = {{"show", false}, {"hide\n", true}, {QByteArray(200, 'x'), true}};
+    for (const auto &c : cases) {
         QLocalSocket peer;
         peer.connectToServer(InstanceSocketPath(store));
         ASSERT_TRUE(peer.waitForConnected(30000));
-        peer.write(junk);
+        peer.write(c.junk);
         peer.flush();
-        testsupport::WaitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 1000);
+        if (c.closed) {
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 30000))
+                << c.junk.left(10).constData();
+        }
         peer.abort();
     }
-    testsupport::WaitUntil([] { return false; }, 100);
     EXPECT_EQ(shown, 0);
+    // A real request after them is the only one that shows the window.
+    EXPECT_TRUE(ask(store));
+    EXPECT_EQ(shown, 1);
 }
 
 // A store deep in folders: the socket moves to the user's runtime folder,

@@ -254,10 +254,13 @@ void HttpServer::answer(QTcpSocket *socket, const HttpRequest &request) {
         out += resp.body;
         guard->write(out);
     };
+    std::function<void()> step = send;
+    if (resp.hold)
+        step = [hold = resp.hold, send] { hold(send); };
     if (resp.delayMs > 0)
-        QTimer::singleShot(resp.delayMs, this, send);
+        QTimer::singleShot(resp.delayMs, this, step);
     else
-        send();
+        step();
 }
 
 } // namespace testsupport

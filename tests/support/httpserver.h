@@ -46,6 +46,9 @@ struct HttpResponse {
     int delayMs = 0;                     // wait before answering
     Mode mode = Mode::Normal;
     int cutAfter = 0;                    // CutBody: body bytes sent before closing
+    // When set, the reply waits until the test sends it: hold is given the
+    // sending step (after delayMs) and calls it when the test is ready.
+    std::function<void(std::function<void()> send)> hold{};
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/html");
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value);

@@ -367,8 +367,15 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
     constexpr quint64 kRxStep = 1048576;    // 10 MiB/s received
     constexpr quint64 kTxStep = 262144;     // 2.5 MiB/s sent
     constexpr int kKills = 20;
-    const QDateTime base(QDate(2024, 12, 31), QTime(23, 59, 50));
+    constexpr int kFirstSampleMs = 20000;
+    const bool acrossAKill = GetParam().killAcrossMidnight;
     const QDateTime midnight(QDate(2025, 1, 1), QTime(0, 0, 0));
+    // Across a kill, the run killed just before midnight starts with its
+    // clock this far from it: room for its first sample however slowly it
+    // comes up. The runs before it end before it starts.
+    const QDateTime gapRunStart = midnight.addSecs(-30);
+    const QDateTime base = acrossAKill ? gapRunStart.addMSecs(-kFirstSampleMs - 5000)
+                                       : QDateTime(QDate(2024, 12, 31), QTime(23, 59, 50));
 
     std::atomic<bool> moving{true};
     std::mutex movingMutex;
@@ -407,39 +414,60 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
         }
     } stopWriter{moving, movingMutex, stopMoving, writer};
 
+    // The time each service is started with. A service's own clock starts
+    // there only once it is up, so it is never ahead of this one: a service
+    // killed before this clock reaches midnight never saw the new day.
+    QDateTime clockStart = base;
     QElapsedTimer elapsed;
     elapsed.start();
-    auto clockNow = [&] { return base.addMSecs(elapsed.elapsed()); };
+    auto clockNow = [&] { return clockStart.addMSecs(elapsed.elapsed()); };
+    auto moveClockTo = [&](const QDateTime &when) {
+        if (clockNow() < when) {
+            clockStart = when;
+            elapsed.restart();
+        }
+    };
     auto clockArgs = [&] {
-        return QStringList{QStringLiteral("--clock"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        return QStringList{QStringLiteral("--clock"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
     };
     auto waitUntilClock = [&](const QDateTime &when) {
-        return waitFor([&] { return clockNow() >= when; }, 30000);
+        return waitFor([&] { return clockNow() >= when; }, 60000);
     };
 
     qint64 lastStamp = -1;
     int kills = 0;
     bool crossedInGap = false;
     while (kills < kKills) {
+        // Across a kill: the run killed just before midnight comes once a run
+        // started now might not be up before it would start.
+        const bool beforeGap = acrossAKill && !crossedInGap;
+        const bool gapRun = beforeGap && clockNow() >= gapRunStart.addMSecs(-kFirstSampleMs);
+        if (gapRun)
+            moveClockTo(gapRunStart);
         ServiceProcess service(clockArgs());
         ASSERT_TRUE(service.started);
         // Running: it published a sample of its own.
-        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, kFirstSampleMs))
             << service.errors().toStdString();
         const qint64 firstStamp = stats().seconds;
         if (!writer.joinable())
             startMoving();
-        const QDateTime now = clockNow();
-        if (GetParam().killAcrossMidnight && !crossedInGap && now >= midnight.addSecs(-3) && now < midnight) {
-            // Killed in the old day's last second, started again in the new
-            // day's first seconds.
+        if (gapRun) {
+            // Killed in the old day's last moments (its own clock a little
+            // behind this one, by the time it took to come up), started again
+            // in the new day's first seconds.
             ASSERT_TRUE(waitUntilClock(midnight.addMSecs(-400)));
             crossedInGap = true;
         } else {
             // One to three samples of its own, then the kill; none within two
-            // seconds of midnight in the other case.
+            // seconds of midnight in the other case. Before the gap run, no
+            // later than its start.
             const int samples = 1 + kills % 3;
-            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= firstStamp + samples; }, 20000))
+            ASSERT_TRUE(waitForStats(
+                [&](const Stats &s) {
+                    return s.seconds >= firstStamp + samples || (beforeGap && clockNow() >= gapRunStart);
+                },
+                20000))
                 << service.errors().toStdString();
             if (!GetParam().killAcrossMidnight) {
                 const QDateTime at = clockNow();
@@ -455,7 +483,10 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
         EXPECT_EQ(service.process.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(service.process.exitCode(), SIGKILL);
         ++kills;
-        if (crossedInGap && clockNow() < midnight.addSecs(1)) {
+        if (gapRun) {
+            // Ended in the old day: midnight falls in the gap.
+            EXPECT_EQ(stats().marker, "20241231") << "the run killed before midnight saw the new day";
+            EXPECT_FALSE(QFile::exists(env.dataFolder() + "/" + trafficd::kLogFileName));
             ASSERT_TRUE(waitUntilClock(midnight.addSecs(1)));
         }
     }

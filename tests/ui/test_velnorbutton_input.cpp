@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,26 @@ public slots:
 namespace {
 
 const QPoint kFarAway(5000, 5000);
+
+// Notes when the display's own move event (not one a test sends) to a global
+// position is delivered, to whichever window or widget takes it.
+class DisplayMoveSeen : public QObject {
+public:
+    explicit DisplayMoveSeen(QPoint global) : global_(global) { qApp->installEventFilter(this); }
+    ~DisplayMoveSeen() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseMove && event->spontaneous() &&
+            static_cast<QMouseEvent *>(event)->globalPosition().toPoint() == global_)
+            seen = true;
+        return false;
+    }
+
+private:
+    QPoint global_;
+};
 
 uint32_t at(const QImage &img, int x, int y) {
     const QRgb p = img.pixel(x, y);
@@ -98,11 +119,17 @@ protected:
     // Puts the pointer on the button at a local position and tells the button.
     void moveTo(QPoint local, Qt::MouseButtons held = Qt::NoButton) {
         const QPoint target = button->mapToGlobal(local);
+        DisplayMoveSeen seen(target);
         QCursor::setPos(target);
         // The display moves the pointer on its own time; a loaded one can
-        // still report the last position when the button asks for it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target; }, 30000))
+        // still report the last position when the button asks for it. Its
+        // own move event must have reached the button too: left queued, it
+        // would come in the middle of what the test does next (after a
+        // leave, it would bring the hover back).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == target && seen.seen; }, 30000))
             << "the pointer did not reach " << target.x() << "," << target.y();
+        if (!button)
+            return;   // a handler of that move closed the window
         QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(button->mapToGlobal(local)), Qt::NoButton, held,
                       Qt::NoModifier);
         QApplication::sendEvent(button, &e);

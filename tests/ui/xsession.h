@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,6 +35,9 @@ inline QStringList MissingPrograms() {
 
 class Session {
 public:
+    // How long openbox may take to announce itself on a loaded machine.
+    static constexpr int kWindowManagerWaitMs = 60000;
+
     Session() = default;
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -53,6 +57,9 @@ public:
         server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         server_.setProcessChannelMode(QProcess::SeparateChannels);
+        // Its messages go to a file: a pipe that no one reads while the cases
+        // run would stop the server once full.
+        server_.setStandardErrorFile(dir_.filePath(QStringLiteral("Xvfb.log")));
         server_.start();
         if (!server_.waitForStarted(30000)) {
             *why = QStringLiteral("Xvfb did not start");
@@ -67,7 +74,9 @@ public:
         bool ok = false;
         const int number = QString::fromLatin1(out).trimmed().toInt(&ok);
         if (!ok) {
-            *why = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(server_.readAllStandardError());
+            QFile log(dir_.filePath(QStringLiteral("Xvfb.log")));
+            *why = QStringLiteral("Xvfb gave no display number: ") +
+                   (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
             return false;
         }
         display_ = QStringLiteral(":%1").arg(number);
@@ -97,26 +106,59 @@ public:
         wm_.setArguments(wmArgs);
         wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         wm_.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer waited;
+        waited.start();
         wm_.start();
         if (!wm_.waitForStarted(30000)) {
-            *why = QStringLiteral("openbox did not start");
+            *why = QStringLiteral("openbox did not start: ") + wm_.errorString();
             return false;
         }
-        // Ready once it announces itself on the root window.
-        const QDeadlineTimer wmDeadline(30000);
-        while (!wmDeadline.hasExpired()) {
-            QProcess probe;
-            probe.setProcessEnvironment(environment());
-            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            probe.waitForFinished(30000);
-            if (probe.readAllStandardOutput().contains("window id"))
-                return true;
-            if (wm_.state() != QProcess::Running)
-                break;
-            QThread::msleep(20);
+        // Ready once it announces itself on the root window: xprop -spy
+        // prints the root window's properties as they stand and again each
+        // one that changes, so the wait ends on the change itself, or when
+        // openbox or xprop ends. (Named, the property would not be watched:
+        // its atom does not exist before the window manager makes it.)
+        QProcess spy;
+        spy.setProcessEnvironment(environment());
+        spy.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+        if (!spy.waitForStarted(30000)) {
+            *why = QStringLiteral("xprop did not start: ") + spy.errorString();
+            return false;
         }
-        *why = QStringLiteral("openbox did not take the display");
-        return false;
+        QByteArray seen;
+        const auto announced = [&] {
+            seen += spy.readAllStandardOutput();
+            return seen.contains("_NET_SUPPORTING_WM_CHECK(WINDOW): window id");
+        };
+        // The processes' states change only as their events are processed.
+        const bool taken = QTest::qWaitFor(
+            [&] { return announced() || wm_.state() == QProcess::NotRunning || spy.state() == QProcess::NotRunning; },
+            kWindowManagerWaitMs);
+        const bool tookIt = announced();
+        if (!tookIt) {
+            const QByteArray spyErrors = spy.readAllStandardError();
+            QString wmState = QStringLiteral("still running");
+            if (wm_.state() == QProcess::NotRunning)
+                wmState = wm_.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral("ended by signal %1").arg(wm_.exitCode())
+                              : QStringLiteral("exited with status %1").arg(wm_.exitCode());
+            QString spyState = QStringLiteral("still running");
+            if (spy.state() == QProcess::NotRunning)
+                spyState = spy.exitStatus() == QProcess::CrashExit
+                               ? QStringLiteral("ended by signal %1").arg(spy.exitCode())
+                               : QStringLiteral("exited with status %1").arg(spy.exitCode());
+            *why = QStringLiteral("openbox did not take the display %1 in %2 ms (%3): openbox %4; xprop %5, "
+                                  "its output \"%6\", its errors \"%7\"; Xvfb %8")
+                       .arg(display_)
+                       .arg(waited.elapsed())
+                       .arg(taken ? QStringLiteral("a process ended") : QStringLiteral("the wait's bound passed"))
+                       .arg(wmState, spyState, QString::fromLocal8Bit(seen.right(2000)).trimmed(),
+                            QString::fromLocal8Bit(spyErrors).trimmed(),
+                            server_.state() == QProcess::Running ? QStringLiteral("running")
+                                                                 : QStringLiteral("no longer running"));
+        }
+        stop(spy);
+        return tookIt;
     }
 
     QString display() const { return display_; }
