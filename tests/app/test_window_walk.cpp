@@ -254,8 +254,13 @@ protected:
 
     void expectCleanEnd() {
         ASSERT_TRUE(pellor->state() == QProcess::NotRunning || pellor->waitForFinished(30000)) << "did not end";
-        EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal";
-        EXPECT_EQ(pellor->exitCode(), 0);
+        EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal: " << programErrors();
+        EXPECT_EQ(pellor->exitCode(), 0) << programErrors();
+    }
+    // What the program wrote to its standard error (a sanitizer's report).
+    std::string programErrors() const {
+        QFile f(stderrPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().right(20000).toStdString() : std::string();
     }
     void endProgram() {
         pellor->terminate();
