@@ -573,6 +573,23 @@ LiveFile *Registry::liveStore(bool forWriting) const {
     return d->live.get();
 }
 
+int Registry::liveChangeWatch() {
+    LiveFile *live = liveStore(false);
+    return live ? live->changeWatch() : -1;
+}
+
+void Registry::noticeLiveChanges() {
+    // Also when the live store was given up since: what the watch holds is
+    // taken all the same, so it does not stay readable.
+    LiveFile *live = nullptr;
+    {
+        std::lock_guard lock(d->liveMutex);
+        live = d->live.get();
+    }
+    if (live)
+        live->noticeChanges();
+}
+
 bool Registry::inOneWrite(const std::function<void()> &writes) {
     checkFile();
     bool begun = false;

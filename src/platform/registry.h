@@ -98,6 +98,13 @@ public:
     bool setLiveValue(int slot, QByteArrayView utf8);
     // The live store's path for this store; empty without a runtime folder.
     QString livePath() const;
+    // For the writer of the live values that waits on descriptors: one that
+    // becomes readable when the live file or its folder is deleted, renamed
+    // or replaced (-1 without a live store or a watch). From then on the
+    // writer calls noticeLiveChanges() when it is readable, and a write
+    // costs the write alone (see LiveFile::changeWatch).
+    int liveChangeWatch();
+    void noticeLiveChanges();
     // Writes the live values into this (durable) store; true when all were
     // written. The writer calls it with each durable save.
     bool saveLiveValues();

@@ -129,29 +129,39 @@ int main(int argc, char **argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    // A sample a second, and the signal pipe: a plain poll() wakes up once a
-    // second and costs far less than an event loop.
+    // A sample a second, the signal pipe and the watch of the live file: a
+    // plain poll() wakes up once a second and costs far less than an event
+    // loop. The watch tells when the live file was deleted or replaced, so
+    // the write of each second need not look at the file first.
     trafficd::Service service(store, *clock);
     service.start();
     // What start-up read stays out of every second that follows.
     trafficd::shedStartupPages();
+    struct pollfd waits[2] = {{signalPipe[0], POLLIN, 0}, {store.liveChangeWatch(), POLLIN, 0}};
     for (;;) {
-        struct pollfd signalFd {signalPipe[0], POLLIN, 0};
-        const int ready = ::poll(&signalFd, 1, static_cast<int>(service.msUntilNextTick()));
+        const int ready = ::poll(waits, 2, static_cast<int>(service.msUntilNextTick()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready > 0) {
+        if (ready < 0) {
+            qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        if (ready == 0) {
+            service.tick();
+            continue;
+        }
+        if (waits[1].revents & POLLIN)
+            store.noticeLiveChanges();
+        // A descriptor in error would wake the loop at once, forever.
+        else if (waits[1].revents != 0)
+            waits[1].fd = -1;
+        if (waits[0].revents != 0) {
             unsigned char byte = 0;
             if (::read(signalPipe[0], &byte, 1) != 1)
                 continue;
             qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
             break;
         }
-        if (ready < 0) {
-            qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            break;
-        }
-        service.tick();
     }
     service.stop();
     ::close(lockFd);
