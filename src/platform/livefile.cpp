@@ -327,7 +327,8 @@ void LiveFile::noticeChanges() {
         return;
     const QByteArray name = QFile::encodeName(QFileInfo(path_).fileName());
     alignas(struct inotify_event) char buffer[4096];
-    for (;;) {
+    // What is there now; changes that go on meanwhile wake the caller again.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(notify_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;

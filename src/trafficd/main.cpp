@@ -137,9 +137,13 @@ int main(int argc, char **argv) {
     service.start();
     // What start-up read stays out of every second that follows.
     trafficd::shedStartupPages();
-    struct pollfd waits[2] = {{signalPipe[0], POLLIN, 0}, {store.liveChangeWatch(), POLLIN, 0}};
+    // The store's changes are told as well: the settings are looked for
+    // when the program wrote, not every few seconds.
+    struct pollfd waits[3] = {{signalPipe[0], POLLIN, 0}, {store.liveChangeWatch(), POLLIN, 0},
+                              {store.storeChangeWatch(), POLLIN, 0}};
+    service.setToldOfStoreChanges(waits[2].fd >= 0);
     for (;;) {
-        const int ready = ::poll(waits, 2, static_cast<int>(service.msUntilNextTick()));
+        const int ready = ::poll(waits, 3, static_cast<int>(service.msUntilNextTick()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
@@ -155,6 +159,13 @@ int main(int argc, char **argv) {
         // A descriptor in error would wake the loop at once, forever.
         else if (waits[1].revents != 0)
             waits[1].fd = -1;
+        if (waits[2].revents & POLLIN) {
+            if (store.noticeStoreChanges())
+                service.storeChanged();
+        } else if (waits[2].revents != 0) {
+            waits[2].fd = -1;
+            service.setToldOfStoreChanges(false);
+        }
         if (waits[0].revents != 0) {
             unsigned char byte = 0;
             if (::read(signalPipe[0], &byte, 1) != 1)

@@ -20,6 +20,8 @@ constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
 constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
+// With the store's changes told: a look now and then all the same.
+constexpr int kToldSettingsTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -167,6 +169,14 @@ bool Service::saveIntoStore() {
     return !storeSoon_;
 }
 
+void Service::setToldOfStoreChanges(bool told) {
+    toldOfStoreChanges_ = told;
+    // What changed before the watch began was told to no one: one look.
+    storeChanged_ = true;
+}
+
+void Service::storeChanged() { storeChanged_ = true; }
+
 qint64 Service::msUntilNextTick() const {
     const qint64 mono = clock_.monotonicMs();
     qint64 next = (mono / 1000) * 1000 + 500;
@@ -241,7 +251,10 @@ void Service::tick() {
     const QDate today = clock_.today();
     // The program changes these seldom: they are read again only when the
     // store has changed since they were last read.
-    if (ticks_ % kSettingsTicks == 0) {
+    const bool lookAtStore = toldOfStoreChanges_ ? storeChanged_ || ticks_ % kToldSettingsTicks == 0
+                                                 : ticks_ % kSettingsTicks == 0;
+    if (lookAtStore) {
+        storeChanged_ = false;
         const std::optional<quint64> version = store_.changeCount();
         if (!version || version != settingsVersion_) {
             settingsVersion_ = version;

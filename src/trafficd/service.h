@@ -51,6 +51,13 @@ public:
     // Saves the running state and publishes the last figures (the end).
     void stop();
 
+    // The settings are read again when the store has changed. Told of the
+    // store's changes (storeChanged(), e.g. from the store's change watch),
+    // the service looks at the store when told, and otherwise once a
+    // minute; untold, every few seconds.
+    void setToldOfStoreChanges(bool told);
+    void storeChanged();
+
     // The time stamp the next sample publishes.
     qint64 timeStamp() const;
 
@@ -89,6 +96,8 @@ private:
     quint64 ticks_ = 0;
     // The store's change count when the settings were last read.
     std::optional<quint64> settingsVersion_;
+    bool toldOfStoreChanges_ = false;
+    bool storeChanged_ = false;
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;

@@ -428,6 +428,40 @@ TEST_F(ServiceProcessTest, TheLiveFileGoneOrReplacedUnderTheServiceHoldsTheFigur
     EXPECT_EQ(service.process.exitCode(), 0);
 }
 
+// The program saves the adapter to count while the service runs: the
+// service hears of the store's change (it no longer looks at the store every
+// few seconds; a look once a minute is all it does otherwise) and counts the
+// chosen adapter from then on.
+TEST_F(ServiceProcessTest, TheAdapterChosenWhileRunningIsCountedAsSoonAsItIsSaved) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
+    // Waits on the service's output for a line.
+    service.process.setReadChannel(QProcess::StandardError);
+    const auto said = [&](const QString &line) {
+        QElapsedTimer t;
+        t.start();
+        while (!service.errors().contains(line)) {
+            if (t.elapsed() > 30000)
+                return false;
+            service.process.waitForReadyRead(int(std::max<qint64>(1, 30000 - t.elapsed())));
+        }
+        return true;
+    };
+    const QString settings = trafficd::kSettingsKey;
+    ASSERT_TRUE(store->setString(platform::HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "eth7"));
+    ASSERT_TRUE(said("now counting adapter \"eth7\"")) << service.errors().toStdString();
+    ASSERT_TRUE(said("the adapter \"eth7\" does not exist")) << service.errors().toStdString();
+    const quint64 before = stats().received;
+    ASSERT_TRUE(store->setString(platform::HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "eth0"));
+    ASSERT_TRUE(said("now counting adapter \"eth0\"")) << service.errors().toStdString();
+    addTraffic(3000, 30);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == before + 3000; }))
+        << stats().received << " " << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
 // Counters that move every tenth of a second while the service is killed and
 // started again and again, its clock running across midnight: the finished
 // day's line and the new day's figures add up to exactly what the counters
