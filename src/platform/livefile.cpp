@@ -321,6 +321,14 @@ int LiveFile::changeWatch() {
     return notify_;
 }
 
+void LiveFile::stopChangeWatch() {
+    std::lock_guard lock(mutex_);
+    if (notify_ >= 0)
+        ::close(notify_);
+    notify_ = -1;
+    watch_ = -1;
+}
+
 void LiveFile::noticeChanges() {
     std::lock_guard lock(mutex_);
     if (notify_ < 0)

@@ -72,6 +72,9 @@ public:
     int changeWatch();
     // Takes what the descriptor of changeWatch() holds.
     void noticeChanges();
+    // Ends the watch (a caller that cannot wait on it): each write looks at
+    // the file again.
+    void stopChangeWatch();
 
 private:
     // data null: no value.

@@ -661,6 +661,12 @@ int Registry::liveChangeWatch() {
     return live ? live->changeWatch() : -1;
 }
 
+void Registry::stopLiveChangeWatch() {
+    std::lock_guard lock(d->liveMutex);
+    if (d->live)
+        d->live->stopChangeWatch();
+}
+
 void Registry::noticeLiveChanges() {
     // Also when the live store was given up since: what the watch holds is
     // taken all the same, so it does not stay readable.

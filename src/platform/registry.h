@@ -116,6 +116,8 @@ public:
     // costs the write alone (see LiveFile::changeWatch).
     int liveChangeWatch();
     void noticeLiveChanges();
+    // Ends that watch: each write looks at the file again.
+    void stopLiveChangeWatch();
     // Writes the live values into this (durable) store; true when all were
     // written. The writer calls it with each durable save.
     bool saveLiveValues();

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -129,49 +129,68 @@ int main(int argc, char **argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    // A sample a second, the signal pipe and the watch of the live file: a
-    // plain poll() wakes up once a second and costs far less than an event
-    // loop. The watch tells when the live file was deleted or replaced, so
-    // the write of each second need not look at the file first.
+    // A sample a second, the signal pipe and the watches of the live file
+    // and the store: one epoll set, made once, so each second's wait
+    // registers nothing again; far less than an event loop. The watches tell
+    // when the live file was deleted or replaced, so the write of each second
+    // need not look at the file first, and when the program wrote to the
+    // store, so the settings are not looked for every few seconds.
     trafficd::Service service(store, *clock);
     service.start();
     // What start-up read stays out of every second that follows.
     trafficd::shedStartupPages();
-    // The store's changes are told as well: the settings are looked for
-    // when the program wrote, not every few seconds.
-    struct pollfd waits[3] = {{signalPipe[0], POLLIN, 0}, {store.liveChangeWatch(), POLLIN, 0},
-                              {store.storeChangeWatch(), POLLIN, 0}};
-    service.setToldOfStoreChanges(waits[2].fd >= 0);
-    for (;;) {
-        const int ready = ::poll(waits, 3, static_cast<int>(service.msUntilNextTick()));
-        if (ready < 0 && errno == EINTR)
+    enum Source : uint32_t { kSignal, kLiveFile, kStore };
+    const int waits = ::epoll_create1(EPOLL_CLOEXEC);
+    if (waits < 0) {
+        qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+    const auto watch = [waits](int fd, Source source) {
+        struct epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u32 = source;
+        return fd >= 0 && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &event) == 0;
+    };
+    if (!watch(signalPipe[0], kSignal)) {
+        qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+    // Without a watch of the live file, each write looks at the file; without
+    // one of the store, the store is looked at every few seconds.
+    if (const int fd = store.liveChangeWatch(); fd >= 0 && !watch(fd, kLiveFile))
+        store.stopLiveChangeWatch();
+    service.setToldOfStoreChanges(watch(store.storeChangeWatch(), kStore));
+    bool ending = false;
+    while (!ending) {
+        struct epoll_event ready[3];
+        const int count = ::epoll_wait(waits, ready, 3, static_cast<int>(service.msUntilNextTick()));
+        if (count < 0 && errno == EINTR)
             continue;
-        if (ready < 0) {
+        if (count < 0) {
             qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             break;
         }
-        if (ready == 0) {
+        if (count == 0) {
             service.tick();
             continue;
         }
-        if (waits[1].revents & POLLIN)
-            store.noticeLiveChanges();
-        // A descriptor in error would wake the loop at once, forever.
-        else if (waits[1].revents != 0)
-            waits[1].fd = -1;
-        if (waits[2].revents & POLLIN) {
-            if (store.noticeStoreChanges())
-                service.storeChanged();
-        } else if (waits[2].revents != 0) {
-            waits[2].fd = -1;
-            service.setToldOfStoreChanges(false);
-        }
-        if (waits[0].revents != 0) {
-            unsigned char byte = 0;
-            if (::read(signalPipe[0], &byte, 1) != 1)
-                continue;
-            qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
-            break;
+        for (int i = 0; i < count; ++i) {
+            switch (ready[i].data.u32) {
+            case kLiveFile:
+                store.noticeLiveChanges();
+                break;
+            case kStore:
+                if (store.noticeStoreChanges())
+                    service.storeChanged();
+                break;
+            default: {
+                unsigned char byte = 0;
+                if (::read(signalPipe[0], &byte, 1) != 1)
+                    break;
+                qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
+                ending = true;
+            }
+            }
         }
     }
     service.stop();
