@@ -141,18 +141,15 @@ int main(int argc, char **argv) {
     trafficd::shedStartupPages();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
-    if (waits < 0) {
-        qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return 1;
-    }
     const auto watch = [waits](int fd, Source source) {
         struct epoll_event event {};
         event.events = EPOLLIN;
         event.data.u32 = source;
-        return fd >= 0 && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &event) == 0;
+        return waits >= 0 && fd >= 0 && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &event) == 0;
     };
     if (!watch(signalPipe[0], kSignal)) {
         qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        service.stop();
         return 1;
     }
     // Without a watch of the live file, each write looks at the file; without

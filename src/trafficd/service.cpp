@@ -25,13 +25,26 @@ constexpr int kToldSettingsTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// Milliseconds into the steady clock's second at which the service of the
+// store at path samples: from a quarter to three quarters of a second,
+// spread by the path (FNV-1a).
+qint64 tickPhaseOf(const QString &path) {
+    quint32 h = 2166136261u;
+    for (const char c : path.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return 250 + qint64(h % 500);
+}
+
 } // namespace
 
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())),
-      statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)) {
+      statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
+      tickPhaseMs_(tickPhaseOf(store.path())) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -179,7 +192,7 @@ void Service::storeChanged() { storeChanged_ = true; }
 
 qint64 Service::msUntilNextTick() const {
     const qint64 mono = clock_.monotonicMs();
-    qint64 next = (mono / 1000) * 1000 + 500;
+    qint64 next = (mono / 1000) * 1000 + tickPhaseMs_;
     while (next < mono + 500)
         next += 1000;
     return next - mono;

@@ -44,9 +44,13 @@ public:
     // One sample: count, roll the day when it ended, publish. Called once a
     // second, msUntilNextTick() after the last.
     void tick();
-    // Milliseconds to the next sample: samples fall in the middle of the
-    // steady clock's seconds, so each publishes a time stamp one above the
-    // last.
+    // Milliseconds to the next sample: samples fall well inside the steady
+    // clock's seconds (between a quarter and three quarters of a second in),
+    // so each publishes a time stamp one above the last. Where in the
+    // second follows from the store: the services of different stores (other
+    // users', tests') do not all wake in the same instant and queue for the
+    // same processors, and one store's service keeps its pace across
+    // restarts.
     qint64 msUntilNextTick() const;
     // Saves the running state and publishes the last figures (the end).
     void stop();
@@ -92,6 +96,7 @@ private:
     QString dataFolder_;
     StateFile stateFile_;
     int statsSlot_; // NetworkStats in the live store
+    qint64 tickPhaseMs_; // where in the steady clock's second samples fall
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     // The store's change count when the settings were last read.
