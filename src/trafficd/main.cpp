@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -141,44 +142,47 @@ int main(int argc, char **argv) {
     trafficd::shedStartupPages();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
-    const auto watch = [waits](int fd, Source source) {
+    // A watch tells once, then rests until the next sample: a program that
+    // writes the store without pause wakes the service once a second at most.
+    const auto watch = [waits](int fd, Source source, int op) {
         struct epoll_event event {};
-        event.events = EPOLLIN;
+        event.events = EPOLLIN | (source == kSignal ? 0u : uint32_t(EPOLLONESHOT));
         event.data.u32 = source;
-        return waits >= 0 && fd >= 0 && ::epoll_ctl(waits, EPOLL_CTL_ADD, fd, &event) == 0;
+        return waits >= 0 && fd >= 0 && ::epoll_ctl(waits, op, fd, &event) == 0;
     };
-    if (!watch(signalPipe[0], kSignal)) {
+    if (!watch(signalPipe[0], kSignal, EPOLL_CTL_ADD)) {
         qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         service.stop();
         return 1;
     }
     // Without a watch of the live file, each write looks at the file; without
     // one of the store, the store is looked at every few seconds.
-    if (const int fd = store.liveChangeWatch(); fd >= 0 && !watch(fd, kLiveFile))
+    const int liveWatch = store.liveChangeWatch();
+    if (liveWatch >= 0 && !watch(liveWatch, kLiveFile, EPOLL_CTL_ADD))
         store.stopLiveChangeWatch();
-    service.setToldOfStoreChanges(watch(store.storeChangeWatch(), kStore));
+    const int storeWatch = store.storeChangeWatch();
+    service.setToldOfStoreChanges(watch(storeWatch, kStore, EPOLL_CTL_ADD));
+    bool liveResting = false, storeResting = false;
+    qint64 due = clock->monotonicMs() + service.msUntilNextTick();
     bool ending = false;
     while (!ending) {
         struct epoll_event ready[3];
-        const int count = ::epoll_wait(waits, ready, 3, static_cast<int>(service.msUntilNextTick()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
+        const qint64 wait = std::max<qint64>(0, due - clock->monotonicMs());
+        const int count = ::epoll_wait(waits, ready, 3, static_cast<int>(wait));
+        if (count < 0 && errno != EINTR) {
             qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             break;
-        }
-        if (count == 0) {
-            service.tick();
-            continue;
         }
         for (int i = 0; i < count; ++i) {
             switch (ready[i].data.u32) {
             case kLiveFile:
                 store.noticeLiveChanges();
+                liveResting = true;
                 break;
             case kStore:
                 if (store.noticeStoreChanges())
                     service.storeChanged();
+                storeResting = true;
                 break;
             default: {
                 unsigned char byte = 0;
@@ -189,6 +193,15 @@ int main(int argc, char **argv) {
             }
             }
         }
+        // The sample is due whatever woke the wait.
+        if (ending || clock->monotonicMs() < due)
+            continue;
+        service.tick();
+        if (liveResting)
+            liveResting = !watch(liveWatch, kLiveFile, EPOLL_CTL_MOD);
+        if (storeResting)
+            storeResting = !watch(storeWatch, kStore, EPOLL_CTL_MOD);
+        due = clock->monotonicMs() + service.msUntilNextTick();
     }
     service.stop();
     ::close(lockFd);
