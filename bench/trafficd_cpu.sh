@@ -56,6 +56,11 @@ if command -v bwm-ng >/dev/null; then
 else
   echo "bwm-ng is not installed: measuring the service alone."
 fi
+# Other services on the machine (other stores', tests') wake once a second
+# too and compete for the same processors: said, as they weigh on a figure
+# this small.
+others=$(pgrep -x pellor-trafficd | grep -vcx "${PIDS[0]}" || true)
+[ "$others" -gt 0 ] && echo "($others other pellor-trafficd processes run on this machine.)"
 measure_together "$SECONDS_TO_RUN" "${measured[@]}"
 grep -i "cannot" "$WORK/stderr" >&2 || true
 S=${CPU_MS[pellor-trafficd]} B=${CPU_MS["bwm-ng -t 1000"]:-}

@@ -7,7 +7,8 @@
 # without (every value in the disk store, as a machine without
 # $XDG_RUNTIME_DIR has it). When bwm-ng is installed it samples once a second
 # beside them for comparison. Reported: bytes written to the disk per minute
-# (/proc/PID/io write_bytes) and CPU as a share of one core, measured after
+# (/proc/PID/io write_bytes) and CPU as a share of one core (the scheduler's
+# exact count, as the other CPU scripts take it: cpu_common.sh), measured after
 # the first minute: a service's first saves allocate the state file's
 # blocks and make the store file (some 100 KB once); the steady state is
 # what the disk sees for days. The
@@ -78,7 +79,7 @@ still_running "$LIVE" "The service with a runtime folder" "$WORK/live/stderr"
 still_running "$DISK" "The service without a runtime folder" "$WORK/disk/stderr"
 for pid in "${PIDS[@]}"; do
   W0[$pid]=$(written "$pid")
-  C0[$pid]=$(cpu_ns "$pid")
+  C0[$pid]=$(cpu_sample "$pid")
 done
 T0=$(date +%s%N)
 sleep "$SECONDS_TO_RUN"
@@ -88,7 +89,7 @@ report() { # pid name
   local now w c
   now=$(written "$1")
   w=$((now - W0[$1]))
-  c=$(($(cpu_ns "$1") - C0[$1]))
+  c=$(cpu_between "${C0[$1]}" "$(cpu_sample "$1")")
   awk -v w="$w" -v all=$((now - WS[$1])) -v c="$c" -v t=$((T1 - T0)) -v ta=$((T1 - TS)) -v name="$2" 'BEGIN {
     printf "%-44s %8.1f KB/min written (%.1f with the first minute)  CPU %.4f %% of one core\n", name,
       w / 1024 / (t / 6e10), all / 1024 / (ta / 6e10), 100 * c / t

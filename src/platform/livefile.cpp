@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,7 +163,11 @@ LiveSlot readLiveSlot(const QByteArray &bytes, QByteArray *value) {
 LiveFile::LiveFile(QString path, int slotCount)
     : path_(std::move(path)), native_(QFile::encodeName(path_)), slots_(slotCount) {}
 
-LiveFile::~LiveFile() { closeFile(); }
+LiveFile::~LiveFile() {
+    closeFile();
+    if (notify_ >= 0)
+        ::close(notify_);
+}
 
 void LiveFile::closeFile() {
     if (fd_ >= 0)
@@ -221,16 +226,15 @@ bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *wh
     char slotBytes[kSlotSize];
     const QByteArray bytes = QByteArray::fromRawData(slotBytes, fillSlot(slotBytes, data, size));
     std::lock_guard lock(mutex_);
-    // Deleted or replaced (the open file has no name left): make it again.
-    if (fd_ >= 0) {
+    // Deleted or replaced: make it again. With the folder watched, the
+    // watch has said so; otherwise the open file has no name left.
+    bool reopen = fd_ < 0 || stale_;
+    if (!reopen && watch_ < 0) {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
-            if (!openForWriting(why))
-                return false;
-        }
-    } else if (!openForWriting(why)) {
-        return false;
+        reopen = ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
     }
+    if (reopen && !openForWriting(why))
+        return false;
     if (!WriteAt(fd_, bytes, off_t(slot) * kSlotSize)) {
         *why = errnoText(errno);
         return false;
@@ -250,6 +254,10 @@ bool LiveFile::openForWriting(QString *why) {
     const OwnFolder folder = openLiveFolder(path_, true, why);
     if (!folder.isOpen())
         return fail();
+    // Watched before the file is opened: whatever happens to it from now
+    // on is told.
+    if (notify_ >= 0)
+        watchFolder(folder.fd());
     const int fd = folder.openFile(QFileInfo(path_).fileName(), O_RDWR, 0600);
     if (fd < 0) {
         *why = errnoText(errno);
@@ -285,7 +293,77 @@ bool LiveFile::openForWriting(QString *why) {
         ::close(old);
     }
     fd_ = fd;
+    stale_ = false;
     return true;
+}
+
+void LiveFile::watchFolder(int folderFd) {
+    // The folder just opened, not whatever its path names by now.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folderFd);
+    const int watch = ::inotify_add_watch(notify_, self.constData(),
+                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR);
+    // A watch of another folder (the one the file was in) tells nothing now.
+    if (watch_ >= 0 && watch_ != watch)
+        ::inotify_rm_watch(notify_, watch_);
+    watch_ = watch;
+}
+
+int LiveFile::changeWatch() {
+    std::lock_guard lock(mutex_);
+    if (notify_ < 0) {
+        notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The file open now was opened unwatched: opened again by the next
+        // write, under the watch.
+        if (notify_ >= 0)
+            stale_ = true;
+    }
+    return notify_;
+}
+
+void LiveFile::stopChangeWatch() {
+    std::lock_guard lock(mutex_);
+    if (notify_ >= 0)
+        ::close(notify_);
+    notify_ = -1;
+    watch_ = -1;
+}
+
+void LiveFile::noticeChanges() {
+    std::lock_guard lock(mutex_);
+    if (notify_ < 0)
+        return;
+    const QByteArray name = QFile::encodeName(QFileInfo(path_).fileName());
+    alignas(struct inotify_event) char buffer[4096];
+    // What is there now; changes that go on meanwhile wake the caller again.
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            // Events lost: anything may have happened.
+            if (event->mask & IN_Q_OVERFLOW) {
+                stale_ = true;
+                continue;
+            }
+            if (event->wd != watch_)
+                continue;
+            // The folder itself went (deleted, renamed, unmounted): the file
+            // with it, and the watch is gone.
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                stale_ = true;
+                if (event->mask & IN_IGNORED)
+                    watch_ = -1;
+                continue;
+            }
+            if (event->len > 0 && name == event->name)
+                stale_ = true;
+        }
+    }
 }
 
 void LiveFile::discard() {

@@ -62,10 +62,27 @@ public:
     // Removes the file at the path, so that no value outlives a failed write.
     void discard();
 
+    // For a writer that waits on descriptors (once a second, say): a
+    // descriptor that becomes readable when the file is deleted, renamed or
+    // replaced, or its folder is; -1 when the system gives none. From the
+    // first call on, a write no longer looks at the file before writing: the
+    // caller calls noticeChanges() whenever the descriptor is readable, and
+    // the next write makes the file again when it went. Without a call, each
+    // write looks at the open file itself (one more system call).
+    int changeWatch();
+    // Takes what the descriptor of changeWatch() holds.
+    void noticeChanges();
+    // Ends the watch (a caller that cannot wait on it): each write looks at
+    // the file again.
+    void stopChangeWatch();
+
 private:
     // data null: no value.
     bool writeSlot(int slot, const char *data, qsizetype size, QString *why);
     bool openForWriting(QString *why);
+    // The folder held open as folderFd watched for changes to the file
+    // (with mutex_ held; watch_ -1 when it cannot be).
+    void watchFolder(int folderFd);
     void closeFile();
 
     QString path_;
@@ -73,6 +90,11 @@ private:
     int slots_;
     mutable std::mutex mutex_;
     int fd_ = -1;
+    // The change watch (inotify) and its watch of the file's folder.
+    int notify_ = -1;
+    int watch_ = -1;
+    // The file went (or may have): the next write opens the path again.
+    bool stale_ = false;
 };
 
 } // namespace platform

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <mutex>
 #include <vector>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,8 +175,15 @@ struct Registry::Impl {
     quint64 generation = 0;
     quint64 ownWrites = 0;
     mutable std::mutex mutex;
+    // The watch of the store's folder (storeChangeWatch).
+    int storeWatch = -1;
+    int storeFolderWatch = -1;
 
-    ~Impl() { close(); }
+    ~Impl() {
+        close();
+        if (storeWatch >= 0)
+            ::close(storeWatch);
+    }
 
     void close() {
         for (sqlite3_stmt **s : {&get, &set, &del, &names, &version}) {
@@ -571,6 +579,104 @@ LiveFile *Registry::liveStore(bool forWriting) const {
         d->live = std::make_unique<LiveFile>(file, kLiveSlots);
     }
     return d->live.get();
+}
+
+namespace {
+
+// Watches the store file and its write-ahead log for writes (again: a file
+// watched already keeps its watch).
+void watchStoreFiles(int fd, const QString &path) {
+    for (const QString &file : {path, path + QStringLiteral("-wal")})
+        ::inotify_add_watch(fd, QFile::encodeName(file).constData(), IN_MODIFY);
+}
+
+} // namespace
+
+int Registry::storeChangeWatch() {
+    std::lock_guard lock(d->mutex);
+    if (d->storeWatch >= 0)
+        return d->storeWatch;
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // A commit writes the log (or the file itself, without one); the folder
+    // tells of files made, removed or renamed there (a store or log
+    // replaced), not of writes to the other files in it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(d->path).absolutePath());
+    const int watch = ::inotify_add_watch(fd, folder.constData(),
+                                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR);
+    if (watch < 0) {
+        ::close(fd);
+        return -1;
+    }
+    watchStoreFiles(fd, d->path);
+    d->storeWatch = fd;
+    d->storeFolderWatch = watch;
+    return fd;
+}
+
+bool Registry::noticeStoreChanges() {
+    std::lock_guard lock(d->mutex);
+    if (d->storeWatch < 0)
+        return true;
+    const QByteArray name = QFile::encodeName(QFileInfo(d->path).fileName());
+    bool changed = false;
+    bool filesMoved = false;
+    alignas(struct inotify_event) char buffer[4096];
+    // What is there now; writes that go on meanwhile wake the caller again.
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t n = ::read(d->storeWatch, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            // Events lost, the folder gone, or a write to the store or its
+            // log (their own watches).
+            if ((event->mask & IN_Q_OVERFLOW) || event->wd != d->storeFolderWatch || event->len == 0) {
+                changed = true;
+                continue;
+            }
+            // The store, its log or its rollback journal made, removed or
+            // renamed; its shared-memory index changes only with the log.
+            const QByteArrayView entry(event->name, qsizetype(std::strlen(event->name)));
+            if (entry.startsWith(name) && (entry.size() == name.size() || entry.sliced(name.size()) == "-wal" ||
+                                           entry.sliced(name.size()) == "-journal")) {
+                changed = true;
+                filesMoved = true;
+            }
+        }
+    }
+    // A new store or log file is watched in its turn.
+    if (filesMoved)
+        watchStoreFiles(d->storeWatch, d->path);
+    return changed;
+}
+
+int Registry::liveChangeWatch() {
+    LiveFile *live = liveStore(false);
+    return live ? live->changeWatch() : -1;
+}
+
+void Registry::stopLiveChangeWatch() {
+    std::lock_guard lock(d->liveMutex);
+    if (d->live)
+        d->live->stopChangeWatch();
+}
+
+void Registry::noticeLiveChanges() {
+    // Also when the live store was given up since: what the watch holds is
+    // taken all the same, so it does not stay readable.
+    LiveFile *live = nullptr;
+    {
+        std::lock_guard lock(d->liveMutex);
+        live = d->live.get();
+    }
+    if (live)
+        live->noticeChanges();
 }
 
 bool Registry::inOneWrite(const std::function<void()> &writes) {

@@ -63,6 +63,17 @@ public:
     // while nothing changed. nullopt when it cannot be read. Lets a reader
     // skip reading values again.
     std::optional<quint64> changeCount() const;
+    // For a reader of changeCount() that waits on descriptors: one that
+    // becomes readable when the store's files may have changed (written,
+    // made, removed, renamed, in this process or another one); -1 when the
+    // system gives none. noticeStoreChanges() takes what it holds and is
+    // true when the store's files (not merely others beside them) were
+    // touched, or when the watch may have missed something (it is gone, or
+    // events were lost): changeCount() is then worth asking. A change to
+    // the store's files always shows, so a reader that is told need not ask
+    // in between.
+    int storeChangeWatch();
+    bool noticeStoreChanges();
     // Value names directly under a key.
     QStringList valueNames(long root, const QString &keyPath) const;
 
@@ -98,6 +109,15 @@ public:
     bool setLiveValue(int slot, QByteArrayView utf8);
     // The live store's path for this store; empty without a runtime folder.
     QString livePath() const;
+    // For the writer of the live values that waits on descriptors: one that
+    // becomes readable when the live file or its folder is deleted, renamed
+    // or replaced (-1 without a live store or a watch). From then on the
+    // writer calls noticeLiveChanges() when it is readable, and a write
+    // costs the write alone (see LiveFile::changeWatch).
+    int liveChangeWatch();
+    void noticeLiveChanges();
+    // Ends that watch: each write looks at the file again.
+    void stopLiveChangeWatch();
     // Writes the live values into this (durable) store; true when all were
     // written. The writer calls it with each durable save.
     bool saveLiveValues();

@@ -20,13 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -129,29 +130,78 @@ int main(int argc, char **argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    // A sample a second, and the signal pipe: a plain poll() wakes up once a
-    // second and costs far less than an event loop.
+    // A sample a second, the signal pipe and the watches of the live file
+    // and the store: one epoll set, made once, so each second's wait
+    // registers nothing again; far less than an event loop. The watches tell
+    // when the live file was deleted or replaced, so the write of each second
+    // need not look at the file first, and when the program wrote to the
+    // store, so the settings are not looked for every few seconds.
     trafficd::Service service(store, *clock);
     service.start();
     // What start-up read stays out of every second that follows.
     trafficd::shedStartupPages();
-    for (;;) {
-        struct pollfd signalFd {signalPipe[0], POLLIN, 0};
-        const int ready = ::poll(&signalFd, 1, static_cast<int>(service.msUntilNextTick()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0) {
-            unsigned char byte = 0;
-            if (::read(signalPipe[0], &byte, 1) != 1)
-                continue;
-            qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
-            break;
-        }
-        if (ready < 0) {
+    enum Source : uint32_t { kSignal, kLiveFile, kStore };
+    const int waits = ::epoll_create1(EPOLL_CLOEXEC);
+    // A watch tells once, then rests until the next sample: a program that
+    // writes the store without pause wakes the service once a second at most.
+    const auto watch = [waits](int fd, Source source, int op) {
+        struct epoll_event event {};
+        event.events = EPOLLIN | (source == kSignal ? 0u : uint32_t(EPOLLONESHOT));
+        event.data.u32 = source;
+        return waits >= 0 && fd >= 0 && ::epoll_ctl(waits, op, fd, &event) == 0;
+    };
+    if (!watch(signalPipe[0], kSignal, EPOLL_CTL_ADD)) {
+        qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        service.stop();
+        return 1;
+    }
+    // Without a watch of the live file, each write looks at the file; without
+    // one of the store, the store is looked at every few seconds.
+    const int liveWatch = store.liveChangeWatch();
+    if (liveWatch >= 0 && !watch(liveWatch, kLiveFile, EPOLL_CTL_ADD))
+        store.stopLiveChangeWatch();
+    const int storeWatch = store.storeChangeWatch();
+    service.setToldOfStoreChanges(watch(storeWatch, kStore, EPOLL_CTL_ADD));
+    bool liveResting = false, storeResting = false;
+    qint64 due = clock->monotonicMs() + service.msUntilNextTick();
+    bool ending = false;
+    while (!ending) {
+        struct epoll_event ready[3];
+        const qint64 wait = std::max<qint64>(0, due - clock->monotonicMs());
+        const int count = ::epoll_wait(waits, ready, 3, static_cast<int>(wait));
+        if (count < 0 && errno != EINTR) {
             qCritical().noquote() << QStringLiteral("cannot wait: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             break;
         }
+        for (int i = 0; i < count; ++i) {
+            switch (ready[i].data.u32) {
+            case kLiveFile:
+                store.noticeLiveChanges();
+                liveResting = true;
+                break;
+            case kStore:
+                if (store.noticeStoreChanges())
+                    service.storeChanged();
+                storeResting = true;
+                break;
+            default: {
+                unsigned char byte = 0;
+                if (::read(signalPipe[0], &byte, 1) != 1)
+                    break;
+                qInfo().noquote() << QStringLiteral("ending on %1").arg(byte == SIGINT ? "SIGINT" : "SIGTERM");
+                ending = true;
+            }
+            }
+        }
+        // The sample is due whatever woke the wait.
+        if (ending || clock->monotonicMs() < due)
+            continue;
         service.tick();
+        if (liveResting)
+            liveResting = !watch(liveWatch, kLiveFile, EPOLL_CTL_MOD);
+        if (storeResting)
+            storeResting = !watch(storeWatch, kStore, EPOLL_CTL_MOD);
+        due = clock->monotonicMs() + service.msUntilNextTick();
     }
     service.stop();
     ::close(lockFd);

@@ -20,8 +20,22 @@ constexpr long kMachine = platform::HKEY_LOCAL_MACHINE;
 constexpr int kPendingRetryTicks = 10;
 constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
+// With the store's changes told: a look now and then all the same.
+constexpr int kToldSettingsTicks = 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// Milliseconds into the steady clock's second at which the service of the
+// store at path samples: from a quarter to three quarters of a second,
+// spread by the path (FNV-1a).
+qint64 tickPhaseOf(const QString &path) {
+    quint32 h = 2166136261u;
+    for (const char c : path.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return 250 + qint64(h % 500);
+}
 
 } // namespace
 
@@ -29,7 +43,8 @@ Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())),
-      statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)) {
+      statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
+      tickPhaseMs_(tickPhaseOf(store.path())) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -167,9 +182,17 @@ bool Service::saveIntoStore() {
     return !storeSoon_;
 }
 
+void Service::setToldOfStoreChanges(bool told) {
+    toldOfStoreChanges_ = told;
+    // What changed before the watch began was told to no one: one look.
+    storeChanged_ = true;
+}
+
+void Service::storeChanged() { storeChanged_ = true; }
+
 qint64 Service::msUntilNextTick() const {
     const qint64 mono = clock_.monotonicMs();
-    qint64 next = (mono / 1000) * 1000 + 500;
+    qint64 next = (mono / 1000) * 1000 + tickPhaseMs_;
     while (next < mono + 500)
         next += 1000;
     return next - mono;
@@ -241,7 +264,10 @@ void Service::tick() {
     const QDate today = clock_.today();
     // The program changes these seldom: they are read again only when the
     // store has changed since they were last read.
-    if (ticks_ % kSettingsTicks == 0) {
+    const bool lookAtStore = toldOfStoreChanges_ ? storeChanged_ || ticks_ % kToldSettingsTicks == 0
+                                                 : ticks_ % kSettingsTicks == 0;
+    if (lookAtStore) {
+        storeChanged_ = false;
         const std::optional<quint64> version = store_.changeCount();
         if (!version || version != settingsVersion_) {
             settingsVersion_ = version;

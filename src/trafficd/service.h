@@ -44,12 +44,23 @@ public:
     // One sample: count, roll the day when it ended, publish. Called once a
     // second, msUntilNextTick() after the last.
     void tick();
-    // Milliseconds to the next sample: samples fall in the middle of the
-    // steady clock's seconds, so each publishes a time stamp one above the
-    // last.
+    // Milliseconds to the next sample: samples fall well inside the steady
+    // clock's seconds (between a quarter and three quarters of a second in),
+    // so each publishes a time stamp one above the last. Where in the
+    // second follows from the store: the services of different stores (other
+    // users', tests') do not all wake in the same instant and queue for the
+    // same processors, and one store's service keeps its pace across
+    // restarts.
     qint64 msUntilNextTick() const;
     // Saves the running state and publishes the last figures (the end).
     void stop();
+
+    // The settings are read again when the store has changed. Told of the
+    // store's changes (storeChanged(), e.g. from the store's change watch),
+    // the service looks at the store when told, and otherwise once a
+    // minute; untold, every few seconds.
+    void setToldOfStoreChanges(bool told);
+    void storeChanged();
 
     // The time stamp the next sample publishes.
     qint64 timeStamp() const;
@@ -85,10 +96,13 @@ private:
     QString dataFolder_;
     StateFile stateFile_;
     int statsSlot_; // NetworkStats in the live store
+    qint64 tickPhaseMs_; // where in the steady clock's second samples fall
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     // The store's change count when the settings were last read.
     std::optional<quint64> settingsVersion_;
+    bool toldOfStoreChanges_ = false;
+    bool storeChanged_ = false;
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;

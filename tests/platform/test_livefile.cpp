@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +22,17 @@ using platform::LiveFile;
 using platform::LiveSlot;
 
 namespace {
+
+ino_t inodeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether fd becomes readable within ms milliseconds.
+bool readableWithin(int fd, int ms) {
+    struct pollfd p {fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
+}
 
 int modeOf(const QString &path) {
     struct stat st {};
@@ -177,6 +190,86 @@ TEST_F(LiveFileTest, DeletedOrReplacedTheFileIsMadeAgainWithItsValues) {
         // one has stays.
         EXPECT_EQ(reader.read(0), QByteArray(c.replace ? "theirs" : "kept"));
     }
+}
+
+// A writer that waits on the change watch looks at the file no more before
+// each write: the watch alone tells it that the file went.
+TEST_F(LiveFileTest, WatchedTheFileGoneOrReplacedIsToldAndMadeAgainWithItsValues) {
+    const QString folder = env.root() + "/run/vondrel";
+    const auto move = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> change;
+        const char *left; // what slot 0 holds afterwards
+    } cases[] = {
+        {"deleted", [](const QString &p) { return QFile::remove(p); }, "kept"},
+        {"renamed away", [&](const QString &p) { return move(p, p + ".old"); }, "kept"},
+        {"replaced",
+         [&](const QString &p) {
+             QFile f(p + ".new");
+             if (!f.open(QIODevice::WriteOnly) || f.write(platform::liveSlotBytes(QByteArray("theirs"))) <= 0)
+                 return false;
+             f.close();
+             return move(p + ".new", p);
+         },
+         "theirs"},
+        {"its folder removed", [&](const QString &) { return QDir(folder).removeRecursively(); }, "kept"},
+        {"its folder renamed", [&](const QString &) { return move(folder, folder + ".old"); }, "kept"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir(folder + ".old").removeRecursively();
+        LiveFile writer(path(), 2), reader(path(), 2);
+        // Asked for once the file is open, as the service does after its
+        // first second.
+        ASSERT_TRUE(writer.write(0, QByteArray("kept")));
+        const int watch = writer.changeWatch();
+        ASSERT_GE(watch, 0);
+        ASSERT_TRUE(writer.write(1, QByteArray("first")));
+        ASSERT_TRUE(writer.write(1, QByteArray("again")));
+        const ino_t inode = inodeOf(path());
+        // Its own writes and its own making of the file wake nobody.
+        EXPECT_FALSE(readableWithin(watch, 0));
+
+        ASSERT_TRUE(c.change(path()));
+        ASSERT_TRUE(readableWithin(watch, 30000));
+        writer.noticeChanges();
+        EXPECT_FALSE(readableWithin(watch, 0)) << "everything taken";
+        ASSERT_TRUE(writer.write(1, QByteArray("second")));
+        EXPECT_EQ(modeOf(path()), 0600);
+        EXPECT_EQ(reader.read(1), QByteArray("second"));
+        EXPECT_EQ(reader.read(0), QByteArray(c.left));
+        EXPECT_NE(inodeOf(path()), inode);
+
+        // Watched again: a second change is told as well.
+        ASSERT_TRUE(QFile::remove(path()));
+        ASSERT_TRUE(readableWithin(watch, 30000));
+        writer.noticeChanges();
+        ASSERT_TRUE(writer.write(1, QByteArray("third")));
+        EXPECT_EQ(reader.read(1), QByteArray("third"));
+        EXPECT_EQ(reader.read(0), QByteArray(c.left));
+    }
+}
+
+TEST_F(LiveFileTest, WatchedAnotherFileOfTheFolderLeavesTheFileAsItIs) {
+    LiveFile writer(path(), 1), reader(path(), 1);
+    const int watch = writer.changeWatch();
+    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(writer.write(0, QByteArray("one")));
+    const ino_t inode = inodeOf(path());
+    // Another store's live file comes and goes beside it.
+    const QString other = env.root() + "/run/vondrel/live-0123456789abcdef.values";
+    LiveFile neighbour(other, 1);
+    ASSERT_TRUE(neighbour.write(0, QByteArray("x")));
+    ASSERT_TRUE(QFile::remove(other));
+    ASSERT_TRUE(readableWithin(watch, 30000));
+    writer.noticeChanges();
+    ASSERT_TRUE(writer.write(0, QByteArray("two")));
+    EXPECT_EQ(inodeOf(path()), inode) << "the same file, written in place";
+    EXPECT_EQ(reader.read(0), QByteArray("two"));
 }
 
 TEST_F(LiveFileTest, ALinkAFolderOrAPipeAtThePath) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,12 @@ class RegistryTest : public ::testing::Test {
 protected:
     testsupport::TempEnv env;
 };
+
+// Whether fd becomes readable within ms milliseconds.
+bool readableWithin(int fd, int ms) {
+    struct pollfd p {fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
+}
 
 TEST_F(RegistryTest, MissingStoreIsCreatedOwnerOnlyInWalMode) {
     const QString path = env.root() + QStringLiteral("/config/new1/new2/registry.sqlite");
@@ -757,6 +764,69 @@ TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
     EXPECT_EQ(Registry(path).getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
     // Nothing reached the durable file.
     EXPECT_FALSE(RawStore(path).rows().join("\n").contains("NetworkStats"));
+}
+
+// A reader told of the store's changes by its watch need not ask for the
+// change count in between: every committed change is told, whoever made it,
+// and reads or other files beside the store are not.
+TEST_F(RegistryTest, TheStoreWatchTellsEveryCommittedChangeAndNothingElse) {
+    const QString settings = QStringLiteral("Software\\Vondrel\\Service\\Settings");
+    Registry reader(env.registryPath()), writer(env.registryPath());
+    ASSERT_TRUE(writer.setString(HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "eth0"));
+    const int watch = reader.storeChangeWatch();
+    ASSERT_GE(watch, 0);
+    EXPECT_EQ(reader.storeChangeWatch(), watch) << "one watch";
+    EXPECT_FALSE(readableWithin(watch, 0));
+
+    // Reads, of this object and another one, change nothing.
+    EXPECT_EQ(reader.getString(HKEY_LOCAL_MACHINE, settings, "MonitorAdapter"), "eth0");
+    EXPECT_EQ(writer.getString(HKEY_LOCAL_MACHINE, settings, "MonitorAdapter"), "eth0");
+    ASSERT_TRUE(reader.changeCount().has_value());
+    EXPECT_FALSE(readableWithin(watch, 0));
+
+    const auto writeBeside = [&](const QString &name) {
+        QFile f(QFileInfo(env.registryPath()).absolutePath() + "/" + name);
+        return f.open(QIODevice::WriteOnly) && f.write("state") == 5;
+    };
+    const struct {
+        const char *what;
+        std::function<bool()> change;
+        bool told;
+    } cases[] = {
+        {"another store object writes",
+         [&] { return writer.setString(HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "wlan0"); }, true},
+        {"another tool's connection writes",
+         [&] {
+             RawStore raw(env.registryPath());
+             raw.exec("UPDATE registry SET data='eth1' WHERE name='MonitorAdapter'");
+             return true;
+         },
+         true},
+        {"another process writes",
+         [&] {
+             QProcess p;
+             p.start(QStringLiteral(STORE_WRITER_PATH), {env.registryPath(), "watched"});
+             return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+         },
+         true},
+        {"another store object deletes", [&] { return writer.deleteValue(HKEY_LOCAL_MACHINE, settings, "MonitorAdapter"); },
+         true},
+        {"a file beside the store is written", [&] { return writeBeside(QFileInfo(env.registryPath()).fileName() + ".state"); },
+         false},
+        {"another file of the folder is written", [&] { return writeBeside("other.sqlite-wal"); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = reader.changeCount();
+        ASSERT_TRUE(c.change());
+        ASSERT_TRUE(readableWithin(watch, 30000));
+        EXPECT_EQ(reader.noticeStoreChanges(), c.told);
+        EXPECT_FALSE(readableWithin(watch, 0)) << "everything taken";
+        if (c.told)
+            EXPECT_NE(reader.changeCount(), before);
+        else
+            EXPECT_EQ(reader.changeCount(), before);
+    }
 }
 
 TEST_F(RegistryTest, TheChangeCountMovesOnlyWithACommittedChange) {

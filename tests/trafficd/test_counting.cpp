@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QSet>
 #include <ctime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +66,39 @@ TEST(Counting, TimeStampGrowsByOneEachSecondAndAcrossRestarts) {
     const qint64 afterRestart = b.stats().seconds;
     b.second(3);
     EXPECT_EQ(b.stats().seconds, afterRestart + 3);
+}
+
+// Samples fall well inside the steady clock's second, at a place of the
+// store's own: a restart keeps it, other stores' services mostly sample
+// elsewhere, and each wait ends there wherever in the second it starts.
+TEST(Counting, SamplesFallWellInsideTheSecondAtAPlaceOfTheStoresOwn) {
+    ServiceBench b;
+    const auto phaseAfterWait = [&](trafficd::Service &service, qint64 mono) {
+        b.clock.setMonotonicMs(mono);
+        const qint64 wait = service.msUntilNextTick();
+        EXPECT_GE(wait, 500) << "at " << mono;
+        EXPECT_LE(wait, 1500) << "at " << mono;
+        return (mono + wait) % 1000;
+    };
+    const qint64 phase = phaseAfterWait(b.startService(), 7000000);
+    EXPECT_GE(phase, 250);
+    EXPECT_LT(phase, 750);
+    for (const qint64 mono : {7000001, 7000249, 7000250, 7000499, 7000500, 7000749, 7000999, 7001000})
+        EXPECT_EQ(phaseAfterWait(*b.service, mono), phase) << "at " << mono;
+    b.stopService();
+    EXPECT_EQ(phaseAfterWait(b.startService(), 9000123), phase) << "after a restart";
+
+    // Other stores.
+    QSet<qint64> phases{phase};
+    for (int i = 0; i < 8; ++i) {
+        platform::Registry other(b.env.root() + QStringLiteral("/other%1.sqlite").arg(i));
+        trafficd::Service service(other, b.clock);
+        const qint64 p = phaseAfterWait(service, 7000000);
+        EXPECT_GE(p, 250);
+        EXPECT_LT(p, 750);
+        phases.insert(p);
+    }
+    EXPECT_GT(phases.size(), 1);
 }
 
 TEST(Counting, RestartKeepsTheDaysTotalAndCountsTheGapOnce) {

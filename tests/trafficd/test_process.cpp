@@ -348,6 +348,120 @@ TEST_F(ServiceProcessTest, SharingTheStoreWithAnotherWriterLosesNothing) {
                 static_cast<long long>(stats().seconds - first.seconds));
 }
 
+// The live file deleted, renamed away or replaced under the running service,
+// or its folder removed: the service hears of it from its watch of the
+// folder (it no longer looks at the file before each write) and the file at
+// its path holds the figures of the following seconds again.
+TEST_F(ServiceProcessTest, TheLiveFileGoneOrReplacedUnderTheServiceHoldsTheFiguresAgain) {
+    const QString live = store->livePath();
+    ASSERT_FALSE(live.isEmpty());
+    const QString folder = QFileInfo(live).absolutePath();
+    const auto move = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const struct {
+        const char *what;
+        std::function<bool()> change;
+    } cases[] = {
+        {"deleted", [&] { return QFile::remove(live); }},
+        {"renamed away", [&] { return move(live, live + ".old"); }},
+        {"replaced by an empty live file",
+         [&] {
+             QFile f(live + ".new");
+             if (!f.open(QIODevice::WriteOnly))
+                 return false;
+             f.close();
+             return QFile::setPermissions(live + ".new", QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                    move(live + ".new", live);
+         }},
+        {"its folder removed", [&] { return QDir(folder).removeRecursively(); }},
+    };
+
+    // Waits on the file's events (made, renamed into place, written) until
+    // the store reads figures that hold everything added: only the live file
+    // has them (the store file gets them at the day's end and on exit).
+    const auto waitForLiveFigures = [&](quint64 received) {
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (events < 0)
+            return false;
+        QElapsedTimer t;
+        t.start();
+        bool found = false;
+        while (!found && t.elapsed() < 30000) {
+            ::inotify_add_watch(events, QFile::encodeName(env.runtimeDir()).constData(), IN_CREATE | IN_MOVED_TO);
+            ::inotify_add_watch(events, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO | IN_MODIFY);
+            const Stats s = stats();
+            found = s.valid && s.received == received && QFileInfo::exists(live);
+            if (found)
+                break;
+            struct pollfd p {events, POLLIN, 0};
+            ::poll(&p, 1, int(std::max<qint64>(1, 30000 - t.elapsed())));
+            char buffer[4096];
+            while (::read(events, buffer, sizeof buffer) > 0) {
+            }
+        }
+        ::close(events);
+        return found;
+    };
+
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
+    quint64 received = stats().received;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.change());
+        addTraffic(4000, 40);
+        received += 4000;
+        ASSERT_TRUE(waitForLiveFigures(received)) << stats().received << " of " << received << "\n"
+                                                  << service.errors().toStdString();
+        const Stats now = stats();
+        EXPECT_EQ(now.marker, QDate::currentDate().toString("yyyyMMdd"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        QFile::remove(live + ".old");
+    }
+    EXPECT_FALSE(service.errors().contains("cannot")) << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+// The program saves the adapter to count while the service runs: the
+// service hears of the store's change (it no longer looks at the store every
+// few seconds; a look once a minute is all it does otherwise) and counts the
+// chosen adapter from then on.
+TEST_F(ServiceProcessTest, TheAdapterChosenWhileRunningIsCountedAsSoonAsItIsSaved) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
+    // Waits on the service's output for a line.
+    service.process.setReadChannel(QProcess::StandardError);
+    const auto said = [&](const QString &line) {
+        QElapsedTimer t;
+        t.start();
+        while (!service.errors().contains(line)) {
+            if (t.elapsed() > 30000)
+                return false;
+            service.process.waitForReadyRead(int(std::max<qint64>(1, 30000 - t.elapsed())));
+        }
+        return true;
+    };
+    const QString settings = trafficd::kSettingsKey;
+    ASSERT_TRUE(store->setString(platform::HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "eth7"));
+    ASSERT_TRUE(said("now counting adapter \"eth7\"")) << service.errors().toStdString();
+    ASSERT_TRUE(said("the adapter \"eth7\" does not exist")) << service.errors().toStdString();
+    const quint64 before = stats().received;
+    ASSERT_TRUE(store->setString(platform::HKEY_LOCAL_MACHINE, settings, "MonitorAdapter", "eth0"));
+    ASSERT_TRUE(said("now counting adapter \"eth0\"")) << service.errors().toStdString();
+    addTraffic(3000, 30);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == before + 3000; }))
+        << stats().received << " " << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
 // Counters that move every tenth of a second while the service is killed and
 // started again and again, its clock running across midnight: the finished
 // day's line and the new day's figures add up to exactly what the counters
