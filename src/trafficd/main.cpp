@@ -9,10 +9,10 @@
 // the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
 // read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
+#include "platform/memory.h"
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
-#include "trafficd/residentpages.h"
 #include "trafficd/service.h"
 
 #include <QCommandLineParser>
@@ -134,7 +134,7 @@ int main(int argc, char **argv) {
     trafficd::Service service(store, *clock);
     service.start();
     // What start-up read stays out of every second that follows.
-    trafficd::shedStartupPages();
+    platform::ShedStartupPages();
     for (;;) {
         struct pollfd signalFd {signalPipe[0], POLLIN, 0};
         const int ready = ::poll(&signalFd, 1, static_cast<int>(service.msUntilNextTick()));
