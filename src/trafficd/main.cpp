@@ -9,10 +9,10 @@
 // the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
 // read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
+#include "platform/memory.h"
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
-#include "trafficd/residentpages.h"
 #include "trafficd/service.h"
 
 #include <QCommandLineParser>
@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
     trafficd::Service service(store, *clock);
     service.start();
     // What start-up read stays out of every second that follows.
-    trafficd::shedStartupPages();
+    platform::ShedStartupPages();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
     // A watch tells once, then rests until the next sample: a program that

@@ -1,4 +1,4 @@
-#include "trafficd/residentpages.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
@@ -60,7 +60,7 @@ char *mapFile(const QString &path, const QByteArray &bytes, int protection) {
 
 } // namespace
 
-TEST(ResidentPages, FilePagesAreGivenBackAndReadAgainWhilePrivateCopiesStay) {
+TEST(ShedStartupPages, FilePagesAreGivenBackAndReadAgainWhilePrivateCopiesStay) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // Read-only content of a file, all of it mapped in.
@@ -79,7 +79,7 @@ TEST(ResidentPages, FilePagesAreGivenBackAndReadAgainWhilePrivateCopiesStay) {
     ASSERT_GT(residentKb(readOnly), 0);
     ASSERT_GT(residentKb(changed), 0);
 
-    EXPECT_GT(trafficd::shedStartupPages(), 0);
+    EXPECT_GT(platform::ShedStartupPages(), 0);
 
     EXPECT_EQ(residentKb(readOnly), 0);
     EXPECT_EQ(std::memcmp(readOnly, plain.constData(), kSize), 0);
