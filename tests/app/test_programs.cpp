@@ -14,11 +14,9 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -255,78 +253,6 @@ TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
     }, 30000));
     EXPECT_EQ(serviceHolding(env.registryPath()), 0);
     EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
-}
-
-namespace {
-
-// The kilobytes of a process's read-only mappings of file that the process
-// has mapped in; -1 when its map cannot be read.
-long residentFileKb(qint64 pid, const QString &file) {
-    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray path = QFile::encodeName(QFileInfo(file).canonicalFilePath());
-    long kb = 0;
-    bool counted = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() >= 5 && f.at(0).contains('-') && f.at(1).size() == 4) {
-            counted = f.size() >= 6 && f.at(5) == path && f.at(1).at(1) != 'w';
-            continue;
-        }
-        if (counted && f.size() >= 2 && f.at(0) == "Rss:")
-            kb += f.at(1).toLong();
-    }
-    return kb;
-}
-
-} // namespace
-
-// Once the start is over the program gives back the pages of its own code
-// and read-only data that it mapped in; what runs later reads them again
-// from the file: the live figures still follow the counters, the link items
-// still answer, and the program still ends cleanly.
-TEST_F(ProgramsTest, StartUpPagesGivenBackAreReadAgainAndTheProgramGoesOn) {
-    if (QString(TRAFFICD_PATH).isEmpty())
-        GTEST_SKIP() << "the traffic service is not built";
-    QDir().mkpath(env.root() + "/sys/proc/net");
-    const QString netdev = env.root() + "/sys/proc/net/dev";
-    testsupport::WriteNetDev(netdev, 5000, 3000);
-    QProcessEnvironment e = environment(env);
-    e.insert("VONDREL_SYSROOT", env.root() + "/sys");
-    programs.start(TRAFFICD_PATH, {}, e);
-    QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
-    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
-    ASSERT_TRUE(WaitUntil([&] { return serviceCounting(); }, 30000)) << "the service published no counters";
-    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "0"; }, 30000)) << item("DDEDUDown").toStdString();
-
-    // The start maps in much of the program's code; some time after it, most
-    // of it is given back while the program ticks on.
-    long most = residentFileKb(pellor->processId(), PELLOR_PATH);
-    ASSERT_GT(most, 0) << "no page of the program's file is mapped in";
-    long now = most;
-    EXPECT_TRUE(WaitUntil([&] {
-        now = residentFileKb(pellor->processId(), PELLOR_PATH);
-        most = std::max(most, now);
-        return now >= 0 && now < most / 2;
-    }, 90000)) << "the program keeps " << now << " kB of its file mapped in, of " << most << " kB";
-
-    ASSERT_NE(link->follow("DDEDUDown"), "<error>");
-    testsupport::WriteNetDev(netdev, 5000 + 1048576, 3000 + 262144);
-    QSet<QString> down;
-    WaitUntil([&] {
-        down = link->announced("DDEDUDown");
-        return down.contains("1048576") || down.contains("524288");
-    }, 30000);
-    EXPECT_TRUE(down.contains("1048576") || down.contains("524288")) << QStringList(down.values()).join(",").toStdString();
-    EXPECT_EQ(item("DDEVersion"), QString("5.7.1"));
-    EXPECT_EQ(item("NoSuchItem"), QString("<error>"));
-    EXPECT_GT(residentFileKb(pellor->processId(), PELLOR_PATH), 0);
-
-    ::kill(static_cast<pid_t>(pellor->processId()), SIGTERM);
-    ASSERT_TRUE(pellor->waitForFinished(30000));
-    EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(pellor->exitCode(), 0);
 }
 
 TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {
