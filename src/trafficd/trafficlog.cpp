@@ -1,6 +1,7 @@
 #include "trafficd/trafficlog.h"
 
 #include "base/values.h"
+#include "platform/errno_text.h"
 #include "platform/ownfolder.h"
 #include "trafficd/paths.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +18,6 @@ namespace trafficd {
 namespace {
 
 QString megabytes(double mb) { return vb::InvariantText(mb); }
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // The last line of the file that holds anything, and whether the file ends
 // with a line end.
@@ -76,17 +74,17 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
     const QString path = dir.filePath(kLogFileName);
     const int fd = dir.openFile(kLogFileName, O_RDWR | O_APPEND, 0600);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, errnoText()));
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, platform::errnoText(errno)));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const QString why = errnoText();
+        const QString why = platform::errnoText(errno);
         ::close(fd);
         return fail(QStringLiteral("cannot read %1: %2").arg(path, why));
     }
     QByteArray last;
     bool endsWithNewline = true;
     if (!lastLine(fd, st.st_size, last, endsWithNewline)) {
-        const QString why = errnoText();
+        const QString why = platform::errnoText(errno);
         ::close(fd);
         return fail(QStringLiteral("cannot read %1: %2").arg(path, why));
     }
@@ -106,7 +104,7 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const QString why = n < 0 ? errnoText() : QStringLiteral("nothing written");
+            const QString why = n < 0 ? platform::errnoText(errno) : QStringLiteral("nothing written");
             // Leave no half line behind for the readers.
             [[maybe_unused]] const int undone = ::ftruncate(fd, st.st_size);
             ::close(fd);
