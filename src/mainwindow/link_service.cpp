@@ -80,8 +80,8 @@ LinkService::LinkService(QObject *parent) : QObject(parent) {
 LinkService::~LinkService() {
     if (published_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterObject(QString::fromLatin1(kObjectPath));
         bus.unregisterService(QString::fromLatin1(kServiceName));
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
     }
 }
 
@@ -91,10 +91,12 @@ bool LinkService::publish() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    if (!bus.registerService(QString::fromLatin1(kServiceName)))
+    // The object first, then the name: a client may call the moment it
+    // sees the name, and finds the object there.
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
         return false;
-    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors)) {
-        bus.unregisterService(QString::fromLatin1(kServiceName));
+    if (!bus.registerService(QString::fromLatin1(kServiceName))) {
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
         return false;
     }
     published_ = true;

@@ -27,9 +27,12 @@ QString envText(const char *name) { return QString::fromLocal8Bit(qgetenv(name))
 // out of it: for them the handler returns, and the connection's own exit
 // handler marks it broken; every other connection goes on to the handler
 // that was there before.
+// Made once and never destroyed: a reader may close its connection at the
+// process's end, after the objects of static life made later than it are gone
+// (the program keeps its reader in its shared state until then).
 std::set<Display *> &readerDisplays() {
-    static std::set<Display *> displays;
-    return displays;
+    static auto *displays = new std::set<Display *>;
+    return *displays;
 }
 XIOErrorHandler &previousIOErrorHandler() {
     static XIOErrorHandler previous = nullptr;

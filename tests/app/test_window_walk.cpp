@@ -217,6 +217,25 @@ protected:
     void menu(const QStringList &toTitle, const QStringList &inMenu) {
         keys(mainId, QStringList{"alt"} + toTitle + QStringList{"Down"} + inMenu);
     }
+    // How many of the program's windows show: the main window and the tray
+    // icon, and a pop-up menu while one is open.
+    int programWindows() const {
+        return int(x->run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pellor->processId())})
+                       .split('\n', Qt::SkipEmptyParts)
+                       .size());
+    }
+    // Closes a pop-up menu as a user does, a key at a time. A pop-up holds
+    // the keyboard until the program has closed it, so keys typed on at
+    // once go to it and are lost on a busy machine: Escape, then a wait
+    // until the program shows no more windows than it did without the menu,
+    // then Escape to the main window, which ends the keyboard navigation a
+    // menu of the bar leaves on (and does nothing when it is off).
+    void closeMenus(int windowsWithoutMenu) {
+        x->run("xdotool", {"key", "Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return programWindows() <= windowsWithoutMenu; }, 30000))
+            << "the pop-up menu stayed open";
+        keys(mainId, {"Escape"});
+    }
 
     // The time stamp of the service's last sample, as the store has it.
     qint64 serviceStamp() const {
@@ -336,6 +355,7 @@ TEST_P(SpeedsUnderModalWindows, SpeedsStayOnTheTraffic) {
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
+        const int windows = programWindows();
         step.open();
         if (HasFatalFailure())
             return;
@@ -350,7 +370,7 @@ TEST_P(SpeedsUnderModalWindows, SpeedsStayOnTheTraffic) {
                 keys(visibleWindow(step.title), {"alt+F4"});
             EXPECT_TRUE(WaitUntil([&] { return !shown(step.title); }, 30000)) << "did not close";
         } else {
-            x->run("xdotool", {"key", "Escape", "Escape", "Escape"});
+            closeMenus(windows);
         }
         awaitTicks(2);
     }
@@ -433,9 +453,10 @@ TEST_P(UpdateFromTheHelpMenu, TheMainWindowComesBackShownAndEnabled) {
         awaitTicks(2);
         // The item is offered disabled: the Help menu opens on the next one,
         // and no update window comes.
+        const int windows = programWindows();
         menu({"Left"}, {});
         awaitTicks(2);
-        x->run("xdotool", {"key", "Escape", "Escape", "Escape"});
+        closeMenus(windows);
         menu({"Left"}, {"Up", "Return"});   // the about box, at the other end
         ASSERT_TRUE(WaitUntil([&] { return shown("^About"); }, 30000));
         EXPECT_FALSE(shown("^Vondrel Update"));
@@ -532,9 +553,10 @@ TEST_F(WindowWalk, EveryWindowOpensAndClosesWithoutToolkitWarnings) {
     // The pop-up menus of the graph, the disk monitor and the tray icon.
     for (const QString &id : {graph, disks, traytest::EmbeddedIcons(*x).value(0).section(' ', 0, 0)}) {
         ASSERT_FALSE(id.isEmpty());
+        const int windows = programWindows();
         x->run("xdotool", {"mousemove", "--window", id, "5", "5", "click", "3"});
         awaitTicks(1);
-        x->run("xdotool", {"key", "Escape", "Escape"});
+        closeMenus(windows);
     }
 
     // Each settings page: the tree's first item, then down through every

@@ -5,6 +5,7 @@
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -108,6 +109,45 @@ TEST(UserIdleTime, AServerThatGoesAwayLeavesTheProgramRunningAndANewOneIsRead) {
     env.setEnv("DISPLAY", next.display());
     EXPECT_TRUE(idle.read());
     EXPECT_EQ(idle.lastSource(), IdleSource::X);
+}
+
+// A reader kept for the whole run (the program keeps one in its shared
+// state, which goes at exit) that first read the X server after the program
+// started closes its connection cleanly at the end: what it needs at that
+// point is still there. Run in a process of its own (this program again,
+// with only the case below), whose end is the test.
+TEST(UserIdleTime, AReaderKeptUntilTheProcessEndsClosesCleanlyAtExit) {
+    if (!XServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XServer server;
+    ASSERT_TRUE(server.isRunning());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), server.display());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QString());
+    env.insert(QStringLiteral("VONDREL_TEST_KEPT_READER"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UserIdleTime.KeptReaderUntilTheEnd")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the process did not end";
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << qPrintable(output);
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+}
+
+// The process of the case above.
+TEST(UserIdleTime, KeptReaderUntilTheEnd) {
+    if (qEnvironmentVariableIsEmpty("VONDREL_TEST_KEPT_READER"))
+        GTEST_SKIP() << "run by AReaderKeptUntilTheProcessEndsClosesCleanlyAtExit";
+    // Made before the first read, so it goes after everything the first
+    // read made for itself.
+    static std::unique_ptr<UserIdleTime> kept;
+    kept = std::make_unique<UserIdleTime>(noBus());
+    if (!kept->read())
+        std::_Exit(3);
+    std::exit(0);
 }
 
 TEST(UserIdleTime, OnAWaylandSessionTheXServerIsNotAskedAndWithoutAMonitorTheUserIsActive) {

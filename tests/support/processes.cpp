@@ -26,9 +26,9 @@ PrivateBus::PrivateBus() {
 PrivateBus::~PrivateBus() {
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
-        if (!daemon_.waitForFinished(3000))
+        if (!daemon_.waitForFinished(30000))
             daemon_.kill();
-        daemon_.waitForFinished(1000);
+        daemon_.waitForFinished(30000);
     }
 }
 
@@ -50,9 +50,9 @@ void Programs::stopAll() {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
-        if (!p->waitForFinished(3000)) {
+        if (!p->waitForFinished(30000)) {
             p->kill();
-            p->waitForFinished(1000);
+            p->waitForFinished(30000);
         }
     }
     processes_.clear();

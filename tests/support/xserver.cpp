@@ -42,10 +42,12 @@ XServer::XServer() {
 
 XServer::~XServer() {
     if (server_.state() != QProcess::NotRunning) {
+        // Gone for good before the next line of the test runs, however
+        // busy the machine: a test may count on the server no longer there.
         server_.terminate();
-        if (!server_.waitForFinished(3000))
+        if (!server_.waitForFinished(30000))
             server_.kill();
-        server_.waitForFinished(1000);
+        server_.waitForFinished(30000);
     }
 }
 
