@@ -198,6 +198,27 @@ QUrl redirectTarget(const QNetworkReply *reply) {
     return target;
 }
 
+// Past this size a body takes the room for its whole limit in one step.
+constexpr qint64 kGrowInOneStepBytes = 1024 * 1024;
+
+// Appends piece to a body that may come to limit bytes (a piece past it is
+// refused by the caller once counted). Grown by doubling, a body leaves each
+// smaller block behind it, copying itself at every step; once the allocator
+// keeps blocks of that size on its heap (glibc does for blocks of up to
+// 32 MB, after the first block that large is given back), those left blocks
+// stay resident, and on a busy machine the small allocations of the event
+// loop between them keep them from being joined and used again, so every
+// reply could leave about its own size behind. Past a megabyte the body
+// therefore takes room for its limit at once: no further copy, no block left
+// behind, only the pages written become resident, and a room that large is
+// a mapping of its own that goes back to the system with the body.
+void appendBody(QByteArray &body, const QByteArray &piece, qint64 limit) {
+    const qint64 needed = qint64(body.size()) + piece.size();
+    if (needed > body.capacity() && needed > kGrowInOneStepBytes)
+        body.reserve(qsizetype(std::max(needed, limit)));
+    body += piece;
+}
+
 // The body length a reply announces, or -1 when it announces none.
 qint64 announcedLength(const QNetworkReply *reply) {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -358,7 +379,7 @@ void InetControl::sendHop(const QUrl &url) {
         // The body of a redirect that is followed is no part of the reply.
         if (redirectTarget(reply).isValid())
             return;
-        body_ += piece;
+        appendBody(body_, piece, maxBytes_);
         if (!receiving_) {
             receiving_ = true;
             emit StateChanged(icReceivingResponse);
@@ -414,7 +435,7 @@ void InetControl::onReplyFinished() {
     timer_->stop();
     if (!tooLarge_) {
         const QByteArray rest = reply->readAll();
-        body_ += rest;
+        appendBody(body_, rest, maxBytes_);
         hopBytes_ += rest.size();
         tooLarge_ = hopBytes_ > maxBytes_;
     }
@@ -543,7 +564,7 @@ QString InetControl::OpenURL(const QString &url) {
         auto take = [&] {
             if (tooLarge)
                 return;
-            body += raw->readAll();
+            appendBody(body, raw->readAll(), maxBytes);
             if (body.size() > maxBytes) {
                 tooLarge = true;
                 body.clear();
