@@ -198,6 +198,27 @@ QUrl redirectTarget(const QNetworkReply *reply) {
     return target;
 }
 
+// Past this size a body takes the room for its whole limit in one step.
+constexpr qint64 kGrowInOneStepBytes = 1024 * 1024;
+
+// Appends piece to a body that may come to limit bytes (the caller refuses
+// a piece that would take it past the limit). Grown by doubling, a body
+// copies itself at every step and leaves each smaller block behind; once the
+// allocator keeps blocks of that size on its heap (glibc does for blocks of
+// up to 32 MB after the first block that large is given back), the blocks
+// left stay resident, and on a busy loop the small allocations made between
+// them keep them from being joined and used again, so each reply could leave
+// about its own size behind. Past a megabyte the body therefore takes the
+// room for its limit at once: no further copy, no block left behind, only
+// the pages written become resident, and a room that large is a mapping of
+// its own that goes back to the system with the body.
+void appendBody(QByteArray &body, const QByteArray &piece, qint64 limit) {
+    const qint64 needed = qint64(body.size()) + piece.size();
+    if (needed > body.capacity() && needed > kGrowInOneStepBytes)
+        body.reserve(qsizetype(std::max(needed, limit)));
+    body += piece;
+}
+
 // The body length a reply announces, or -1 when it announces none.
 qint64 announcedLength(const QNetworkReply *reply) {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -358,7 +379,7 @@ void InetControl::sendHop(const QUrl &url) {
         // The body of a redirect that is followed is no part of the reply.
         if (redirectTarget(reply).isValid())
             return;
-        body_ += piece;
+        appendBody(body_, piece, maxBytes_);
         if (!receiving_) {
             receiving_ = true;
             emit StateChanged(icReceivingResponse);
@@ -414,9 +435,10 @@ void InetControl::onReplyFinished() {
     timer_->stop();
     if (!tooLarge_) {
         const QByteArray rest = reply->readAll();
-        body_ += rest;
         hopBytes_ += rest.size();
         tooLarge_ = hopBytes_ > maxBytes_;
+        if (!tooLarge_)
+            appendBody(body_, rest, maxBytes_);
     }
     responseCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     headers_ = reply->rawHeaderPairs();
@@ -543,13 +565,15 @@ QString InetControl::OpenURL(const QString &url) {
         auto take = [&] {
             if (tooLarge)
                 return;
-            body += raw->readAll();
-            if (body.size() > maxBytes) {
+            const QByteArray piece = raw->readAll();
+            if (qint64(body.size()) + piece.size() > maxBytes) {
                 tooLarge = true;
                 body.clear();
                 if (!raw->isFinished())
                     raw->abort();
+                return;
             }
+            appendBody(body, piece, maxBytes);
         };
         QEventLoop loop;
         connect(raw, &QNetworkReply::metaDataChanged, &loop, [&] {
