@@ -7,6 +7,7 @@
 #include "provider_fixture.h"
 #include "providers/pro_be_dommel.h"
 #include "support/httpserver.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 
 #include <QFile>
@@ -136,7 +137,10 @@ TEST_F(DommelTest, FiguresLimitsAndQueries) {
 }
 
 TEST_F(DommelTest, RefusedLoginsAndMissingPagesFailAndKeepEveryFigure) {
-    frame.controls().waitLimitMs = 300;   // a silent site's three attempts
+    // A silent site's three attempts; long enough that a site that answers
+    // does so within it on a busy machine, where an answer late past it
+    // would be an attempt more.
+    frame.controls().waitLimitMs = 2000;
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(infoPage(), 150);
     const HttpResponse gateway = gatewayReply();
@@ -174,6 +178,9 @@ TEST_F(DommelTest, RefusedLoginsAndMissingPagesFailAndKeepEveryFigure) {
         expectFailureKeepsFigures(DommelGetUsage,
                                   c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText(),
                                   QString::fromLatin1(packagesPage()));
+        // An attempt the step gave up on may reach the site's journal after
+        // the step ended on a busy machine: every one is in before the count.
+        testsupport::WaitUntil([&] { return portal.journal().size() >= c.requests; }, 20000);
         EXPECT_EQ(portal.journal().size(), c.requests);
     }
 }
