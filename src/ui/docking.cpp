@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace ui {
@@ -79,7 +80,9 @@ void SetFrameGeometry(QWidget *w, const DockRect &frame) {
 // change is snapped once the mouse buttons are up, the window has come to
 // rest and the pointer is on the window (it was the user who moved it, not
 // the window manager placing it). Changes the program makes itself are left
-// alone.
+// alone, and so are the window system's reports of them: those come later,
+// on a busy machine after the program has asked for yet another place, so a
+// report is told apart by the frame it carries, not by when it comes.
 class DockingFilter : public QObject {
 public:
     explicit DockingFilter(QWidget *window) : QObject(window), window_(window) {
@@ -99,14 +102,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched != window_ || (event->type() != QEvent::Move && event->type() != QEvent::Resize))
             return false;
-        if (applying_ || IsWindowDragging(window_))
-            return false;
         const DockRect now = DockRect::fromQRect(window_->frameGeometry());
         if (!event->spontaneous()) {
-            // The program's own move or resize.
+            // The program's own move or resize (a drag step or a snap
+            // included): the window system reports it later.
             rest_ = now;
+            asked(now);
             return false;
         }
+        if (reportsAsked(now) || IsWindowDragging(window_))
+            return false;
         if (!active_) {
             if (now == rest_)
                 return false; // the window system confirming the program's own change
@@ -147,26 +152,57 @@ private:
         }
         if (snapped)
             result = *snapped;
-        if (result != now) {
-            applying_ = true;
+        if (result != now)
             SetFrameGeometry(window_, result);
-            applying_ = false;
-        }
         rest_ = DockRect::fromQRect(window_->frameGeometry());
         if (!sized)
             SaveDockedWindowPositions();
     }
 
+    // Notes a frame the program asked for.
+    void asked(const DockRect &frame) {
+        if (!asked_.empty() && asked_.back() == frame)
+            return;
+        asked_.push_back(frame);
+        if (asked_.size() > kAskedKept) {
+            asked_.pop_front();
+            frontReported_ = false;
+        }
+    }
+
+    // Whether a frame the window system reports is one the program asked for.
+    // The window system reports the program's changes in the order they were
+    // asked, so the ones asked before it are done with. The reported frame
+    // itself stays until another frame is reported, as one change can come
+    // as a move and a resize; a frame the program did not ask for (the
+    // user's move) ends it.
+    bool reportsAsked(const DockRect &frame) {
+        const auto it = std::find(asked_.begin(), asked_.end(), frame);
+        if (it == asked_.end()) {
+            if (frontReported_) {
+                asked_.pop_front();
+                frontReported_ = false;
+            }
+            return false;
+        }
+        asked_.erase(asked_.begin(), it);
+        frontReported_ = true;
+        return true;
+    }
+
     // How far outside the frame the pointer may be when the user lets go of
     // an edge.
     static constexpr int kPointerReach = 8;
+    // How many of the program's changes may wait for their report at once.
+    static constexpr size_t kAskedKept = 16;
 
     QPointer<QWidget> window_;
     QTimer settle_;
     DockRect rest_;  // the frame where the program last put the window or it last came to rest
     DockRect start_; // the frame when the user's move or resize began
+    std::deque<DockRect> asked_; // frames the program asked for and not yet seen done with, oldest first
+    bool frontReported_ = false; // the first of asked_ has been reported
     bool active_ = false;
-    bool applying_ = false;
 };
 
 DockingFilter *FilterOf(const QWidget *window) {

@@ -7,10 +7,19 @@
 #include "xsession.h"
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using ui::DockAction;
 using ui::DockRect;
@@ -166,6 +175,64 @@ QString Stored(const QString &name) {
 
 QString Arg(int v) { return QString::number(v); }
 
+// A connection of the test's own that sees the reports the window manager
+// sends a window of the program (where it put the client area), as the
+// program's own connection receives them, without running the program's
+// events.
+class WindowManagerReports {
+public:
+    explicit WindowManagerReports(WId window)
+        : c_(xcb_connect(nullptr, nullptr)), window_(static_cast<xcb_window_t>(window)) {
+        if (xcb_connection_has_error(c_))
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &mask);
+        // Selected once the server has answered a later request.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~WindowManagerReports() { xcb_disconnect(c_); }
+    WindowManagerReports(const WindowManagerReports &) = delete;
+    WindowManagerReports &operator=(const WindowManagerReports &) = delete;
+
+    bool connected() const { return !xcb_connection_has_error(c_); }
+
+    // Waits for the window manager's report that the client area's corner is
+    // at client.
+    bool waitFor(QPoint client, int ms) {
+        const QDeadlineTimer deadline(ms);
+        while (connected()) {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c_)) {
+                // Sent by the window manager: the position is on the root window.
+                const bool sent = (e->response_type & 0x80) != 0;
+                bool hit = false;
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                    const auto *ce = reinterpret_cast<const xcb_configure_notify_event_t *>(e);
+                    hit = sent && ce->window == window_ && QPoint(ce->x, ce->y) == client;
+                }
+                std::free(e);
+                if (hit)
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&p, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *c_;
+    xcb_window_t window_;
+};
+
+// Sends the program's pending requests to the X server without running its
+// events.
+void FlushProgramsRequests() {
+    if (auto *x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x->connection());
+}
+
 } // namespace
 
 TEST(DockingUnderX, RealDragsOfFramelessAndFramedWindows) {
@@ -275,4 +342,54 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
         << "at " << w.frameGeometry().x();
     QTest::qWait(300);
     EXPECT_EQ(w.frameGeometry().left(), work.left() + 10);
+}
+
+TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLate) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of DockingUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    xsession::WindowManagerHold windowManager;
+    ASSERT_TRUE(windowManager.known());
+
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.setWindowTitle(QStringLiteral("framed"));
+    w.resize(300, 150);
+    w.move(400, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
+    const QRect work = w.screen()->availableGeometry();
+    ui::DockingHook(&w);
+    WindowManagerReports reports(w.winId());
+    ASSERT_TRUE(reports.connected());
+
+    // Two places near the left edge, the pointer resting on both, as after a
+    // user's drag.
+    const QPoint first(work.left() + 10, 200), second(work.left() + 15, 220);
+    ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(work.left() + 100), "260"}));
+
+    // The program moves the window; the window manager reports it, but the
+    // program has not read the report yet when it moves the window again,
+    // and the window manager answers that move only much later.
+    w.move(first);
+    const QPoint firstClient = w.geometry().topLeft();
+    FlushProgramsRequests();
+    ASSERT_TRUE(reports.waitFor(firstClient, 30000));
+    ASSERT_TRUE(windowManager.hold());
+    w.move(second);
+
+    // The late report of the first move is no move of the user's: it stands
+    // until the window manager answers the second, and nothing snaps it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == first; }, 30000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    QTest::qWait(300);
+    EXPECT_EQ(w.frameGeometry().topLeft(), first) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+
+    windowManager.resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == second; }, 30000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    QTest::qWait(300);
+    EXPECT_EQ(w.frameGeometry().topLeft(), second) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }

@@ -15,11 +15,15 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/types.h>
 
 namespace xsession {
 
 inline constexpr const char *kChildVariable = "VONDREL_X_SESSION";
+// The window manager's process id, for the child.
+inline constexpr const char *kWindowManagerVariable = "VONDREL_X_SESSION_WM";
 
 // True inside the child run.
 inline bool InChild() { return qEnvironmentVariableIsSet(kChildVariable); }
@@ -178,6 +182,7 @@ public:
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        env.insert(QString::fromLatin1(kWindowManagerVariable), QString::number(wm_.processId()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -224,6 +229,36 @@ inline void RunCasesInSession(const QString &filter) {
     ASSERT_TRUE(session.start(&why)) << why.toStdString();
     EXPECT_EQ(session.runChild(filter), 0);
 }
+
+// Inside the child: holds the session's window manager still, as a busy
+// machine does when it answers late, until resumed or destroyed.
+class WindowManagerHold {
+public:
+    WindowManagerHold() {
+        bool ok = false;
+        pid_ = qEnvironmentVariableIntValue(kWindowManagerVariable, &ok);
+        if (!ok)
+            pid_ = 0;
+    }
+    WindowManagerHold(const WindowManagerHold &) = delete;
+    WindowManagerHold &operator=(const WindowManagerHold &) = delete;
+    ~WindowManagerHold() { resume(); }
+
+    bool known() const { return pid_ > 0; }
+    bool hold() {
+        held_ = known() && ::kill(pid_t(pid_), SIGSTOP) == 0;
+        return held_;
+    }
+    void resume() {
+        if (held_)
+            ::kill(pid_t(pid_), SIGCONT);
+        held_ = false;
+    }
+
+private:
+    int pid_ = 0;
+    bool held_ = false;
+};
 
 // Runs xdotool with args inside the child, pumping events while it runs.
 inline bool Xdotool(const QStringList &args) {
