@@ -124,8 +124,31 @@ function(vondrel_tests)
 endfunction()
 
 # What the installed programs are linked with beyond their libraries.
+# vondrel_program(<target> [ORDER <file>])
+# ORDER: a file of function names (as the compiler names them, one a line)
+# that the program runs in its steady work; the link puts their code first,
+# together, ahead of the rest of the program's code. A long-running program
+# then keeps few pages of its code resident once it has given back those of
+# its start (platform::ShedStartupPages): code spread over the whole file
+# would be mapped in again nearly whole by the work of every second. The file
+# is made by bench/steady_functions.sh; a name no longer found costs nothing.
 function(vondrel_program target)
+  cmake_parse_arguments(ARG "" "ORDER" "" ${ARGN})
   if(VONDREL_PACKED_RELOCATIONS)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+  if(ARG_ORDER AND VONDREL_ORDER_FUNCTIONS)
+    # A script that adds one output section ahead of the text to the
+    # linker's own layout.
+    file(STRINGS ${ARG_ORDER} names REGEX "^[A-Za-z_][A-Za-z0-9_.$]*$")
+    list(TRANSFORM names PREPEND "    *(.text.")
+    list(TRANSFORM names APPEND ")")
+    list(JOIN names "\n" lines)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_steady.ld)
+    file(CONFIGURE OUTPUT ${script} CONTENT
+         "SECTIONS\n{\n  .text.steady :\n  {\n${lines}\n  }\n}\nINSERT BEFORE .text;\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_ORDER})
+    target_link_options(${target} PRIVATE -Wl,-T,${script})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
 endfunction()
