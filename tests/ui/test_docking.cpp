@@ -298,6 +298,22 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.left() + 10, 260));
 }
 
+namespace {
+
+// A main window with the window manager's frame, at 400,300 and shown: the
+// frame is known once the window manager has decorated the window.
+void ShowFramed(QWidget &w) {
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.setWindowTitle(QStringLiteral("framed"));
+    w.resize(300, 150);
+    w.move(400, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
+}
+
+} // namespace
+
 TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of DockingUnderX";
@@ -305,14 +321,7 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     core::ScopedContext context(env.registryPath());
 
     QWidget w;
-    w.setObjectName(QStringLiteral("frmMain"));
-    w.setWindowTitle(QStringLiteral("framed"));
-    w.resize(300, 150);
-    w.move(400, 300);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
-    // The frame is known once the window manager has decorated the window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ShowFramed(w));
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
 
@@ -353,13 +362,7 @@ TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLat
     ASSERT_TRUE(windowManager.known());
 
     QWidget w;
-    w.setObjectName(QStringLiteral("frmMain"));
-    w.setWindowTitle(QStringLiteral("framed"));
-    w.resize(300, 150);
-    w.move(400, 300);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ShowFramed(w));
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
     WindowManagerReports reports(w.winId());
