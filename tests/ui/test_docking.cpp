@@ -19,6 +19,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 
 using ui::DockAction;
@@ -312,6 +313,25 @@ void ShowFramed(QWidget &w) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
 }
 
+// Counts the window system's reports (spontaneous moves) of the window at a
+// frame corner: the program has read the report once the count rises.
+class ReportsRead : public QObject {
+public:
+    explicit ReportsRead(QWidget *w) : w_(w) { w->installEventFilter(this); }
+    int at(QPoint corner) const { return int(std::count(seen_.begin(), seen_.end(), corner)); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Move && e->spontaneous())
+            seen_.push_back(w_->frameGeometry().topLeft());
+        return false;
+    }
+
+private:
+    QWidget *w_;
+    std::vector<QPoint> seen_;
+};
+
 } // namespace
 
 TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
@@ -376,6 +396,7 @@ TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLat
     // The program moves the window; the window manager reports it, but the
     // program has not read the report yet when it moves the window again,
     // and the window manager answers that move only much later.
+    ReportsRead read(&w);
     w.move(first);
     const QPoint firstClient = w.geometry().topLeft();
     FlushProgramsRequests();
@@ -385,13 +406,15 @@ TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLat
 
     // The late report of the first move is no move of the user's: it stands
     // until the window manager answers the second, and nothing snaps it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == first; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == first && read.at(first) > 0; }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    // The hook's decision on a report comes on its settle timer after it:
+    // well within this, once the report has been read.
     QTest::qWait(300);
     EXPECT_EQ(w.frameGeometry().topLeft(), first) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 
     windowManager.resume();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == second; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == second && read.at(second) > 0; }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
     QTest::qWait(300);
     EXPECT_EQ(w.frameGeometry().topLeft(), second) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
