@@ -8,10 +8,12 @@
 #include "ui/x11.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -27,6 +29,10 @@ const QString kRoot = QStringLiteral("-1");
 constexpr int kAssumedTitleBarHeight = 20;
 // And the width of each of its other borders.
 constexpr int kAssumedBorder = 2;
+// How long the last stored place waits for the window system to agree with
+// the toolkit, and how often it asks.
+constexpr int kEndAgreementMs = 1000;
+constexpr int kEndPollMs = 20;
 
 bool IntersectsAny(const std::vector<DockRect> &monitors, const DockRect &r) {
     for (const DockRect &m : monitors) {
@@ -234,9 +240,35 @@ QPoint FrameCorner(QWidget *frm) {
     return pos;
 }
 
-void WritePosition(QWidget *frm) {
+// The frame's top-left of a window whose place is stored for the last time.
+// The toolkit's idea can lag either way: behind a move the user has just made
+// (the window system's report still waiting while the program ends) or ahead
+// of one the program has just asked for (not yet carried out). So the
+// server is asked until it agrees with the toolkit, which a move of the
+// program's own soon makes it do; what the server shows after a second is
+// where the window is.
+QPoint EndFrameCorner(QWidget *frm) {
+    if (!frm->isWindow() || !frm->isVisible() || (frm->windowFlags() & Qt::FramelessWindowHint) ||
+        !x11::Available())
+        return frm->pos();
+    const QWindow *window = frm->windowHandle();
+    const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    const QPoint pos = frm->pos();
+    const QDeadlineTimer deadline(kEndAgreementMs);
+    for (;;) {
+        const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId());
+        if (!place)
+            return pos;
+        const QPoint client = (place->client.toPointF() / ratio).toPoint();
+        const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
+        if (pos == frame || pos == client || deadline.hasExpired())
+            return frame;
+        QThread::msleep(kEndPollMs);
+    }
+}
+
+void WritePosition(QWidget *frm, QPoint pos) {
     const QString name = frm->objectName();
-    const QPoint pos = FrameCorner(frm); // the frame's top-left for a window
     SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())));
     SavePositionValue(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())));
 }
@@ -482,13 +514,13 @@ QPoint FirstPlaceBesideMain(const FirstPlaceInput &in) {
 void SaveFormPosition(QWidget *frm) {
     if (!frm || !frm->isVisible() || !NormalState(frm))
         return;
-    WritePosition(frm);
+    WritePosition(frm, FrameCorner(frm));
 }
 
 void SaveFormPositionOnUnload(QWidget *frm) {
     if (!frm || !NormalState(frm))
         return;
-    WritePosition(frm);
+    WritePosition(frm, EndFrameCorner(frm));
 }
 
 void RestoreFormPosition(QWidget *frm) {

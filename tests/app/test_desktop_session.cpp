@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace testsupport;
 
 namespace {
@@ -303,6 +305,34 @@ TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
         pellor->terminate();
         expectCleanEnd(pellor);
     }
+}
+
+// A move the user makes while the program is busy, just before it is told to
+// end, is the place the next start finds: the window system's report of the
+// move may still be waiting when the end comes.
+TEST_F(DesktopSession, AMoveJustBeforeTheEndIsKept) {
+    setStored("FormLeftfrmMain", "1500");
+    setStored("FormTopfrmMain", "1500");
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 30000)) << "no frame from the window manager";
+    ASSERT_TRUE(WaitUntil([&] { return frameCorner(id) == QPoint(100, 100); }, 30000)) << report(id);
+    const QPoint placed = settledCorner(id);
+    // Held still, the program reads nothing until the end is asked for.
+    const pid_t pid = pid_t(pellor->processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    x->run("xdotool", {"windowmove", "--sync", id, "300", "250"});
+    ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 30000));
+    const QPoint frame = frameCorner(id);
+    pellor->terminate();
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    expectCleanEnd(pellor);
+    platform::Registry store(env.registryPath());
+    EXPECT_EQ(store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormLeftfrmMain"),
+              QString::number(frame.x() * 15));
+    EXPECT_EQ(store.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmMain"),
+              QString::number(frame.y() * 15));
 }
 
 // The main window and the first-run wizard have a fixed size: the window
