@@ -765,30 +765,44 @@ private:
 // clock moves on to the next day's last seconds while no service runs): a
 // run killed 0.1 to 0.9 s before or after midnight by its own clock, started
 // again at once or with the clock a moment behind (a clock set back), and a
-// run killed the moment the finished day's line reaches the log. After each
-// midnight, with the counters standing still, the day lines and the new day
-// add up to exactly what the counters moved, one line a day in date order.
+// run killed the moment the finished day's line reaches the log, and a run
+// killed after the day ended while its line could not be written (the day
+// saved as still to be logged, the log without its line). After each
+// midnight, once the finished day's line is in the log and with the counters
+// standing still, the day lines and the new day add up to exactly what the
+// counters moved, one line a day in date order.
 TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
+    enum class Kill {
+        AtTime,       // at killMs
+        OnDayLine,    // the moment the day's line is written
+        WhileLineHeld // once the service says it keeps the day's line for later
+    };
     struct Case {
         const char *name;
-        int killMs;          // the kill, from midnight by the killed run's clock
-        bool killOnDayLine;  // instead: the moment the day's line is written
+        int killMs; // the kill, from midnight by the killed run's clock
+        Kill kill;
         int restartBehindMs; // the restarted run's clock this far behind
     };
     const Case cases[] = {
-        {"0.9 s before midnight", -900, false, 0},
-        {"0.5 s before midnight", -500, false, 0},
-        {"0.1 s before midnight", -100, false, 0},
-        {"0.1 s after midnight", 100, false, 0},
-        {"0.4 s after midnight", 400, false, 0},
-        {"0.9 s after midnight", 900, false, 0},
-        {"0.4 s after midnight, the clock set back 0.6 s", 400, false, 600},
-        {"as the day's line is written, the clock set back 1.5 s", 0, true, 1500},
+        {"0.9 s before midnight", -900, Kill::AtTime, 0},
+        {"0.5 s before midnight", -500, Kill::AtTime, 0},
+        {"0.1 s before midnight", -100, Kill::AtTime, 0},
+        {"0.1 s after midnight", 100, Kill::AtTime, 0},
+        {"0.4 s after midnight", 400, Kill::AtTime, 0},
+        {"0.9 s after midnight", 900, Kill::AtTime, 0},
+        {"0.4 s after midnight, the clock set back 0.6 s", 400, Kill::AtTime, 600},
+        {"as the day's line is written, the clock set back 1.5 s", 0, Kill::OnDayLine, 1500},
+        {"while the day's line cannot be written", 0, Kill::WhileLineHeld, 0},
     };
     constexpr quint64 kRxStep = 1048576; // whole quarters of a MiB: the day line's decimals are exact
     constexpr quint64 kTxStep = 262144;
     const QDate firstDay(2024, 12, 31);
     QDir().mkpath(env.dataFolder());
+    const QString logPath = env.dataFolder() + "/" + trafficd::kLogFileName;
+    auto finishedLines = [&] {
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : qsizetype(0);
+    };
 
     // The test's clock; each run's clock starts from it, to the millisecond.
     QElapsedTimer elapsed;
@@ -817,17 +831,29 @@ TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
         if (jump > 0)
             shiftMs += jump;
         {
+            // A folder in the log's place: the day's line cannot be written.
+            const QString logAside = logPath + ".aside";
+            if (c.kill == Kill::WhileLineHeld) {
+                ASSERT_TRUE(QFile::rename(logPath, logAside));
+                ASSERT_TRUE(QDir().mkdir(logPath));
+            }
             ServiceProcess run(clockArgs(0));
             ASSERT_TRUE(run.started);
             ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; }, 20000))
                 << run.errors().toStdString();
             if (!counters.started())
                 counters.start();
-            if (c.killOnDayLine) {
+            if (c.kill == Kill::OnDayLine) {
                 KillOnWrite killer(env.dataFolder(), trafficd::kLogFileName, pid_t(run.process.processId()));
                 ASSERT_TRUE(killer.armed()) << "inotify cannot watch " << env.dataFolder().toStdString();
                 ASSERT_TRUE(run.process.waitForFinished(30000)) << "no day line was written";
                 EXPECT_TRUE(killer.fired());
+            } else if (c.kill == Kill::WhileLineHeld) {
+                ASSERT_TRUE(waitFor([&] { return run.errors().contains("kept and written later"); }, 30000))
+                    << "the day's end was not seen: " << run.errors().toStdString();
+                ASSERT_TRUE(run.endWith(SIGKILL));
+                ASSERT_TRUE(QDir().rmdir(logPath));
+                ASSERT_TRUE(QFile::rename(logAside, logPath));
             } else {
                 ASSERT_TRUE(waitUntilClock(midnight.addMSecs(c.killMs)));
                 ASSERT_TRUE(run.endWith(SIGKILL));
@@ -850,11 +876,14 @@ TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
         const qint64 still = stats().seconds;
         ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= still + 2; }, 20000))
             << next.errors().toStdString();
+        // A day whose line the killed run did not write is written by the
+        // restarted one, which tries again every few seconds.
+        waitFor([&] { return finishedLines() > qsizetype(k); }, 30000);
         const Stats today = stats();
-        QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+        QFile log(logPath);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-        ASSERT_EQ(lines.size(), qsizetype(k) + 1) << "one line for each finished day";
+        ASSERT_EQ(lines.size(), qsizetype(k) + 1) << "one line for each finished day; " << next.errors().toStdString();
         quint64 sent = today.sent, received = today.received;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QList<QByteArray> day = lines[i].trimmed().split(';');
