@@ -187,8 +187,16 @@ TEST_F(FirstPlaces, AGraphWindowFramedLateNeverHasItsTitleBarAboveTheScreen) {
     // window waits for the frame.
     ASSERT_EQ(::kill(pid_t(wm->processId()), SIGSTOP), 0);
     QProcess *pellor = programs.start(PELLOR_PATH, {}, traytest::ProgramEnvironment(*x, env));
-    const bool shown = WaitUntil([&] { return !anyWindow("^Vondrel$").isEmpty() && !anyWindow("^Disk Monitor$").isEmpty(); },
-                                 30000);
+    // Held until the program has shown both windows and has gone on for a
+    // while with the graph window still unframed: it has saved its place
+    // (which it does every second while the window is shown).
+    const bool shown = WaitUntil(
+        [&] {
+            const platform::Registry s(env.registryPath());
+            return !anyWindow("^Vondrel$").isEmpty() && !anyWindow("^Disk Monitor$").isEmpty() &&
+                   s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmGraph").has_value();
+        },
+        30000);
     ASSERT_EQ(::kill(pid_t(wm->processId()), SIGCONT), 0);
     ASSERT_TRUE(shown);
 
@@ -220,5 +228,16 @@ TEST_F(FirstPlaces, AGraphWindowFramedLateNeverHasItsTitleBarAboveTheScreen) {
     EXPECT_GT(graphFrame.left(), mainFrame.right()) << where;
     EXPECT_EQ(graphFrame.top(), mainFrame.top()) << where;
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(graphFrame)) << where;
+    // The place it keeps for the next start is where it is.
+    QString left, top;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const platform::Registry s(env.registryPath());
+            left = s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormLeftfrmGraph").value_or("");
+            top = s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmGraph").value_or("");
+            return left == QString::number(graphFrame.x() * 15) && top == QString::number(graphFrame.y() * 15);
+        },
+        30000))
+        << where << "; stored " << left.toStdString() << "," << top.toStdString();
     EXPECT_EQ(pellor->state(), QProcess::Running);
 }
