@@ -338,6 +338,14 @@ void PlaceBesideMain(QWidget *frm, const QWidget *mainWindow) {
     // The frame's corner (a frame still to be made is put there once known).
     const QPoint target = FirstPlaceBesideMain(in);
     frm->move(target);
+    // A window that exists natively but is not framed yet takes that move as
+    // the place of its client area: the frame would come with its title bar
+    // above the place, above the screen beside a main window at the top. It
+    // is asked for its frame's corner at the same place (which the toolkit
+    // then keeps when it shows the window).
+    QWindow *window = frm->windowHandle();
+    if (window && Framed(frm) && frm->frameGeometry() == frm->geometry())
+        window->setFramePosition(target);
     if (Framed(frm))
         FramePlacer::of(frm)->aim(target);
 }

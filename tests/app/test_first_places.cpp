@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace testsupport;
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 class FirstPlaces : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char *p : {"openbox", "xdotool", "xprop", "xwininfo"})
+        for (const char *p : {"openbox", "xdotool", "xprop", "xwininfo", "xev"})
             if (QStandardPaths::findExecutable(p).isEmpty())
                 GTEST_SKIP() << p << " is not installed";
         if (!XServer::Available())
@@ -49,14 +51,44 @@ protected:
         ASSERT_TRUE(s.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", name, value));
     }
 
-    QProcess *start() {
-        const QProcessEnvironment e = traytest::ProgramEnvironment(*x, env);
-        programs.start("openbox", {}, e);
+    // openbox, once it answers requests: it announces itself before it
+    // reads its first events, and a window mapped in between stays
+    // unmanaged. A change of the number of desktops is answered only by the
+    // running window manager.
+    QProcess *startWindowManager() {
+        QProcess *wm = programs.start("openbox", {}, traytest::ProgramEnvironment(*x, env));
         EXPECT_TRUE(WaitUntil(
-            [&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10000));
-        return programs.start(PELLOR_PATH, {}, e);
+            [&] {
+                x->run("xdotool", {"set_num_desktops", "2"});
+                return x->run("xprop", {"-root", "_NET_NUMBER_OF_DESKTOPS"}).contains("= 2");
+            },
+            30000));
+        return wm;
     }
 
+    QProcess *start() {
+        startWindowManager();
+        return programs.start(PELLOR_PATH, {}, traytest::ProgramEnvironment(*x, env));
+    }
+
+    // The window with that title, shown or not.
+    QString anyWindow(const QString &title) const {
+        return x->run("xdotool", {"search", "--name", title}).section('\n', 0, 0).trimmed();
+    }
+    // The window's frame: its ancestor that is a child of the root window.
+    QString frameOf(const QString &id) const {
+        const QString root = x->run("xwininfo", {"-root"});
+        const QString rootId = QRegularExpression(R"(Window id: (0x[0-9a-f]+))").match(root).captured(1);
+        QString current = id;
+        for (int depth = 0; depth < 8 && !current.isEmpty(); ++depth) {
+            const QString tree = x->run("xwininfo", {"-id", current, "-tree"});
+            const QString parent = QRegularExpression(R"(Parent window id: (0x[0-9a-f]+))").match(tree).captured(1);
+            if (parent.isEmpty() || parent == rootId)
+                return current;
+            current = parent;
+        }
+        return QString();
+    }
     QString window(const QString &title) const {
         return x->run("xdotool", {"search", "--onlyvisible", "--name", title}).section('\n', 0, 0).trimmed();
     }
@@ -137,5 +169,75 @@ TEST_F(FirstPlaces, StoredPlacesAreKeptAsTheyAre) {
         << x->run("xwininfo", {"-root", "-tree"}).toStdString();
     EXPECT_EQ(graphFrame.topLeft(), QPoint(600, 300));
     EXPECT_EQ(diskFrame.topLeft(), QPoint(600, 500));
+    EXPECT_EQ(pellor->state(), QProcess::Running);
+}
+
+TEST_F(FirstPlaces, AGraphWindowFramedLateNeverHasItsTitleBarAboveTheScreen) {
+    // Every place the window manager gives a window at the top: made,
+    // moved or resized, as the X server reports it.
+    QProcess events;
+    events.setProcessEnvironment(traytest::ProgramEnvironment(*x, env));
+    events.start("xev", {"-root", "-event", "substructure"});
+    ASSERT_TRUE(events.waitForStarted(30000));
+    QProcess *wm = startWindowManager();
+    ASSERT_TRUE(wm);
+
+    // The window manager held still while the program shows its windows, as
+    // a busy machine does: every request the program makes for the graph
+    // window waits for the frame.
+    ASSERT_EQ(::kill(pid_t(wm->processId()), SIGSTOP), 0);
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, traytest::ProgramEnvironment(*x, env));
+    // Held until the program has shown both windows and has gone on for a
+    // while with the graph window still unframed: it has saved its place
+    // (which it does every second while the window is shown).
+    const bool shown = WaitUntil(
+        [&] {
+            const platform::Registry s(env.registryPath());
+            return !anyWindow("^Vondrel$").isEmpty() && !anyWindow("^Disk Monitor$").isEmpty() &&
+                   s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmGraph").has_value();
+        },
+        30000);
+    ASSERT_EQ(::kill(pid_t(wm->processId()), SIGCONT), 0);
+    ASSERT_TRUE(shown);
+
+    QRect mainFrame, graphFrame, diskFrame;
+    ASSERT_TRUE(settled(&mainFrame, &graphFrame, &diskFrame))
+        << x->run("xwininfo", {"-root", "-tree"}).toStdString();
+    const QString frame = frameOf(window("^Vondrel$"));
+    ASSERT_FALSE(frame.isEmpty());
+    // Once the frame has stopped moving the reports of all its places are in.
+    events.kill();
+    ASSERT_TRUE(events.waitForFinished(30000));
+    EXPECT_EQ(events.exitStatus(), QProcess::CrashExit) << "xev ended otherwise than by the kill";
+    const QString reported = QString::fromLocal8Bit(events.readAllStandardOutput());
+
+    const QRegularExpression placeOf("window " + frame + R"(, \((-?\d+),(-?\d+)\))");
+    QStringList places;
+    bool aboveTheScreen = false;
+    for (auto m = placeOf.globalMatch(reported); m.hasNext();) {
+        const auto match = m.next();
+        places << match.captured(1) + "," + match.captured(2);
+        aboveTheScreen = aboveTheScreen || match.captured(2).toInt() < 0;
+    }
+    EXPECT_FALSE(places.isEmpty()) << reported.toStdString();
+    EXPECT_FALSE(aboveTheScreen) << "the graph window's frame was at " << places.join(" ").toStdString();
+    // And it opened beside the main window all the same: to its right, level
+    // with its top, on the screen.
+    const auto where = "main at " + std::to_string(mainFrame.x()) + "," + std::to_string(mainFrame.y()) +
+                       ", graph at " + std::to_string(graphFrame.x()) + "," + std::to_string(graphFrame.y());
+    EXPECT_GT(graphFrame.left(), mainFrame.right()) << where;
+    EXPECT_EQ(graphFrame.top(), mainFrame.top()) << where;
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(graphFrame)) << where;
+    // The place it keeps for the next start is where it is.
+    QString left, top;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const platform::Registry s(env.registryPath());
+            left = s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormLeftfrmGraph").value_or("");
+            top = s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmGraph").value_or("");
+            return left == QString::number(graphFrame.x() * 15) && top == QString::number(graphFrame.y() * 15);
+        },
+        30000))
+        << where << "; stored " << left.toStdString() << "," << top.toStdString();
     EXPECT_EQ(pellor->state(), QProcess::Running);
 }
