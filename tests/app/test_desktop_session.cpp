@@ -40,8 +40,7 @@ protected:
         // Topmost windows are raised by the program itself; keep the window manager's say.
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop", "0");
         programs.start("openbox", {}, environment());
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              30000));
+        ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     }
     void TearDown() override {
         programs.stopAll();

@@ -176,8 +176,7 @@ protected:
 
     void startDesktop() {
         programs.start("openbox", {}, environment());
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              30000));
+        ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
         startTrayer();
     }
     void startTrayer() {

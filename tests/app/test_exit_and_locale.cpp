@@ -94,8 +94,7 @@ protected:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("DISPLAY", x->display());
         programs.start("openbox", {}, e);
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              30000));
+        ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     }
 
     // Waits for the program to end; it must end by itself with status 0.

@@ -57,12 +57,7 @@ protected:
     // running window manager.
     QProcess *startWindowManager() {
         QProcess *wm = programs.start("openbox", {}, traytest::ProgramEnvironment(*x, env));
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                x->run("xdotool", {"set_num_desktops", "2"});
-                return x->run("xprop", {"-root", "_NET_NUMBER_OF_DESKTOPS"}).contains("= 2");
-            },
-            30000));
+        EXPECT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
         return wm;
     }
 

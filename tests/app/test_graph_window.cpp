@@ -65,8 +65,7 @@ TEST(GraphWindowOfTheProgram, AScreenshotShowsTheBarsInTheChosenColourSets) {
     QProcessEnvironment e = traytest::ProgramEnvironment(x, env);
     e.insert("VONDREL_SYSROOT", env.root() + "/sys");
     programs.start("openbox", {}, e);
-    ASSERT_TRUE(WaitUntil([&] { return x.run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                          30000));
+    ASSERT_TRUE(x.waitForWindowManager()) << "the window manager does not answer";
     QProcess *service = programs.start(TRAFFICD_PATH, {}, e);
     QProcess *pellor = programs.start(PELLOR_PATH, {}, e);
     QString id;

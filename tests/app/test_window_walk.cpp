@@ -137,8 +137,7 @@ protected:
         e.insert("QT_FORCE_STDERR_LOGGING", "1");
         e.insert("PATH", SystemPath());
         programs.start("openbox", {}, e);
-        ASSERT_TRUE(WaitUntil([&] { return x->run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                              30000));
+        ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     }
     void TearDown() override {
         // A step that failed while it held a process stopped lets it go on.

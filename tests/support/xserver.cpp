@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
 #include <poll.h>
 #include <unistd.h>
 
@@ -62,6 +63,21 @@ QString XServer::run(const QString &program, const QStringList &arguments, int t
         p.waitForFinished(1000);
     }
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool XServer::waitForWindowManager(int timeoutMs) const {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id"))) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), QStringLiteral("2")});
+            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")})
+                    .contains(QLatin1String("= 2")))
+                return true;
+        }
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 } // namespace testsupport

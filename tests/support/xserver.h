@@ -17,6 +17,11 @@ public:
     QString display() const { return display_; }
     // Runs an X client to its end on this display; its standard output.
     QString run(const QString &program, const QStringList &arguments, int timeoutMs = 30000) const;
+    // Waits until a window manager runs on this display and carries out
+    // requests: it announces itself on the root window before it reads its
+    // events, and a window mapped in between is never framed. Asks for two
+    // desktops until the root window says so. False after timeoutMs.
+    bool waitForWindowManager(int timeoutMs = 30000) const;
 
     static bool Available();   // Xvfb is installed
 
