@@ -70,4 +70,14 @@ bool WaitUntil(const std::function<bool()> &condition, int ms) {
     return true;
 }
 
+bool RunTimersDueWithin(int ms, int boundMs) {
+    bool fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+    timer.start(ms);
+    return WaitUntil([&] { return fired; }, boundMs);
+}
+
 } // namespace testsupport
