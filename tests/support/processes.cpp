@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -78,6 +80,21 @@ bool RunTimersDueWithin(int ms, int boundMs) {
     QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
     timer.start(ms);
     return WaitUntil([&] { return fired; }, boundMs);
+}
+
+bool ProgramRunning(const QString &path) {
+    const QByteArray name = path.toLocal8Bit();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isProcess = false;
+        entry.toInt(&isProcess);
+        if (!isProcess)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

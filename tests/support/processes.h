@@ -46,4 +46,10 @@ bool WaitUntil(const std::function<bool()> &condition, int ms);
 // machine runs them.
 bool RunTimersDueWithin(int ms, int boundMs = 30000);
 
+// Whether a process runs whose command line names path (a script or program
+// the test planted). A detached start returns once the started program has
+// replaced the forked copy of the test, so from then on such a process is
+// seen here until it ends.
+bool ProgramRunning(const QString &path);
+
 } // namespace testsupport

@@ -597,20 +597,9 @@ protected:
     bool waitForRuns(int n) {
         return QTest::qWaitFor([&] { return played().size() >= n; }, 30000);
     }
-    // Whether a stand-in player started so far still runs: a start returns
-    // once the player has replaced the test's forked copy, so from then on
-    // its command line names the stand-in until it ends.
+    // Whether a stand-in player started so far still runs.
     bool playerRunning() const {
-        const QByteArray player = dir.filePath(QStringLiteral("bin/paplay")).toLocal8Bit();
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            bool isProcess = false;
-            entry.toInt(&isProcess);
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-            if (isProcess && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(player))
-                return true;
-        }
-        return false;
+        return testsupport::ProgramRunning(dir.filePath(QStringLiteral("bin/paplay")));
     }
 
     QTemporaryDir dir;
