@@ -348,9 +348,7 @@ public:
     // The settle timer's firings so far, and whether the hook has decided on
     // every report read since there were that many.
     int decisions() const { return decisions_; }
-    bool decidedSince(int decisions) const {
-        return settle_ && (!settle_->isActive() || decisions_ > decisions);
-    }
+    bool decidedSince(int before) const { return settle_ && (!settle_->isActive() || decisions_ > before); }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override {
