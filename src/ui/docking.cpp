@@ -87,6 +87,7 @@ class DockingFilter : public QObject {
 public:
     explicit DockingFilter(QWidget *window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("vondrel-docking"));
+        settle_.setParent(this);
         settle_.setSingleShot(true);
         settle_.setInterval(80);
         connect(&settle_, &QTimer::timeout, this, &DockingFilter::checkEnd);
@@ -197,7 +198,7 @@ private:
     static constexpr size_t kAskedKept = 16;
 
     QPointer<QWidget> window_;
-    QTimer settle_;
+    QTimer settle_; // decides once the reports have stopped; a child of the hook, found with it
     DockRect rest_;  // the frame where the program last put the window or it last came to rest
     DockRect start_; // the frame when the user's move or resize began
     std::deque<DockRect> asked_; // frames the program asked for and not yet seen done with, oldest first

@@ -539,6 +539,22 @@ bool FrameOnTheServerAt(const QWidget *window, QPoint corner) {
     }, 30000);
 }
 
+// Counts the mouse button releases the program processes, on any of its
+// objects.
+class ReleasesRead : public QObject {
+public:
+    ReleasesRead() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ReleasesRead() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            ++count;
+        return false;
+    }
+};
+
 // A store of its own with the settings loaded, and the graph window registered.
 struct ChildSetUp {
     ChildSetUp() {
@@ -554,6 +570,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
     ChildSetUp setUp;
+    ReleasesRead releases;
     auto save = [](const char *name, const char *value) {
         core::SaveSetting(name, value, QString(), "Graph", platform::HKEY_CURRENT_USER);
     };
@@ -591,11 +608,14 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         g->mLockWindow->trigger();
         ASSERT_EQ(core::ctx().settings.GraphLockWindow, "1");
         const QPoint at = g->frameGeometry().topLeft();
+        const int releasesBefore = releases.count;
         const QPoint grip2 = g->geometry().topLeft() + QPoint(30, 20);
         ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "mousedown", "1"}));
         ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x() + 40), Arg(grip2.y() + 30), "mousemove",
                                        Arg(grip2.x() + 120), Arg(grip2.y() + 90), "mouseup", "1"}));
-        QTest::qWait(300);
+        // The program has had its chance to move the window once it has
+        // processed the button's release, which comes after the motions.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return releases.count > releasesBefore; }, 30000));
         EXPECT_FALSE(ui::IsWindowDragging(g));
         EXPECT_EQ(g->frameGeometry().topLeft(), at);
 

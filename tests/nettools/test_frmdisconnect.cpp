@@ -3,6 +3,7 @@
 // Disconnect button; captions from the language texts.
 #include "core/context.h"
 #include "nettools/frmdisconnect.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
@@ -94,8 +95,9 @@ TEST_F(DisconnectTest, CancelOrEscapeStopsTheCountDownWithoutDisconnecting) {
         const int stoppedAt = dlg->countDown();
         EXPECT_GT(stoppedAt, 0);
         ASSERT_TRUE(waitGone());
-        // Well past the time the count-down would have needed.
-        QTest::qWait(150);
+        // Well past the time the count-down would have needed: timers fall
+        // due in order, so a tick still coming would have come first.
+        ASSERT_TRUE(testsupport::RunTimersDueWithin(150));
         EXPECT_EQ(disconnects, 0);
     }
 }

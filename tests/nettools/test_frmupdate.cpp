@@ -174,7 +174,8 @@ TEST_F(UpdateWindowTest, TheWindowWaitsForTheUserAndFetchesNothing) {
         for (bool fromMenu : {false, true}) {
             window.show();
             window.ActivateForm(fromMenu);
-            QTest::qWait(50);
+            // What the window would start on its own has fallen due.
+            ASSERT_TRUE(testsupport::RunTimersDueWithin(50));
             EXPECT_EQ(window.Tag(), "OK");
             EXPECT_EQ(window.cmdOK->Caption(), "OK");
             EXPECT_EQ(window.cmbUpdate->currentIndex(), 0);

@@ -10,6 +10,7 @@
 #include "providers/pro_be_dxadsl.h"
 #include "providers/pro_be_fulladsl.h"
 #include "support/httpserver.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 
 #include <QFile>
@@ -168,7 +169,10 @@ TEST_F(AdslTest, LabelsInEveryUnit) {
 }
 
 TEST_F(AdslTest, RefusedLoginsAndPagesWithoutTheLabelFailAndKeepEveryFigure) {
-    frame.controls().waitLimitMs = 300;   // a silent site's three attempts
+    // A silent site's three attempts; long enough that a site that answers
+    // does so within it on a busy machine, where an answer late past it
+    // would be an attempt more.
+    frame.controls().waitLimitMs = 2000;
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(volumePage("12,5 GB / 30 GB"), 100);
     const HttpResponse gateway = gatewayReply();
@@ -198,6 +202,10 @@ TEST_F(AdslTest, RefusedLoginsAndPagesWithoutTheLabelFailAndKeepEveryFigure) {
             expectFailureKeepsFigures(t.entry,
                                       c.invalidLogin ? context->texts.TxtInvalidLogin : lang::ServerUnreachableText(),
                                       QString::fromLatin1(volumePage("1 GB / 2 GB")));
+            // An attempt the step gave up on may reach the site's journal
+            // after the step ended on a busy machine: every one is in before
+            // the count.
+            testsupport::WaitUntil([&] { return site.journal().size() >= c.requests; }, 20000);
             EXPECT_EQ(site.journal().size(), c.requests);
         }
         use(t);

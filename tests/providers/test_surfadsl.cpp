@@ -163,7 +163,10 @@ TEST_F(SurfadslTest, FiguresAndDatesAsThePageWritesThem) {
 }
 
 TEST_F(SurfadslTest, RefusedLoginsAndPagesWithoutVolumesFailAndKeepEveryFigure) {
-    frame.controls().waitLimitMs = 300;   // a silent site's three attempts
+    // A silent site's three attempts; long enough that a site that answers
+    // does so within it on a busy machine, where an answer late past it
+    // would be an attempt more.
+    frame.controls().waitLimitMs = 2000;
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(statsPage(), 150);
     const HttpResponse gateway = gatewayReply();

@@ -123,7 +123,10 @@ TEST_P(YabuLocaleTest, ResetDatesInEitherFormAndSecondClassesThatDoNotConvert) {
 }
 
 TEST_F(YabuTest, RefusedAccountsAndUnreadableFiguresFailAndKeepEveryFigure) {
-    frame.controls().waitLimitMs = 300;   // a silent site's three attempts
+    // A silent site's three attempts; long enough that a site that answers
+    // does so within it on a busy machine, where an answer late past it
+    // would be an attempt more.
+    frame.controls().waitLimitMs = 2000;
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(usage(), 150);
     const HttpResponse gateway = gatewayReply();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -68,6 +70,31 @@ bool WaitUntil(const std::function<bool()> &condition, int ms) {
         loop.exec();
     }
     return true;
+}
+
+bool RunTimersDueWithin(int ms, int boundMs) {
+    bool fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+    timer.start(ms);
+    return WaitUntil([&] { return fired; }, boundMs);
+}
+
+bool ProgramRunning(const QString &path) {
+    const QByteArray name = path.toLocal8Bit();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isProcess = false;
+        entry.toInt(&isProcess);
+        if (!isProcess)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

@@ -40,4 +40,16 @@ private:
 // Waits, pumping events, until condition holds or ms pass.
 bool WaitUntil(const std::function<bool()> &condition, int ms);
 
+// Runs events until a timer of ms, started now, has fired (false when that
+// takes longer than boundMs). Timers fire in the order they fall due, so by
+// then every timer that was due within ms has fired too, however late a busy
+// machine runs them.
+bool RunTimersDueWithin(int ms, int boundMs = 30000);
+
+// Whether a process runs whose command line names path (a script or program
+// the test planted). A detached start returns once the started program has
+// replaced the forked copy of the test, so from then on such a process is
+// seen here until it ends.
+bool ProgramRunning(const QString &path);
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "core/interfaces.h"
 #include "fakebrowser.h"
 #include "lang/language.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/defaultbrowser.h"
 
@@ -22,6 +23,7 @@ protected:
     void SetUp() override { root = desktop.root(); }
 
     QString log() const { return desktop.log(); }
+    QString browser() const { return root + QStringLiteral("/bin/fakebrowser"); }
     static void writeFile(const QString &path, const QByteArray &text, bool executable = false) {
         ASSERT_TRUE(fakebrowser::FakeDesktop::writeFile(path, text, executable));
     }
@@ -83,7 +85,9 @@ TEST_F(BrowserLauncher, WithoutAHandlerNothingStartsNothingShowsAndTheLookupIsRe
     long code = 0;
     EXPECT_TRUE(ui::FindDefaultBrowser(code).isEmpty());
     EXPECT_LT(code, 32);
-    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(log()); }, 300));
+    // A browser started would have written its log once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !testsupport::ProgramRunning(browser()); }, 30000));
+    EXPECT_FALSE(QFile::exists(log()));
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
 
@@ -117,7 +121,9 @@ TEST_F(BrowserLauncher, BrokenHandlersStartNothing) {
         ui::FindDefaultBrowser(code);
         EXPECT_LT(code, 32) << c.what;
     }
-    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(log()); }, 300));
+    // A browser started would have written its log once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !testsupport::ProgramRunning(browser()); }, 30000));
+    EXPECT_FALSE(QFile::exists(log()));
 }
 
 TEST_F(BrowserLauncher, TheDebugLogNamesTheBrowser) {

@@ -4,12 +4,17 @@
 #include "core/regkeys.h"
 #include "support/tempenv.h"
 #include "ui/docking.h"
+#include "ui/x11.h"
 #include "xsession.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <cstdlib>
 
@@ -313,24 +319,128 @@ void ShowFramed(QWidget &w) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().top() < w.geometry().top(); }, 30000));
 }
 
-// Counts the window system's reports (spontaneous moves) of the window at a
-// frame corner: the program has read the report once the count rises.
+// Counts the window system's reports (spontaneous moves) of a hooked window
+// at a frame corner: the program has read the report once the count rises.
+// The hook decides on reports when its settle timer fires, so it has had its
+// chance on a report once the timer has fired since the report was read, or
+// was never started for it.
 class ReportsRead : public QObject {
 public:
-    explicit ReportsRead(QWidget *w) : w_(w) { w->installEventFilter(this); }
-    int at(QPoint corner) const { return int(std::count(seen_.begin(), seen_.end(), corner)); }
+    explicit ReportsRead(QWidget *w) : w_(w) {
+        if (QObject *hook = w->findChild<QObject *>(QStringLiteral("vondrel-docking"), Qt::FindDirectChildrenOnly))
+            settle_ = hook->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (settle_)
+            connect(settle_, &QTimer::timeout, this, [this] { ++decisions_; });
+        w->installEventFilter(this);
+    }
+    bool hooked() const { return settle_ != nullptr; }
+    int at(QPoint corner) const {
+        return int(std::count_if(seen_.begin(), seen_.end(), [&](const Seen &s) { return s.corner == corner; }));
+    }
+    // Whether the hook has decided on the last report read of the window at
+    // corner.
+    bool decidedAt(QPoint corner) const {
+        for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
+            if (it->corner == corner)
+                return decidedSince(it->decisionsBefore);
+        return false;
+    }
+    // The settle timer's firings so far, and whether the hook has decided on
+    // every report read since there were that many.
+    int decisions() const { return decisions_; }
+    bool decidedSince(int before) const { return settle_ && (!settle_->isActive() || decisions_ > before); }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Move && e->spontaneous())
-            seen_.push_back(w_->frameGeometry().topLeft());
+            seen_.push_back({w_->frameGeometry().topLeft(), decisions_});
         return false;
     }
 
 private:
+    struct Seen {
+        QPoint corner;
+        int decisionsBefore; // the settle timer's firings when the report was read
+    };
     QWidget *w_;
-    std::vector<QPoint> seen_;
+    QPointer<QTimer> settle_;
+    int decisions_ = 0;
+    std::vector<Seen> seen_;
 };
+
+// A round trip through the X server and the program's events: a connection
+// of the test's own changes a property of the program's window, and the
+// program's events are watched for the server's notice of it. Once the
+// program has processed that notice, it has processed every event the
+// server sent it before.
+class ProgramsEventsRead : public QAbstractNativeEventFilter {
+public:
+    explicit ProgramsEventsRead(WId window)
+        : c_(xcb_connect(nullptr, nullptr)), window_(static_cast<xcb_window_t>(window)) {
+        if (xcb_connection_has_error(c_))
+            return;
+        static const char name[] = "VONDREL_TEST_ROUND_TRIP";
+        if (xcb_intern_atom_reply_t *r =
+                xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr)) {
+            atom_ = r->atom;
+            std::free(r);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ProgramsEventsRead() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_disconnect(c_);
+    }
+    ProgramsEventsRead(const ProgramsEventsRead &) = delete;
+    ProgramsEventsRead &operator=(const ProgramsEventsRead &) = delete;
+
+    // Sends the change; false when the connection or the property's name
+    // failed.
+    bool send() {
+        if (xcb_connection_has_error(c_) || atom_ == XCB_ATOM_NONE)
+            return false;
+        const uint32_t value = ++sent_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom_, XCB_ATOM_CARDINAL, 32, 1, &value);
+        xcb_flush(c_);
+        return true;
+    }
+    // Whether the program has processed the notice of the last change sent.
+    bool done() const { return sent_ > 0 && seen_ == sent_; }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+            if (p->window == window_ && p->atom == atom_ && p->state == XCB_PROPERTY_NEW_VALUE)
+                ++seen_;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *c_;
+    xcb_window_t window_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    uint32_t sent_ = 0;
+    uint32_t seen_ = 0;
+};
+
+// Waits until the program has processed every event the X server sent it so
+// far and the hook has decided on any report among them.
+bool WaitForTheHooksDecision(ProgramsEventsRead &roundTrip, const ReportsRead &read) {
+    if (!roundTrip.send() || !QTest::qWaitFor([&] { return roundTrip.done(); }, 30000))
+        return false;
+    const int decisions = read.decisions();
+    return QTest::qWaitFor([&] { return read.decidedSince(decisions); }, 30000);
+}
+
+// The frame's corner as the X server has it.
+QPoint ServersFrameCorner(const QWidget &w) {
+    const std::optional<ui::x11::FramePlace> place = ui::x11::FramePlaceOf(w.winId());
+    return place ? place->frame : QPoint(-1, -1);
+}
 
 } // namespace
 
@@ -344,6 +454,8 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     ASSERT_NO_FATAL_FAILURE(ShowFramed(w));
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
+    ReportsRead read(&w);
+    ASSERT_TRUE(read.hooked());
 
     const QRect frame = w.frameGeometry();
     const QPoint grip(frame.left() + 80, frame.top() + (w.geometry().top() - frame.top()) / 2);
@@ -355,9 +467,18 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     const int dx = work.left() + 12 - frame.left();
     for (int k = 0; k < 2; ++k)
         ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip.x() + dx), Arg(grip.y() + 5)}));
-    // Still held: the window manager's place stands.
-    QTest::qWait(200);
+    // Still held: the window manager's place stands. The window manager has
+    // moved the frame there once the X server has it there; the program has
+    // had its chance once it has processed every event the server sent it
+    // until then (the window manager reports the move, if at all, with the
+    // move itself) and the hook has decided on any report among them.
+    const QPoint held(work.left() + 12, frame.top() + 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServersFrameCorner(w) == held; }, 30000))
+        << "frame at " << ServersFrameCorner(w).x() << "," << ServersFrameCorner(w).y();
+    ProgramsEventsRead roundTrip(w.winId());
+    ASSERT_TRUE(WaitForTheHooksDecision(roundTrip, read));
     EXPECT_NE(w.frameGeometry().left(), work.left());
+    EXPECT_EQ(ServersFrameCorner(w), held);
 
     ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left(); }, 30000))
@@ -365,11 +486,16 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     EXPECT_EQ(w.frameGeometry().top(), frame.top() + 5);
     EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(work.left() * 15));
 
-    // A move the program makes itself is left alone.
-    w.move(work.left() + 10, 200);
+    // A move the program makes itself is left alone: it stands once the X
+    // server has the frame there and the program has read what the server
+    // sent it until then.
+    const QPoint own(work.left() + 10, 200);
+    w.move(own);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().left() == work.left() + 10; }, 30000))
         << "at " << w.frameGeometry().x();
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ServersFrameCorner(w) == own; }, 30000))
+        << "frame at " << ServersFrameCorner(w).x() << "," << ServersFrameCorner(w).y();
+    ASSERT_TRUE(WaitForTheHooksDecision(roundTrip, read));
     EXPECT_EQ(w.frameGeometry().left(), work.left() + 10);
 }
 
@@ -397,6 +523,7 @@ TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLat
     // program has not read the report yet when it moves the window again,
     // and the window manager answers that move only much later.
     ReportsRead read(&w);
+    ASSERT_TRUE(read.hooked());
     w.move(first);
     const QPoint firstClient = w.geometry().topLeft();
     FlushProgramsRequests();
@@ -408,14 +535,12 @@ TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLat
     // until the window manager answers the second, and nothing snaps it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == first && read.at(first) > 0; }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
-    // The hook's decision on a report comes on its settle timer after it:
-    // well within this, once the report has been read.
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.decidedAt(first); }, 30000));
     EXPECT_EQ(w.frameGeometry().topLeft(), first) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 
     windowManager.resume();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == second && read.at(second) > 0; }, 30000))
         << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.decidedAt(second); }, 30000));
     EXPECT_EQ(w.frameGeometry().topLeft(), second) << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }

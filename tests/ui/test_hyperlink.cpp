@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "core/context.h"
 #include "fakebrowser.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/frmabout.h"
 #include "ui/hyperlink.h"
@@ -78,8 +79,8 @@ TEST_F(HyperLinkTest, HoverShowsTheLinkLookOnceAndEndsWhenThePointerLeaves) {
     EXPECT_EQ(cursor.hotSpot(), QPoint(12, 5));
     EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
 
-    // Still over it: the hover goes on.
-    QTest::qWait(3 * ui::HyperLink::kHoverInterval);
+    // Still over it: the hover goes on once the hover timer has looked again.
+    ASSERT_TRUE(testsupport::RunTimersDueWithin(3 * ui::HyperLink::kHoverInterval));
     EXPECT_EQ(out.count(), 0);
 
     leave();

@@ -374,7 +374,11 @@ TEST(PositionInX, DISABLED_AShownWindowEndsWithItsFrameOnItsPlace) {
             },
             30000))
             << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
-        QTest::qWait(200);
+        // The program moves the window only while it watches it come to its
+        // place: once that watch has ended, the place stands.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !w.findChild<QObject *>(QStringLiteral("vondrel-place"), Qt::FindDirectChildrenOnly); },
+            30000));
         EXPECT_EQ(ui::x11::FramePlaceOf(w.winId())->frame, QPoint(200, 150)) << "moved again afterwards";
         ui::SaveFormPosition(&w);
         EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QStringLiteral("3000"));

@@ -4,6 +4,7 @@
 #include "core/debuglog.h"
 #include "fakebrowser.h"
 #include "platform/sound.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
 
@@ -392,7 +393,8 @@ TEST_F(ButtonInput, HandlerClosingTheWindowDuringAnEventDoesNotCrash) {
         EXPECT_TRUE(button.isNull()) << t;
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCursor::setPos(kFarAway);
-        QTest::qWait(30); // the hover timer of a destroyed button must not fire
+        // The hover timer of a destroyed button must not fire.
+        ASSERT_TRUE(testsupport::RunTimersDueWithin(3 * VelnorButton::kOverInterval));
     }
 }
 
@@ -595,6 +597,10 @@ protected:
     bool waitForRuns(int n) {
         return QTest::qWaitFor([&] { return played().size() >= n; }, 30000);
     }
+    // Whether a stand-in player started so far still runs.
+    bool playerRunning() const {
+        return testsupport::ProgramRunning(dir.filePath(QStringLiteral("bin/paplay")));
+    }
 
     QTemporaryDir dir;
     QString logPath;
@@ -638,7 +644,8 @@ TEST_F(ButtonSounds, AccessKeyAndMissingFilesPlayNothing) {
     button->SetSoundClick(last);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(waitForRuns(1));
-    QTest::qWait(200); // a run started earlier would have ended by now
+    // A run started earlier has written its lines once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playerRunning(); }, 30000));
     EXPECT_EQ(played(), (QList<QStringList>{QStringList{last}}));
 }
 
