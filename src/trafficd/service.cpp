@@ -61,7 +61,17 @@ void Service::load() {
     const QString inStore = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
     const QString inFile = QString::fromUtf8(stateFile_.load());
     std::optional<TrafficState> parsed = TrafficState::fromText(inStore);
-    if (const auto fromFile = TrafficState::fromText(inFile); fromFile && (!parsed || fromFile->stamp > parsed->stamp))
+    // Of two saved in the same second, the one further on: a later day, or
+    // of one day the one with fewer days still to be logged (they leave the
+    // list one by one, each line followed by a save).
+    const auto isLater = [](const TrafficState &a, const TrafficState &b) {
+        if (a.stamp != b.stamp)
+            return a.stamp > b.stamp;
+        if (a.day != b.day)
+            return a.day > b.day;
+        return a.pending.size() < b.pending.size();
+    };
+    if (const auto fromFile = TrafficState::fromText(inFile); fromFile && (!parsed || isLater(*fromFile, *parsed)))
         parsed = fromFile;
     const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
     const QStringList fields = stats.split(u';');
@@ -344,6 +354,16 @@ void Service::tick() {
 void Service::flushPending() {
     auto &pending = counter_.state().pending;
     while (!pending.empty()) {
+        // The log tells only whether its last line holds a day, so a line
+        // goes out only while every saved state lists no day before it: a
+        // kill after this line would otherwise leave a state whose first
+        // day, no longer the log's last, was written again.
+        if (unsavedLogLine_ && !saveState(true, false)) {
+            report(QStringLiteral("log"), QStringLiteral("the running state cannot be saved; the day of %1 is kept "
+                                                         "and written later")
+                                              .arg(dateText(pending.front().day)));
+            return;
+        }
         QString why;
         if (!appendDayLine(dataFolder_, pending.front(), &why)) {
             report(QStringLiteral("log"), QStringLiteral("%1; the day of %2 is kept and written later")
@@ -353,6 +373,7 @@ void Service::flushPending() {
         qInfo().noquote() << QStringLiteral("traffic log: %1").arg(dayLine(pending.front()));
         pending.erase(pending.begin());
         saveSoon_ = true;
+        unsavedLogLine_ = true;
     }
     settle(QStringLiteral("log"));
 }
@@ -404,6 +425,7 @@ bool Service::saveState(bool force, bool intoStore) {
     savedState_ = plain;
     savedTick_ = ticks_;
     saveSoon_ = false;
+    unsavedLogLine_ = false;
     return true;
 }
 

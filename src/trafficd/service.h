@@ -106,6 +106,9 @@ private:
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;
+    // A day's line is in the log while the saved running state still lists
+    // the day as to be logged.
+    bool unsavedLogLine_ = false;
     bool storeSoon_ = false; // the store is to receive the running state
     std::optional<FinishedDay> published_;
     QStringList baselineNames_;

@@ -342,6 +342,51 @@ TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
     EXPECT_EQ(b.logText(), "09/06/2024;1;2;3\r\n10/06/2024;0;1;1");
 }
 
+// The days the log could not take at two midnights go out one line after
+// the other, the running state saved after each line while days remain. A
+// service that put both days into the store and, in the same second, wrote
+// the first line, saved and was killed before or after the second line
+// leaves the state file with the second day only: of the same second as the
+// store's, it is the later, and each day is in the log once.
+TEST(DayEnd, AStateSavedBetweenTwoHeldLinesHoldsOverTheStoresOfTheSameSecond) {
+    for (const int linesInLog : {1, 2}) {
+        SCOPED_TRACE(linesInLog);
+        ServiceBench b(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 58)));
+        // A folder where the log file should be: it cannot be written.
+        ASSERT_TRUE(QDir().mkpath(b.logPath()));
+        b.startService();
+        b.addAndTick("eth0", 1048576, 0);
+        b.second(); // 2 May 00:00:00
+        b.clock.advance(24 * 3600 - 2);
+        b.addAndTick("eth0", 2 * 1048576, 1048576);
+        b.second(); // 3 May 00:00:00: both days held
+        b.stopService(); // in the same second: into the store
+        const auto inStore = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+        ASSERT_TRUE(inStore);
+        ASSERT_EQ(inStore->pending.size(), 2u);
+        ASSERT_GE(inStore->stamp, 0);
+        const QByteArray lines[2] = {trafficd::dayLine(inStore->pending[0]).toLatin1() + "\r\n",
+                                     trafficd::dayLine(inStore->pending[1]).toLatin1() + "\r\n"};
+        EXPECT_EQ(lines[0], "01/05/2024;0;1;1\r\n");
+        EXPECT_EQ(lines[1], "02/05/2024;1;2;3\r\n");
+
+        // The save after the first line, in the same second.
+        trafficd::TrafficState afterFirst = *inStore;
+        afterFirst.pending.erase(afterFirst.pending.begin());
+        trafficd::StateFile file(trafficd::runningStateFile(b.env.registryPath()));
+        file.load();
+        QString why;
+        ASSERT_TRUE(file.save(afterFirst.toText().toUtf8(), &why)) << why.toStdString();
+        ASSERT_TRUE(QDir(b.logPath()).removeRecursively());
+        NetFixture::put(b.logPath(), linesInLog == 1 ? lines[0] : lines[0] + lines[1]);
+
+        b.startService();
+        b.second(20);
+        b.stopService();
+        EXPECT_EQ(b.logText(), lines[0] + lines[1]);
+    }
+}
+
 TEST(DayEnd, AnUnfinishedLastLineIsEndedBeforeTheNewLine) {
     ServiceBench b(QDateTime(QDate(2024, 6, 10), QTime(23, 59, 59)));
     QDir().mkpath(b.env.dataFolder());

@@ -6,10 +6,12 @@
 #include "support/printers.h"
 #include "support/read_watch.h"
 #include "trafficd/paths.h"
+#include "trafficd/trafficlog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -1070,3 +1072,93 @@ TEST_P(LockLinkTest, TheLockNeverFollowsALink) {
 INSTANTIATE_TEST_SUITE_P(Targets, LockLinkTest, ::testing::Values(0, 1, 2), [](const auto &info) {
     return std::string(info.param == 0 ? "ToAFile" : info.param == 1 ? "ToAFolder" : "Dangling");
 });
+
+// Days whose lines the log could not take at two midnights go out together
+// once it can, one line after the other. A run killed the moment the first
+// or the second of those lines is in the log (strace kills it as it syncs
+// the log, before it takes another step) leaves each day in the log once,
+// in date order, after the next run.
+class DayLinesKillTest : public ServiceProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DayLinesKillTest, EachHeldDayIsLoggedOnceWhateverLineTheKillFollows) {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const int killedAfterLine = GetParam();
+    const QString logPath = env.dataFolder() + "/" + trafficd::kLogFileName;
+    auto logText = [&] {
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    auto saved = [&] {
+        return trafficd::TrafficState::fromText(
+            store->getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kStateValue)
+                .value_or(QString()));
+    };
+
+    // A folder where the log file should be: the log cannot be written at
+    // the midnights of the first two runs, each ended cleanly. The traffic
+    // between them goes to the second day.
+    ASSERT_TRUE(QDir().mkpath(logPath));
+    const struct {
+        const char *clock;
+        const char *newMarker;
+    } runs[] = {{"2024-05-01 23:59:56", "20240502"}, {"2024-05-02 23:59:56", "20240503"}};
+    for (const auto &run : runs) {
+        ServiceProcess service({"--clock", run.clock});
+        ASSERT_TRUE(service.started);
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.marker == run.newMarker; }))
+            << service.errors().toStdString();
+        ASSERT_TRUE(waitFor([&] { return service.errors().contains("kept and written later"); }, 30000))
+            << service.errors().toStdString();
+        ASSERT_TRUE(service.endWith(SIGTERM));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.process.exitCode(), 0);
+        addTraffic(2 * 1048576, 1048576);
+    }
+    const auto held = saved();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->pending.size(), 2u);
+    EXPECT_EQ(held->pending[0].day, QDate(2024, 5, 1));
+    EXPECT_EQ(held->pending[1].day, QDate(2024, 5, 2));
+    QByteArray lines[2];
+    for (int i = 0; i < 2; ++i)
+        lines[i] = trafficd::dayLine(held->pending[size_t(i)]).toLatin1() + "\r\n";
+    ASSERT_TRUE(QDir(logPath).removeRecursively());
+
+    {
+        // The run that writes both lines, killed as it syncs the log after
+        // the chosen one.
+        QProcess traced;
+        traced.setProgram(strace);
+        traced.setArguments({"-o", "/dev/null", "-P", logPath, "-e", "trace=fsync", "-e",
+                             QStringLiteral("inject=fsync:signal=SIGKILL:when=%1").arg(killedAfterLine), "--",
+                             servicePath(), "--clock", "2024-05-03 10:00:00"});
+        traced.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        traced.start();
+        ASSERT_TRUE(traced.waitForStarted(30000));
+        ASSERT_TRUE(traced.waitForFinished(60000)) << traced.readAllStandardError().toStdString();
+        EXPECT_EQ(traced.exitStatus(), QProcess::CrashExit) << traced.readAllStandardError().toStdString();
+        EXPECT_EQ(traced.exitCode(), SIGKILL);
+    }
+    ASSERT_EQ(logText(), killedAfterLine == 1 ? lines[0] : lines[0] + lines[1]);
+
+    // The next run writes what is missing, and nothing twice (at the latest
+    // as it ends).
+    const qint64 lastStamp = stats().seconds;
+    ServiceProcess service({"--clock", "2024-05-03 10:00:30"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; })) << service.errors().toStdString();
+    const QByteArray both = lines[0] + lines[1];
+    ASSERT_TRUE(waitFor([&] { return logText().size() >= both.size(); }, 30000)) << logText().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+    EXPECT_EQ(logText(), both);
+    const auto after = saved();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->pending.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DayLinesKillTest, ::testing::Values(1, 2),
+                         [](const auto &info) { return "AfterLine" + std::to_string(info.param); });
