@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
+#include <QRegularExpression>
 #include <poll.h>
 #include <unistd.h>
 
@@ -66,18 +66,48 @@ QString XServer::run(const QString &program, const QStringList &arguments, int t
 }
 
 bool XServer::waitForWindowManager(int timeoutMs) const {
+    // xprop -spy prints the root window's properties as they stand and again
+    // each one that changes, so each step waits on the change itself.
+    QProcess spy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    spy.setProcessEnvironment(env);
+    spy.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+    if (!spy.waitForStarted(timeoutMs))
+        return false;
+    static const QRegularExpression desktops(QStringLiteral(R"(_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = (\d+))"));
     const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"))) {
-            run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), QStringLiteral("2")});
-            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_NUMBER_OF_DESKTOPS")})
-                    .contains(QLatin1String("= 2")))
-                return true;
+    QString seen;
+    qsizetype askedFrom = -1; // where the output stood when the change was asked
+    QString wanted;
+    bool answered = false;
+    bool silent = false; // no output for a second
+    while (!answered && !deadline.hasExpired() && spy.state() == QProcess::Running) {
+        seen += QString::fromLocal8Bit(spy.readAllStandardOutput());
+        if (askedFrom >= 0) {
+            QRegularExpressionMatchIterator it = desktops.globalMatch(seen, askedFrom);
+            while (!answered && it.hasNext())
+                answered = it.next().captured(1) == wanted;
+            if (answered)
+                break;
         }
-        QThread::msleep(20);
-    } while (!deadline.hasExpired());
-    return false;
+        if ((askedFrom < 0 || silent) && seen.contains(QLatin1String("_NET_SUPPORTING_WM_CHECK(WINDOW): window id"))) {
+            // A number other than the one it has, so that the change shows.
+            QString current;
+            QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
+            while (it.hasNext())
+                current = it.next().captured(1);
+            wanted = current == QLatin1String("2") ? QStringLiteral("3") : QStringLiteral("2");
+            askedFrom = seen.size();
+            run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), wanted});
+        }
+        // The answer, or a second without one: a request that came before
+        // the window manager read its events is asked again.
+        silent = !spy.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+    }
+    spy.kill();
+    spy.waitForFinished(30000);
+    return answered;
 }
 
 } // namespace testsupport

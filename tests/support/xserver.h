@@ -19,8 +19,9 @@ public:
     QString run(const QString &program, const QStringList &arguments, int timeoutMs = 30000) const;
     // Waits until a window manager runs on this display and carries out
     // requests: it announces itself on the root window before it reads its
-    // events, and a window mapped in between is never framed. Asks for two
-    // desktops until the root window says so. False after timeoutMs.
+    // events, and a window mapped in between is never framed. Asks for
+    // another number of desktops until the root window shows it. False after
+    // timeoutMs.
     bool waitForWindowManager(int timeoutMs = 30000) const;
 
     static bool Available();   // Xvfb is installed
