@@ -218,6 +218,22 @@ private:
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 
+// Where the X server has a visible framed window's frame and client area, in
+// the toolkit's device-independent pixels; nothing elsewhere.
+std::optional<x11::FramePlace> ServerPlace(QWidget *frm) {
+    if (!frm->isWindow() || !frm->isVisible() || (frm->windowFlags() & Qt::FramelessWindowHint) ||
+        !x11::Available())
+        return std::nullopt;
+    std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId());
+    if (!place)
+        return std::nullopt;
+    const QWindow *window = frm->windowHandle();
+    const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    place->client = (place->client.toPointF() / ratio).toPoint();
+    place->frame = (place->frame.toPointF() / ratio).toPoint();
+    return place;
+}
+
 // The frame's top-left of a window: the toolkit's, except where the toolkit
 // still holds the client area's corner that the X server reports for the
 // framed window (its idea can lag behind by the frame's extents after the
@@ -226,17 +242,9 @@ private:
 // toolkit's place stands whenever it differs from the server's.
 QPoint FrameCorner(QWidget *frm) {
     const QPoint pos = frm->pos();
-    if (frm->isWindow() && frm->isVisible() && !(frm->windowFlags() & Qt::FramelessWindowHint) &&
-        x11::Available()) {
-        if (const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId())) {
-            const QWindow *window = frm->windowHandle();
-            const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-            const QPoint client = (place->client.toPointF() / ratio).toPoint();
-            const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
-            if (pos == client && frame != client)
-                return frame;
-        }
-    }
+    if (const std::optional<x11::FramePlace> place = ServerPlace(frm))
+        if (pos == place->client && place->frame != place->client)
+            return place->frame;
     return pos;
 }
 
@@ -248,21 +256,14 @@ QPoint FrameCorner(QWidget *frm) {
 // program's own soon makes it do; what the server shows after a second is
 // where the window is.
 QPoint EndFrameCorner(QWidget *frm) {
-    if (!frm->isWindow() || !frm->isVisible() || (frm->windowFlags() & Qt::FramelessWindowHint) ||
-        !x11::Available())
-        return frm->pos();
-    const QWindow *window = frm->windowHandle();
-    const qreal ratio = window && window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
     const QPoint pos = frm->pos();
     const QDeadlineTimer deadline(kEndAgreementMs);
     for (;;) {
-        const std::optional<x11::FramePlace> place = x11::FramePlaceOf(frm->winId());
+        const std::optional<x11::FramePlace> place = ServerPlace(frm);
         if (!place)
             return pos;
-        const QPoint client = (place->client.toPointF() / ratio).toPoint();
-        const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
-        if (pos == frame || pos == client || deadline.hasExpired())
-            return frame;
+        if (pos == place->frame || pos == place->client || deadline.hasExpired())
+            return place->frame;
         QThread::msleep(kEndPollMs);
     }
 }

@@ -51,10 +51,7 @@ protected:
         ASSERT_TRUE(s.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", name, value));
     }
 
-    // openbox, once it answers requests: it announces itself before it
-    // reads its first events, and a window mapped in between stays
-    // unmanaged. A change of the number of desktops is answered only by the
-    // running window manager.
+    // openbox, once it answers requests.
     QProcess *startWindowManager() {
         QProcess *wm = programs.start("openbox", {}, traytest::ProgramEnvironment(*x, env));
         EXPECT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
