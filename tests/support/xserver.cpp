@@ -80,6 +80,7 @@ bool XServer::waitForWindowManager(int timeoutMs) const {
     QString seen;
     qsizetype askedFrom = -1; // where the output stood when the change was asked
     QString wanted;
+    int asks = 0;
     bool answered = false;
     bool silent = false; // no output for a second
     while (!answered && !deadline.hasExpired() && spy.state() == QProcess::Running) {
@@ -93,12 +94,21 @@ bool XServer::waitForWindowManager(int timeoutMs) const {
         }
         if ((askedFrom < 0 || silent) && seen.contains(QLatin1String("_NET_SUPPORTING_WM_CHECK(WINDOW): window id"))) {
             // A number other than the one it has, so that the change shows.
+            // Nor the one asked last time: xprop prints its first list before
+            // it watches, so a change made in between never shows, and asking
+            // for the same number again would change nothing.
             QString current;
             QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
             while (it.hasNext())
                 current = it.next().captured(1);
-            wanted = current == QLatin1String("2") ? QStringLiteral("3") : QStringLiteral("2");
+            for (const QString &n : {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
+                if (n != current && n != wanted) {
+                    wanted = n;
+                    break;
+                }
+            }
             askedFrom = seen.size();
+            ++asks;
             run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), wanted});
         }
         // The answer, or a second without one: a request that came before
@@ -107,6 +117,16 @@ bool XServer::waitForWindowManager(int timeoutMs) const {
     }
     spy.kill();
     spy.waitForFinished(30000);
+    if (!answered) {
+        // What was seen tells a window manager that never came from one that never answered.
+        QString last;
+        QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
+        while (it.hasNext())
+            last = it.next().captured(1);
+        qWarning("%s: %s; asked %d times, last for %s desktops; the root window showed %s", qPrintable(display_),
+                 askedFrom < 0 ? "no window manager announced itself" : "the window manager did not answer", asks,
+                 qPrintable(wanted), last.isEmpty() ? "no number of desktops" : qPrintable(last));
+    }
     return answered;
 }
 
