@@ -86,8 +86,9 @@ measure_cpu() {
 # time (after the warm-up) and prints each as milliseconds of CPU per second;
 # sets CPU_MS[NAME]. The time is the scheduler's exact count of the
 # process's threads (cpu_between). A process that ended on the way stops the
-# script.
-declare -A CPU_MS
+# script. Sets START_CPU_MS[NAME] too: the process's CPU time in milliseconds
+# from its start to the measured seconds' start.
+declare -A CPU_MS START_CPU_MS
 measure_together() {
   local seconds=$1 pair name pid t0 t1
   shift
@@ -98,6 +99,7 @@ measure_together() {
     name=${pair%%=*} pid=${pair#*=}
     kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
     start[$name]=$(cpu_sample "$pid")
+    START_CPU_MS[$name]=$(( $(head -n 1 <<< "${start[$name]}") / 1000000 ))
   done
   sleep "$seconds"
   t1=$(date +%s%N)

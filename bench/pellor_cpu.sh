@@ -14,7 +14,11 @@
 # loopback server. Printed: each one's CPU in milliseconds per second of wall
 # time, and the program's ratio to the floor and to conky. Target: at most
 # 1.3 times the floor. The CPU time is the whole process's (every thread,
-# ended ones included).
+# ended ones included). The measured seconds begin 40 s after the start, once
+# the program's start is over (the update check's connection is let go after
+# 20 s without use and the memory it leaves given back 5 s later; the pages
+# only the start needed are given back at 30 s); what each one spent up to
+# then is printed too, as "first 40 s".
 # --disk adds the disk window and three drive icons (used space and activity)
 # over a fixture machine of three drives whose read and write counters move
 # every second.
@@ -30,6 +34,7 @@ FLOOR=$BUILD_DIR/bench/tray_floor
 DISK=0
 if [ "${1:-}" = "--disk" ]; then DISK=1; shift; fi
 SECONDS_TO_RUN=${1:-120}
+WARMUP=40
 
 require_built "$PELLOR" "$SERVICE" "$FLOOR"
 require_tools Xvfb openbox trayer sqlite3 python3 xprop
@@ -124,6 +129,7 @@ fi
   measure_together "$SECONDS_TO_RUN" "${measured[@]}"
   local p=${CPU_MS["pellor ($2)"]} f=${CPU_MS["Qt tray floor"]} c=${CPU_MS[conky]:-}
   echo "  pellor / floor: $(ratio "$p" "$f")   pellor / conky: $(ratio "$p" "$c")   (target: at most 1.3 x the floor)"
+  echo "  first $WARMUP s: pellor ${START_CPU_MS["pellor ($2)"]} ms, floor ${START_CPU_MS["Qt tray floor"]} ms, conky ${START_CPU_MS[conky]:--} ms of CPU"
   grep -h "request done" "$run/floor.err" | sed 's/^/  /' || true
   RATIOS+=("$(ratio "$p" "$f")")
   stop_all

@@ -46,14 +46,14 @@ QByteArray pattern(char seed) {
     return bytes;
 }
 
-// A mapping of a new file holding bytes.
-char *mapFile(const QString &path, const QByteArray &bytes, int protection) {
+// A mapping of a new file holding bytes, at address when one is given.
+char *mapFile(const QString &path, const QByteArray &bytes, int protection, void *at = nullptr) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return nullptr;
     f.close();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    void *m = ::mmap(nullptr, kSize, protection, MAP_PRIVATE, fd, 0);
+    void *m = ::mmap(at, kSize, protection, MAP_PRIVATE | (at ? MAP_FIXED : 0), fd, 0);
     ::close(fd);
     return m == MAP_FAILED ? nullptr : static_cast<char *>(m);
 }
@@ -88,4 +88,39 @@ TEST(ShedStartupPages, FilePagesAreGivenBackAndReadAgainWhilePrivateCopiesStay) 
     EXPECT_EQ(QString::number(12345).toStdString(), "12345");
     ::munmap(readOnly, kSize);
     ::munmap(changed, kSize);
+}
+
+// Mappings side by side, as the segments of a library lie: two of plain
+// files, one holding private copies, one more of a plain file. The plain ones
+// go, whichever neighbours they have; the private copies stay.
+TEST(ShedStartupPages, NeighbouringMappingsGoTogetherButNeverWithAPrivateCopy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    char *area = static_cast<char *>(::mmap(nullptr, 4 * kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    const QByteArray first = pattern('a'), second = pattern('b'), original = pattern('k'), last = pattern('c');
+    char *a = mapFile(dir.path() + "/a", first, PROT_READ, area);
+    char *b = mapFile(dir.path() + "/b", second, PROT_READ, area + kSize);
+    char *changed = mapFile(dir.path() + "/changed", original, PROT_READ | PROT_WRITE, area + 2 * kSize);
+    char *c = mapFile(dir.path() + "/c", last, PROT_READ, area + 3 * kSize);
+    ASSERT_TRUE(a && b && changed && c);
+    const QByteArray mine = pattern('x');
+    std::memcpy(changed, mine.constData(), kSize);
+    ASSERT_EQ(::mprotect(changed, kSize, PROT_READ), 0);
+    for (const char *m : {a, b, c})
+        ASSERT_EQ(std::memcmp(m, m == a ? first.constData() : m == b ? second.constData() : last.constData(), kSize), 0);
+    for (const char *m : {a, b, changed, c})
+        ASSERT_GT(residentKb(m), 0);
+
+    EXPECT_GT(platform::ShedStartupPages(), 0);
+
+    EXPECT_EQ(residentKb(a), 0);
+    EXPECT_EQ(residentKb(b), 0);
+    EXPECT_EQ(residentKb(c), 0);
+    EXPECT_GT(residentKb(changed), 0);
+    EXPECT_EQ(std::memcmp(changed, mine.constData(), kSize), 0);
+    EXPECT_EQ(std::memcmp(a, first.constData(), kSize), 0);
+    EXPECT_EQ(std::memcmp(b, second.constData(), kSize), 0);
+    EXPECT_EQ(std::memcmp(c, last.constData(), kSize), 0);
+    ::munmap(area, 4 * kSize);
 }
