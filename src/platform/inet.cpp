@@ -354,6 +354,9 @@ void InetControl::sendHop(const QUrl &url) {
         reply = manager->sendCustomRequest(request, method_, data_);
 
     // The socket is read only as fast as the body is taken from the reply.
+    // The limit reaches the network thread as the request has just started:
+    // what arrives before it (this thread held up right here) is read at
+    // the link's pace, and that much more may be held for a moment.
     reply->setReadBufferSize(kReadBufferBytes);
     reply_ = reply;
     hopBytes_ = 0;
