@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -188,13 +190,18 @@ void StreamServer::serve(int fd) {
     case Kind::ResetMidBody: {
         if (!sendAll(fd, pattern.constData(), std::min<int64_t>(plan_.cutAfter, pattern.size()), true))
             return;
-        // Until the reader's side holds every byte sent (the send queue is
-        // empty; the kernel gives no signal for it, so it is asked), then end
-        // with a reset, not a close.
+        // Until the reader has taken every byte sent (nothing is left in
+        // this side's send queue nor in the reader's receive queue; the
+        // kernel gives no signal for either, so it is asked), then end with
+        // a reset, not a close. A reset throws away what the reader's side
+        // holds unread: a reader that had not read the reply's head yet
+        // would see a connection that failed before any answer, which a
+        // client may send its request again on.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             int queued = 0;
-            if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0 || std::chrono::steady_clock::now() >= until ||
+            if (::ioctl(fd, TIOCOUTQ, &queued) != 0 ||
+                (queued == 0 && PeerUnreadBytes(fd) <= 0) || std::chrono::steady_clock::now() >= until ||
                 waitForStop(1))
                 break;
         }
@@ -203,6 +210,38 @@ void StreamServer::serve(int fd) {
         return;
     }
     }
+}
+
+int64_t StreamServer::PeerUnreadBytes(int fd) {
+    sockaddr_in local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0 || local.sin_family != AF_INET)
+        return -1;
+    // The kernel's table of TCP sockets names each by its own address and its
+    // peer's, as "%08X:%04X" (the address as it lies in memory, the port in
+    // host order), with its queues as "tx:rx" in hexadecimal. The reader's
+    // socket is the one whose own address is this socket's peer.
+    char readerSide[32], serverSide[32];
+    std::snprintf(readerSide, sizeof readerSide, "%08X:%04X", peer.sin_addr.s_addr, ntohs(peer.sin_port));
+    std::snprintf(serverSide, sizeof serverSide, "%08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port));
+    std::FILE *table = std::fopen("/proc/net/tcp", "re");
+    if (!table)
+        return -1;
+    int64_t unread = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, table)) {
+        char own[64] = {}, other[64] = {};
+        unsigned state = 0;
+        unsigned long tx = 0, rx = 0;
+        if (std::sscanf(line, " %*d: %63s %63s %x %lx:%lx", own, other, &state, &tx, &rx) == 5 &&
+            std::strcmp(own, readerSide) == 0 && std::strcmp(other, serverSide) == 0) {
+            unread = static_cast<int64_t>(rx);
+            break;
+        }
+    }
+    std::fclose(table);
+    return unread;
 }
 
 bool StreamServer::waitForStop(int ms) {

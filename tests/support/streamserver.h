@@ -63,6 +63,9 @@ private:
     bool sendAll(int fd, const char *data, int64_t size, bool countBody);
     // Waits up to ms for the server to be stopped; true once it is.
     bool waitForStop(int ms);
+    // The bytes the peer of the connected socket fd has received and not
+    // read yet (both ends on this machine); -1 when it is not known.
+    static int64_t PeerUnreadBytes(int fd);
 
     Plan plan_;
     int listenFd_ = -1;

@@ -1,6 +1,8 @@
 // The shared test servers answer as their users expect.
 #include "support/httpserver.h"
 #include "support/smtpserver.h"
+#include "support/processes.h"
+#include "support/streamserver.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,6 +13,11 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -81,4 +88,44 @@ TEST(TestSmtpServer, RecordsAMail) {
     ASSERT_EQ(server.mails().size(), 1);
     EXPECT_EQ(server.mails()[0].from, QByteArray("<a@example.org>"));
     EXPECT_EQ(server.mails()[0].data, QByteArray("Subject: x\r\n\r\n..dot\r\n"));
+}
+
+// A reset throws away what the reader holds unread, so the reset comes only
+// once the reader has taken every byte sent: a reader that reads nothing
+// until the body has gone out still gets all of it, then the reset.
+TEST(TestStreamServer, TheResetInTheBodyComesOnlyOnceTheReaderHasReadEveryByte) {
+    constexpr int64_t kCut = 20000;
+    testsupport::StreamServer server({testsupport::StreamServer::Kind::ResetMidBody, 1000 * 1000, kCut, 1, 50});
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const QByteArray request = "GET /file.dat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+    // Nothing is read until the whole cut body has gone out.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.bodyBytesSent() >= kCut; }, 30000));
+    // Every byte has reached this side and none is read: no reset yet.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            int unread = 0;
+            return ::ioctl(fd, FIONREAD, &unread) == 0 && unread >= kCut;
+        },
+        30000));
+    EXPECT_EQ(server.connectionsEnded(), 0) << "reset while the reader held bytes it had not read";
+    QByteArray received;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        received.append(buf, qsizetype(n));
+    }
+    ::close(fd);
+    const qsizetype bodyAt = received.indexOf("\r\n\r\n");
+    ASSERT_GE(bodyAt, 0) << "the reply's head was lost";
+    EXPECT_EQ(received.mid(bodyAt + 4), testsupport::StreamServer::Body(kCut));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == 1; }, 30000));
 }
