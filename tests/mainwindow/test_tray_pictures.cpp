@@ -4,9 +4,11 @@
 #include "mainwindow/tray_forms.h"
 #include "ui/xsession.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -26,6 +28,30 @@ QImage picture(int n) {
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Tells each paint of the widget that shows the tray icon in the tray host.
+class TrayPaints : public QObject {
+    Q_OBJECT
+public:
+    // The icon's own widget (none when the icon lives elsewhere).
+    static QWidget *trayWidget() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys"))
+                return w;
+        return nullptr;
+    }
+    explicit TrayPaints(QWidget *widget) { widget->installEventFilter(this); }
+
+signals:
+    void painted();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            emit painted();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -60,21 +86,29 @@ TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
     form.SetPicture(picture(0));
     form.UpdateIcon(TrayForm::NIM_ADD);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 30000));
+    QWidget *icon = TrayPaints::trayWidget();
+    ASSERT_TRUE(icon) << "the tray icon has no widget in the tray host";
+    TrayPaints watch(icon);
+    QSignalSpy paints(&watch, &TrayPaints::painted);
+    ASSERT_TRUE(paints.wait(30000)) << "the tray host never showed the icon";
     // Each change is painted by the tray before the next.
     auto change = [&](int n) {
+        paints.clear();
         form.SetPicture(picture(n));
         form.UpdateIcon(TrayForm::NIM_MODIFY);
-        QTest::qWait(5);
+        return !paints.isEmpty() || paints.wait(30000);
     };
     for (int n = 1; n <= 50; ++n)
-        change(n);
+        ASSERT_TRUE(change(n)) << "picture " << n << " was not painted";
     malloc_trim(0);
     const size_t before = heapInUse();
     const int sendsBefore = form.iconSends();
     for (int n = 51; n <= 350; ++n)
-        change(n);
+        ASSERT_TRUE(change(n)) << "picture " << n << " was not painted";
     malloc_trim(0);
     EXPECT_EQ(form.iconSends() - sendsBefore, 300);
     // About 1.6 KB a change when the pictures were kept: 480 KB.
     EXPECT_LT(double(heapInUse()) - double(before), 120.0 * 1024) << "bytes";
 }
+
+#include "test_tray_pictures.moc"
