@@ -29,25 +29,28 @@ QImage picture(int n) {
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
-// Tells each paint of the widget that shows the tray icon in the tray host.
+// Tells each paint of a widget that shows a tray icon in the tray host. The
+// toolkit may replace that widget while the icon docks, so every paint of
+// the application is looked at.
 class TrayPaints : public QObject {
     Q_OBJECT
 public:
-    // The icon's own widget (none when the icon lives elsewhere).
-    static QWidget *trayWidget() {
+    TrayPaints() { qApp->installEventFilter(this); }
+    ~TrayPaints() override { qApp->removeEventFilter(this); }
+    // Whether the icon has a widget of its own (none when it lives elsewhere).
+    static bool hasTrayWidget() {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QSystemTrayIconSys"))
-                return w;
-        return nullptr;
+                return true;
+        return false;
     }
-    explicit TrayPaints(QWidget *widget) { widget->installEventFilter(this); }
 
 signals:
     void painted();
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->inherits("QSystemTrayIconSys"))
             emit painted();
         return false;
     }
@@ -85,12 +88,13 @@ TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
     TrayForm form(QStringLiteral("FrmDUIcon"));
     form.SetPicture(picture(0));
     form.UpdateIcon(TrayForm::NIM_ADD);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 30000));
-    QWidget *icon = TrayPaints::trayWidget();
-    ASSERT_TRUE(icon) << "the tray icon has no widget in the tray host";
-    TrayPaints watch(icon);
+    // Watched from before any event is run: the icon's first paint can come
+    // in the first of them.
+    ASSERT_TRUE(TrayPaints::hasTrayWidget()) << "the tray icon has no widget in the tray host";
+    TrayPaints watch;
     QSignalSpy paints(&watch, &TrayPaints::painted);
-    ASSERT_TRUE(paints.wait(30000)) << "the tray host never showed the icon";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 30000));
+    ASSERT_TRUE(!paints.isEmpty() || paints.wait(30000)) << "the tray host never showed the icon";
     // Each change is painted by the tray before the next.
     auto change = [&](int n) {
         paints.clear();
