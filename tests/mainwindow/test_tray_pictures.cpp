@@ -4,9 +4,11 @@
 #include "mainwindow/tray_forms.h"
 #include "ui/xsession.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -26,6 +28,33 @@ QImage picture(int n) {
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Tells each paint of a widget that shows a tray icon in the tray host. The
+// toolkit may replace that widget while the icon docks, so every paint of
+// the application is looked at.
+class TrayPaints : public QObject {
+    Q_OBJECT
+public:
+    TrayPaints() { qApp->installEventFilter(this); }
+    ~TrayPaints() override { qApp->removeEventFilter(this); }
+    // Whether the icon has a widget of its own (none when it lives elsewhere).
+    static bool hasTrayWidget() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys"))
+                return true;
+        return false;
+    }
+
+signals:
+    void painted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->inherits("QSystemTrayIconSys"))
+            emit painted();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -59,22 +88,31 @@ TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
     TrayForm form(QStringLiteral("FrmDUIcon"));
     form.SetPicture(picture(0));
     form.UpdateIcon(TrayForm::NIM_ADD);
+    // Watched from before any event is run: the icon's first paint can come
+    // in the first of them.
+    ASSERT_TRUE(TrayPaints::hasTrayWidget()) << "the tray icon has no widget in the tray host";
+    TrayPaints watch;
+    QSignalSpy paints(&watch, &TrayPaints::painted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isIconShown(); }, 30000));
+    ASSERT_TRUE(!paints.isEmpty() || paints.wait(30000)) << "the tray host never showed the icon";
     // Each change is painted by the tray before the next.
     auto change = [&](int n) {
+        paints.clear();
         form.SetPicture(picture(n));
         form.UpdateIcon(TrayForm::NIM_MODIFY);
-        QTest::qWait(5);
+        return !paints.isEmpty() || paints.wait(30000);
     };
     for (int n = 1; n <= 50; ++n)
-        change(n);
+        ASSERT_TRUE(change(n)) << "picture " << n << " was not painted";
     malloc_trim(0);
     const size_t before = heapInUse();
     const int sendsBefore = form.iconSends();
     for (int n = 51; n <= 350; ++n)
-        change(n);
+        ASSERT_TRUE(change(n)) << "picture " << n << " was not painted";
     malloc_trim(0);
     EXPECT_EQ(form.iconSends() - sendsBefore, 300);
     // About 1.6 KB a change when the pictures were kept: 480 KB.
     EXPECT_LT(double(heapInUse()) - double(before), 120.0 * 1024) << "bytes";
 }
+
+#include "test_tray_pictures.moc"

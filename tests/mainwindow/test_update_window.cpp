@@ -20,6 +20,8 @@
 #include <functional>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QEventLoop>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -86,7 +88,16 @@ TEST_F(UpdateWindowWiringTest, ANewerBuildShowsTheWindowAndTheCheckGoesOn) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_FALSE(w->isEnabled());
         EXPECT_TRUE(w->mHelpUpdate->isEnabled());
-        QTest::qWait(200);
+        // An installation started at once, or put off to the event loop, has
+        // had its answer by the end of this turn of the loop: the window's
+        // fetch waits for it.
+        QEventLoop turn;
+        QTimer::singleShot(0, &turn, &QEventLoop::quit);
+        turn.exec();
+        if (w->Inet->StillExecuting()) {
+            QSignalSpy finished(w->Inet, &platform::InetControl::Finished);
+            EXPECT_TRUE(finished.wait(30000)) << "a request still runs";
+        }
         EXPECT_TRUE(server.requestsFor("/update/true.php").isEmpty());
         // Nothing confirmed: the installation time stays unset (the check keeps a blank).
         EXPECT_TRUE(core::GetRegSetting("LastUpdateInstalled", "-1").trimmed().isEmpty());

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -225,7 +227,16 @@ TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
     server.route("GET", "/silent", silent);
     server.route("GET", "/page", HttpResponse::text("next page"));
     InetControl inet;
+    const QList<QNetworkReply *> before = platform::SharedNetworkManager()->findChildren<QNetworkReply *>();
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
+    // The request's reply: once it is gone, nothing of the request can reach
+    // the control.
+    QPointer<QNetworkReply> reply;
+    for (QNetworkReply *r : platform::SharedNetworkManager()->findChildren<QNetworkReply *>())
+        if (!before.contains(r))
+            reply = r;
+    ASSERT_TRUE(reply);
+    QSignalSpy gone(reply.get(), &QObject::destroyed);
     QSignalSpy received(&server, &HttpServer::requestReceived);
     ASSERT_TRUE(received.wait(30000));
 
@@ -234,13 +245,16 @@ TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
     inet.Cancel();
     EXPECT_FALSE(inet.StillExecuting());
     EXPECT_EQ(finished.count(), 1);
-    QTest::qWait(50);
+    ASSERT_TRUE(!gone.isEmpty() || gone.wait(30000)) << "the cancelled request's reply was kept";
     EXPECT_TRUE(log.states.isEmpty());
     EXPECT_TRUE(inet.GetChunk(100).isEmpty());
 
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/page"));
     ASSERT_TRUE(waitFinished(inet));
     EXPECT_EQ(inet.GetChunk(100), "next page");
+    // Up to the next request's end only its own states came.
+    EXPECT_EQ(log.states, QList<int>({platform::icRequesting, platform::icReceivingResponse,
+                                      platform::icResponseCompleted}));
 }
 
 TEST(InetControl, SecondExecuteWhileRunningIsRefused) {

@@ -52,10 +52,13 @@ XServer::~XServer() {
     }
 }
 
-QString XServer::run(const QString &program, const QStringList &arguments, int timeoutMs) const {
+namespace {
+
+// Runs an X client to its end on display; its standard output.
+QString RunOn(const QString &display, const QString &program, const QStringList &arguments, int timeoutMs) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     if (!p.waitForFinished(timeoutMs)) {
@@ -65,16 +68,33 @@ QString XServer::run(const QString &program, const QStringList &arguments, int t
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+} // namespace
+
+QString XServer::run(const QString &program, const QStringList &arguments, int timeoutMs) const {
+    return RunOn(display_, program, arguments, timeoutMs);
+}
+
 bool XServer::waitForWindowManager(int timeoutMs) const {
+    QString why;
+    const bool answered = WaitForWindowManager(display_, timeoutMs, &why);
+    if (!answered)
+        qWarning("%s: %s", qPrintable(display_), qPrintable(why));
+    return answered;
+}
+
+bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why) {
     // xprop -spy prints the root window's properties as they stand and again
     // each one that changes, so each step waits on the change itself.
     QProcess spy;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("DISPLAY"), display);
     spy.setProcessEnvironment(env);
     spy.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
-    if (!spy.waitForStarted(timeoutMs))
+    if (!spy.waitForStarted(timeoutMs)) {
+        if (why)
+            *why = QStringLiteral("xprop did not start: ") + spy.errorString();
         return false;
+    }
     static const QRegularExpression desktops(QStringLiteral(R"(_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = (\d+))"));
     const QDeadlineTimer deadline(timeoutMs);
     QString seen;
@@ -109,7 +129,7 @@ bool XServer::waitForWindowManager(int timeoutMs) const {
             }
             askedFrom = seen.size();
             ++asks;
-            run(QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), wanted});
+            RunOn(display, QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), wanted}, 30000);
         }
         // The answer, or a second without one: a request that came before
         // the window manager read its events is asked again.
@@ -117,15 +137,17 @@ bool XServer::waitForWindowManager(int timeoutMs) const {
     }
     spy.kill();
     spy.waitForFinished(30000);
-    if (!answered) {
+    if (!answered && why) {
         // What was seen tells a window manager that never came from one that never answered.
         QString last;
         QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
         while (it.hasNext())
             last = it.next().captured(1);
-        qWarning("%s: %s; asked %d times, last for %s desktops; the root window showed %s", qPrintable(display_),
-                 askedFrom < 0 ? "no window manager announced itself" : "the window manager did not answer", asks,
-                 qPrintable(wanted), last.isEmpty() ? "no number of desktops" : qPrintable(last));
+        *why = QStringLiteral("%1; asked %2 times, last for %3 desktops; the root window showed %4")
+                   .arg(askedFrom < 0 ? QStringLiteral("no window manager announced itself")
+                                      : QStringLiteral("the window manager did not answer"))
+                   .arg(asks)
+                   .arg(wanted, last.isEmpty() ? QStringLiteral("no number of desktops") : last);
     }
     return answered;
 }

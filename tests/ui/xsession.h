@@ -15,6 +15,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/xserver.h"
+
 #include <csignal>
 #include <cstdio>
 #include <sys/types.h>
@@ -39,7 +41,8 @@ inline QStringList MissingPrograms() {
 
 class Session {
 public:
-    // How long openbox may take to announce itself on a loaded machine.
+    // How long openbox may take to announce itself, and again to answer, on a
+    // loaded machine.
     static constexpr int kWindowManagerWaitMs = 60000;
 
     Session() = default;
@@ -141,16 +144,8 @@ public:
         const bool tookIt = announced();
         if (!tookIt) {
             const QByteArray spyErrors = spy.readAllStandardError();
-            QString wmState = QStringLiteral("still running");
-            if (wm_.state() == QProcess::NotRunning)
-                wmState = wm_.exitStatus() == QProcess::CrashExit
-                              ? QStringLiteral("ended by signal %1").arg(wm_.exitCode())
-                              : QStringLiteral("exited with status %1").arg(wm_.exitCode());
-            QString spyState = QStringLiteral("still running");
-            if (spy.state() == QProcess::NotRunning)
-                spyState = spy.exitStatus() == QProcess::CrashExit
-                               ? QStringLiteral("ended by signal %1").arg(spy.exitCode())
-                               : QStringLiteral("exited with status %1").arg(spy.exitCode());
+            const QString wmState = HowItStands(wm_);
+            const QString spyState = HowItStands(spy);
             *why = QStringLiteral("openbox did not take the display %1 in %2 ms (%3): openbox %4; xprop %5, "
                                   "its output \"%6\", its errors \"%7\"; Xvfb %8")
                        .arg(display_)
@@ -162,7 +157,24 @@ public:
                                                                  : QStringLiteral("no longer running"));
         }
         stop(spy);
-        return tookIt;
+        if (!tookIt)
+            return false;
+        // It announces itself before it reads its events, and a window mapped
+        // in between is never framed: ready once it carries out a request.
+        QString unanswered;
+        if (!testsupport::WaitForWindowManager(display_, kWindowManagerWaitMs, &unanswered)) {
+            // The wait above runs no events: take in openbox's end, if it came.
+            wm_.waitForFinished(0);
+            *why = QStringLiteral("openbox took the display %1 but did not carry out requests in %2 ms: %3; "
+                                  "openbox %4; Xvfb %5")
+                       .arg(display_)
+                       .arg(waited.elapsed())
+                       .arg(unanswered, HowItStands(wm_),
+                            server_.state() == QProcess::Running ? QStringLiteral("running")
+                                                                 : QStringLiteral("no longer running"));
+            return false;
+        }
+        return true;
     }
 
     QString display() const { return display_; }
@@ -202,6 +214,14 @@ public:
     }
 
 private:
+    // Whether p still runs, else how it ended.
+    static QString HowItStands(const QProcess &p) {
+        if (p.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
+        return p.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by signal %1").arg(p.exitCode())
+                                                     : QStringLiteral("exited with status %1").arg(p.exitCode());
+    }
+
     static void stop(QProcess &p) {
         if (p.state() == QProcess::NotRunning)
             return;
