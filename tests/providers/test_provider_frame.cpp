@@ -328,6 +328,9 @@ TEST_F(FrameTest, EventsKeepRunningWhileAStepWaits) {
 }
 
 TEST_F(FrameTest, EightMegabyteReplyIsCollectedWhole) {
+    // Not a test of the wait limit: a loaded machine with the sanitizers
+    // took more than the fixture's 5 s an attempt for the 8 MB.
+    frame.controls().waitLimitMs = 60000;
     QByteArray big(8 * 1024 * 1024, 'b');
     big.replace(0, 6, "<html>");
     server.route("GET", "/big", HttpResponse::text(big));
