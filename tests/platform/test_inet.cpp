@@ -365,7 +365,10 @@ TEST(InetControl, HostileBodiesEndInTheErrorStateWithinTheLimitsAndTheSocketStop
             StreamServer server(c.plan);
             InetControl inet;
             inet.MaxReplyBytes = kCap;
-            inet.RequestTimeout = 3;
+            // The drip runs into the time limit; the others must end by their
+            // own fault well before a generous one (a loaded machine with the
+            // sanitizers took more than 3 s for the endless body's 4 MB).
+            inet.RequestTimeout = c.plan.kind == StreamServer::Kind::Drip ? 3 : 20;
             StateLog log(inet);
             ASSERT_TRUE(testsupport::ResetPeakMemory());
             const int64_t before = testsupport::ResidentMemory();
