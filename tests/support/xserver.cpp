@@ -98,6 +98,14 @@ bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why) {
     static const QRegularExpression desktops(QStringLiteral(R"(_NET_NUMBER_OF_DESKTOPS\(CARDINAL\) = (\d+))"));
     const QDeadlineTimer deadline(timeoutMs);
     QString seen;
+    // The number of desktops the root window showed last; empty before any.
+    const auto lastShown = [&seen] {
+        QString last;
+        QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
+        while (it.hasNext())
+            last = it.next().captured(1);
+        return last;
+    };
     qsizetype askedFrom = -1; // where the output stood when the change was asked
     QString wanted;
     int asks = 0;
@@ -117,10 +125,7 @@ bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why) {
             // Nor the one asked last time: xprop prints its first list before
             // it watches, so a change made in between never shows, and asking
             // for the same number again would change nothing.
-            QString current;
-            QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
-            while (it.hasNext())
-                current = it.next().captured(1);
+            const QString current = lastShown();
             for (const QString &n : {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
                 if (n != current && n != wanted) {
                     wanted = n;
@@ -139,10 +144,7 @@ bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why) {
     spy.waitForFinished(30000);
     if (!answered && why) {
         // What was seen tells a window manager that never came from one that never answered.
-        QString last;
-        QRegularExpressionMatchIterator it = desktops.globalMatch(seen);
-        while (it.hasNext())
-            last = it.next().captured(1);
+        const QString last = lastShown();
         *why = QStringLiteral("%1; asked %2 times, last for %3 desktops; the root window showed %4")
                    .arg(askedFrom < 0 ? QStringLiteral("no window manager announced itself")
                                       : QStringLiteral("the window manager did not answer"))
