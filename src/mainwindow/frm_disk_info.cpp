@@ -159,7 +159,9 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
 
 DiskInfoControl *frmDiskInfo::makeRow() {
     auto *row = new DiskInfoControl(picDiskInfo);
-    connect(row, &DiskInfoControl::MouseDown, this, [this](int16_t button, int16_t, float, float) { Pressed(button); });
+    connect(row, &DiskInfoControl::MouseDown, this, [this, row](int16_t button, int16_t, float x, float y) {
+        Pressed(button, row->mapToGlobal(QPointF(x, y)).toPoint());
+    });
     return row;
 }
 
@@ -296,15 +298,16 @@ void frmDiskInfo::UpdateActivity() {
     ctlDiskInfoTotal->UpdateActivityInfo();
 }
 
-void frmDiskInfo::Pressed(int button) {
+void frmDiskInfo::Pressed(int button, QPoint at) {
     ShowContextMenu(kDisk, button);
     // Only a left press moves the window; a right press has shown the menu.
     if (button == 1 || button == 0)
-        ui::DragWindow(this);
+        ui::DragWindow(this, at);
 }
 
 void frmDiskInfo::mousePressEvent(QMouseEvent *event) {
-    Pressed(event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4);
+    Pressed(event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4,
+            event->globalPosition().toPoint());
 }
 
 bool frmDiskInfo::eventFilter(QObject *watched, QEvent *event) {
@@ -313,7 +316,7 @@ bool frmDiskInfo::eventFilter(QObject *watched, QEvent *event) {
         const bool heading = lblDiskInfo.contains(qobject_cast<QLabel *>(watched));
         if (heading) {
             if (e->button() == Qt::LeftButton)
-                Pressed(0);
+                Pressed(0, e->globalPosition().toPoint());
             return true;
         }
         if (watched == picDiskInfo) {

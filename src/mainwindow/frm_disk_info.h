@@ -53,7 +53,7 @@ public:
 
     // The press handler of the window and its parts: the menu on the right
     // button, the move on the left one. button 0 only moves.
-    void Pressed(int button);
+    void Pressed(int button, QPoint at); // at: where the button went down, on the screen
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

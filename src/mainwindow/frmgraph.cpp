@@ -432,7 +432,7 @@ void frmGraph::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 4;
     ShowContextMenu(QStringLiteral("Graph"), button);
     if (core::ctx().settings.GraphLockWindow == QLatin1String("0") && event->button() == Qt::LeftButton)
-        ui::DragWindow(this);
+        ui::DragWindow(this, event->globalPosition().toPoint());
 }
 
 void frmGraph::keyPressEvent(QKeyEvent *event) {

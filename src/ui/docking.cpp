@@ -215,11 +215,11 @@ DockingFilter *FilterOf(const QWidget *window) {
 // the left button is released.
 class WindowDragger : public QObject {
 public:
-    explicit WindowDragger(QWidget *window) : QObject(window), window_(window) {
+    WindowDragger(QWidget *window, QPoint pressedAt) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("vondrel-drag"));
         // The offset is recorded as the move begins, from the window's frame
-        // and the cursor.
-        offset_ = window->frameGeometry().topLeft() - QCursor::pos();
+        // and the point where the button went down.
+        offset_ = window->frameGeometry().topLeft() - pressedAt;
         qApp->installEventFilter(this);
     }
     ~WindowDragger() override {
@@ -394,7 +394,7 @@ void DockingUnhook(QWidget *window) {
 
 bool IsDockingHooked(const QWidget *window) { return FilterOf(window) != nullptr; }
 
-void DragWindow(QWidget *window) {
+void DragWindow(QWidget *window, QPoint pressedAt) {
     if (!window)
         return;
     window = window->window();
@@ -403,7 +403,7 @@ void DragWindow(QWidget *window) {
             return;
         delete old;
     }
-    new WindowDragger(window);
+    new WindowDragger(window, pressedAt);
 }
 
 bool IsWindowDragging(const QWidget *window) {

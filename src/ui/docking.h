@@ -80,10 +80,12 @@ void DockingUnhook(QWidget *window);
 bool IsDockingHooked(const QWidget *window);
 
 // Moves a window with the mouse while the left button stays down: called
-// from the window's mouse-press handler. The window follows the cursor from
-// where it was grabbed until the button is released; a hooked window snaps
-// on every step.
-void DragWindow(QWidget *window);
+// from the window's mouse-press handler with the press's global position.
+// The window follows the cursor from where it was grabbed until the button is
+// released; a hooked window snaps on every step. The grip is taken from the
+// press, not from where the cursor is now: on a busy machine the pointer has
+// often moved on before the press is handled.
+void DragWindow(QWidget *window, QPoint pressedAt);
 bool IsWindowDragging(const QWidget *window);
 
 } // namespace ui

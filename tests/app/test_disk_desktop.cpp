@@ -13,7 +13,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -306,37 +305,31 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
         platform::Registry store(env.registryPath());
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "DiskMonitor", "1");
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+        // Its stored place, 450,100 pixels: the program puts the window there
+        // after showing it, and nothing moves the frameless window after.
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormLeftfrmDiskInfo", "6750");
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmDiskInfo", "1500");
     }
     startDesktop();
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
     ASSERT_TRUE(WaitUntil([&] { return !diskWindow().isEmpty(); }, 30000));
     const QString window = diskWindow();
-    // The program places the window after showing it: the drag starts from
-    // where it has stayed for half a second.
-    QRect start = geometry(window);
-    QElapsedTimer still;
-    still.start();
-    ASSERT_TRUE(WaitUntil([&] {
-        const QRect now = geometry(window);
-        if (now != start)
-            still.restart();
-        start = now;
-        return still.elapsed() >= 500;
-    }, 30000)) << "the window did not come to rest";
+    ASSERT_TRUE(WaitUntil([&] { return geometry(window).topLeft() == QPoint(450, 100); }, 30000))
+        << "the window is not on its place: " << geometry(window).x() << "," << geometry(window).y();
+    const QRect start = geometry(window);
 
     // Pressed on the first drive's row and dragged so that the window ends at
-    // (300, 400), far from every edge it could snap to.
+    // (300, 400), far from every edge it could snap to. The steps follow one
+    // another at once: however late the program handles the press, the window
+    // is grabbed where the button went down.
     const QPoint grip(150, 30);
     const QPoint from = start.topLeft() + grip, to = QPoint(300, 400) + grip;
     auto at = [](const QPoint &p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
-    x->run("xdotool", at(from));
-    x->run("xdotool", {"mousedown", "1"});
-    pause(200);
-    for (int step = 1; step <= 4; ++step) {
-        x->run("xdotool", at(from + (to - from) * step / 4));
-        pause(100);
-    }
-    x->run("xdotool", {"mouseup", "1"});
+    QStringList drag = at(from) << "mousedown" << "1";
+    for (int step = 1; step <= 4; ++step)
+        drag << at(from + (to - from) * step / 4);
+    drag << "mouseup" << "1";
+    x->run("xdotool", drag);
     EXPECT_TRUE(WaitUntil([&] { return geometry(window).topLeft() == QPoint(300, 400); }, 30000))
         << geometry(window).x() << "," << geometry(window).y();
 
@@ -346,14 +339,20 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     x->run("xdotool", {"mousedown", "3"});
     EXPECT_TRUE(menuPoppedUp(before)) << "no menu popped up";
     // Away from the menu (it opens right of and below the pointer), so the
-    // release picks no item.
-    x->run("xdotool", at(to - QPoint(120, 60)));
-    pause(300);
-    x->run("xdotool", {"mouseup", "3"});
-    pause(300);
+    // release picks no item; Escape closes the menu if the release has not.
+    x->run("xdotool", QStringList(at(to - QPoint(120, 60))) << "mouseup" << "3" << "key" << "Escape");
+    // Once the menu is gone the program has handled the move and the release;
+    // a move it asked for then has reached the window manager, which has
+    // carried it out once it answers a later request.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const QString &id : visibleWindows())
+            if (!before.contains(id))
+                return false;
+        return true;
+    }, 30000)) << "the menu stayed";
+    EXPECT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     EXPECT_EQ(geometry(window).topLeft(), QPoint(300, 400));
     EXPECT_EQ(geometry(window).size(), start.size());
-    x->run("xdotool", {"key", "Escape"});
 
     endProgram(pellor);
 }

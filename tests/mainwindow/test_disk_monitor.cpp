@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -505,9 +506,9 @@ TEST(DiskWindow, RightPressMarksTheMenuFromTheSettingsAndShowsIt) {
     w->InitForm();
     w->mTransparancyLevel[5]->setText(QStringLiteral("changed"));
     // A left press only moves: no menu.
-    w->Pressed(1);
+    w->Pressed(1, QCursor::pos());
     EXPECT_FALSE(w->mPopup->isVisible());
-    w->Pressed(2);
+    w->Pressed(2, QCursor::pos());
     EXPECT_TRUE(w->mPopup->isVisible());
     EXPECT_TRUE(w->mPopupAlwaysOnTop->isChecked());
     EXPECT_FALSE(w->mShowFree->isChecked());

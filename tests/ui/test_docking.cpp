@@ -172,7 +172,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton)
-            ui::DragWindow(this);
+            ui::DragWindow(this, e->globalPosition().toPoint());
     }
 };
 
@@ -303,6 +303,37 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 30000));
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(work.left() + 10, 260));
+}
+
+// On a busy machine the pointer has moved on before the program handles the
+// press: the window is still grabbed where the button went down.
+TEST(DockingInX, DISABLED_APressHandledLateGrabsTheWindowWhereTheButtonWentDown) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of DockingUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+
+    SelfDraggedWindow w;
+    w.resize(200, 120);
+    w.move(300, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 30000))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+
+    // Pressed 50 px right of and 40 px below the corner, then moved 50 px
+    // further right and 20 px down, all before the program runs its events.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {"mousemove", "350", "340", "mousedown", "1", "mousemove", "400", "360"});
+    ASSERT_TRUE(xdotool.waitForFinished(30000));
+    ASSERT_EQ(xdotool.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(xdotool.exitCode(), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(350, 320); }, 30000))
+        << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(&w); }, 30000));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(350, 320));
 }
 
 namespace {
