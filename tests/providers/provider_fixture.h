@@ -421,7 +421,14 @@ protected:
         EXPECT_EQ(changedFields(before, context->stats), QStringList());
     }
 
-    providers::StandaloneFrame frame{2000};
+    // A site that never answers is given up on after two seconds an attempt:
+    // the wait limit is what such a case checks, and three generous waits
+    // would make it last minutes. Every other site gets a generous one, which
+    // a loaded machine does not overrun.
+    void siteMayNotAnswer() { frame.controls().waitLimitMs = kSilentSiteWaitMs; }
+    static constexpr int kSilentSiteWaitMs = 2000;
+
+    providers::StandaloneFrame frame{30000};
     FixedClock clock;
     QByteArray session;
     QString siteLogin;   // the account the site knows

@@ -112,6 +112,7 @@ TEST_F(BelcenterTest, AZeroLimitKeepsItsPercentageAndHalvesRoundToEven) {
 }
 
 TEST_F(BelcenterTest, FailedOrIncompleteRepliesFailTheFetchAndKeepEveryFigure) {
+    siteMayNotAnswer();
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(document(), 60);
     const HttpResponse gateway = gatewayReply();

@@ -124,6 +124,7 @@ TEST_F(CaiwayTest, ALimitOfZeroLeavesThePercentage) {
 }
 
 TEST_F(CaiwayTest, FailuresShowTheirTextAndKeepLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

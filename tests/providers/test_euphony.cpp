@@ -160,7 +160,7 @@ TEST_F(EuphonyTest, FailedFetchesKeepFiguresAndLog) {
     // A silent site's three attempts; long enough that a site that answers
     // does so within it on a busy machine, where an answer late past it
     // would be an attempt more.
-    frame.controls().waitLimitMs = 2000;
+    siteMayNotAnswer();
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(overview(), 150);
     const HttpResponse gateway = gatewayReply();

@@ -172,7 +172,7 @@ TEST_F(AdslTest, RefusedLoginsAndPagesWithoutTheLabelFailAndKeepEveryFigure) {
     // A silent site's three attempts; long enough that a site that answers
     // does so within it on a busy machine, where an answer late past it
     // would be an attempt more.
-    frame.controls().waitLimitMs = 2000;
+    siteMayNotAnswer();
     const HttpResponse silent = silentReply();
     const HttpResponse cut = cutReply(volumePage("12,5 GB / 30 GB"), 100);
     const HttpResponse gateway = gatewayReply();

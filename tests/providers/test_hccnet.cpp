@@ -133,6 +133,7 @@ TEST_P(HccnetLocaleTest, OverviewRowsGiveTheFirstRowsFiguresAndTheLog) {
 }
 
 TEST_F(HccnetTest, AFetchWithoutADataRowFailsAndKeepsLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

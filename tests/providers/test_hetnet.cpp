@@ -179,6 +179,7 @@ TEST_F(HetnetTest, ALimitOfZeroLeavesThePercentageAndStillWritesTheLog) {
 }
 
 TEST_F(HetnetTest, FailuresShowTheirTextAndKeepLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

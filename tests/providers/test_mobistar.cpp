@@ -162,6 +162,7 @@ TEST_P(MobistarLocaleTest, StepsRunInOrderTheLoginCookieReachesTheHttpPagesAndFi
 }
 
 TEST_F(MobistarTest, FailuresLeaveTheFiguresAsTheyWere) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

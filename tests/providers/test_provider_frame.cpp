@@ -166,7 +166,7 @@ protected:
         EXPECT_TRUE(usage.body.isEmpty());
     }
 
-    StandaloneFrame frame{5000};
+    StandaloneFrame frame{30000}; // a case about the wait limit sets its own
     HttpServer server;
     QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
     bool updatingWhileServed = false;

@@ -311,6 +311,7 @@ TEST_F(ScarletTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
 }
 
 TEST_F(ScarletTest, SilentSiteFailsTheFetch) {
+    siteMayNotAnswer();
     silentLogon = true;
     writeOldLog();
     ScarletGetUsage();

@@ -344,6 +344,7 @@ TEST_F(SkynetTest, PleaseWaitBeforeTheHistoryLeavesTheFetchToTheRepeatedPage) {
 }
 
 TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
+    siteMayNotAnswer();
     const core::LangTexts &t = context->texts;
     const QString unreachable = lang::ServerUnreachableText();
     Volume zeroLimit;
@@ -416,6 +417,7 @@ TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
 }
 
 TEST_F(SkynetTest, SilentSiteFailsTheFetchAfterThreeAttempts) {
+    siteMayNotAnswer();
     silentLogin = true;
     writeOldLog();
     SkynetGetUsage("-1");

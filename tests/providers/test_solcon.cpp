@@ -230,6 +230,7 @@ TEST_F(SolconTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
 }
 
 TEST_F(SolconTest, ASilentSiteFailsTheFetch) {
+    siteMayNotAnswer();
     solcon.server.route("GET", "/", providertest::silence());
     writeOldLog();
     SolconGetUsage("-1");

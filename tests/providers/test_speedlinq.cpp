@@ -179,6 +179,7 @@ TEST_F(SpeedlinqTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
 }
 
 TEST_F(SpeedlinqTest, ASilentServiceFailsTheFetch) {
+    siteMayNotAnswer();
     site.server.route("GET", "/cgi-bin/anystat/traffic", providertest::silence());
     writeOldLog();
     plantFigures();

@@ -197,6 +197,7 @@ TEST_F(Tele2Test, UsageLinksBeyondCharacter32767AreFollowed) {
 }
 
 TEST_F(Tele2Test, FailuresKeepTheFiguresAndTheOldLog) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

@@ -167,6 +167,7 @@ TEST_F(TiscaliTest, WithoutALimitOrWithALimitOfZeroThePercentageStays) {
 }
 
 TEST_F(TiscaliTest, FailuresShowTheirTextAndKeepLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

@@ -191,6 +191,7 @@ TEST_F(TudelftTest, AFormPageWithoutItsFieldsFailsBeforeTheSignOn) {
 }
 
 TEST_F(TudelftTest, ASilentServiceFailsTheFetch) {
+    siteMayNotAnswer();
     site.server.route("GET", "/cgi-bin/wwwacc.pl", providertest::silence());
     writeOldLog();
     plantFigures();

@@ -155,6 +155,7 @@ TEST_F(Xs4allTest, FormValuesAreFoundAnywhereInTheSignOnReply) {
 }
 
 TEST_F(Xs4allTest, FailuresShowTheirTextAndKeepLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;

@@ -181,6 +181,7 @@ TEST_F(ZeelandnetTest, LimitAndPeriodVariantsGiveTheirFigures) {
 }
 
 TEST_F(ZeelandnetTest, FetchesThatReadNoFiguresFailAndKeepLogAndFigures) {
+    siteMayNotAnswer();
     struct Case {
         const char *name;
         QString password;
