@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/context.h"
+#include "core/debuglog.h"
 #include "core/regkeys.h"
 #include "platform/registry.h"
 #include "ui/x11.h"
@@ -194,9 +195,16 @@ private:
             x11::MoveFrameTo(window_->winId(), (target_.toPointF() * ratio).toPoint());
     }
 
-    // Done: a restore from now on starts a watch of its own.
+    // Done: a restore from now on starts a watch of its own. The window is
+    // left alone from here on, which the debug log traces.
     void finish() {
         poll_.stop();
+        if (finished_)
+            return;
+        finished_ = true;
+        if (window_)
+            core::WriteDebugLog(QStringLiteral("Place Window ") + window_->objectName() + QStringLiteral(" done"),
+                                false, false);
         setObjectName(QString());
         deleteLater();
     }
@@ -215,6 +223,7 @@ private:
     int still_ = 0;
     int moves_ = 0;
     bool reached_ = false;       // seen resting on its place
+    bool finished_ = false;
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 

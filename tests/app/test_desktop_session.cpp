@@ -8,12 +8,10 @@
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QPoint>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -22,7 +20,8 @@ using namespace testsupport;
 
 namespace {
 
-const char *kMainTitle = "^Vondrel 5.7.1$";
+// Started with /debug, the caption says so.
+const char *kMainTitle = "^Vondrel 5.7.1( Debug)?$";
 
 class DesktopSession : public ::testing::Test {
 protected:
@@ -81,19 +80,14 @@ protected:
         static const QRegularExpression ax(R"(Absolute upper-left X:\s+(-?\d+))"), ay(R"(Absolute upper-left Y:\s+(-?\d+))");
         return QPoint(ax.match(info).captured(1).toInt(), ay.match(info).captured(1).toInt());
     }
-    // The client corner once it has stayed put for half a second: the program
-    // puts a framed window on its place once the frame is known.
-    QPoint settledCorner(const QString &id) const {
-        QPoint last = clientCorner(id);
-        int still = 0;
-        const QDeadlineTimer deadline(30000);
-        while (still < 10 && !deadline.hasExpired()) {
-            QThread::msleep(50);
-            const QPoint now = clientCorner(id);
-            still = now == last ? still + 1 : 0;
-            last = now;
-        }
-        return last;
+    // Waits until the program, started with /debug, has traced that it is done
+    // placing the window: from then on only the user moves it.
+    bool placingDone(const char *window) const {
+        const QByteArray trace = QByteArray("\"Place Window ") + window + " done Time: ";
+        return WaitUntil([&] {
+            QFile log(env.dataFolder() + "/pellor-debug.log");
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains(trace);
+        }, 30000);
     }
     // What the window manager and the server say of a window, for a failure's message.
     std::string report(const QString &id) const {
@@ -282,7 +276,7 @@ TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
     QPoint where;
     for (int start = 0; start < 5; ++start) {
         SCOPED_TRACE(start);
-        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+        QProcess *pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
         QString id;
         ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
         ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 30000)) << "no frame from the window manager";
@@ -291,8 +285,10 @@ TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
             // manager has framed the window, however late that is.
             EXPECT_TRUE(WaitUntil([&] { return frameCorner(id) == QPoint(100, 100); }, 30000))
                 << frameCorner(id).x() << "," << frameCorner(id).y() << "; " << report(id);
-            // Moved by the user once; each later start finds it there.
-            const QPoint placed = settledCorner(id);
+            // Moved by the user once, when the program is done placing it;
+            // each later start finds it there.
+            ASSERT_TRUE(placingDone("frmMain")) << report(id);
+            const QPoint placed = clientCorner(id);
             x->run("xdotool", {"windowmove", "--sync", id, "200", "150"});
             ASSERT_TRUE(WaitUntil([&] { return clientCorner(id) != placed; }, 30000));
             where = clientCorner(id);
@@ -312,12 +308,13 @@ TEST_F(DesktopSession, FiveStartsAndQuitsLeaveTheWindowWhereItWas) {
 TEST_F(DesktopSession, AMoveJustBeforeTheEndIsKept) {
     setStored("FormLeftfrmMain", "1500");
     setStored("FormTopfrmMain", "1500");
-    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QProcess *pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
     QString id;
     ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return frameTop(id) > 0; }, 30000)) << "no frame from the window manager";
     ASSERT_TRUE(WaitUntil([&] { return frameCorner(id) == QPoint(100, 100); }, 30000)) << report(id);
-    const QPoint placed = settledCorner(id);
+    ASSERT_TRUE(placingDone("frmMain")) << report(id);
+    const QPoint placed = clientCorner(id);
     // Held still, the program reads nothing until the end is asked for.
     const pid_t pid = pid_t(pellor->processId());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
