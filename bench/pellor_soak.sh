@@ -10,8 +10,9 @@
 # https request), gkrellm and conky (a one-second network configuration) run
 # beside it. The program and the floor make their one https request at start
 # to a loopback server. One minute after start and again at the end of the
-# soak, each one's resident set (RSS), proportional set (PSS: shared pages
-# divided among their users) and private memory (USS) are printed, with the
+# soak (the program's own also every two minutes between), each one's
+# resident set (RSS), proportional set (PSS: shared pages divided among their
+# users) and private memory (USS) are printed, with the
 # program's ratio to gkrellm's, and the anonymous memory (heap, stacks: what
 # the process allocated itself). Targets: PSS and USS at most 1.1 times
 # gkrellm's, and no growth of the program's anonymous memory over the soak
@@ -115,7 +116,18 @@ soak() { # icon-setting label
   sleep 60
   report "one minute after start" "${measured[@]}"
   read -r _ _ _ start_anon <<< "${MEM[pellor]}"
-  sleep "$SECONDS_TO_RUN"
+  # The program's own figures every two minutes on the way, to tell a level
+  # from a climb.
+  local done=0 step r p u a
+  while [ "$done" -lt "$SECONDS_TO_RUN" ]; do
+    step=$((SECONDS_TO_RUN - done < 120 ? SECONDS_TO_RUN - done : 120))
+    sleep "$step"
+    done=$((done + step))
+    [ "$done" -lt "$SECONDS_TO_RUN" ] || break
+    read -r r p u a <<< "$(mem_kb "$pid")"
+    awk -v t="$done" -v r="$r" -v p="$p" -v u="$u" -v a="$a" \
+      'BEGIN {printf "    pellor after %4d s:          RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", t, r / 1024, p / 1024, u / 1024, a / 1024}'
+  done
   report "after $SECONDS_TO_RUN s more" "${measured[@]}"
   read -r _ _ _ end_anon <<< "${MEM[pellor]}"
   echo "    pellor's anonymous memory grew by $((end_anon - start_anon)) kB over the soak (limit: under $GROWTH_LIMIT_KB kB)"
