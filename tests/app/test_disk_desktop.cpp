@@ -212,6 +212,15 @@ protected:
             return false;
         }, 30000);
     }
+    // Every window of the program shown now was among before.
+    bool menuClosed(const QStringList &before) const {
+        return WaitUntil([&] {
+            for (const QString &id : visibleWindows())
+                if (!before.contains(id))
+                    return false;
+            return true;
+        }, 30000);
+    }
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
     bool mainWindowVisible() const {
@@ -277,12 +286,7 @@ TEST_F(DiskDesktop, DriveIconsAreEmbeddedToggleTheWindowShownAtStartAndComeBackA
     x->run("xdotool", {"mousemove", "--window", driveIcon, "5", "5", "click", "3"});
     EXPECT_TRUE(menuPoppedUp(before)) << "no menu popped up";
     x->run("xdotool", {"key", "Escape"});
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const QString &id : visibleWindows())
-            if (!before.contains(id))
-                return false;
-        return true;
-    }, 30000)) << "the menu stayed";
+    EXPECT_TRUE(menuClosed(before)) << "the menu stayed";
 
     // The tray host goes and comes back: all icons return and still work.
     trayer->kill();
@@ -344,12 +348,7 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     // Once the menu is gone the program has handled the move and the release;
     // a move it asked for then has reached the window manager, which has
     // carried it out once it answers a later request.
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const QString &id : visibleWindows())
-            if (!before.contains(id))
-                return false;
-        return true;
-    }, 30000)) << "the menu stayed";
+    EXPECT_TRUE(menuClosed(before)) << "the menu stayed";
     EXPECT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     EXPECT_EQ(geometry(window).topLeft(), QPoint(300, 400));
     EXPECT_EQ(geometry(window).size(), start.size());

@@ -176,6 +176,19 @@ protected:
     }
 };
 
+// Shows a window of 200 x 120 with its corner at 300,300 and waits until the
+// window manager has put it there.
+::testing::AssertionResult ShownAt300(QWidget &w) {
+    w.resize(200, 120);
+    w.move(300, 300);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w, 30000))
+        return ::testing::AssertionFailure() << "the window is not shown";
+    if (!QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 30000))
+        return ::testing::AssertionFailure() << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    return ::testing::AssertionSuccess();
+}
+
 QString Stored(const QString &name) {
     return core::GetRegSetting(name, QStringLiteral("-1"));
 }
@@ -254,12 +267,7 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
 
     SelfDraggedWindow w;
     w.setObjectName(QStringLiteral("frmGraph"));
-    w.resize(200, 120);
-    w.move(300, 300);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 30000))
-        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    ASSERT_TRUE(ShownAt300(w));
     const QRect work = w.screen()->availableGeometry();
     ui::DockingHook(&w);
 
@@ -314,12 +322,7 @@ TEST(DockingInX, DISABLED_APressHandledLateGrabsTheWindowWhereTheButtonWentDown)
     core::ScopedContext context(env.registryPath());
 
     SelfDraggedWindow w;
-    w.resize(200, 120);
-    w.move(300, 300);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == QPoint(300, 300); }, 30000))
-        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    ASSERT_TRUE(ShownAt300(w));
 
     // Pressed 50 px right of and 40 px below the corner, then moved 50 px
     // further right and 20 px down, all before the program runs its events.
