@@ -61,6 +61,11 @@ mem_kb() {
   { cat "/proc/$1/smaps_rollup"; grep '^RssAnon:' "/proc/$1/status"; } |
     awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2} /^RssAnon:/ {a = $2} END {print r, p, u, a}'
 }
+# mem_line NAME RSS PSS USS ANONYMOUS (kB): one line of figures in MB.
+mem_line() {
+  awk -v n="$1" -v r="$2" -v p="$3" -v u="$4" -v a="$5" \
+    'BEGIN {printf "    %-26s RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", n, r / 1024, p / 1024, u / 1024, a / 1024}'
+}
 # report WHEN NAME=PID...: one line per process, the program's ratios to gkrellm.
 declare -A MEM
 report() {
@@ -72,8 +77,7 @@ report() {
     kill -0 "$pid" 2>/dev/null || { echo "$name ended early." >&2; exit 1; }
     read -r r p u a <<< "$(mem_kb "$pid")"
     MEM[$name]="$r $p $u $a"
-    awk -v n="$name" -v r="$r" -v p="$p" -v u="$u" -v a="$a" \
-      'BEGIN {printf "    %-26s RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", n, r / 1024, p / 1024, u / 1024, a / 1024}'
+    mem_line "$name" "$r" "$p" "$u" "$a"
   done
   if [ -n "${MEM[gkrellm]:-}" ]; then
     read -r _ p u _ <<< "${MEM[pellor]}"
@@ -125,8 +129,7 @@ soak() { # icon-setting label
     done=$((done + step))
     [ "$done" -lt "$SECONDS_TO_RUN" ] || break
     read -r r p u a <<< "$(mem_kb "$pid")"
-    awk -v t="$done" -v r="$r" -v p="$p" -v u="$u" -v a="$a" \
-      'BEGIN {printf "    pellor after %4d s:          RSS %6.1f MB   PSS %6.1f MB   USS %6.1f MB   anonymous %6.1f MB\n", t, r / 1024, p / 1024, u / 1024, a / 1024}'
+    mem_line "pellor after $done s" "$r" "$p" "$u" "$a"
   done
   report "after $SECONDS_TO_RUN s more" "${measured[@]}"
   read -r _ _ _ end_anon <<< "${MEM[pellor]}"

@@ -196,15 +196,15 @@ private:
     }
 
     // Done: a restore from now on starts a watch of its own. The window is
-    // left alone from here on, which the debug log traces.
+    // left alone from here on (its events are no longer watched, so this
+    // runs once), which the debug log traces.
     void finish() {
         poll_.stop();
-        if (finished_)
-            return;
-        finished_ = true;
-        if (window_)
+        if (window_) {
+            window_->removeEventFilter(this);
             core::WriteDebugLog(QStringLiteral("Place Window ") + window_->objectName() + QStringLiteral(" done"),
                                 false, false);
+        }
         setObjectName(QString());
         deleteLater();
     }
@@ -223,7 +223,6 @@ private:
     int still_ = 0;
     int moves_ = 0;
     bool reached_ = false;       // seen resting on its place
-    bool finished_ = false;
     std::optional<QPoint> last_; // the frame's corner at the poll before
 };
 

@@ -633,8 +633,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
         if (QString(border) == "1") {
             // Its close box (Alt+F4 through the window manager) only hides it and turns the graph off.
             core::SaveSetting("DUMeter", "1", QString(), "-1", platform::HKEY_CURRENT_USER);
-            ASSERT_TRUE(xsession::Xdotool({"windowactivate", "--sync", Arg(int(g->winId()))}));
-            ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+            ASSERT_TRUE(xsession::CloseWithWindowManager(g->winId()));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 30000));
             EXPECT_EQ(core::GetRegSetting("DUMeter", "-1"), "0");
             EXPECT_EQ(forms().windowIfCreated(QStringLiteral("frmGraph")), g);

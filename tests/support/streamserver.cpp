@@ -232,9 +232,8 @@ int64_t StreamServer::PeerUnreadBytes(int fd) {
     char line[512];
     while (std::fgets(line, sizeof line, table)) {
         char own[64] = {}, other[64] = {};
-        unsigned state = 0;
         unsigned long tx = 0, rx = 0;
-        if (std::sscanf(line, " %*d: %63s %63s %x %lx:%lx", own, other, &state, &tx, &rx) == 5 &&
+        if (std::sscanf(line, " %*d: %63s %63s %*x %lx:%lx", own, other, &tx, &rx) == 4 &&
             std::strcmp(own, readerSide) == 0 && std::strcmp(other, serverSide) == 0) {
             unread = static_cast<int64_t>(rx);
             break;

@@ -183,12 +183,7 @@ TEST(AboutBoxInX, DISABLED_CloseBoxHidesTheBoxAndEnablesTheMainWindow) {
         box.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000));
         EXPECT_FALSE(mainWindow.isEnabled());
-        // The toolkit may take the box for active before the window manager
-        // does: its Alt+F4 goes to the window it has made active, so the box
-        // is made active there too, and the key waits for that.
-        ASSERT_TRUE(xsession::Xdotool({"windowactivate", "--sync", QString::number(box.winId())}));
-        // The window manager's close request (openbox: Alt+F4 closes the active window).
-        ASSERT_TRUE(xsession::Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+        ASSERT_TRUE(xsession::CloseWithWindowManager(box.winId()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 30000)) << "round " << round;
         EXPECT_TRUE(alive);
         EXPECT_TRUE(mainWindow.isEnabled());

@@ -290,4 +290,13 @@ inline bool Xdotool(const QStringList &args) {
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The window manager's close request for a window (openbox: Alt+F4 closes
+// its active window). The toolkit may take a window for active before the
+// window manager does, so the window is made active there first, and the key
+// waits until the root window says so.
+inline bool CloseWithWindowManager(WId window) {
+    return Xdotool({"windowactivate", "--sync", QString::number(window)}) &&
+           Xdotool({"key", "--clearmodifiers", "alt+F4"});
+}
+
 } // namespace xsession
