@@ -4,6 +4,7 @@
 // connect.
 #include "core/context.h"
 #include "nettools/smtp.h"
+#include "support/peakmemory.h"
 #include "support/smtpserver.h"
 #include "support/tempenv.h"
 
@@ -352,7 +353,7 @@ TEST_F(SmtpTest, AFloodingServerEndsTheDialogueWithinItsBounds) {
         EXPECT_EQ(outcome.progress, 0);
     }
     // What the servers sent did not stay in memory.
-    EXPECT_LT(peakMemoryKb() - before, 256 * 1024);
+    EXPECT_LT(peakMemoryKb() - before, (256 * 1024 * 1024 + testsupport::kSanitizerMemory) / 1024);
 }
 
 TEST(SmtpReplyReader, JoinsContinuationLinesAndKeepsItsBoundsAcrossReads) {

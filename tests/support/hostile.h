@@ -30,24 +30,6 @@ inline std::vector<HostileBody> HostileBodies() {
 }
 
 // The memory a hostile transfer may add at its worst: its cap and 64 MB.
-#if defined(__SANITIZE_ADDRESS__)
-#define VONDREL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VONDREL_TEST_ASAN 1
-#endif
-#endif
-
-// Under the address sanitizer freed blocks wait in its quarantine (256 MB by
-// default) before they are reused, and its shadow takes an eighth more, so
-// the resident set of a transfer that stays within its cap still grows by
-// that much.
-#ifdef VONDREL_TEST_ASAN
-inline constexpr int64_t kSanitizerMemory = 256LL * 1024 * 1024;
-#else
-inline constexpr int64_t kSanitizerMemory = 0;
-#endif
-
 inline int64_t MemoryAllowance(int64_t cap) {
     return cap + 64LL * 1024 * 1024 + kSanitizerMemory + (kSanitizerMemory ? cap / 8 : 0);
 }

@@ -34,6 +34,24 @@ inline bool ResetPeakMemory(qint64 pid = 0) {
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VONDREL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VONDREL_TEST_ASAN 1
+#endif
+#endif
+
+// Under the address sanitizer freed blocks wait in its quarantine (256 MB by
+// default) before they are reused, and its shadow takes an eighth more, so
+// the resident set of a process that frees all it took still grows by that
+// much.
+#ifdef VONDREL_TEST_ASAN
+inline constexpr int64_t kSanitizerMemory = 256LL * 1024 * 1024;
+#else
+inline constexpr int64_t kSanitizerMemory = 0;
+#endif
+
 inline int64_t PeakMemory(qint64 pid = 0) { return ProcessStatusBytes("VmHWM", pid); }
 inline int64_t ResidentMemory(qint64 pid = 0) { return ProcessStatusBytes("VmRSS", pid); }
 
