@@ -4,11 +4,10 @@
 #include <QDBusReply>
 #include <QVariant>
 #include <cstdlib>
-#include <set>
 
 #ifdef VONDREL_HAVE_XSS
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace platform {
@@ -20,40 +19,6 @@ namespace {
 constexpr int kBusTimeoutMs = 1500;
 
 QString envText(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
-
-#ifdef VONDREL_HAVE_XSS
-// Xlib reports a connection that broke to one handler for the whole process,
-// whose default ends the process. The idle readers' connections are taken
-// out of it: for them the handler returns, and the connection's own exit
-// handler marks it broken; every other connection goes on to the handler
-// that was there before.
-// Made once and never destroyed: a reader may close its connection at the
-// process's end, after the objects of static life made later than it are gone
-// (the program keeps its reader in its shared state until then).
-std::set<Display *> &readerDisplays() {
-    static auto *displays = new std::set<Display *>;
-    return *displays;
-}
-XIOErrorHandler &previousIOErrorHandler() {
-    static XIOErrorHandler previous = nullptr;
-    return previous;
-}
-int onIOError(Display *display) {
-    if (readerDisplays().count(display))
-        return 0;
-    if (XIOErrorHandler previous = previousIOErrorHandler())
-        return previous(display);
-    return 0;
-}
-void takeOutOfIOErrorExit(Display *display) {
-    static const bool installed = [] {
-        previousIOErrorHandler() = XSetIOErrorHandler(onIOError);
-        return true;
-    }();
-    (void)installed;
-    readerDisplays().insert(display);
-}
-#endif
 
 } // namespace
 
@@ -80,51 +45,55 @@ std::optional<IdleReading> UserIdleTime::read() {
 
 void UserIdleTime::closeX() {
 #ifdef VONDREL_HAVE_XSS
-    // A connection that broke is closed without talking to the server
-    // (Xlib skips its last exchange on a connection marked broken).
-    if (display_) {
-        XCloseDisplay(static_cast<Display *>(display_));
-        readerDisplays().erase(static_cast<Display *>(display_));
-    }
+    if (connection_)
+        xcb_disconnect(static_cast<xcb_connection_t *>(connection_));
 #endif
-    display_ = nullptr;
-    broken_ = false;
+    connection_ = nullptr;
 }
 
+// Through XCB rather than Xlib: a server that goes away at any point, even
+// while the connection is being opened, leaves the connection in error and
+// the call returns, where Xlib would end the whole process.
 std::optional<IdleReading> UserIdleTime::readX() {
 #ifdef VONDREL_HAVE_XSS
     const QString name = envText("DISPLAY");
-    if (display_ && (broken_ || name != displayName_))
+    if (connection_ &&
+        (xcb_connection_has_error(static_cast<xcb_connection_t *>(connection_)) || name != displayName_))
         closeX();
     if (name.isEmpty())
         return std::nullopt;
-    if (!display_) {
-        Display *display = XOpenDisplay(name.toLocal8Bit().constData());
-        if (!display)
-            return std::nullopt;
-        int eventBase = 0, errorBase = 0;
-        if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
-            XCloseDisplay(display);
+    if (!connection_) {
+        int screen = 0;
+        xcb_connection_t *connection = xcb_connect(name.toLocal8Bit().constData(), &screen);
+        connection_ = connection;
+        displayName_ = name;
+        if (xcb_connection_has_error(connection)) {
+            closeX();
             return std::nullopt;
         }
-        // A server that goes away must not end the program, as Xlib does by
-        // default: the handler marks the connection broken and returns.
-        takeOutOfIOErrorExit(display);
-        XSetIOErrorExitHandler(
-            display, [](Display *, void *self) { static_cast<UserIdleTime *>(self)->broken_ = true; }, this);
-        display_ = display;
-        displayName_ = name;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (; it.rem > 0 && screen > 0; --screen)
+            xcb_screen_next(&it);
+        const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_screensaver_id);
+        if (it.rem == 0 || !extension || !extension->present) {
+            closeX();
+            return std::nullopt;
+        }
+        root_ = it.data->root;
     }
-    auto *display = static_cast<Display *>(display_);
-    std::optional<IdleReading> result;
-    if (XScreenSaverInfo *info = XScreenSaverAllocInfo()) {
-        if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) && !broken_)
-            result = IdleReading{info->idle, 1};
-        XFree(info);
+    auto *connection = static_cast<xcb_connection_t *>(connection_);
+    xcb_screensaver_query_info_reply_t *info =
+        xcb_screensaver_query_info_reply(connection, xcb_screensaver_query_info(connection, root_), nullptr);
+    if (!info) {
+        // The server went away (the next read opens the display again), or
+        // refused the request.
+        if (xcb_connection_has_error(connection))
+            closeX();
+        return std::nullopt;
     }
-    if (broken_)
-        closeX();
-    return result;
+    const IdleReading reading{info->ms_since_user_input, 1};
+    std::free(info);
+    return reading;
 #else
     return std::nullopt;
 #endif

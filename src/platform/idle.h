@@ -51,9 +51,9 @@ private:
     void closeX();
 
     BusSource bus_;
-    void *display_ = nullptr;   // the kept X connection (Display *)
-    QString displayName_;
-    bool broken_ = false;       // set by the connection's fatal-error handler
+    void *connection_ = nullptr;   // the kept X connection (xcb_connection_t *)
+    QString displayName_;          // the display it was opened on
+    std::uint32_t root_ = 0;       // its screen's root window
     IdleSource last_ = IdleSource::NoSource;
 };
 

@@ -10,11 +10,22 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using platform::IdleSource;
 using platform::UserIdleTime;
+using testsupport::DisplayNumberHold;
 using testsupport::IdleMonitorStandIn;
 using testsupport::TempEnv;
 using testsupport::XServer;
@@ -42,6 +53,159 @@ void xdotool(const QString &display, const QStringList &args) {
     ASSERT_TRUE(p.waitForFinished(20000)) << args.join(' ').toStdString();
     ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
 }
+
+// A display that passes its clients on to a real server, and for its first
+// client goes away just as that client's request number `cutAt` (counted
+// from 1, after the connection's setup) comes in: it closes both ends of
+// the connection unanswered, as a server that ended would.
+class CuttingRelay {
+public:
+    CuttingRelay(const QString &serverDisplay, int cutAt)
+        : server_("/tmp/.X11-unix/X" + serverDisplay.mid(1).toStdString()), cutAt_(cutAt) {
+        if (!hold_.held())
+            return;
+        // Served on the abstract socket, which clients try first.
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const std::string name = '\0' + std::string("/tmp/.X11-unix/X") + std::to_string(hold_.number());
+        const sockaddr_un address = Address(name);
+        // An abstract name is as long as the address given says.
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+        if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), length) != 0 ||
+            listen(listener_, 8) != 0)
+            return;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~CuttingRelay() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            (void)!write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        for (const Link &link : links_)
+            CloseLink(link);
+        close(listener_);
+        close(stop_);
+    }
+    bool isListening() const { return thread_.joinable(); }
+    QString display() const { return QStringLiteral(":%1").arg(hold_.number()); }
+    bool hasCut() const { return cut_; }
+
+private:
+    struct Link {
+        int client, server;
+        bool first;             // the relay's first client
+        std::string pending;    // the client's bytes not yet passed on
+        bool setUp = false;     // its connection setup was passed on
+        int requests = 0;       // its requests passed on
+        bool littleEndian = true;
+    };
+
+    static sockaddr_un Address(const std::string &path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        return address;
+    }
+    static void CloseLink(const Link &link) {
+        close(link.client);
+        close(link.server);
+    }
+    unsigned number(const Link &link, std::size_t at, int bytes) const {
+        unsigned value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const unsigned byte = static_cast<unsigned char>(link.pending[at + std::size_t(i)]);
+            value |= byte << (8 * (link.littleEndian ? i : bytes - 1 - i));
+        }
+        return value;
+    }
+    // Passes on each whole message the client sent; false once the link is cut.
+    bool passOn(Link &link) {
+        for (;;) {
+            std::size_t size = 0;
+            if (!link.setUp) {
+                if (link.pending.size() < 12)
+                    return true;
+                link.littleEndian = link.pending[0] == 'l';
+                const auto padded = [](unsigned n) { return (n + 3) / 4 * 4; };
+                size = 12 + padded(number(link, 6, 2)) + padded(number(link, 8, 2));
+            } else {
+                if (link.pending.size() < 4)
+                    return true;
+                if (link.first && link.requests + 1 == cutAt_) {
+                    cut_ = true;
+                    return false;
+                }
+                size = 4 * std::size_t(number(link, 2, 2));
+                if (size == 0) {   // a big request: the length follows
+                    if (link.pending.size() < 8)
+                        return true;
+                    size = 4 * std::size_t(number(link, 4, 4));
+                }
+            }
+            if (link.pending.size() < size)
+                return true;
+            if (send(link.server, link.pending.data(), size, MSG_NOSIGNAL) != ssize_t(size))
+                return false;
+            link.pending.erase(0, size);
+            if (link.setUp)
+                ++link.requests;
+            link.setUp = true;
+        }
+    }
+    void serve() {
+        bool first = true;
+        for (;;) {
+            std::vector<pollfd> fds{{stop_, POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const Link &link : links_) {
+                fds.push_back({link.client, POLLIN, 0});
+                fds.push_back({link.server, POLLIN, 0});
+            }
+            if (poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                return;
+            // The links polled, then a new one.
+            for (std::size_t i = 0, at = 2; at < fds.size(); at += 2) {
+                Link &link = links_[i];
+                char buffer[65536];
+                bool open = true;
+                if (fds[at].revents) {
+                    const ssize_t n = recv(link.client, buffer, sizeof buffer, 0);
+                    open = n > 0 && (link.pending.append(buffer, std::size_t(n)), passOn(link));
+                }
+                if (fds[at + 1].revents && open) {
+                    const ssize_t n = recv(link.server, buffer, sizeof buffer, 0);
+                    open = n > 0 && send(link.client, buffer, std::size_t(n), MSG_NOSIGNAL) == n;
+                }
+                if (open) {
+                    ++i;
+                } else {
+                    CloseLink(link);
+                    links_.erase(links_.begin() + std::ptrdiff_t(i));
+                }
+            }
+            if (fds[1].revents) {
+                const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_un address = Address(server_);
+                if (client >= 0 && connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                    links_.push_back(Link{client, server, first, {}});
+                else
+                    CloseLink(Link{client, server, false, {}});
+                first = false;
+            }
+        }
+    }
+
+    DisplayNumberHold hold_;
+    std::string server_;
+    int cutAt_;
+    int listener_ = -1;
+    int stop_ = eventfd(0, EFD_CLOEXEC);
+    std::vector<Link> links_;
+    std::atomic<bool> cut_{false};
+    std::thread thread_;
+};
 
 #define NEED_X_AND_XDOTOOL(server)                                                                                 \
     if (!XServer::Available() || QStandardPaths::findExecutable("xdotool").isEmpty())                              \
@@ -90,16 +254,20 @@ TEST(UserIdleTime, OneConnectionReadsAnIdleTimeThatGrowsUntilInputResetsIt) {
 TEST(UserIdleTime, AServerThatGoesAwayLeavesTheProgramRunningAndANewOneIsRead) {
     if (!XServer::Available())
         GTEST_SKIP() << "Xvfb is not installed";
-    auto server = std::make_unique<XServer>();
-    ASSERT_TRUE(server->isRunning());
+    // Apart, and its number held once it has gone: the reader opens the
+    // display again after the break, and another test's server that took
+    // the freed number would answer it.
+    XServer server(XServer::Apart);
+    ASSERT_TRUE(server.isRunning());
     TempEnv env;
-    env.setEnv("DISPLAY", server->display());
+    env.setEnv("DISPLAY", server.display());
     env.setEnv("WAYLAND_DISPLAY", "");
     env.setEnv("XDG_SESSION_TYPE", "");
     UserIdleTime idle(noBus());
     ASSERT_TRUE(idle.read());
 
-    server.reset();   // the kept connection breaks under the reader
+    // The kept connection breaks under the reader.
+    ASSERT_TRUE(server.stopAndHoldNumber()) << "another server took " << server.display().toStdString();
     EXPECT_FALSE(idle.read());
     EXPECT_EQ(idle.lastSource(), IdleSource::NoSource);
     EXPECT_FALSE(idle.read());
@@ -109,6 +277,37 @@ TEST(UserIdleTime, AServerThatGoesAwayLeavesTheProgramRunningAndANewOneIsRead) {
     env.setEnv("DISPLAY", next.display());
     EXPECT_TRUE(idle.read());
     EXPECT_EQ(idle.lastSource(), IdleSource::X);
+}
+
+// The server may go away at any point of the reader's talk with it: while
+// the connection is opened, at its first reading, or between readings. Each
+// time the reader gives nothing and the process goes on (Xlib would end it),
+// and the next reading opens the display again.
+TEST(UserIdleTime, AServerThatGoesAwayAtAnyRequestLeavesTheProgramRunning) {
+    if (!XServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XServer server;
+    ASSERT_TRUE(server.isRunning());
+    TempEnv env;
+    env.setEnv("WAYLAND_DISPLAY", "");
+    env.setEnv("XDG_SESSION_TYPE", "");
+    for (int cutAt = 1; cutAt <= 3; ++cutAt) {
+        SCOPED_TRACE("gone at request " + std::to_string(cutAt));
+        CuttingRelay relay(server.display(), cutAt);
+        ASSERT_TRUE(relay.isListening());
+        env.setEnv("DISPLAY", relay.display());
+        UserIdleTime idle(noBus());
+        // Readings come until the relay has gone away for the reader.
+        int readings = 0;
+        while (!relay.hasCut() && readings < 5) {
+            const bool read = idle.read().has_value();
+            EXPECT_EQ(read, !relay.hasCut()) << "reading " << readings;
+            ++readings;
+        }
+        EXPECT_TRUE(relay.hasCut());
+        EXPECT_TRUE(idle.read());
+        EXPECT_EQ(idle.lastSource(), IdleSource::X);
+    }
 }
 
 // A reader kept for the whole run (the program keeps one in its shared

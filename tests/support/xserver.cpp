@@ -1,27 +1,50 @@
 #include "support/xserver.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace testsupport {
 
+namespace {
+
+// The numbers of servers started apart. Xvfb picks the lowest free number
+// for the others, which stays far below these however many run at once.
+constexpr int kApartFirst = 1000;
+constexpr int kApartEnd = 30000;
+
+} // namespace
+
 bool XServer::Available() { return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(); }
 
-XServer::XServer() {
+XServer::XServer() { start({}); }
+
+XServer::XServer(ApartTag) {
+    // Xvfb exits at once when the number is taken; another is tried.
+    for (int attempt = 0; attempt < 20 && !isRunning(); ++attempt)
+        start({QStringLiteral(":%1").arg(QRandomGenerator::global()->bounded(kApartFirst, kApartEnd))});
+}
+
+bool XServer::start(const QStringList &displayArguments) {
     if (!Available())
-        return;
+        return false;
     int fds[2];
     if (pipe(fds) != 0)
-        return;
-    // Xvfb picks a free display and writes its number to the descriptor once ready.
+        return false;
+    // Xvfb writes its display's number to the descriptor once ready (and
+    // picks a free one when none is given).
     server_.setChildProcessModifier([fds] { close(fds[0]); });
-    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    server_.start(QStringLiteral("Xvfb"),
+                  displayArguments + QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
     close(fds[1]);
     QByteArray number;
     QDeadlineTimer deadline(30000);
@@ -37,11 +60,15 @@ XServer::XServer() {
         number += c;
     }
     close(fds[0]);
-    if (!number.isEmpty())
-        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    if (number.isEmpty()) {
+        stop();
+        return false;
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    return true;
 }
 
-XServer::~XServer() {
+void XServer::stop() {
     if (server_.state() != QProcess::NotRunning) {
         // Gone for good before the next line of the test runs, however
         // busy the machine: a test may count on the server no longer there.
@@ -50,6 +77,42 @@ XServer::~XServer() {
             server_.kill();
         server_.waitForFinished(30000);
     }
+}
+
+XServer::~XServer() { stop(); }
+
+bool XServer::stopAndHoldNumber() {
+    if (!isRunning() || server_.state() == QProcess::NotRunning)
+        return false;
+    stop();
+    hold_ = std::make_unique<DisplayNumberHold>(display_.mid(1).toInt());
+    return hold_->held();
+}
+
+DisplayNumberHold::DisplayNumberHold(int number) { hold(number); }
+
+DisplayNumberHold::DisplayNumberHold() {
+    for (int attempt = 0; attempt < 100 && !held_; ++attempt)
+        hold(QRandomGenerator::global()->bounded(kApartFirst, kApartEnd));
+}
+
+bool DisplayNumberHold::hold(int number) {
+    number_ = number;
+    const QByteArray lock = QFile::encodeName(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    const int fd = open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0)
+        return false;
+    held_ = true;
+    // The pid as an X server writes its own: ten wide and a newline.
+    const QByteArray pid = QByteArray::number(qint64(getpid())).rightJustified(10, ' ') + '\n';
+    const bool written = write(fd, pid.constData(), size_t(pid.size())) == pid.size();
+    close(fd);
+    return written;
+}
+
+DisplayNumberHold::~DisplayNumberHold() {
+    if (held_)
+        unlink(QFile::encodeName(QStringLiteral("/tmp/.X%1-lock").arg(number_)).constData());
 }
 
 namespace {
