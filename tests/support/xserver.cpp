@@ -195,6 +195,8 @@ bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why) {
                     break;
                 }
             }
+            if (askedFrom < 0)
+                RunOn(display, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")}, 30000);
             askedFrom = seen.size();
             ++asks;
             RunOn(display, QStringLiteral("xdotool"), {QStringLiteral("set_num_desktops"), wanted}, 30000);

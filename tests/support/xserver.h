@@ -73,6 +73,11 @@ private:
 // window mapped in between is never framed. Asks for another number of
 // desktops until the root window shows it. False after timeoutMs, with what
 // the root window showed and how often it was asked in why.
+// Before the first ask it presses and releases Shift, which nothing binds:
+// the first key the tests send switches the server's keyboard to the one
+// xdotool types on, and the window manager then takes its key bindings
+// (Alt+F4) again. A combination sent in that moment reaches the focused
+// window instead. The answer comes after the bindings are back.
 bool WaitForWindowManager(const QString &display, int timeoutMs, QString *why = nullptr);
 
 } // namespace testsupport
