@@ -1,7 +1,10 @@
 // Test helper: writes to a store file from its own process.
-//   platform_store_writer <store file> <tag> [live]
+//   platform_store_writer <store file> <tag> [live|wait]
 // Writes the shared value "Race\Shared" and the value "Race\<tag>\W<n>" for
 // n = 0 .. kWrites-1, each with the race payload; exits 1 on a failed write.
+// With "wait", waits after the first pair for a line on its standard input
+// (a reader that has seen the shared value lets it go on), so that its
+// writes cannot all be over before the reader runs.
 // With "live", rewrites the live value NetworkStats with the race payloads
 // instead, twenty times over.
 #include "platform/race_payload.h"
@@ -11,12 +14,13 @@
 
 int main(int argc, char **argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s <store file> <tag> [live]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <store file> <tag> [live|wait]\n", argv[0]);
         return 2;
     }
     const QString tag = QString::fromLocal8Bit(argv[2]);
     platform::Registry store(QString::fromLocal8Bit(argv[1]));
-    if (argc == 4) {
+    const QByteArray mode = argc == 4 ? QByteArray(argv[3]) : QByteArray();
+    if (mode == "live") {
         for (int n = 0; n < 20 * racetest::kWrites; ++n) {
             if (!store.setString(platform::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Vondrel\\Service"),
                                  QStringLiteral("NetworkStats"), racetest::payload(tag, n % racetest::kWrites))) {
@@ -34,6 +38,13 @@ int main(int argc, char **argv) {
                              QStringLiteral("W%1").arg(n), value)) {
             std::fprintf(stderr, "write %d of %s failed\n", n, argv[2]);
             return 1;
+        }
+        if (n == 0 && mode == "wait") {
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                std::fprintf(stderr, "%s was not let go on\n", argv[2]);
+                return 1;
+            }
         }
     }
     return 0;

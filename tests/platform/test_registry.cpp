@@ -451,6 +451,13 @@ public:
         }
     }
     bool started() const { return started_; }
+    // Lets writers started with "wait" go on.
+    void letGoOn() {
+        for (auto &p : processes_) {
+            p->write("go\n");
+            p->waitForBytesWritten(30000);
+        }
+    }
     bool running() {
         bool any = false;
         for (auto &p : processes_) {
@@ -479,14 +486,18 @@ TEST_F(RegistryTest, ProcessesSharingTheStoreLoseNoWriteAndReadOnlyWholeValues) 
     const QString key = QStringLiteral("Software\\Vondrel\\Race");
     const QStringList tags = {QStringLiteral("alpha"), QStringLiteral("beta")};
 
-    Writers writers(env.registryPath(), tags);
+    // The writers wait after their first write until this reader has seen
+    // the shared value: on a busy machine they could otherwise be done
+    // before it reads at all.
+    Writers writers(env.registryPath(), tags, {QStringLiteral("wait")});
     ASSERT_TRUE(writers.started());
 
     // Read the shared value and write values of our own while the writers run.
     int reads = 0, ownWrites = 0, torn = 0;
     while (writers.running()) {
         if (const auto value = store.getString(HKEY_CURRENT_USER, key, QStringLiteral("Shared"))) {
-            ++reads;
+            if (reads++ == 0)
+                writers.letGoOn();
             if (!racetest::parse(*value))
                 ++torn;
         }
