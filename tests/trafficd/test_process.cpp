@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -309,6 +310,7 @@ TEST_F(ServiceProcessTest, SharingTheStoreWithAnotherWriterLosesNothing) {
     quint64 added = 0;
     qint64 lastTraffic = 0;
     Stats previous = first;
+    qint64 previousAt = 0;   // when previous was read
     int stampMoves = 0;
     while (t.elapsed() < seconds * 1000) {
         // One save of the settings: a hundred values in a row.
@@ -329,8 +331,15 @@ TEST_F(ServiceProcessTest, SharingTheStoreWithAnotherWriterLosesNothing) {
             ASSERT_TRUE(now.valid);
             EXPECT_GE(now.received, previous.received);
             EXPECT_GE(now.seconds, previous.seconds);
-            stampMoves += now.seconds > previous.seconds ? 1 : 0;
+            // The stamp moves once a second. A read long after the last one
+            // (this loop is slow on a busy machine) sees every move made
+            // since; a service that was held up and then caught up moves
+            // more than the time between the reads allows, and those moves
+            // do not count.
+            const qint64 at = t.elapsed();
+            stampMoves += int(std::clamp<qint64>(now.seconds - previous.seconds, 0, (at - previousAt) / 1000 + 1));
             previous = now;
+            previousAt = at;
         }
     }
     ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == first.received + added; }))
