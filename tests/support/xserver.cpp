@@ -31,12 +31,12 @@ XServer::XServer(ApartTag) {
         start({QStringLiteral(":%1").arg(QRandomGenerator::global()->bounded(kApartFirst, kApartEnd))});
 }
 
-bool XServer::start(const QStringList &displayArguments) {
+void XServer::start(const QStringList &displayArguments) {
     if (!Available())
-        return false;
+        return;
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
+        return;
     // Xvfb writes its display's number to the descriptor once ready (and
     // picks a free one when none is given).
     server_.setChildProcessModifier([fds] { close(fds[0]); });
@@ -62,10 +62,9 @@ bool XServer::start(const QStringList &displayArguments) {
     close(fds[0]);
     if (number.isEmpty()) {
         stop();
-        return false;
+        return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);
-    return true;
 }
 
 void XServer::stop() {
@@ -96,18 +95,19 @@ DisplayNumberHold::DisplayNumberHold() {
         hold(QRandomGenerator::global()->bounded(kApartFirst, kApartEnd));
 }
 
-bool DisplayNumberHold::hold(int number) {
+void DisplayNumberHold::hold(int number) {
     number_ = number;
     const QByteArray lock = QFile::encodeName(QStringLiteral("/tmp/.X%1-lock").arg(number));
     const int fd = open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
     if (fd < 0)
-        return false;
-    held_ = true;
-    // The pid as an X server writes its own: ten wide and a newline.
+        return;
+    // The pid as an X server writes its own: ten wide and a newline. A lock
+    // without it would be taken for a stale one.
     const QByteArray pid = QByteArray::number(qint64(getpid())).rightJustified(10, ' ') + '\n';
-    const bool written = write(fd, pid.constData(), size_t(pid.size())) == pid.size();
+    held_ = write(fd, pid.constData(), size_t(pid.size())) == pid.size();
     close(fd);
-    return written;
+    if (!held_)
+        unlink(lock.constData());
 }
 
 DisplayNumberHold::~DisplayNumberHold() {

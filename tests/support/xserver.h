@@ -26,7 +26,7 @@ public:
     int number() const { return number_; }
 
 private:
-    bool hold(int number);
+    void hold(int number);
 
     int number_ = -1;
     bool held_ = false;
@@ -60,7 +60,8 @@ public:
     bool stopAndHoldNumber();
 
 private:
-    bool start(const QStringList &displayArguments);
+    // Starts Xvfb; display() is empty when it did not come up.
+    void start(const QStringList &displayArguments);
     void stop();
 
     QProcess server_;
