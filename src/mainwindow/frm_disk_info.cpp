@@ -279,6 +279,10 @@ void frmDiskInfo::UpdateVolume() {
 }
 
 void frmDiskInfo::UpdateActivity() {
+    // The place is kept at every activity refresh while the window shows, as
+    // the graph window keeps its own at every painting, so it is there at the
+    // next start however the window was moved.
+    ui::SaveFormPosition(this);
     const core::DiskTable &t = core::ctx().disks;
     int row = -1;
     for (int n : shownDrives()) {

@@ -518,6 +518,10 @@ void frmMain::closeEvent(QCloseEvent *event) {
 
 void frmMain::Form_Unload() {
     unloading_ = true;
+    // The graph and disk windows shown at the end keep the place they have.
+    for (const char *name : {"frmGraph", "frmDiskInfo"})
+        if (QWidget *w = forms().windowIfCreated(QString::fromLatin1(name)); w && w->isVisible())
+            ui::SaveFormPositionOnUnload(w);
     ui::SaveFormPositionOnUnload(this);
     setVisible(false);
     ui::DockingUnhook(this);
