@@ -730,8 +730,12 @@ void frmMain::SetLabels() {
         apply(lblUsed[i], labels.row[i].used);
         apply(lblLeft[i], labels.row[i].left);
         if (labels.leftColor[i]) {
+            // The colour of an enabled window: disabled, the label greys as
+            // every other label does.
             QPalette pal = lblLeft[i]->palette();
-            pal.setColor(QPalette::WindowText, vb::ColorFromLong(*labels.leftColor[i], pal));
+            const QColor colour = vb::ColorFromLong(*labels.leftColor[i], pal);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                pal.setColor(group, QPalette::WindowText, colour);
             lblLeft[i]->setPalette(pal);
         }
     }
