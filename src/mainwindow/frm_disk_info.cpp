@@ -228,7 +228,8 @@ void frmDiskInfo::InitForm() {
     picDiskInfo->resize(width, picDiskInfo->height());
     Line1->resize(width, 1);
     Line2->resize(width, 1);
-    resize(width, height());
+    // Sized by its rows alone: the window manager offers no resizing.
+    setFixedSize(width, height());
     setVisible(true);
 }
 
@@ -275,7 +276,7 @@ void frmDiskInfo::UpdateVolume() {
     fillRow(ctlDiskInfoTotal, all, c.texts.TxtAllDrives, back);
     const int h = ctlDiskInfoTotal->y() + kDiskRowHeight;
     picDiskInfo->resize(picDiskInfo->width(), h);
-    resize(picDiskInfo->width(), h);
+    setFixedSize(picDiskInfo->width(), h);
 }
 
 void frmDiskInfo::UpdateActivity() {

@@ -14,6 +14,8 @@
 #include "platform/inet.h"
 #include "platform/registry.h"
 #include "providers/page_helpers.h"
+#include "ui/appearance.h"
+#include "ui/fit_label.h"
 #include "ui/hyperlink.h"
 #include "ui/log_graph_widget.h"
 #include "ui/velnorbutton.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +40,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -161,6 +166,7 @@ frmSpeedTest::frmSpeedTest(QWidget *parent) : QDialog(parent) {
     layout->addWidget(picDUMeter);
     layout->addWidget(DUScroll);
     layout->addLayout(buttons);
+    ui::HoldLayoutSize(this);
 
     connect(cmdOK, &ui::VelnorButton::Click, this, &frmSpeedTest::cmdOK_Click);
     connect(cmdClipboard, &ui::VelnorButton::Click, this, &frmSpeedTest::cmdClipboard_Click);
