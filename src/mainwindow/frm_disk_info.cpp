@@ -17,6 +17,7 @@
 #include "ui/appearance.h"
 #include "ui/coolmenu.h"
 #include "ui/docking.h"
+#include "ui/fit_label.h"
 #include "ui/position.h"
 #include "ui/fonts.h"
 
@@ -86,7 +87,7 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     picDiskInfo->installEventFilter(this);
     const char *captions[] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
     for (int i = 0; i < 6; ++i) {
-        auto *l = new QLabel(QString::fromLatin1(captions[i]), picDiskInfo);
+        auto *l = new ui::FitLabel(QString::fromLatin1(captions[i]), picDiskInfo);
         l->setObjectName(QStringLiteral("lblDiskInfo_%1").arg(i));
         l->setFont(DiskWindowFont());
         l->setGeometry(5, kDiskHeadingTop, i == 0 ? 80 : i == 4 ? 28 : 60, 15);

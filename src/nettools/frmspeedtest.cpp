@@ -402,6 +402,21 @@ void frmSpeedTest::ReadSpeedTestLog() {
     const int widths[] = {w / 3 - 150, w / 4 - 150, w / 4 - 150, w / 4 - 400};
     for (int col = 0; col < 4; ++col)
         Grid->setColumnWidth(col, static_cast<int>(vb::TwipsToPixels(std::max(widths[col], 0))));
+    // A heading too long for its column ("Téléchargement") is squeezed into it.
+    QHeaderView *header = Grid->horizontalHeader();
+    const int headingHeight = QFontMetrics(bold).height();
+    for (int col = 0; col < 4; ++col) {
+        QTableWidgetItem *item = Grid->horizontalHeaderItem(col);
+        if (!item)
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, Grid->columnWidth(col), headingHeight);
+        opt.text = item->text();
+        opt.section = col;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        item->setFont(ui::FittingFont(bold, item->text(), QSize(room.width(), headingHeight), Qt::AlignCenter));
+    }
     LogGraphColumn = 2;
     LogGraphSecondColumn = 3;
 
