@@ -92,13 +92,9 @@ void SetBorder(QWidget *window, long style, bool clipControls, bool controlBox, 
 }
 
 void HoldLayoutSize(QWidget *window) {
-    if (!window)
+    QLayout *layout = window ? window->layout() : nullptr;
+    if (!layout)
         return;
-    QLayout *layout = window->layout();
-    if (!layout) {
-        window->setFixedSize(window->size());
-        return;
-    }
     // The layout sets the window's minimum and maximum to its size hint; a
     // width the window asked for stays its least width.
     if (auto *box = qobject_cast<QBoxLayout *>(layout); box && window->minimumWidth() > 0)

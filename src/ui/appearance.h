@@ -36,8 +36,7 @@ void OfferNoMaximize(QWidget *window, bool minButton);
 
 // A window whose layout is fixed keeps the size its layout gives it (its
 // size hint, no less than its minimum width, following its contents as they
-// change) or, without a layout, the size it has: the window manager offers
-// neither resizing nor maximizing it.
+// change): the window manager offers neither resizing nor maximizing it.
 void HoldLayoutSize(QWidget *window);
 
 // True when the window the window manager reports as active is full-screen;
