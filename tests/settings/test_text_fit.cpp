@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -273,6 +274,18 @@ QStringList ClippedTexts(QWidget *root, const QString &where) {
 
 const char *const kLanguages[] = {"EN", "FR", "NL", "DE"};
 
+// The user's locale that goes with each language, for the figures' form.
+QLocale LocaleOf(const char *language) {
+    const QString code = QString::fromLatin1(language);
+    if (code == QLatin1String("FR"))
+        return QLocale(QLocale::French, QLocale::Belgium);
+    if (code == QLatin1String("NL"))
+        return QLocale(QLocale::Dutch, QLocale::Belgium);
+    if (code == QLatin1String("DE"))
+        return QLocale(QLocale::German, QLocale::Germany);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 class TextFitTest : public ::testing::Test {
 protected:
     void fresh(const char *language) {
@@ -508,11 +521,12 @@ TEST_F(TextFitTest, EveryWizardStepHoldsItsTextsInEveryLanguage) {
 }
 
 // The disk monitor with the widest figures its drives can show and its bold
-// total row, in every language.
+// total row, in every language under its user's locale.
 TEST(TextFit, TheDiskMonitorHoldsItsTextsInEveryLanguage) {
     QSet<QString> totals;
     for (const char *language : kLanguages) {
         SCOPED_TRACE(language);
+        const testsupport::ScopedLocale locale(LocaleOf(language));
         disktest::DiskMachine m;
         m.addDisk("sda", {"sda1"});
         m.addDisk("sdb", {"sdb1"});
@@ -549,11 +563,13 @@ TEST(TextFit, TheDiskMonitorHoldsItsTextsInEveryLanguage) {
 }
 
 // The speed test with a history of the widest figures, the about box, the
-// update window and the disconnect question, in every language.
+// update window and the disconnect question, in every language under its
+// user's locale.
 TEST_F(TextFitTest, TheSpeedTestAboutAndUpdateWindowsHoldTheirTextsInEveryLanguage) {
     QSet<QString> headings;
     for (const char *language : kLanguages) {
         SCOPED_TRACE(language);
+        const testsupport::ScopedLocale locale(LocaleOf(language));
         fresh(language);
         lang::ApplyLanguage(false, QString());
         {
