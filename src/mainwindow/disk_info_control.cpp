@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/utils.h"
+#include "ui/fit_label.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
 
@@ -80,8 +81,10 @@ int64_t DiskBarColor(int percent) {
 
 DiskInfoControl::DiskInfoControl(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DiskInfoControl"));
+    // A text too long for its column (a long volume name, the bold total's
+    // name in some languages) is squeezed into it.
     auto label = [this](const char *name, int width) {
-        auto *l = new QLabel(this);
+        auto *l = new ui::FitLabel(QString(), this);
         l->setObjectName(QString::fromLatin1(name));
         l->setFont(DiskWindowFont());
         l->setGeometry(0, 0, width, 15);
@@ -189,12 +192,15 @@ int16_t DiskInfoControl::SetLayout(const QString &nameMode, const QString &showF
         lblVolumeName->setVisible(true);
         lblVolumeName->resize(20, lblVolumeName->height());
         lblVolumeName->move(5, lblVolumeName->y());
+        static_cast<ui::FitLabel *>(lblVolumeName)->setFitWidth(0);
         left = 25;
     } else if (nameMode == QLatin1String("2")) {
         lblVolumeName->setVisible(true);
         lblVolumeName->resize(100, lblVolumeName->height());
         lblVolumeName->move(5, lblVolumeName->y());
         left = 90;
+        // The label runs under the next column: its text ends where that begins.
+        static_cast<ui::FitLabel *>(lblVolumeName)->setFitWidth(left - lblVolumeName->x());
     }
     const struct {
         int heading;

@@ -17,6 +17,7 @@
 #include "ui/appearance.h"
 #include "ui/coolmenu.h"
 #include "ui/docking.h"
+#include "ui/fit_label.h"
 #include "ui/position.h"
 #include "ui/fonts.h"
 
@@ -86,7 +87,7 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     picDiskInfo->installEventFilter(this);
     const char *captions[] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
     for (int i = 0; i < 6; ++i) {
-        auto *l = new QLabel(QString::fromLatin1(captions[i]), picDiskInfo);
+        auto *l = new ui::FitLabel(QString::fromLatin1(captions[i]), picDiskInfo);
         l->setObjectName(QStringLiteral("lblDiskInfo_%1").arg(i));
         l->setFont(DiskWindowFont());
         l->setGeometry(5, kDiskHeadingTop, i == 0 ? 80 : i == 4 ? 28 : 60, 15);
@@ -228,7 +229,8 @@ void frmDiskInfo::InitForm() {
     picDiskInfo->resize(width, picDiskInfo->height());
     Line1->resize(width, 1);
     Line2->resize(width, 1);
-    resize(width, height());
+    // Sized by its rows alone: the window manager offers no resizing.
+    setFixedSize(width, height());
     setVisible(true);
 }
 
@@ -275,10 +277,14 @@ void frmDiskInfo::UpdateVolume() {
     fillRow(ctlDiskInfoTotal, all, c.texts.TxtAllDrives, back);
     const int h = ctlDiskInfoTotal->y() + kDiskRowHeight;
     picDiskInfo->resize(picDiskInfo->width(), h);
-    resize(picDiskInfo->width(), h);
+    setFixedSize(picDiskInfo->width(), h);
 }
 
 void frmDiskInfo::UpdateActivity() {
+    // The place is kept at every activity refresh while the window shows, as
+    // the graph window keeps its own at every painting, so it is there at the
+    // next start however the window was moved.
+    ui::SaveFormPosition(this);
     const core::DiskTable &t = core::ctx().disks;
     int row = -1;
     for (int n : shownDrives()) {

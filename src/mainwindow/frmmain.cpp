@@ -518,6 +518,10 @@ void frmMain::closeEvent(QCloseEvent *event) {
 
 void frmMain::Form_Unload() {
     unloading_ = true;
+    // The graph and disk windows shown at the end keep the place they have.
+    for (const char *name : {"frmGraph", "frmDiskInfo"})
+        if (QWidget *w = forms().windowIfCreated(QString::fromLatin1(name)); w && w->isVisible())
+            ui::SaveFormPositionOnUnload(w);
     ui::SaveFormPositionOnUnload(this);
     setVisible(false);
     ui::DockingUnhook(this);
@@ -726,8 +730,12 @@ void frmMain::SetLabels() {
         apply(lblUsed[i], labels.row[i].used);
         apply(lblLeft[i], labels.row[i].left);
         if (labels.leftColor[i]) {
+            // The colour of an enabled window: disabled, the label greys as
+            // every other label does.
             QPalette pal = lblLeft[i]->palette();
-            pal.setColor(QPalette::WindowText, vb::ColorFromLong(*labels.leftColor[i], pal));
+            const QColor colour = vb::ColorFromLong(*labels.leftColor[i], pal);
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                pal.setColor(group, QPalette::WindowText, colour);
             lblLeft[i]->setPalette(pal);
         }
     }

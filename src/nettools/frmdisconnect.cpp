@@ -2,6 +2,7 @@
 
 #include "nettools/text_or.h"
 #include "core/context.h"
+#include "ui/appearance.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
 
@@ -41,6 +42,7 @@ frmDisconnect::frmDisconnect(std::function<void()> disconnect, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblDisconnect);
     layout->addLayout(buttons);
+    ui::HoldLayoutSize(this);
 
     tmrDisconnect.setObjectName(QStringLiteral("tmrDisconnect"));
     tmrDisconnect.setInterval(1000);

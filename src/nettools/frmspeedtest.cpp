@@ -14,6 +14,8 @@
 #include "platform/inet.h"
 #include "platform/registry.h"
 #include "providers/page_helpers.h"
+#include "ui/appearance.h"
+#include "ui/fit_label.h"
 #include "ui/hyperlink.h"
 #include "ui/log_graph_widget.h"
 #include "ui/velnorbutton.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +40,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -161,6 +166,7 @@ frmSpeedTest::frmSpeedTest(QWidget *parent) : QDialog(parent) {
     layout->addWidget(picDUMeter);
     layout->addWidget(DUScroll);
     layout->addLayout(buttons);
+    ui::HoldLayoutSize(this);
 
     connect(cmdOK, &ui::VelnorButton::Click, this, &frmSpeedTest::cmdOK_Click);
     connect(cmdClipboard, &ui::VelnorButton::Click, this, &frmSpeedTest::cmdClipboard_Click);
@@ -396,6 +402,21 @@ void frmSpeedTest::ReadSpeedTestLog() {
     const int widths[] = {w / 3 - 150, w / 4 - 150, w / 4 - 150, w / 4 - 400};
     for (int col = 0; col < 4; ++col)
         Grid->setColumnWidth(col, static_cast<int>(vb::TwipsToPixels(std::max(widths[col], 0))));
+    // A heading too long for its column ("Téléchargement") is squeezed into it.
+    QHeaderView *header = Grid->horizontalHeader();
+    const int headingHeight = QFontMetrics(bold).height();
+    for (int col = 0; col < 4; ++col) {
+        QTableWidgetItem *item = Grid->horizontalHeaderItem(col);
+        if (!item)
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, Grid->columnWidth(col), headingHeight);
+        opt.text = item->text();
+        opt.section = col;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        item->setFont(ui::FittingFont(bold, item->text(), QSize(room.width(), headingHeight), Qt::AlignCenter));
+    }
     LogGraphColumn = 2;
     LogGraphSecondColumn = 3;
 

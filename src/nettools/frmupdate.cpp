@@ -9,6 +9,7 @@
 #include "nettools/update_service.h"
 #include "platform/desktop_open.h"
 #include "platform/inet.h"
+#include "ui/appearance.h"
 #include "ui/defaultbrowser.h"
 #include "ui/dialog_keys.h"
 #include "ui/velnorbutton.h"
@@ -88,6 +89,7 @@ frmUpdate::frmUpdate(QWidget *parent) : QDialog(parent) {
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(380);
+    ui::HoldLayoutSize(this);
 
     connect(cmdOK, &ui::VelnorButton::Click, this, &frmUpdate::cmdOK_Click);
     ui::InstallDialogKeys(this);   // Escape is the dialog's own: reject

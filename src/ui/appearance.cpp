@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "ui/x11.h"
 
+#include <QBoxLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -88,6 +89,17 @@ void SetBorder(QWidget *window, long style, bool clipControls, bool controlBox, 
     if (known || wasVisible)
         window->show();
     window->setProperty("BorderStyle", QVariant::fromValue(int(style)));
+}
+
+void HoldLayoutSize(QWidget *window) {
+    QLayout *layout = window ? window->layout() : nullptr;
+    if (!layout)
+        return;
+    // The layout sets the window's minimum and maximum to its size hint; a
+    // width the window asked for stays its least width.
+    if (auto *box = qobject_cast<QBoxLayout *>(layout); box && window->minimumWidth() > 0)
+        box->addStrut(window->minimumWidth());
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool IsFullScreenActive() { return x11::ActiveWindowFullScreen().value_or(false); }

@@ -34,6 +34,11 @@ void SetBorder(QWidget *window, long style, bool clipControls, bool controlBox, 
 // exactly which buttons the window has). Call before the window is shown.
 void OfferNoMaximize(QWidget *window, bool minButton);
 
+// A window whose layout is fixed keeps the size its layout gives it (its
+// size hint, no less than its minimum width, following its contents as they
+// change): the window manager offers neither resizing nor maximizing it.
+void HoldLayoutSize(QWidget *window);
+
 // True when the window the window manager reports as active is full-screen;
 // false where the display cannot tell.
 bool IsFullScreenActive();

@@ -63,7 +63,8 @@ frmAbout::frmAbout(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(mainWind
     layout->addWidget(Line1);
     layout->addWidget(txtAbout, 1);
     layout->addLayout(buttons);
-    resize(380, 460);
+    // Its text scrolls in its box: the box keeps its size.
+    setFixedSize(380, 460);
 
     lang::BindWindow(this);
 }

@@ -233,3 +233,43 @@ TEST_F(FirstPlaces, AGraphWindowFramedLateNeverHasItsTitleBarAboveTheScreen) {
         << where << "; stored " << left.toStdString() << "," << top.toStdString();
     EXPECT_EQ(pellor->state(), QProcess::Running);
 }
+
+// Wherever the disk window was moved (here by the window manager, the pointer
+// elsewhere), with edge docking on or off, the program keeps that place and
+// the next start opens the window there, as it does the main and graph
+// windows.
+TEST_F(FirstPlaces, TheDiskWindowsPlaceIsKeptForTheNextStart) {
+    startWindowManager();
+    const auto stored = [&](const char *name) {
+        const platform::Registry s(env.registryPath());
+        return s.getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", name).value_or("");
+    };
+    const auto endCleanly = [](QProcess *p) {
+        p->terminate();
+        ASSERT_TRUE(p->waitForFinished(30000)) << "the program did not end";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(p->exitCode(), 0);
+    };
+    for (const char *dock : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Dock ") + dock);
+        store("Dock", dock);
+        store("FormLeftfrmDiskInfo", "9000");
+        store("FormTopfrmDiskInfo", "7500");
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, traytest::ProgramEnvironment(*x, env));
+        QRect mainFrame, graphFrame, diskFrame;
+        ASSERT_TRUE(settled(&mainFrame, &graphFrame, &diskFrame));
+        ASSERT_EQ(diskFrame.topLeft(), QPoint(600, 500));
+        const QString disk = window("^Disk Monitor$");
+        x->run("xdotool", {"windowmove", "--sync", disk, "300", "400"});
+        ASSERT_TRUE(WaitUntil([&] { return frame(disk).topLeft() == QPoint(300, 400); }, 30000))
+            << "the window manager did not move the window";
+        endCleanly(pellor);
+        EXPECT_EQ(stored("FormLeftfrmDiskInfo"), QString("4500"));
+        EXPECT_EQ(stored("FormTopfrmDiskInfo"), QString("6000"));
+
+        pellor = programs.start(PELLOR_PATH, {}, traytest::ProgramEnvironment(*x, env));
+        ASSERT_TRUE(settled(&mainFrame, &graphFrame, &diskFrame));
+        EXPECT_EQ(diskFrame.topLeft(), QPoint(300, 400));
+        endCleanly(pellor);
+    }
+}

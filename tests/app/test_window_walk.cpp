@@ -628,3 +628,72 @@ TEST_F(WindowWalk, TheWizardWalkedToItsEndLeavesNoToolkitWarnings) {
     endProgram();
     expectNoToolkitWarnings();
 }
+
+// Every window whose layout is fixed keeps one size: its size hints hold it
+// there and the window manager offers neither resizing nor maximizing it.
+// The update window and its message box as the start's check opens them,
+// then the main, graph and disk windows, the about box, the speed test and
+// the settings dialog.
+TEST_F(WindowWalk, FixedLayoutWindowsCanNeitherBeResizedNorMaximized) {
+    newerBuild = true;
+    setStored("", "DUMeter", "1");
+    setStored("", "DiskMonitor", "1");
+    setStored("", "FormLeftfrmGraph", "9000");
+    setStored("", "FormTopfrmGraph", "6000");
+    setStored("", "FormLeftfrmDiskInfo", "9000");
+    setStored("", "FormTopfrmDiskInfo", "1500");
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+
+    static const QRegularExpression minimum(R"(minimum size: (\d+) by (\d+))"), maximum(R"(maximum size: (\d+) by (\d+))");
+    const auto expectFixed = [&](const char *what, const QString &id) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(id.isEmpty()) << "no window";
+        QString actions, hints;
+        const bool fixed = WaitUntil([&] {
+            actions = x->run("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"});
+            hints = x->run("xprop", {"-id", id, "WM_NORMAL_HINTS"});
+            const QRegularExpressionMatch least = minimum.match(hints), most = maximum.match(hints);
+            return actions.contains("_NET_WM_ACTION_CLOSE") && !actions.contains("_NET_WM_ACTION_MAXIMIZE") &&
+                   !actions.contains("_NET_WM_ACTION_RESIZE") && least.hasMatch() && most.hasMatch() &&
+                   least.captured(1) == most.captured(1) && least.captured(2) == most.captured(2);
+        }, 15000);
+        EXPECT_TRUE(fixed) << actions.toStdString() << hints.toStdString();
+    };
+
+    QString update, box;
+    ASSERT_TRUE(WaitUntil([&] { return !(update = visibleWindow("^Vondrel Update")).isEmpty(); }, 30000))
+        << "no update window";
+    expectFixed("the update window", update);
+    keys(update, {"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !(box = visibleWindow("^Error 221$")).isEmpty(); }, 30000)) << "no error box";
+    expectFixed("a message box", box);
+    keys(box, {"Return"});
+    awaitMainWindow();
+    if (HasFatalFailure())
+        return;
+    expectFixed("the main window", mainId);
+    expectFixed("the graph window", visibleWindow("^Vondrel$"));
+    expectFixed("the disk monitor", visibleWindow("^Disk Monitor$"));
+
+    struct Dialog {
+        QStringList toTitle, inMenu;
+        const char *title;
+    };
+    for (const Dialog &d : {Dialog{{"Left"}, {"Up", "Return"}, "^About"}, Dialog{{}, {"Return"}, "^Vondrel Speedtest$"},
+                            Dialog{{"Right", "Right", "Right"}, {"Return"}, "^Settings"}}) {
+        menu(d.toTitle, d.inMenu);
+        QString id;
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleWindow(d.title)).isEmpty(); }, 30000)) << d.title;
+        expectFixed(d.title, id);
+        keys(id, {"Escape"});
+        if (shown(d.title))
+            keys(visibleWindow(d.title), {"alt+F4"});
+        ASSERT_TRUE(WaitUntil([&] { return !shown(d.title); }, 30000)) << d.title << " did not close";
+    }
+    endProgram();
+}

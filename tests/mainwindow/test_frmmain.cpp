@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -325,6 +326,71 @@ TEST_F(MainWindowTest, AHiddenWindowShowsTheCurrentFiguresTheMomentItIsShown) {
         setService("NetworkStats", "20261212;2097152;9437184;103");
         w->Stats_Timer();
         EXPECT_EQ(w->lblDownloadSpeed->text(), QString("1024 KB/s"));
+        w->close();
+        context.reset();
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        forms().endProcess = [this](int code) { endedWith = code; };
+        forms().trayHostAvailable = [this] { return trayHost; };
+    }
+}
+
+// The darkest colour a label draws its text in, as it shows on the screen.
+QRgb DarkestInk(QWidget *label) {
+    const QImage picture = label->grab().toImage();
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qGray(c) < qGray(darkest))
+                darkest = c;
+        }
+    return darkest;
+}
+
+// Colours alike but for the smoothing of a text's edges.
+bool Alike(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+// Behind a dialog the main window is disabled: every figure of the usage
+// block turns grey alike, the coloured remainders ("Up: 2 MB", a red "Left")
+// too, and they get their colours back once the window is enabled again.
+TEST_F(MainWindowTest, DisabledEveryUsageFigureGreysAsTheOthersDo) {
+    const struct {
+        const char *provider;
+        const char *maxTotal;
+        const char *leftStarts;   // the remainder's text in row 0
+        QRgb enabledInk;          // its colour while the window is enabled
+    } cases[] = {{"Speedlinq", "10240", "Up: ", qRgb(0, 0, 0)}, {"Telenet", "1", "", qRgb(255, 0, 0)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.provider);
+        core::SaveSetting("Provider", c.provider, "", "Account", platform::HKEY_CURRENT_USER);
+        frmMain *w = load();
+        core::Context &ctx = core::ctx();
+        ctx.settings.ProviderKey = c.provider;
+        ctx.stats.MaxTotal = c.maxTotal;
+        ctx.stats.UsedTotal = "12";
+        ctx.stats.UsedUpstream = "2";
+        ctx.stats.MaxUpstream = "10240";
+        w->SetProviderValues();
+        w->show();
+        QLabel *left = w->lblLeft[0];
+        ASSERT_TRUE(left->isVisibleTo(w));
+        ASSERT_TRUE(left->text().startsWith(QString::fromLatin1(c.leftStarts))) << left->text().toStdString();
+        EXPECT_TRUE(Alike(DarkestInk(left), c.enabledInk)) << QColor(DarkestInk(left)).name().toStdString();
+        w->setEnabled(false);
+        // Grey: no colour, as light as the disabled text of the other figures
+        // (the darkest pixel of a light text depends a little on its glyphs).
+        const int grey = qGray(DarkestInk(w->lblMax[0]));
+        EXPECT_GT(grey, 64) << "the disabled text is not grey";
+        for (QLabel *l : {w->lblDetails[0], w->lblUsed[0], w->lblLeft[0]}) {
+            const QRgb ink = DarkestInk(l);
+            EXPECT_TRUE(qRed(ink) == qGreen(ink) && qGreen(ink) == qBlue(ink) && std::abs(qGray(ink) - grey) <= 8)
+                << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\" drawn in "
+                << QColor(ink).name().toStdString() << ", the others in grey " << grey;
+        }
+        w->setEnabled(true);
+        EXPECT_TRUE(Alike(DarkestInk(left), c.enabledInk)) << QColor(DarkestInk(left)).name().toStdString();
         w->close();
         context.reset();
         context = std::make_unique<core::ScopedContext>(env.registryPath());

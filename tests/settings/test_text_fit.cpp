@@ -1,14 +1,23 @@
-// Every text the main window, the settings dialog and the first-run wizard
-// show fits its control's rectangle and stays clear of its neighbours, in the
-// four languages, with the widest figures the windows can be given. Measured
-// with the controls' own fonts (the font table's) on the offscreen platform.
+// Every text the program's windows show fits its control's rectangle and
+// stays clear of its neighbours, in the four languages, with the widest
+// figures the windows can be given. Measured with the controls' own fonts (the
+// font table's) on the offscreen platform.
 #include "settings_fixture.h"
+#include "stats/disk_fixture.h"
 
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "lang/language.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmmain.h"
+#include "nettools/frmdisconnect.h"
+#include "nettools/frmspeedtest.h"
+#include "nettools/frmupdate.h"
+#include "nettools/speedtest_data.h"
+#include "mainwindow/disk_info_control.h"
+#include "stats/disk_counters.h"
+#include "ui/frmabout.h"
 #include "platform/registry.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
@@ -23,7 +32,11 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -188,10 +201,37 @@ std::optional<QRect> covered(const QWidget *w) {
     return w->geometry();
 }
 
+// The headings of a table's columns: each within its section, in the font
+// the section is drawn with.
+QStringList ClippedHeadings(const QHeaderView *header, const QString &where) {
+    QStringList faults;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        const QString text = header->model()->headerData(i, header->orientation()).toString();
+        if (text.isEmpty())
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
+        opt.text = text;
+        opt.section = i;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        const QVariant sectionFont = header->model()->headerData(i, header->orientation(), Qt::FontRole);
+        const QFont font = sectionFont.isValid() ? qvariant_cast<QFont>(sectionFont) : header->font();
+        if (QFontInfo(font).pixelSize() < ui::kFitFloorPixels || QFontMetrics(font).boundingRect(room, Qt::AlignCenter, text).width() > room.width())
+            faults << where + QStringLiteral(" heading \"") + text + QStringLiteral("\" is cut in its column");
+    }
+    return faults;
+}
+
 // Every fault under root, one line each, once pending layouts are done.
 QStringList ClippedTexts(QWidget *root, const QString &where) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList faults;
+    for (const QHeaderView *header : root->findChildren<QHeaderView *>())
+        if (shown(header))
+            faults << ClippedHeadings(header, where + QStringLiteral(" ") + header->parentWidget()->objectName());
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!shown(w))
             continue;
@@ -213,12 +253,19 @@ QStringList ClippedTexts(QWidget *root, const QString &where) {
                 break;
             ink.translate(p->pos());
         }
-        // Clear of its visible siblings.
+        // Clear of its visible siblings; one stacked above it that fills its
+        // background hides whatever it covers.
+        bool above = false;
         for (QObject *o : w->parentWidget()->children()) {
             auto *sib = qobject_cast<QWidget *>(o);
+            if (sib == w)
+                above = true;
             if (!sib || sib == w || !shown(sib) || sib->isWindow())
                 continue;
-            if (const auto c = covered(sib); c && c->intersects(t->ink))
+            std::optional<QRect> c = covered(sib);
+            if (above && sib->autoFillBackground())
+                c = sib->geometry();
+            if (c && c->intersects(t->ink))
                 faults << name + QStringLiteral(" runs into ") + sib->objectName();
         }
     }
@@ -226,6 +273,18 @@ QStringList ClippedTexts(QWidget *root, const QString &where) {
 }
 
 const char *const kLanguages[] = {"EN", "FR", "NL", "DE"};
+
+// The user's locale that goes with each language, for the figures' form.
+QLocale LocaleOf(const char *language) {
+    const QString code = QString::fromLatin1(language);
+    if (code == QLatin1String("FR"))
+        return QLocale(QLocale::French, QLocale::Belgium);
+    if (code == QLatin1String("NL"))
+        return QLocale(QLocale::Dutch, QLocale::Belgium);
+    if (code == QLatin1String("DE"))
+        return QLocale(QLocale::German, QLocale::Germany);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
 
 class TextFitTest : public ::testing::Test {
 protected:
@@ -303,6 +362,15 @@ TEST(TextFit, TheWalkFindsCutTextsOverlapsAndTextsOutsideTheirFrame) {
     auto *squeezed = new ui::FitLabel(QStringLiteral("Downstream Geschwindigkeit:"), &window);
     squeezed->setObjectName("squeezed");
     squeezed->setGeometry(210, 70, 112, 17);
+    // A name running under the next column, which fills its background above it.
+    auto *hidden = new QLabel(QStringLiteral("Tous les lecteurs"), &window);
+    hidden->setObjectName("hidden");
+    hidden->setGeometry(0, 80, 100, 17);
+    auto *filled = new QLabel(QStringLiteral("1 GB"), &window);
+    filled->setObjectName("filled");
+    filled->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    filled->setAutoFillBackground(true);
+    filled->setGeometry(60, 80, 66, 17);
     const QString faults = ClippedTexts(&window, "w").join('\n');
     EXPECT_TRUE(faults.contains("cut \"Verbleibend: -12345.67 MB\" is cut in its control")) << qPrintable(faults);
     EXPECT_TRUE(faults.contains("left \"Used: 22586.17 MB\" runs out of frame")) << qPrintable(faults);
@@ -311,6 +379,8 @@ TEST(TextFit, TheWalkFindsCutTextsOverlapsAndTextsOutsideTheirFrame) {
     EXPECT_FALSE(faults.contains("fits")) << qPrintable(faults);
     EXPECT_FALSE(faults.contains("squeezed")) << qPrintable(faults);
     EXPECT_FALSE(faults.contains("Details")) << qPrintable(faults);
+    EXPECT_TRUE(faults.contains("hidden \"Tous les lecteurs\" runs into filled")) << qPrintable(faults);
+    EXPECT_FALSE(faults.contains("filled \"1 GB\"")) << qPrintable(faults);
 }
 
 TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
@@ -448,4 +518,93 @@ TEST_F(TextFitTest, EveryWizardStepHoldsItsTextsInEveryLanguage) {
     }
     // Each language really showed its own texts (the German wizard speaks English).
     EXPECT_EQ(providerPrompts.size(), 3);
+}
+
+// The disk monitor with the widest figures its drives can show and its bold
+// total row, in every language under its user's locale.
+TEST(TextFit, TheDiskMonitorHoldsItsTextsInEveryLanguage) {
+    QSet<QString> totals;
+    for (const char *language : kLanguages) {
+        SCOPED_TRACE(language);
+        const testsupport::ScopedLocale locale(LocaleOf(language));
+        disktest::DiskMachine m;
+        m.addDisk("sda", {"sda1"});
+        m.addDisk("sdb", {"sdb1"});
+        m.label("Sauvegarde", "sdb1");
+        m.setMounts(disktest::DiskMachine::mountLine(27, "8:1", "/", "ext4", "/dev/sda1") +
+                    disktest::DiskMachine::mountLine(28, "8:17", "/data", "ext4", "/dev/sdb1"));
+        m.setSpace("/", disktest::MB(999000), disktest::MB(998000));
+        m.setSpace("/data", disktest::MB(9990000), disktest::MB(9980000));
+        core::SettingsValues &s = m.context().settings;
+        for (QString *flag : {&s.ShowFree, &s.ShowTotal, &s.ShowUsed, &s.ShowRW, &s.ShowSpeed, &s.ShowVolumeName,
+                              &s.DrivePanelShowAll})
+            *flag = QStringLiteral("1");
+        s.DiskAlwaysOnTop = QStringLiteral("0");
+        s.DiskTransparent = QStringLiteral("0");
+        s.DriveList = QStringLiteral("0;3;4;");
+        core::SaveSetting("Language", language, "", "-1", platform::HKEY_CURRENT_USER);
+        lang::ApplyLanguage(false, QString());
+        stats::SetDriveShowProperties();
+        stats::FillHardDiskVolumeInfo();
+        for (core::DiskStatRecord &r : m.disks().DiskStat)
+            r.Speed = 999;
+        mainwindow::frmDiskInfo w;
+        w.InitForm();
+        ASSERT_EQ(w.ctlDiskInfo.size(), 2);
+        totals << w.ctlDiskInfoTotal->lblVolumeName->text();
+        for (QWidget *row : w.findChildren<mainwindow::DiskInfoControl *>()) {
+            const QStringList faults = ClippedTexts(row, QString::fromLatin1(language) + " " + row->objectName());
+            EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        }
+        const QStringList faults = ClippedTexts(&w, QString::fromLatin1(language));
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+    }
+    EXPECT_EQ(totals.size(), 4);
+}
+
+// The speed test with a history of the widest figures, the about box, the
+// update window and the disconnect question, in every language under its
+// user's locale.
+TEST_F(TextFitTest, TheSpeedTestAboutAndUpdateWindowsHoldTheirTextsInEveryLanguage) {
+    QSet<QString> headings;
+    for (const char *language : kLanguages) {
+        SCOPED_TRACE(language);
+        const testsupport::ScopedLocale locale(LocaleOf(language));
+        fresh(language);
+        lang::ApplyLanguage(false, QString());
+        {
+            QFile log(nettools::SpeedTestLogPath());
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            log.write("28/12/2026 23:59:59;123456.7;65432.1;999\n01/01/2026 00:00:00;99999.9;99999.9;100\n");
+        }
+        for (const char *size : {"0", "1", "2", "3"}) {
+            SCOPED_TRACE(size);
+            core::ctx().settings.SpeedTestSize = size;
+            QWidget main;
+            nettools::frmSpeedTest speed;
+            speed.OpenFrom(&main);
+            headings << speed.Grid->horizontalHeaderItem(1)->text();
+            const QStringList faults = ClippedTexts(&speed, QString::fromLatin1(language) + " speed test");
+            EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        }
+        ui::frmAbout about(nullptr);
+        about.show();
+        about.ActivateForm();
+        QStringList faults = ClippedTexts(&about, QString::fromLatin1(language) + " about box");
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        nettools::frmUpdate update;
+        update.EndProgram = [] {};
+        update.show();
+        update.ActivateForm(true);
+        faults = ClippedTexts(&update, QString::fromLatin1(language) + " update window");
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        about.hide();
+        update.hide();
+        auto *question = new nettools::frmDisconnect(nullptr);
+        question->ActivateForm();
+        faults = ClippedTexts(question, QString::fromLatin1(language) + " disconnect question");
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+        delete question;
+    }
+    EXPECT_EQ(headings.size(), 2);   // Dutch and German say "Download" too
 }
