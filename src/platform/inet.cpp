@@ -358,6 +358,14 @@ void InetControl::sendHop(const QUrl &url) {
     // what arrives before it (this thread held up right here) is read at
     // the link's pace, and that much more may be held for a moment.
     reply->setReadBufferSize(kReadBufferBytes);
+    // A request that carries a body (a POST, a PUT) is started by the
+    // manager (Qt 6.4) only once this thread is back in its loop, and the
+    // network thread's side of the reply does not exist before: the limit
+    // set above goes nowhere, and the socket is read as fast as the peer
+    // sends. Set again right after that start (queued behind it), it
+    // reaches the network thread with the request.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);
     reply_ = reply;
     hopBytes_ = 0;
     // A body announced past the limit is refused before it comes.
@@ -460,7 +468,12 @@ void InetControl::onReplyFinished() {
     reply->deleteLater();
     executing_ = false;
     if (!whole) {
+        // No whole reply came: no status nor head stands for it, so that
+        // no caller takes the status of a reply that broke off (a 200 cut
+        // short, or past its limit) for a success.
         body_.clear();
+        responseCode_ = 0;
+        headers_.clear();
         emit StateChanged(icError);
     } else {
         emit StateChanged(icResponseCompleted);
