@@ -227,7 +227,8 @@ void frmSpeedTest::failRun(bool automatic, const QString &title, const QString &
 }
 
 // One upload of the body, timed around the whole request. False when it
-// could not be sent or was not answered with a 2xx status.
+// could not be sent or was not answered with a whole 2xx reply (a reply
+// cut short or broken off past its limit has no status).
 bool frmSpeedTest::upload(double &seconds) {
     static const QByteArray body(kUploadBodyBytes, ' ');
     QElapsedTimer clock;
@@ -300,6 +301,7 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
     // download ends with its error, nothing kept.
     dl->MaxBytes = kDownloadByteLimit;
     dl->TimeLimitMs = DownloadTimeLimitMs;
+    dl->StallLimitMs = DownloadStallLimitMs;
     DownloadsDone = 0;
     if (!target.isEmpty() && dl->BeginDownload(false) &&
         !waitUntil(dl, &con_HTTP_Download::DLComplete, [this] { return DownloadsDone >= 1; })) {
@@ -308,8 +310,11 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
         return;
     }
 
-    // 5. The file must carry the digest the server gave.
+    // 5. The file must carry the digest the server gave; one that does not
+    // is no test file and is not kept.
     if (target.isEmpty() || FileMD5(target) != DownloadDigest) {
+        if (!target.isEmpty())
+            QFile::remove(target);
         failRun(automatic, QStringLiteral("Error 223"), t.TxtErrorCrc);
         return;
     }

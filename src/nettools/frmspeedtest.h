@@ -93,8 +93,10 @@ public:
 
     // How a ping target is measured (tests give their own).
     std::function<PingResult(const QString &)> Ping = PingHost;
-    // The longest the test file's download may take, in milliseconds.
+    // The longest the test file's download may take, and the longest it may
+    // go without a byte, in milliseconds.
     int DownloadTimeLimitMs = kDownloadTimeLimitMs;
+    int DownloadStallLimitMs = kDownloadStallLimitMs;
 
     // Controls.
     ui::VelnorButton *cmdOK = nullptr, *cmdClipboard = nullptr, *cmdClose = nullptr;

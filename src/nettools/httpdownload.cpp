@@ -40,9 +40,12 @@ int buttonCode(Qt::MouseButtons b) {
 
 } // namespace
 
-con_HTTP_Download::con_HTTP_Download(QWidget *parent) : QWidget(parent), limit_(new QTimer(this)) {
+con_HTTP_Download::con_HTTP_Download(QWidget *parent)
+    : QWidget(parent), limit_(new QTimer(this)), stall_(new QTimer(this)) {
     limit_->setSingleShot(true);
     connect(limit_, &QTimer::timeout, this, &con_HTTP_Download::onTimeLimit);
+    stall_->setSingleShot(true);
+    connect(stall_, &QTimer::timeout, this, &con_HTTP_Download::onStall);
     InitProperties();
 }
 
@@ -210,6 +213,7 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
     downloading_ = true;
     if (TimeLimitMs > 0)
         limit_->start(TimeLimitMs);
+    restartStallWatch();
     startHop(url);
     if (!wait)
         return true;
@@ -276,6 +280,7 @@ void con_HTTP_Download::onMetaData() {
     if (status == 0)
         return;
     hopChecked_ = true;
+    restartStallWatch();
     const QByteArray location = reply->rawHeader("Location").trimmed();
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
                           !location.isEmpty();
@@ -363,6 +368,7 @@ void con_HTTP_Download::onReadyRead() {
             return;
         }
         written_ += n;
+        restartStallWatch();
         // The reply may have been ended meanwhile.
         if (reply != reply_)
             return;
@@ -413,6 +419,7 @@ void con_HTTP_Download::onFinished() {
     }
     file_.reset();
     limit_->stop();
+    stall_->stop();
     dropReply();
     bytesRead_ = static_cast<int32_t>(std::min<qint64>(written_, INT32_MAX));
     succeeded_ = true;
@@ -424,6 +431,18 @@ void con_HTTP_Download::onFinished() {
 void con_HTTP_Download::onTimeLimit() {
     if (downloading_)
         fail(99, QStringLiteral("Download took longer than %1 seconds").arg(TimeLimitMs / 1000.0));
+}
+
+void con_HTTP_Download::onStall() {
+    if (downloading_)
+        fail(99, QStringLiteral("No data for %1 seconds").arg(StallLimitMs / 1000.0));
+}
+
+void con_HTTP_Download::restartStallWatch() {
+    if (StallLimitMs > 0)
+        stall_->start(StallLimitMs);
+    else
+        stall_->stop();
 }
 
 void con_HTTP_Download::dropReply() {
@@ -438,6 +457,7 @@ void con_HTTP_Download::dropReply() {
 
 void con_HTTP_Download::stopTransfer() {
     limit_->stop();
+    stall_->stop();
     dropReply();
     // What was written goes with it.
     file_.reset();

@@ -8,8 +8,8 @@
 // link, and replaces the target whole once the last byte is in; a transfer
 // that fails removes what it wrote and leaves the old file as it was. A
 // reply other than 2xx, a body shorter than its announced length and one
-// past the control's byte or time limit are errors (99), never saved as the
-// file. Every error is followed by DLComplete(0), so a caller waiting for
+// past the control's byte, time or stall limit are errors (99), never saved
+// as the file. Every error is followed by DLComplete(0), so a caller waiting for
 // DLComplete always wakes.
 #pragma once
 
@@ -84,13 +84,21 @@ public:
     bool ShowErrorBox = true;
 
     // The limits of a download, read by BeginDownload: the most bytes its
-    // body may hold (a reply that announces more is refused at its head)
-    // and the longest it may take, in milliseconds; 0 for none. Past either
+    // body may hold (a reply that announces more is refused at its head),
+    // the longest it may take and the longest it may go without a byte
+    // (StallLimitMs below), in milliseconds; 0 for none. Past any of them
     // it ends with error 99 and DLComplete(0), nothing of it kept.
     static constexpr qint64 kDefaultMaxBytes = 32 * 1024 * 1024;
     static constexpr int kDefaultTimeLimitMs = 300 * 1000;
     qint64 MaxBytes = kDefaultMaxBytes;
     int TimeLimitMs = kDefaultTimeLimitMs;
+    // The longest a download may go without a byte arriving, in
+    // milliseconds (the wait for the reply's head included; 0 for no
+    // limit): a peer that stops sending ends it with error 99 however long
+    // TimeLimitMs would let it run, while a slow line that keeps sending
+    // goes on to the end.
+    static constexpr int kDefaultStallLimitMs = 30 * 1000;
+    int StallLimitMs = kDefaultStallLimitMs;
     // What a reply may hold unread at a time: the socket is not read further
     // while this much waits, so the memory a download takes does not grow
     // with the file, however fast the peer or busy the program. The body is
@@ -147,6 +155,8 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void onTimeLimit();
+    void onStall();
+    void restartStallWatch();
     void dropReply();
     // Ends the transfer: no reply, no half-written file, the bar cleared.
     void stopTransfer();
@@ -178,6 +188,7 @@ private:
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<platform::StagedFile> file_;
     QTimer *limit_ = nullptr;
+    QTimer *stall_ = nullptr;
     qint64 maxBytes_ = 0;
     qint64 announced_ = -1;   // the body length the reply announced, -1 none
     bool hopChecked_ = false;   // the reply's head has been looked at

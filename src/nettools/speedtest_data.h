@@ -18,11 +18,15 @@ namespace nettools {
 // The test's figures: 1,024,000 bytes down ("1000 KB"), five uploads of
 // 40,960 spaces ("200 KB"), five ping targets.
 inline constexpr qint64 kTestFileBytes = 1024000;
-// The limits of the test file's download: twice its size, and two minutes
-// (a line slower than about 70 kbit/s is not measured). The set-up
-// document, the uploads' answers and the report's answer are small texts.
+// The limits of the test file's download: twice its size; thirty seconds
+// without a byte; and an hour in all, so that a slow line that keeps
+// sending is measured (the hour lets a line of about 2.3 kbit/s finish) while
+// a server that stops sending ends the test at once, and one that only
+// trickles ends it within the hour. The set-up document, the uploads'
+// answers and the report's answer are small texts.
 inline constexpr qint64 kDownloadByteLimit = 2 * kTestFileBytes;
-inline constexpr int kDownloadTimeLimitMs = 120 * 1000;
+inline constexpr int kDownloadStallLimitMs = 30 * 1000;
+inline constexpr int kDownloadTimeLimitMs = 60 * 60 * 1000;
 inline constexpr qint64 kPageByteLimit = 1024 * 1024;
 inline constexpr int kUploadBodyBytes = 40960;
 inline constexpr int kUploadCount = 5;

@@ -242,6 +242,23 @@ bool cutShort(const QNetworkReply *reply, qint64 received) {
     return announced >= 0 && received < announced;
 }
 
+// The socket is read only as fast as the body is taken from the reply. The
+// limit reaches the network thread as the request has just started: what
+// arrives before it (this thread held up right then) is read at the link's
+// pace, and that much more may be held for a moment.
+//
+// A request that carries a body (a POST, a PUT) is started by the manager
+// (Qt 6.4) only once this thread is back in its loop, and the network
+// thread's side of the reply does not exist before: a limit set at once goes
+// nowhere, and the socket is read as fast as the peer sends. Set again right
+// after that start (queued behind it), it reaches the network thread with
+// the request.
+void limitReading(QNetworkReply *reply) {
+    reply->setReadBufferSize(InetControl::kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(InetControl::kReadBufferBytes); }, Qt::QueuedConnection);
+}
+
 QByteArray charsetOf(const QByteArray &contentType) {
     for (const QByteArray &part : contentType.split(';')) {
         const QByteArray param = part.trimmed();
@@ -353,11 +370,7 @@ void InetControl::sendHop(const QUrl &url) {
     else
         reply = manager->sendCustomRequest(request, method_, data_);
 
-    // The socket is read only as fast as the body is taken from the reply.
-    // The limit reaches the network thread as the request has just started:
-    // what arrives before it (this thread held up right here) is read at
-    // the link's pace, and that much more may be held for a moment.
-    reply->setReadBufferSize(kReadBufferBytes);
+    limitReading(reply);
     reply_ = reply;
     hopBytes_ = 0;
     // A body announced past the limit is refused before it comes.
@@ -460,7 +473,12 @@ void InetControl::onReplyFinished() {
     reply->deleteLater();
     executing_ = false;
     if (!whole) {
+        // No whole reply came: no status nor head stands for it, so that
+        // no caller takes the status of a reply that broke off (a 200 cut
+        // short, or past its limit) for a success.
         body_.clear();
+        responseCode_ = 0;
+        headers_.clear();
         emit StateChanged(icError);
     } else {
         emit StateChanged(icResponseCompleted);
@@ -560,7 +578,7 @@ QString InetControl::OpenURL(const QString &url) {
                 r->deleteLater();
             });
         QNetworkReply *raw = reply.get();
-        raw->setReadBufferSize(kReadBufferBytes);
+        limitReading(raw);
         // The body is taken as it comes and counted; past the limit, or
         // announced past it, the reply is broken off (and so no whole reply).
         QByteArray body;

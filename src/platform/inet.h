@@ -113,13 +113,15 @@ public:
     // Execute is still running. Leaves the state of Execute's request alone.
     QString OpenURL(const QString &url);
 
-    // The HTTP status of the last reply (0 when none came), and for icError
-    // the reason of the failure (else the status's reason phrase).
+    // The HTTP status of the last reply (0 when no whole reply came: every
+    // request that ended in icError), and for icError the reason of the
+    // failure (else the status's reason phrase).
     int ResponseCode() const { return responseCode_; }
     QString ResponseInfo() const { return responseInfo_; }
     // A header of the last reply by name (any letter case; several values
     // joined by ", "), or with an empty name every header as "Name: value"
-    // lines ended by CR LF. Only the requests of Execute set these.
+    // lines ended by CR LF. Only the requests of Execute that complete set
+    // these.
     QString GetHeader(const QString &name = QString()) const;
 
     // The process's cookie store, shared by every control.

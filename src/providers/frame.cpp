@@ -42,6 +42,8 @@ FrameControls &Frame() {
 
 FrameInstall::FrameInstall(const FrameControls &controls) : controls_(controls), previous_(g_installed) {
     g_installed = &controls_;
+    if (controls_.Inet)
+        controls_.Inet->MaxReplyBytes = kProviderPageBytes;
 }
 
 FrameInstall::~FrameInstall() { g_installed = previous_; }
@@ -146,7 +148,7 @@ void ProviderRequest(const RequestStep &step) {
         return;
     platform::InetControl &inet = *frame.Inet;
     inet.RequestTimeout = kRequestTimeoutSeconds;
-    inet.MaxReplyBytes = platform::InetControl::kMaxReplyBytes;
+    inet.MaxReplyBytes = kProviderPageBytes;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         // Emptied first, so that a request that never completes cannot pass
         // with the previous step's page.

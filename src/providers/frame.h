@@ -23,11 +23,17 @@ struct FrameControls {
     int waitLimitMs = 120000;
 };
 
+// The most a provider's page may hold, for every read of the modules. The
+// largest page a provider sends is a few tens of kilobytes: this leaves
+// ample room and keeps a site that never stops sending from taking more.
+inline constexpr std::int64_t kProviderPageBytes = 4 * 1024 * 1024;
+
 // The installed controls. Without an installed set, a set of its own
 // (StandaloneFrame) is made on first use.
 FrameControls &Frame();
 
-// Installs controls for its lifetime, restoring the previous set after.
+// Installs controls for its lifetime, restoring the previous set after; the
+// transfer control takes the page limit.
 class FrameInstall {
 public:
     explicit FrameInstall(const FrameControls &controls);

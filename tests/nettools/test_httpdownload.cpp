@@ -287,6 +287,53 @@ TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNo
     }
 }
 
+// Without an overall limit, a peer that stops sending (or never sends a
+// byte of the body) ends the download at the stall limit, and one that sends
+// slowly but steadily goes on past it to the end.
+TEST(HttpDownload, AStallEndsTheDownloadAndASlowSteadyPeerGoesOnPastTheStallLimit) {
+    using testsupport::StreamServer;
+    constexpr int kStallMs = 500;
+    struct Case {
+        const char *name;
+        StreamServer::Plan plan;
+        bool kept;
+    } cases[] = {
+        {"slow and steady", {StreamServer::Kind::Drip, 200000, 0, 20000, 200}, true},
+        {"stalled after 100 000 bytes", {StreamServer::Kind::Drip, 200000, 0, 100000, 600000}, false},
+        {"silent after its head", {StreamServer::Kind::Drip, 200000, 0, 0, 600000}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamServer server(c.plan);
+        QTemporaryDir dir;
+        con_HTTP_Download control;
+        EventLog log(control);
+        control.ShowErrorBox = false;
+        control.TimeLimitMs = 0;
+        control.StallLimitMs = kStallMs;
+        control.SetSaveFilePath(dir.path());
+        control.SetFileURL(server.url("/x.dat"));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(control.BeginDownload(false));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.ended(); }, 60000)) << log.lines.join(" | ").toStdString();
+        if (c.kept) {
+            EXPECT_EQ(log.lines.last(), "Complete 200000") << log.lines.join(" | ").toStdString();
+            EXPECT_GT(clock.elapsed(), 3 * kStallMs);
+            QFile file(dir.path() + "/x.dat");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), StreamServer::Body(200000));
+        } else {
+            ASSERT_GE(log.lines.size(), 2);
+            EXPECT_EQ(log.lines.at(log.lines.size() - 2), "Error 99 No data for 0.5 seconds")
+                << log.lines.join(" | ").toStdString();
+            EXPECT_EQ(log.lines.last(), "Complete 0");
+            EXPECT_EQ(allFiles(dir.path()), QStringList());
+            EXPECT_LT(clock.elapsed(), 20000);
+        }
+    }
+}
+
 TEST(HttpDownload, AFileUpToTheByteLimitIsKeptWholeAndOneByteMoreIsRefused) {
     using testsupport::StreamServer;
     for (const qint64 size : {qint64(3 * 1024 * 1024), qint64(3 * 1024 * 1024 + 1)}) {

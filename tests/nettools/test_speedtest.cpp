@@ -39,7 +39,9 @@
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace nettools;
 using testsupport::HttpRequest;
@@ -99,6 +101,8 @@ struct Site {
     QString uploadUrl;
     QString downloadUrl;
     QByteArray resultReply = "<vondrel><idSubscription>7</idSubscription><subscription>Fiber 100</subscription></vondrel>";
+    // A peer of the case's own, when it needs one.
+    std::unique_ptr<testsupport::StreamServer> peer;
 
     Site() {
         env.setEnv("XDG_CACHE_HOME", env.root() + "/cache");
@@ -139,6 +143,9 @@ struct Site {
     void serveSetup(const QString &doc) { server.route("GET", "/speedtest/data.php", HttpResponse::text(doc.toUtf8())); }
 
     QString logPath() const { return env.dataFolder() + "/PELLOR-SpeedTest.log"; }
+    QStringList cachedFiles() const {
+        return QDir(env.root() + "/cache/vondrel").entryList(QDir::Files | QDir::Hidden);
+    }
     QByteArray log() const {
         QFile f(logPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -408,6 +415,20 @@ TEST(SpeedTest, EveryFailedStepEndsTheRunWithItsBoxAndNothingLoggedOrReported) {
          "Error 222"},
         {"upload address not http",
          [](Site &s) { s.serveSetup(s.setupDocument().replace(s.uploadUrl, "ftp://127.0.0.1/up")); }, "Error 222"},
+        {"upload answered 200 cut at half its length",
+         [](Site &s) {
+             s.server.route("POST", "/speedtest/upload.php",
+                            HttpResponse{200, {}, {}, QByteArray(2000, 'o'), 0, HttpResponse::Mode::CutBody, 1000});
+         },
+         "Error 222"},
+        {"upload answered 200 with a body that never ends",
+         [](Site &s) {
+             s.peer = std::make_unique<testsupport::StreamServer>(
+                 testsupport::StreamServer::Plan{testsupport::StreamServer::Kind::Endless, 0, 0, 1, 50});
+             s.uploadUrl = s.peer->url("/speedtest/upload.php");
+             s.serveSetup(s.setupDocument());
+         },
+         "Error 222"},
     };
     for (const Case &c : cases) {
         Site site;
@@ -420,6 +441,9 @@ TEST(SpeedTest, EveryFailedStepEndsTheRunWithItsBoxAndNothingLoggedOrReported) {
         EXPECT_TRUE(boxes.boxes.last().startsWith(QString(c.title) + "|")) << c.name << ": " << boxes.boxes.join("\n").toStdString();
         EXPECT_EQ(site.log(), "01/12/2026 09:00;8000;900;20\r\n") << c.name;
         EXPECT_TRUE(site.server.requestsFor("/speedtest/result.php").isEmpty()) << c.name;
+        if (QString(c.title) == "Error 223") {
+            EXPECT_EQ(site.cachedFiles(), QStringList()) << c.name << ": a file that failed its check is not kept";
+        }
         EXPECT_TRUE(w.form.isHidden()) << c.name;
         EXPECT_TRUE(w.main.isEnabled()) << c.name;
         EXPECT_FALSE(w.form.cmdOK->isEnabled()) << c.name;
@@ -433,7 +457,10 @@ TEST(SpeedTest, EveryFailedStepEndsTheRunWithItsBoxAndNothingLoggedOrReported) {
 }
 
 TEST(SpeedTest, AHostileTestFileEndsTheRunWithinItsLimitsKeepingNothing) {
-    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+    std::vector<testsupport::HostileBody> bodies = testsupport::HostileBodies();
+    // Within the byte limit by its length, and more sent after it.
+    bodies.push_back({"1.5 MB announced, then more", {testsupport::StreamServer::Kind::HugeLength, 1500000, 0, 1, 50}});
+    for (const testsupport::HostileBody &c : bodies) {
         SCOPED_TRACE(c.name);
         testsupport::StreamServer peer(c.plan);
         Site site;
@@ -458,6 +485,59 @@ TEST(SpeedTest, AHostileTestFileEndsTheRunWithinItsLimitsKeepingNothing) {
             << "nothing of the download is kept";
         EXPECT_FALSE(w.form.Running());
         EXPECT_TRUE(testsupport::WaitUntil([&] { return peer.connectionsEnded() == peer.requests(); }, 20000));
+    }
+}
+
+// A slow line that keeps sending is measured however long its file takes;
+// a server that stops sending ends the run once nothing came for the stall
+// limit. The limits are shortened here: a second without a byte.
+TEST(SpeedTest, ASlowSteadyLineIsMeasuredAndAStalledServerEndsTheRunAtTheStallLimit) {
+    using testsupport::StreamServer;
+    constexpr int kStallMs = 1000;
+    struct Case {
+        const char *name;
+        StreamServer::Plan plan;
+        bool measured;
+    } cases[] = {
+        // 64 KiB every 250 ms: four seconds for the file, never a second
+        // without a byte.
+        {"slow and steady", {StreamServer::Kind::Drip, kTestFileBytes, 0, 64 * 1024, 250}, true},
+        // 100 000 bytes, then nothing for ten minutes.
+        {"stalled", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false},
+        {"silent after its head", {StreamServer::Kind::Drip, kTestFileBytes, 0, 0, 600000}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamServer peer(c.plan);
+        Site site;
+        site.writeLog("01/12/2026 09:00;8000;900;20\r\n");
+        site.downloadUrl = peer.url("/files/1024.dat");
+        site.digest = md5Of(StreamServer::Body(kTestFileBytes));
+        site.serveSetup(site.setupDocument());
+        Window w;
+        w.form.DownloadStallLimitMs = kStallMs;
+        BoxWatcher boxes;
+        QElapsedTimer clock;
+        clock.start();
+        w.form.cmdOK_Click();
+        const qint64 took = clock.elapsed();
+        if (c.measured) {
+            EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join("\n").toStdString();
+            EXPECT_EQ(site.log().count("\r\n"), 2);
+            EXPECT_EQ(site.server.requestsFor("/speedtest/result.php").size(), 1);
+            EXPECT_GT(took, 3 * kStallMs) << "the file came slower than the stall limit's pace";
+            const int down = lastLine(site.log()).value(1).toInt();
+            EXPECT_GT(down, 0);
+            EXPECT_LE(down, 1024000.0 * 8 / 1024 / 3.5);
+        } else {
+            EXPECT_EQ(boxes.boxes.size(), 1);
+            EXPECT_TRUE(boxes.boxes.value(0).startsWith("Error 223|")) << boxes.boxes.join("\n").toStdString();
+            EXPECT_EQ(site.log(), "01/12/2026 09:00;8000;900;20\r\n");
+            EXPECT_TRUE(site.server.requestsFor("/speedtest/result.php").isEmpty());
+            EXPECT_EQ(site.cachedFiles(), QStringList());
+            EXPECT_LT(took, 30000) << "the run waited for more than the stall limit";
+        }
+        EXPECT_FALSE(w.form.Running());
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -397,6 +398,56 @@ TEST(InetControl, HostileBodiesEndInTheErrorStateWithinTheLimitsAndTheSocketStop
             EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
             EXPECT_LT(server.bodyBytesSent(), kCap + 32 * 1024 * 1024);
         }
+    }
+}
+
+// An endless body is cut at its cap at the socket whatever the request's
+// method and whatever the reply: a login's POST, a PUT, a redirect on its
+// way, an error page. Each connection takes no more than the cap and the
+// sockets' buffers, and the process no more memory than the cap allows.
+TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsConnection) {
+    using testsupport::StreamServer;
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    // What the sockets on both sides of a loopback connection hold at most.
+    constexpr qint64 kSocketBuffers = 32 * 1024 * 1024;
+    struct Case {
+        const char *name;
+        const char *method;
+        QByteArray status;
+        QByteArray headers;
+    };
+    const Case cases[] = {
+        {"a POST answered 200", "POST", "200 OK", {}},
+        {"a PUT answered 200", "PUT", "200 OK", {}},
+        {"a POST redirected with 303", "POST", "303 See Other", "Location: /next\r\n"},
+        {"a POST redirected with 307", "POST", "307 Temporary Redirect", "Location: /next\r\n"},
+        {"a GET redirected with 302", "GET", "302 Found", "Location: /next\r\n"},
+        {"a POST answered 500", "POST", "500 Internal Server Error", {}},
+        {"a GET answered 404", "GET", "404 Not Found", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamServer server({StreamServer::Kind::Endless, 0, 0, 1, 50}, c.status, c.headers);
+        InetControl inet;
+        inet.MaxReplyBytes = kCap;
+        inet.RequestTimeout = 30;
+        StateLog log(inet);
+        ASSERT_TRUE(testsupport::ResetPeakMemory());
+        const int64_t before = testsupport::ResidentMemory();
+        ASSERT_TRUE(inet.Execute(server.url("/login"), c.method, "user=jan&password=secret"));
+        ASSERT_TRUE(waitFinished(inet, 60000));
+        EXPECT_EQ(log.states.last(), platform::icError);
+        EXPECT_EQ(inet.ResponseInfo(), "Reply too large");
+        EXPECT_EQ(inet.ResponseCode(), 0) << "a reply that broke off has no status";
+        EXPECT_TRUE(inet.ResponseBytes().isEmpty());
+        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+        EXPECT_EQ(server.requests(), 1);
+        EXPECT_LT(server.largestConnectionBytes(), kCap + kSocketBuffers)
+            << server.largestConnectionBytes() / (1024 * 1024) << " MB on one connection";
+        std::printf("%s: %lld KB on its connection, %lld KB more memory at the peak\n", c.name,
+                    static_cast<long long>(server.largestConnectionBytes() / 1024),
+                    static_cast<long long>((testsupport::PeakMemory() - before) / 1024));
     }
 }
 

@@ -327,39 +327,54 @@ TEST_F(FrameTest, EventsKeepRunningWhileAStepWaits) {
     EXPECT_TRUE(ticked);
 }
 
-TEST_F(FrameTest, EightMegabyteReplyIsCollectedWhole) {
+TEST_F(FrameTest, APageUpToItsLimitIsCollectedWholeAndOneBeyondIsNot) {
     // Not a test of the wait limit: a loaded machine with the sanitizers
     // took more than the fixture's 5 s an attempt for the 8 MB.
     frame.controls().waitLimitMs = 60000;
-    QByteArray big(8 * 1024 * 1024, 'b');
+    QByteArray big(kProviderPageBytes, 'b');
     big.replace(0, 6, "<html>");
     server.route("GET", "/big", HttpResponse::text(big));
+    server.route("POST", "/big", HttpResponse::text(big));
+    server.route("GET", "/bigger", HttpResponse::text(big + "b"));
     ProviderRequest(RequestStep::Get(server.baseUrl() + "/big"));
     EXPECT_EQ(context->PageBuffer.size(), big.size());
     EXPECT_TRUE(context->PageBuffer.startsWith("<html>bbb"));
+    ProviderRequest(RequestStep::Post(server.baseUrl() + "/big", "user=jan", FormHeaders()));
+    EXPECT_EQ(context->PageBuffer.size(), big.size());
+    ProviderRequest(RequestStep::Open(server.baseUrl() + "/big"));
+    EXPECT_EQ(context->PageBuffer.size(), big.size());
+    ProviderRequest(RequestStep::Get(server.baseUrl() + "/bigger"));
+    EXPECT_TRUE(context->PageBuffer.isEmpty());
+    ProviderRequest(RequestStep::Open(server.baseUrl() + "/bigger"));
+    EXPECT_TRUE(context->PageBuffer.isEmpty());
 }
 
 TEST_F(FrameTest, HostilePagesFailTheStepWithinTheCapAndTheWaitLimit) {
     frame.controls().waitLimitMs = 3000;
-    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
-        SCOPED_TRACE(c.name);
-        testsupport::StreamServer site(c.plan);
-        {
-            ASSERT_TRUE(testsupport::ResetPeakMemory());
-            const int64_t before = testsupport::ResidentMemory();
-            testsupport::LoopWatch watch;
-            QElapsedTimer clock;
-            clock.start();
-            context->PageBuffer = QString::fromLatin1(page("old page"));
-            ProviderRequest(RequestStep::Get(site.url("/usage"), FormHeaders()));
-            EXPECT_LT(clock.elapsed(), 60000);
-            EXPECT_TRUE(context->PageBuffer.size() <= 100) << context->PageBuffer.size();
-            EXPECT_LT(testsupport::PeakMemory() - before,
-                      testsupport::MemoryAllowance(platform::InetControl::kMaxReplyBytes));
-            EXPECT_FALSE(frame.Inet().StillExecuting());
+    // A login that is a POST (Caiway, Solcon) as well as a GET.
+    for (const bool post : {false, true}) {
+        for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+            SCOPED_TRACE(std::string(c.name) + (post ? " (POST)" : " (GET)"));
+            testsupport::StreamServer site(c.plan);
+            {
+                ASSERT_TRUE(testsupport::ResetPeakMemory());
+                const int64_t before = testsupport::ResidentMemory();
+                testsupport::LoopWatch watch;
+                QElapsedTimer clock;
+                clock.start();
+                context->PageBuffer = QString::fromLatin1(page("old page"));
+                ProviderRequest(post ? RequestStep::Post(site.url("/login"), "user=jan&password=secret", FormHeaders())
+                                     : RequestStep::Get(site.url("/usage"), FormHeaders()));
+                EXPECT_LT(clock.elapsed(), 60000);
+                EXPECT_TRUE(context->PageBuffer.size() <= 100) << context->PageBuffer.size();
+                EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kProviderPageBytes));
+                EXPECT_FALSE(frame.Inet().StillExecuting());
+            }
+            EXPECT_EQ(site.requests(), 3);
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return site.connectionsEnded() == site.requests(); }, 20000));
+            // Each connection: the page's limit and what the sockets hold.
+            EXPECT_LT(site.largestConnectionBytes(), kProviderPageBytes + 32 * 1024 * 1024);
         }
-        EXPECT_EQ(site.requests(), 3);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return site.connectionsEnded() == site.requests(); }, 20000));
     }
 }
 

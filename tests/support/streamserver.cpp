@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kPollMs = 50;
 
+// The body bytes sent on the connection this worker thread serves.
+thread_local int64_t t_connectionBytes = 0;
+
 } // namespace
 
 const QByteArray &StreamServer::Pattern() {
@@ -41,7 +44,8 @@ QByteArray StreamServer::Body(int64_t n) {
     return out;
 }
 
-StreamServer::StreamServer(const Plan &plan) : plan_(plan) {
+StreamServer::StreamServer(const Plan &plan, const QByteArray &status, const QByteArray &headers)
+    : plan_(plan), status_(status), headers_(headers) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -117,8 +121,10 @@ bool StreamServer::sendAll(int fd, const char *data, int64_t size, bool countBod
             return false;
         }
         done += n;
-        if (countBody)
+        if (countBody) {
             sent_ += n;
+            t_connectionBytes += n;
+        }
     }
     return true;
 }
@@ -140,13 +146,22 @@ void StreamServer::serve(int fd) {
     }
     ++requests_;
 
-    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    QByteArray reply = "HTTP/1.1 " + status_ +
+                       "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + headers_;
     if (plan_.kind != Kind::Endless && plan_.kind != Kind::EndlessDrip)
         reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(plan_.length)) + "\r\n";
     reply += "\r\n";
     if (!sendAll(fd, reply.constData(), reply.size(), false))
         return;
+    t_connectionBytes = 0;
+    serveBody(fd);
+    const int64_t mine = t_connectionBytes;
+    int64_t largest = largest_.load();
+    while (mine > largest && !largest_.compare_exchange_weak(largest, mine)) {
+    }
+}
 
+void StreamServer::serveBody(int fd) {
     const QByteArray &pattern = Pattern();
     switch (plan_.kind) {
     case Kind::File: {

@@ -36,7 +36,10 @@ public:
         int dripMs = 50;
     };
 
-    explicit StreamServer(const Plan &plan);
+    // status: the reply's status line after "HTTP/1.1 "; headers: header
+    // lines of its own ("Name: value\r\n" each).
+    explicit StreamServer(const Plan &plan, const QByteArray &status = "200 OK",
+                          const QByteArray &headers = QByteArray());
     ~StreamServer();
     StreamServer(const StreamServer &) = delete;
     StreamServer &operator=(const StreamServer &) = delete;
@@ -45,8 +48,10 @@ public:
     // "http://127.0.0.1:PORT" followed by path.
     QString url(const QString &path = QStringLiteral("/file.dat")) const;
 
-    // Body bytes sent so far, over every connection.
+    // Body bytes sent so far, over every connection, and the most that one
+    // connection took.
     int64_t bodyBytesSent() const { return sent_.load(); }
+    int64_t largestConnectionBytes() const { return largest_.load(); }
     // Requests answered, and connections whose sending has ended (the reader
     // hung up, the reply was whole, or it was reset).
     int requests() const { return requests_.load(); }
@@ -61,6 +66,7 @@ private:
     void acceptLoop();
     void serve(int fd);
     bool sendAll(int fd, const char *data, int64_t size, bool countBody);
+    void serveBody(int fd);
     // Waits up to ms for the server to be stopped; true once it is.
     bool waitForStop(int ms);
     // The bytes the peer of the connected socket fd has received and not
@@ -68,10 +74,13 @@ private:
     static int64_t PeerUnreadBytes(int fd);
 
     Plan plan_;
+    QByteArray status_;
+    QByteArray headers_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> sent_{0};
+    std::atomic<int64_t> largest_{0};
     std::atomic<int> requests_{0};
     std::atomic<int> ended_{0};
     std::thread acceptor_;
