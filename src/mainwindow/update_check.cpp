@@ -110,8 +110,9 @@ void HideMainWindowForUpdate(frmMain *main, QWidget *update) {
                 w->RebuildVisual();
                 ShowAndRaise(w);
             } else if (shown || !TrayHostAvailable()) {
-                // Minimized before, or hidden where no tray host could bring it back.
-                w->showMinimized();
+                // Minimized before, or hidden where no tray host could bring it
+                // back. Mapped again, it is a new window to the window manager.
+                ShowMinimizedAtStart(w);
                 w->RebuildVisual();
             }
             // Hidden in the tray before: it stays there.
