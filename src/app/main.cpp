@@ -11,6 +11,7 @@
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
 #include "ui/fonts.h"
+#include "ui/x11.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -18,6 +19,14 @@
 
 namespace {
 constexpr int kStartOverMs = 30000;
+
+void endAsTheExitCommandDoes() {
+    mainwindow::Forms &f = mainwindow::forms();
+    if (mainwindow::frmMain *w = f.mainIfCreated(); w && w->isLoaded())
+        w->ExitProgram(QStringLiteral("0"));
+    else
+        f.endProcess(0);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -46,12 +55,12 @@ int main(int argc, char **argv) {
     core::ctx().app.CommandLine = commandLine;
 
     // SIGTERM, SIGINT and SIGHUP (logout) end the program as its Exit command does.
-    platform::TerminationSignals termination([](int) {
-        mainwindow::Forms &f = mainwindow::forms();
-        if (mainwindow::frmMain *w = f.mainIfCreated(); w && w->isLoaded())
-            w->ExitProgram(QStringLiteral("0"));
-        else
-            f.endProcess(0);
+    platform::TerminationSignals termination([](int) { endAsTheExitCommandDoes(); });
+    // So does a display that goes away under the program (a logout): what the
+    // end saves is saved and the windows go before the process ends.
+    ui::x11::WhenDisplayLost([] {
+        endAsTheExitCommandDoes();
+        core::ctx().releaseForms();
     });
 
     mainwindow::forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new mainwindow::frmGraph; });

@@ -367,6 +367,13 @@ void LoadSettings() {
         if (!commandLine)
             ReadStep(SettingStep::StoredAccount);
         ReadStep(SettingStep::Account);
+        for (QString *text : {&s.Login, &s.Password}) {
+            if (AccountTextTooLong(*text)) {
+                Trace(QStringLiteral("--- A login or password longer than %1 characters is not used")
+                          .arg(kMaxAccountTextLength));
+                text->clear();
+            }
+        }
 
         // 2. The account on the program's own server.
         Trace(QStringLiteral("--- Premium Info..."));

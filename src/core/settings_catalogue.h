@@ -60,6 +60,12 @@ QString ReadSetting(const SettingDef &def);
 // The same by name; an unknown name reads nothing and gives "".
 QString LoadSetting(const QString &name, const QString &section = QString());
 
+// The longest login or password any provider accepts. A longer one is refused
+// where it is typed; stored or given on the command line, it counts as not
+// set: it is neither sent nor made into the key of the account's statistics.
+inline constexpr qsizetype kMaxAccountTextLength = 256;
+inline bool AccountTextTooLong(const QString &text) { return text.size() > kMaxAccountTextLength; }
+
 // Reads every setting into ctx().settings and applies the settings that act on
 // the system and the windows.
 void LoadSettings();

@@ -14,4 +14,8 @@ struct UsageStats {
     QString SiteDate, SiteMax, SiteURL, SiteUsed;
 };
 
+// The date the statistics carry until a first fetch fills them; it is no
+// date of any figures and is never shown.
+inline constexpr char kNeverFetchedDate[] = "1/1/2000";
+
 } // namespace core

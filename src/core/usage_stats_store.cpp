@@ -26,7 +26,7 @@ const std::array kStatDefs{
     UsageStatDef{"MaxUpstream", "1536", "0", "1", -1, &U::MaxUpstream},
     UsageStatDef{"MaxDownstream", "10240", "0", "1", -1, &U::MaxDownstream},
     UsageStatDef{"MaxPack", "5120", "0", "1", -1, &U::MaxPack},
-    UsageStatDef{"Date", "1/1/2000", "0", "1", -1, &U::Date},
+    UsageStatDef{"Date", kNeverFetchedDate, "0", "1", -1, &U::Date},
     UsageStatDef{"SmallDate", "", "0", "1", -1, &U::SmallDate},
     UsageStatDef{"Packs", "0", "0", "999", 0, &U::Packs},
     UsageStatDef{"LogTotal", "0", "0", "1", -1, &U::LogTotal, true},

@@ -81,6 +81,9 @@ struct ListArray {
 };
 
 std::span<const VarRow> VariableRows();
+// A shared text variable in one language, before any language is applied
+// (the first-run wizard speaks the language chosen on its first page).
+QString VariableText(QString core::LangTexts::*field, Language language);
 std::span<const CaptionRow> CaptionRows();
 std::span<const ListArray> ListArrays();
 

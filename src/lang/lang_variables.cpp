@@ -358,6 +358,10 @@ const auto kVariables = std::to_array<VarRow>({
     MAIN(TxtNoBrowserFound, "No web browser was found to open the link.",
          "Aucun navigateur web trouvé pour ouvrir le lien.", "Geen webbrowser gevonden om de link te openen.",
          "Kein Webbrowser gefunden, um den Link zu öffnen."),
+    MAIN(TxtAccountTextTooLong, "The login and the password may hold at most 256 characters each.",
+         "Le nom d'utilisateur et le mot de passe ne peuvent dépasser 256 caractères chacun.",
+         "De gebruikersnaam en het wachtwoord mogen elk hoogstens 256 tekens bevatten.",
+         "Benutzername und Passwort dürfen jeweils höchstens 256 Zeichen lang sein."),
 });
 
 #undef NODE
@@ -367,11 +371,18 @@ const auto kVariables = std::to_array<VarRow>({
 
 // The shared text variables, and the program's own texts added on Linux
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
-// TxtNoBrowserFound).
-static_assert(kVariables.size() == 174, "one row per shared text variable");
+// TxtNoBrowserFound, TxtAccountTextTooLong).
+static_assert(kVariables.size() == 175, "one row per shared text variable");
 
 } // namespace
 
 std::span<const VarRow> VariableRows() { return kVariables; }
+
+QString VariableText(QString core::LangTexts::*field, Language language) {
+    for (const VarRow &row : kVariables)
+        if (row.field == field)
+            return row.texts.get(language);
+    return QString();
+}
 
 } // namespace lang

@@ -11,6 +11,7 @@
 #include "mainwindow/frmmain.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/premium.h"
+#include "mainwindow/update_check.h"
 #include "stats/uptime.h"
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
@@ -327,8 +328,7 @@ void MainMenus::mHelpUpdate_Click() {
     QWidget *update = forms().window(QStringLiteral("frmUpdate"));
     if (!update)
         return;
-    w_.setVisible(false);
-    w_.setEnabled(false);
+    HideMainWindowForUpdate(&w_, update);
     guardDialog(update);
     update->setEnabled(true);
     update->setVisible(true);

@@ -98,6 +98,30 @@ void RegisterUpdateWindow() {
     });
 }
 
+void HideMainWindowForUpdate(frmMain *main, QWidget *update) {
+    const bool shown = main->isVisible();
+    const bool minimized = main->isMinimized();
+    if (auto *window = qobject_cast<nettools::frmUpdate *>(update)) {
+        window->ShowMainWindow = [w = QPointer<frmMain>(main), shown, minimized] {
+            if (!w)
+                return;
+            if (shown && !minimized) {
+                w->setVisible(true);
+                w->RebuildVisual();
+                ShowAndRaise(w);
+            } else if (shown || !TrayHostAvailable()) {
+                // Minimized before, or hidden where no tray host could bring it
+                // back. Mapped again, it is a new window to the window manager.
+                ShowMinimizedAtStart(w);
+                w->RebuildVisual();
+            }
+            // Hidden in the tray before: it stays there.
+        };
+    }
+    main->setVisible(false);
+    main->setEnabled(false);
+}
+
 void frmMain::CheckForUpdates() {
     core::Context &c = core::ctx();
     if (c.app.Updating || fetching_ || UpdateCheckDone || c.app.CommandLineMode)
@@ -125,8 +149,7 @@ void frmMain::CheckForUpdates() {
         if (ShowUpdateWindow(now.date(), request, installed, wait, c.settings.AutoInstall)) {
             if (QWidget *update = forms().window(QStringLiteral("frmUpdate"))) {
                 c.app.UpdateCheckRunning = true;
-                setVisible(false);
-                setEnabled(false);
+                HideMainWindowForUpdate(this, update);
                 update->setEnabled(true);
                 update->setVisible(true);
                 QMetaObject::invokeMethod(update, "ActivateForm", Qt::DirectConnection, Q_ARG(bool, false));

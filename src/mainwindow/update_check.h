@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+class QWidget;
+
 namespace mainwindow {
 
 // The build number this program reports and compares against.
@@ -38,5 +40,11 @@ QDate StoredDate(const QString &text);
 // the main window's transfer control and ending the program as its Exit
 // command does.
 void RegisterUpdateWindow();
+
+class frmMain;
+// Hides and disables the main window while the update window is up. Every way
+// out of the update window that keeps the program gives the main window back
+// as it was before: shown, minimized, or hidden in the tray.
+void HideMainWindowForUpdate(frmMain *main, QWidget *update);
 
 } // namespace mainwindow

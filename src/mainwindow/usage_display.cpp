@@ -231,7 +231,7 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     }
 
     // 5. Date of the figures, unless the account was never fetched.
-    if (s.Date != QLatin1String("1/1/2000"))
+    if (s.Date != QLatin1String(core::kNeverFetchedDate))
         out.statusDate = s.Date;
 
     // 6. Link items: the stored texts unchanged.
@@ -363,7 +363,10 @@ QString AccountSummaryText(bool withHeader, const core::UsageStats &s, const QSt
 
     const QString crlf = QStringLiteral("\r\n");
     QString text;
-    if (withHeader)
+    // An account never fetched has no date to name: the header is the provider alone.
+    if (withHeader && s.Date == QLatin1String(core::kNeverFetchedDate))
+        text = providerShortName + crlf;
+    else if (withHeader)
         text = providerShortName + t.TxtStatisticsUpTo + s.Date + crlf;
     return text + lines.join(crlf);
 }

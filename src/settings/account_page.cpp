@@ -4,6 +4,7 @@
 #include "settings/account_page.h"
 
 #include "core/context.h"
+#include "core/settings_catalogue.h"
 #include "core/provider_catalogue.h"
 #include "providers/provider_combos.h"
 #include "settings/controls.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTreeWidget>
 
 namespace settings {
@@ -141,6 +143,19 @@ void frmUserData::keepStoredProvider() {
     const QString stored = core::ctx().settings.Provider;
     if (IsUnlistedProvider(stored) && cmbProviders->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         cmbProviders->addItem(stored);
+}
+
+bool RefuseOverlongAccount(QWidget *parent, QLineEdit *login, QLineEdit *password, const QString &why) {
+    QLineEdit *field = core::AccountTextTooLong(login->text())      ? login
+                       : core::AccountTextTooLong(password->text()) ? password
+                                                                    : nullptr;
+    if (!field)
+        return false;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vondrel"), why, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("AccountTooLongBox"));
+    box.exec();
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace settings

@@ -6,6 +6,9 @@
 #include <QString>
 #include <array>
 
+class QLineEdit;
+class QWidget;
+
 namespace settings {
 
 // The twelve show/hide decisions, in the order frmUserData::ProviderSelect
@@ -44,5 +47,9 @@ constexpr int kLoginWidthTwips = 2775;
 // True for a provider the program recognises but the provider list does
 // not offer: a stored one is added to the dialog's list so that it is kept.
 bool IsUnlistedProvider(const QString &providerName);
+
+// Refuses a login or password longer than any provider accepts: a box says
+// why and the keyboard goes to the field. True when refused.
+bool RefuseOverlongAccount(QWidget *parent, QLineEdit *login, QLineEdit *password, const QString &why);
 
 } // namespace settings

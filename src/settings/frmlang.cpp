@@ -11,6 +11,7 @@
 #include "mainwindow/startup.h"
 #include "platform/registry.h"
 #include "providers/provider_combos.h"
+#include "settings/account_page.h"
 #include "ui/appearance.h"
 #include "ui/dialog_keys.h"
 #include "ui/defaultbrowser.h"
@@ -319,6 +320,10 @@ void frmLang::cmdNext_Click() {
         ShowStep(kStepAccount);
         break;
     case kStepAccount:
+        if (RefuseOverlongAccount(this, txtLogin, txtPassword,
+                                  lang::VariableText(&core::LangTexts::TxtAccountTextTooLong,
+                                                     LanguageOfEntry(cmbLanguage->currentText()))))
+            break;
         ShowStep(provider.contains(QLatin1String("Belgium"), Qt::CaseSensitive) ? kStepAssociation : kStepFinish);
         break;
     case kStepAssociation:
@@ -343,7 +348,7 @@ void frmLang::finish() {
     };
     if (TypeListOf(provider))
         save(QStringLiteral("Type"), cmbType->currentText());
-    // The account is stored as typed: the wizard checks nothing.
+    // The account is stored as typed; only its length was checked.
     save(QStringLiteral("Login"), core::ScrambleString(txtLogin->text()));
     save(QStringLiteral("Password"), core::ScrambleString(txtPassword->text()));
     save(QStringLiteral("Provider"), provider);

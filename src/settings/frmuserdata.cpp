@@ -1,4 +1,5 @@
 #include "settings/frmuserdata.h"
+#include "settings/account_page.h"
 
 #include "base/values.h"
 #include "core/context.h"
@@ -461,6 +462,16 @@ void frmUserData::repairHourWindow(QLineEdit *first, QLineEdit *last) {
 
 void frmUserData::cmdSave_Click() {
     core::Context &c = core::ctx();
+
+    // A login or password no provider accepts is not saved: the account page
+    // shows it again with the reason.
+    if (!openingFailed_.count(QStringLiteral("Account")) &&
+        (core::AccountTextTooLong(txtLogin->text()) || core::AccountTextTooLong(txtPassword->text()))) {
+        Tree->setCurrentItem(NodeOfKey(QStringLiteral("Account")));
+        Tree_NodeClick(Tree->currentItem());
+        RefuseOverlongAccount(this, txtLogin, txtPassword, c.texts.TxtAccountTextTooLong);
+        return;
+    }
 
     // 1. The pages opened, in the order they were first opened; a page whose
     // filling failed keeps its stored values.

@@ -115,12 +115,16 @@ void parseNetDevInto(const QByteArray &text, NetDevSample &sample) {
             ++nameBegin;
         while (nameEnd > nameBegin && isSpace(nameEnd[-1]))
             --nameEnd;
-        const bool samePlace = colon && count < sample.interfaces.size() &&
+        // The kernel's interface names are at most kMaxInterfaceName bytes:
+        // a longer one comes from no kernel and its line is left out (it
+        // would make the adapter records and the running state as long).
+        const bool nameFits = nameEnd - nameBegin <= kMaxInterfaceName;
+        const bool samePlace = colon && nameFits && count < sample.interfaces.size() &&
                                sameName(sample.interfaces[count].first, nameBegin, nameEnd);
         QString name;
         if (samePlace)
             name = sample.interfaces[count].first;
-        else if (colon)
+        else if (colon && nameFits)
             name = QString::fromUtf8(nameBegin, nameEnd - nameBegin);
         bool ok = colon && !name.isEmpty();
         quint64 fields[16] = {};

@@ -30,11 +30,15 @@ struct NetDevSample {
     QStringList names() const;
 };
 
+// The longest interface name the kernel gives (IFNAMSIZ less its end).
+inline constexpr qsizetype kMaxInterfaceName = 15;
+
 // Parses the content of /proc/net/dev. The two header lines (those holding
 // "|") and blank lines are skipped; a data line is "name: n1 n2 ... n16"
 // with received bytes first and sent bytes ninth. A line with fewer than 16
-// whole numbers, a number that does not fit 64 bits or no name is bad and
-// left out; the other lines still count.
+// whole numbers, a number that does not fit 64 bits, no name or a name
+// longer than kMaxInterfaceName bytes is bad and left out; the other lines
+// still count.
 NetDevSample parseNetDev(const QByteArray &text);
 // The same into a sample kept from the last call: the names of interfaces
 // found in the same places as last time are kept rather than made again,

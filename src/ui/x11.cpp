@@ -1,17 +1,21 @@
 #include "ui/x11.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace ui::x11 {
 
@@ -171,6 +175,45 @@ bool MoveFrameTo(WId window, QPoint corner) {
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     xcb_flush(c);
     return true;
+}
+
+namespace {
+
+// The toolkit's status when its display connection breaks.
+constexpr int kDisplayLostStatus = 1;
+
+QtMessageHandler g_previousHandler = nullptr;
+std::function<void()> *g_onDisplayLost = nullptr;
+bool g_endingForLostDisplay = false;
+
+void WatchMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (g_endingForLostDisplay || !qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return;
+    xcb_connection_t *c = Connection();
+    if (!c || xcb_connection_has_error(c) == 0)
+        return;
+    g_endingForLostDisplay = true;
+    if (g_onDisplayLost && *g_onDisplayLost)
+        (*g_onDisplayLost)();
+    std::fflush(nullptr);
+    ::_exit(kDisplayLostStatus);
+}
+
+} // namespace
+
+void WhenDisplayLost(std::function<void()> onLost) {
+    delete g_onDisplayLost;
+    g_onDisplayLost = new std::function<void()>(std::move(onLost));
+    if (!g_previousHandler) {
+        g_previousHandler = qInstallMessageHandler(WatchMessages);
+        // The toolkit's own printing when it had none installed.
+        if (g_previousHandler == WatchMessages)
+            g_previousHandler = nullptr;
+    }
 }
 
 } // namespace ui::x11

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QtGui/qwindowdefs.h>
 
+#include <functional>
 #include <optional>
 
 namespace ui::x11 {
@@ -36,5 +37,15 @@ std::optional<FramePlace> FramePlaceOf(WId window);
 // (the frame's corner for north-west gravity, the client area's for static
 // gravity). False when it cannot be asked.
 bool MoveFrameTo(WId window, QPoint corner);
+
+// When the X server goes away under the program (a logout, a display server
+// that ends), the toolkit writes a warning and ends the process with status
+// 1 from inside its event loop; the static objects that exit() then destroys
+// take the running application's windows down under it, and the process
+// crashes. Once this is called, the first message the toolkit writes while
+// the connection is broken runs onLost on the program's own thread (the
+// program ends its own way: what it saves, it saves), and the process then
+// ends at once with the toolkit's status 1.
+void WhenDisplayLost(std::function<void()> onLost);
 
 } // namespace ui::x11

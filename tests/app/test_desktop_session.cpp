@@ -3,6 +3,7 @@
 // a second start on the same store does, and where the window comes back
 // after starts and quits.
 #include "platform/registry.h"
+#include "support/httpserver.h"
 #include "tray_desktop.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -380,3 +381,68 @@ TEST_F(DesktopSession, TheMainWindowsClassIsTheMenuEntrysStartupWMClass) {
     pellor->terminate();
     expectCleanEnd(pellor);
 }
+
+// The program started hidden (MinToTray "1") finds a newer build at its start;
+// "Remind me in 7 days!" gives the main window back as it was: in the tray
+// with a tray host (one click on the icon brings it up), minimized without one.
+class UpdateReminder : public DesktopSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpdateReminder, TheMainWindowGoesBackToTheStateItHadBeforeTheCheck) {
+    const bool trayHost = GetParam();
+    if (trayHost)
+        startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route("GET", "/update/version.php", HttpResponse::text("<vondrel><version>999999</version></vondrel>"));
+    {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Hosts", "Server", server.baseUrl());
+    }
+    setStored("MinToTray", "1");
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    QString update;
+    ASSERT_TRUE(WaitUntil([&] { return !(update = x->run("xdotool", {"search", "--onlyvisible", "--name",
+                                                                      "^Vondrel Update\\.\\.\\.$"})
+                                                           .section('\n', 0, 0)
+                                                           .trimmed())
+                                             .isEmpty(); },
+                          30000))
+        << "the update window did not open";
+    // Hidden in the tray, the window may never have been made; minimized, it is.
+    const QString id = mainWindows().value(0);
+    ASSERT_TRUE(trayHost || !id.isEmpty());
+    EXPECT_TRUE(visibleMainWindow().isEmpty());
+
+    // The choice list is before the button: the third choice, then the button.
+    x->run("xdotool", {"windowactivate", "--sync", update});
+    x->run("xdotool", {"key", "--clearmodifiers", "shift+Tab", "Down", "Down", "Tab", "space"});
+    ASSERT_TRUE(WaitUntil([&] {
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel Update"}).trimmed().isEmpty();
+    }, 30000)) << "the update window stayed";
+    EXPECT_EQ(platform::Registry(env.registryPath())
+                  .getString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "Wait7Days")
+                  .value_or("<none>"),
+              "1")
+        << "not the reminder's way out";
+
+    if (trayHost) {
+        // A click on the icons comes after the way out: the window that
+        // stayed in the tray comes up (one shown again would be hidden).
+        ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000));
+        for (const QString &icon : traytest::EmbeddedIcons(*x))
+            x->run("xdotool", {"mousemove", "--window", icon.section(' ', 0, 0), "5", "5", "click", "1"});
+        EXPECT_TRUE(WaitUntil([&] { return !visibleMainWindow().isEmpty(); }, 30000))
+            << "the window did not stay in the tray";
+    } else {
+        // Mapped again, the window may pass the normal state on its way.
+        EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Iconic" && visibleMainWindow().isEmpty(); }, 30000))
+            << report(id);
+    }
+    pellor->terminate();
+    expectCleanEnd(pellor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UpdateReminder, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "TrayHost" : "NoTrayHost"); });

@@ -63,6 +63,14 @@ TEST(AccountSummary, HeaderLineBeforeTheFigures) {
               "Telenet Statistics up to 12/05/2007 10:00\r\n");
 }
 
+TEST(AccountSummary, AnAccountNeverFetchedHasNoDateInItsHeader) {
+    core::UsageStats s = summaryStats();
+    s.Date = core::kNeverFetchedDate;
+    EXPECT_EQ(AccountSummaryText(true, s, "Telenet", "0", English()),
+              "Telenet\r\nTotal Used 1234.56 MB From 10240 MB (12 %)");
+    EXPECT_EQ(AccountSummaryText(false, s, "Telenet", "3", English()), "Total Used 1234.56 MB");
+}
+
 TEST(AccountSummary, TypeTwoJoinsWithTheFixedFromInEveryLanguage) {
     core::LangTexts dutch = English();
     dutch.TxtTotal = "Totaal";

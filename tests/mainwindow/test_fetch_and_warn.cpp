@@ -580,6 +580,33 @@ TEST_F(FetchAndWarnTest, LocalTrafficOverItsLimitWarnsOnceADayFromTheTrafficTick
     EXPECT_EQ(stored(kSection, "WarningNetworkDate"), QLocale().toString(QDate(2007, 5, 5), QLocale::ShortFormat));
 }
 
+TEST_F(FetchAndWarnTest, AWarningBeforeAnyFetchNamesNoDateInItsSummary) {
+    save("WarningMail", "1", "Warning");
+    save("WarningNetwork", "1", "Warning");
+    save("WarningNetworkMB", "100", "Warning");
+    setService("NetworkStats", sample(0, 100));
+    frmMain *w = load();
+    ASSERT_EQ(core::ctx().stats.Date, core::kNeverFetchedDate);
+
+    setService("NetworkStats", sample(150, 101));
+    w->Stats_Timer();
+    ASSERT_EQ(smtp.mails().size(), 1);
+    const QByteArray text = body(0);
+    const QByteArray heading = "A brief summary of your account:\r\n\r\n";
+    const qsizetype from = text.indexOf(heading) + heading.size();
+    ASSERT_GE(from, heading.size()) << text.toStdString();
+    const QByteArray summary = text.mid(from, text.indexOf("\r\n\r\nKind regards,") - from);
+    EXPECT_TRUE(summary.startsWith("Telenet\r\n")) << summary.toStdString();
+    EXPECT_FALSE(text.contains("2000")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Statistics up to")) << text.toStdString();
+
+    // Once fetched, the summary names the figures' date again.
+    w->cmdUpdate_Click();
+    ASSERT_TRUE(core::ctx().app.FetchOK);
+    EXPECT_TRUE(w->AccountSummary(true).startsWith("Telenet Statistics up to " + core::ctx().stats.Date + "\r\n"))
+        << w->AccountSummary(true).toStdString();
+}
+
 TEST_F(FetchAndWarnTest, NoSecondWarningWhileOneIsBeingSent) {
     warnByMail("0");
     save("WarningNetwork", "1", "Warning");

@@ -2,12 +2,14 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "mainwindow/startup.h"
+#include "quiet_main.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace mainwindow;
@@ -77,4 +79,49 @@ TEST(Startup, AnExistingLogInTheDataFolderIsNotReplaced) {
     EXPECT_EQ(target.readAll(), QByteArray("new"));
     EXPECT_TRUE(QFile::exists(old));
     QFile::remove(old);
+}
+
+namespace {
+
+// The store's bytes on disk: the file and its journal.
+qint64 storeBytes(const QString &path) {
+    return QFileInfo(path).size() + QFileInfo(path + "-wal").size();
+}
+
+} // namespace
+
+// A login of a megabyte (stored or given on the command line) is no key: the
+// start leaves the store about the size it was, and the account counts as
+// not set.
+TEST(Startup, TheStoreKeepsItsSizeWhateverTheLoginHolds) {
+    const QString huge(1024 * 1024, u'a');
+    // What a first start writes of its own (defaults, the window's place) is far less.
+    constexpr qint64 kSlack = 2 * 1024 * 1024;
+    struct Case {
+        const char *name;
+        bool commandLine;
+    } cases[] = {{"stored login", false}, {"login on the command line", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempEnv env;
+        QDir().mkpath(env.dataFolder());
+        {
+            core::ScopedContext context(env.registryPath());
+            for (const auto &[name, value] : {std::pair<QString, QString>{"Provider", "Caiway Netherlands"},
+                                              {"Login", core::ScrambleString(c.commandLine ? QString("jan") : huge)}})
+                core::SaveSetting(name, value, QString(), "Account", platform::HKEY_CURRENT_USER);
+        }
+        const qint64 before = storeBytes(env.registryPath());
+        {
+            core::ScopedContext context(env.registryPath());
+            forms().endProcess = [](int) {};
+            if (c.commandLine)
+                core::ctx().app.CommandLine = "caiway " + huge + " secret";
+            LoadQuietMain();
+            EXPECT_EQ(core::ctx().settings.Login, "");
+            EXPECT_EQ(core::ctx().app.StatsSection, "Account\\DUMeter");
+            EXPECT_LT(storeBytes(env.registryPath()), before + kSlack) << before;
+        }
+        EXPECT_LT(storeBytes(env.registryPath()), before + kSlack) << before;
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/regkeys.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/no_tray_host.h"
 #include "mainwindow/update_check.h"
 #include "nettools/frmupdate.h"
 #include "quiet_main.h"
@@ -207,5 +208,42 @@ TEST_F(UpdateWindowWiringTest, EveryEndThatKeepsTheProgramGivesTheMainWindowBack
         w->mHelpUpdate->trigger();
     }
     EXPECT_EQ(boxes, QStringList({"Error 221"}));
+    EXPECT_TRUE(endings.isEmpty());
+}
+
+// Without a tray host (the offscreen platform has none) the main window comes
+// back from "Remind me in 7 days!" in the state it had before the check hid
+// it: shown stays shown, minimized stays minimized, and one that was hidden
+// comes back minimized, the nearest to hidden that leaves it within reach.
+TEST_F(UpdateWindowWiringTest, RemindMeGivesTheMainWindowBackInItsEarlierState) {
+    ASSERT_FALSE(TrayHostAvailable());
+    struct Case {
+        const char *before;
+        std::function<void(QWidget *)> set;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"shown", [](QWidget *w) { w->showNormal(); }, false},
+        {"minimized", [](QWidget *w) { w->showMinimized(); }, true},
+        {"hidden", [](QWidget *w) { w->hide(); }, true},
+    };
+    frmMain *w = load();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        c.set(w);
+        if (!update())
+            w->CheckForUpdates();
+        else
+            w->mHelpUpdate->trigger();
+        ASSERT_TRUE(update());
+        ASSERT_TRUE(update()->isVisible());
+        ASSERT_FALSE(w->isVisible());
+        update()->cmbUpdate->setCurrentIndex(2);
+        update()->cmdOK_Click();
+        EXPECT_FALSE(update()->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->isMinimized(), c.minimized);
+    }
     EXPECT_TRUE(endings.isEmpty());
 }

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -353,6 +355,90 @@ TEST_F(WizardTest, EachKindOfProviderTakesItsStepsAndFinishStoresTheAccount) {
 }
 
 // The wizard checks nothing: what was typed is stored as typed, scrambled.
+// The README's first-start paragraph tells the steps a Belgian provider's
+// user walks through, in the order the wizard shows them.
+TEST_F(WizardTest, TheReadmeTellsTheStepsInTheOrderTheWizardShowsThem) {
+    QFile readme(qEnvironmentVariable("VONDREL_SOURCE_DIR") + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << qPrintable(readme.fileName());
+    QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf("## The first start");
+    ASSERT_GE(from, 0);
+    text = text.mid(from, text.indexOf("\n\n", text.indexOf("wizard", from)) - from).simplified();
+
+    // What the README calls each step.
+    const std::map<int, const char *> words{{frmLang::kStepLanguage, "language"},
+                                            {frmLang::kStepProvider, "provider"},
+                                            {frmLang::kStepAccount, "login and password"},
+                                            {frmLang::kStepAssociation, "association"},
+                                            {frmLang::kStepFinish, "terms"}};
+    frmLang *w = open();
+    w->cmbProviders->setCurrentText("Telenet Belgium");
+    std::vector<int> seen{step(w)};
+    while (step(w) != frmLang::kStepFinish) {
+        next(w);
+        seen.push_back(step(w));
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    qsizetype last = -1;
+    for (int shown : seen) {
+        const qsizetype at = text.indexOf(QLatin1String(words.at(shown)), 0, Qt::CaseInsensitive);
+        EXPECT_GT(at, last) << "step " << shown << " (\"" << words.at(shown) << "\") is told out of order in: "
+                            << text.toStdString();
+        last = std::max(last, at);
+    }
+}
+
+// A login or password longer than any provider accepts keeps the wizard on
+// the account step, with a box that says why in the language chosen.
+TEST_F(WizardTest, ALoginOrPasswordLongerThanAnyProviderAcceptsIsRefusedWithTheReason) {
+    const QString longest(256, u'x'), tooLong(257, u'x');
+    struct Case {
+        const char *language;
+        const char *reason;
+        QString login, password;
+    } cases[] = {
+        {"Français", "Le nom d'utilisateur et le mot de passe ne peuvent dépasser 256 caractères chacun.", tooLong, "pw"},
+        {"Nederlands", "De gebruikersnaam en het wachtwoord mogen elk hoogstens 256 tekens bevatten.", "jan", tooLong},
+        {"Deutsch", "Benutzername und Passwort dürfen jeweils höchstens 256 Zeichen lang sein.",
+         QString(1024 * 1024, u'y'), "pw"},
+        {"English", "The login and the password may hold at most 256 characters each.", tooLong, tooLong},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        freshStore();
+        frmLang *w = open();
+        w->cmbLanguage->setCurrentText(c.language);
+        next(w);
+        w->cmbProviders->setCurrentText("Caiway Netherlands");
+        next(w);
+        ASSERT_EQ(step(w), frmLang::kStepAccount);
+        w->txtLogin->setText(c.login);
+        w->txtPassword->setText(c.password);
+        QStringList boxes;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        answerer.start(5);
+        next(w);
+        answerer.stop();
+        EXPECT_EQ(boxes, QStringList{QString::fromUtf8(c.reason)});
+        EXPECT_EQ(step(w), frmLang::kStepAccount);
+
+        // At 256 characters each the wizard goes on and stores them.
+        w->txtLogin->setText(longest);
+        w->txtPassword->setText(longest);
+        next(w);
+        ASSERT_EQ(step(w), frmLang::kStepFinish);
+        next(w);
+        EXPECT_EQ(core::ctx().settings.Login, longest);
+        EXPECT_EQ(core::ctx().settings.Password, longest);
+    }
+}
+
 TEST_F(WizardTest, AccountFieldsAreStoredAsTypedWhateverTheyHold) {
     struct Case {
         const char *name;

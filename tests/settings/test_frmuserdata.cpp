@@ -599,3 +599,49 @@ TEST_F(SettingsDialog, EveryBoundControlExistsWithTheKindItsRowNames) {
         EXPECT_TRUE(onPage) << row.control << " on " << row.page;
     }
 }
+
+// A login or password longer than any provider accepts is not saved: a box
+// says why in the user's language, the account page shows, and nothing is
+// written; one of 256 characters is saved.
+TEST_F(SettingsDialog, ALoginOrPasswordLongerThanAnyProviderAcceptsIsRefusedWithTheReason) {
+    storeAccount();
+    const QString longest(256, u'x'), tooLong(257, u'x');
+    struct Case {
+        const char *name;
+        QString login, password;
+        const char *field;
+    } cases[] = {{"login", tooLong, "secret", "txtLogin"},
+                 {"password", "alice", tooLong, "txtPassword"},
+                 {"both, a megabyte", QString(1024 * 1024, u'y'), tooLong, "txtLogin"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmUserData *form = m.open();
+        ASSERT_NE(form, nullptr);
+        DialogMachine::visit(form, "Settings");
+        form->txtLogin->setText(c.login);
+        form->txtPassword->setText(c.password);
+        WriteJournal journal(m.storePath());
+        journal.clear();
+        QStringList boxes;
+        ModalAnswerer answerer;
+        answerer.noteMessageBoxes(&boxes, 1);
+        form->cmdSave_Click();
+        EXPECT_EQ(boxes, QStringList{core::ctx().texts.TxtAccountTextTooLong});
+        EXPECT_FALSE(boxes.value(0).isEmpty());
+        EXPECT_TRUE(journal.writes().empty());
+        EXPECT_EQ(settings::UserDataForm(), form) << "the dialog closed";
+        EXPECT_TRUE(form->picSettings[form->PageOfKey("Account")]->isVisible());
+        EXPECT_EQ(m.stored("Login", "Account"), core::ScrambleString("alice"));
+        form->cmdCancel_Click();
+        DialogMachine::flush();
+    }
+
+    frmUserData *form = m.open();
+    form->txtLogin->setText(longest);
+    form->txtPassword->setText(longest);
+    form->cmdSave_Click();
+    DialogMachine::flush();
+    EXPECT_EQ(settings::UserDataForm(), nullptr);
+    EXPECT_EQ(m.stored("Login", "Account"), core::ScrambleString(longest));
+    EXPECT_EQ(core::ctx().settings.Login, longest);
+}

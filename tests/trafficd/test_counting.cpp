@@ -705,3 +705,29 @@ TEST(ServiceClockTest, TodayIsTheLocalDateInEveryTimeZone) {
         qputenv("TZ", saved);
     ::tzset();
 }
+
+// An interface line whose name is a megabyte long (no kernel gives one) and
+// the program's choice naming it: two starts of the service leave the store
+// about as large as the choice made it, neither the adapter records nor the
+// running state carrying the name.
+TEST(Counting, AnInterfaceNameNoKernelGivesKeepsTheStoreSmall) {
+    using namespace trafficdtest;
+    ServiceBench b;
+    const QByteArray huge(1024 * 1024, 'a');
+    b.fx.writeDevRaw(b.fx.devText() + huge + ": 5000 10 0 0 0 0 0 0 3000 10 0 0 0 0 0 0\n");
+    b.choose(QString::fromLatin1(huge));
+    const auto bytes = [&] {
+        return QFileInfo(b.env.registryPath()).size() + QFileInfo(b.env.registryPath() + "-wal").size();
+    };
+    const qint64 before = bytes();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        b.startService();
+        b.second(3);
+        b.stopService();
+        EXPECT_LT(bytes(), before + 256 * 1024) << before;
+    }
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_LT(b.machine(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).size(), 1024);
+    EXPECT_LT(b.machine(trafficd::kServiceKey, "TrafficState").size(), 64 * 1024);
+}

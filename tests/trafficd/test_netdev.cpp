@@ -47,6 +47,7 @@ TEST(NetDevParse, LeavesOutBadLinesAndKeepsTheOthers) {
         {": 100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", ""},                // no name
         {"eth1:", "eth1"},
         {"garbage", ""},
+        {"abcdefghijklmnop: 100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0", ""}, // a name longer than the kernel's
     };
     const QByteArray good = "  eth0: 500 1 0 0 0 0 0 0 700 1 0 0 0 0 0 0\n";
     for (const auto &c : cases) {
@@ -58,6 +59,15 @@ TEST(NetDevParse, LeavesOutBadLinesAndKeepsTheOthers) {
             EXPECT_EQ(s.badNames, *c.badName ? QStringList{c.badName} : QStringList{}) << c.line;
         }
     }
+}
+
+TEST(NetDevParse, NamesUpToTheKernelsLengthAreRead) {
+    const QByteArray longest(kMaxInterfaceName, 'x');
+    const NetDevSample s = parseNetDev(kHeader + longest + ": 100 1 0 0 0 0 0 0 200 1 0 0 0 0 0 0\n" +
+                                       QByteArray(1024 * 1024, 'y') + ": 1 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n");
+    EXPECT_EQ(s.names(), QStringList{QString::fromLatin1(longest)});
+    EXPECT_EQ(s.badLines.size(), 1);
+    EXPECT_LE(s.badLines.value(0).size(), 120);
 }
 
 TEST(NetDevParse, ASampleFilledAgainInPlaceReadsAsAFreshOne) {
