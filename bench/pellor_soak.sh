@@ -19,12 +19,13 @@
 # process allocated itself, which no sharing with another process and no
 # unmapping of file pages hides) are printed, with the program's ratios to
 # gkrellm's PSS and USS and to the floor's anonymous memory, and the
-# machine's load. Targets: PSS and USS at most 1.1 times gkrellm's,
-# anonymous memory at most 1.3 times the floor's at one minute and at 150 s,
-# and no growth of the program's anonymous memory over the soak (less than
-# 1 MB). USS and PSS move with the other processes of the machine that map
-# the same files (a page another process maps too is not private): compare
-# figures taken together.
+# machine's load. Targets: anonymous memory at most 1.3 times the floor's at
+# one minute and at 150 s, and no growth of the program's anonymous memory
+# over the soak (less than 1 MB). USS and PSS are shown beside, with no
+# target: they move with the other processes of the machine that map the
+# same files (a page another process maps too is not private; the floor maps
+# the same Qt libraries as the program, gkrellm others), so compare figures
+# taken together.
 #   BUILD_DIR   the build folder (default build/)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
@@ -94,8 +95,7 @@ report() {
   if [ -n "${MEM[gkrellm]:-}" ]; then
     read -r _ p u _ <<< "${MEM[pellor]}"
     read -r _ gp gu _ <<< "${MEM[gkrellm]}"
-    echo "    pellor / gkrellm: PSS $(ratio "$p" "$gp"), USS $(ratio "$u" "$gu")   (target: at most 1.1)"
-    awk -v a="$p" -v b="$gp" -v c="$u" -v d="$gu" 'BEGIN {exit (a <= 1.1 * b && c <= 1.1 * d ? 0 : 1)}' || STATUS=1
+    echo "    pellor / gkrellm: PSS $(ratio "$p" "$gp"), USS $(ratio "$u" "$gu")"
   fi
 }
 
