@@ -1,12 +1,27 @@
-// The download control beside curl on the same loopback file, in one run:
-// throughput, CPU time per MiB and peak memory of each, the control's also
-// for a file a tenth the size (its peak memory must not grow with the file).
-// Each download runs in a process of its own, the server in a third, so no
-// figure carries another's work. Targets: at least half curl's throughput,
-// at most three times its CPU per MiB, peak memory independent of the size.
+// The download control beside curl on the same loopback file: the speed
+// test's own file (1000 KB) and a large one (200 MiB by default), each
+// download the first of a fresh process, control and curl taking turns round
+// after round. Each download runs in a process of its own, the server in a
+// third, so no figure carries another's work; the control's process and curl
+// run on one CPU (--cpu, default the last one; -1 lets the scheduler place
+// them) and the server elsewhere. The control runs as the speed test sets it
+// up: hidden, no progress bar, its limits on (the speed test's rule: twice
+// the file's size and two minutes; for the speed test's file exactly its
+// limits).
 //
-//   bench_nettools_download [--mib 200] [--rounds 3]
+// Measured for both programs, whole process (start and end included, every
+// thread): the wall time from start to exit and the CPU time; and the
+// transfer's own time (the control's TotalDuration, curl's time_total), its
+// throughput and CPU per MiB; the control's CPU inside the process around
+// the download alone is shown beside, for what the toolkit's start and end
+// cost. Printed: the median and spread (lowest, highest) over the rounds and
+// the ratios of the medians. Targets at the large size: at least half curl's
+// throughput, at most three times its CPU per MiB (whole process), and the
+// control's peak memory at most 8 MiB above its peak for the small file.
+//
+//   bench_nettools_download [--mib 200] [--rounds 5] [--cpu N]
 #include "nettools/httpdownload.h"
+#include "nettools/speedtest_data.h"
 #include "support/streamserver.h"
 
 #include <QApplication>
@@ -19,9 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +46,12 @@ namespace {
 
 double cpuSeconds(const rusage &u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double nowSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Serves the file until its standard input closes; tells its port first.
@@ -42,41 +65,53 @@ int serve(int64_t bytes) {
     return 0;
 }
 
-// One download through the control: prints bytes, seconds and CPU seconds
-// of the transfer itself, and the process's peak memory in KiB.
-int fetch(int argc, char **argv, const char *url, const char *folder) {
+// One download through the control, set up as the speed test sets it for a
+// file of `expected` bytes: prints bytes, the transfer's seconds and the CPU
+// seconds of the download alone (from BeginDownload to its end).
+int fetch(int argc, char **argv, const char *url, const char *folder, int64_t expected) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     nettools::con_HTTP_Download control;
     control.ShowErrorBox = false;
-    control.MaxBytes = 0;
-    control.TimeLimitMs = 0;
+    control.SetShowProgress(false);
+    control.setVisible(false);
+    control.MaxBytes = expected == nettools::kTestFileBytes ? nettools::kDownloadByteLimit : 2 * expected;
+    control.TimeLimitMs = nettools::kDownloadTimeLimitMs;
     control.SetSaveFilePath(QString::fromLocal8Bit(folder));
     control.SetFileURL(QString::fromLocal8Bit(url));
-    qint64 bytes = 0;
-    QObject::connect(&control, &nettools::con_HTTP_Download::DLComplete, [&](qint64 n) { bytes = n; });
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
     const bool ok = control.BeginDownload(true);
     ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%lld %.6f %.6f %ld\n", static_cast<long long>(ok ? QFileInfo(control.SaveFileName()).size() : -1),
-                control.TotalDuration(), cpuSeconds(after) - cpuSeconds(before), after.ru_maxrss);
+    std::printf("%lld %.6f %.6f\n", static_cast<long long>(ok ? QFileInfo(control.SaveFileName()).size() : -1),
+                control.TotalDuration(), cpuSeconds(after) - cpuSeconds(before));
     return ok ? 0 : 1;
 }
 
 struct Run {
-    double seconds = 0, cpu = 0;
+    double wall = 0;       // whole process, start to exit
+    double cpu = 0;        // whole process
+    double transfer = 0;   // the transfer's own time
+    double inside = -1;    // the control's CPU around the download alone
     long peakKiB = 0;
     long long bytes = 0;
 };
 
-// Runs argv, its standard output into out; the child's usage in *usage.
-bool runChild(const std::vector<std::string> &args, std::string &out, rusage *usage) {
+// Runs args on the CPU `cpu` (-1: anywhere), its standard output into out;
+// the child's usage in *usage and its wall time from fork to exit in *wall.
+bool runChild(const std::vector<std::string> &args, int cpu, std::string &out, rusage *usage, double *wall) {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         return false;
+    const double start = nowSeconds();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
         ::dup2(pipeFd[1], 1);
         ::close(pipeFd[0]);
         ::close(pipeFd[1]);
@@ -95,52 +130,84 @@ bool runChild(const std::vector<std::string> &args, std::string &out, rusage *us
     ::close(pipeFd[0]);
     int status = 0;
     ::wait4(pid, &status, 0, usage);
+    *wall = nowSeconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Run viaControl(const char *self, const std::string &url, const QString &folder) {
+Run viaControl(const char *self, const std::string &url, const QString &folder, int64_t size, int cpu) {
     std::string out;
     rusage u{};
     Run r;
-    if (!runChild({self, "--fetch", url, folder.toStdString()}, out, &u))
+    if (!runChild({self, "--fetch", url, folder.toStdString(), std::to_string(size)}, cpu, out, &u, &r.wall))
         return r;
-    std::sscanf(out.c_str(), "%lld %lf %lf %ld", &r.bytes, &r.seconds, &r.cpu, &r.peakKiB);
+    std::sscanf(out.c_str(), "%lld %lf %lf", &r.bytes, &r.transfer, &r.inside);
+    r.cpu = cpuSeconds(u);
+    r.peakKiB = u.ru_maxrss;
     QFile::remove(folder + QStringLiteral("/file.dat"));
     return r;
 }
 
-Run viaCurl(const std::string &url, const QString &folder) {
+Run viaCurl(const std::string &url, const QString &folder, int cpu) {
     std::string out;
     rusage u{};
     Run r;
     const std::string target = folder.toStdString() + "/curl.dat";
-    if (!runChild({"curl", "-s", "-o", target, "-w", "%{time_total} %{size_download}", url}, out, &u))
+    if (!runChild({"curl", "-s", "-o", target, "-w", "%{time_total} %{size_download}", url}, cpu, out, &u, &r.wall))
         return r;
-    std::sscanf(out.c_str(), "%lf %lld", &r.seconds, &r.bytes);
+    std::sscanf(out.c_str(), "%lf %lld", &r.transfer, &r.bytes);
     r.cpu = cpuSeconds(u);
     r.peakKiB = u.ru_maxrss;
     QFile::remove(QString::fromStdString(target));
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Summary {
-    double mibPerSecond, cpuMsPerMib, peakMiB;
+// The median and the spread of a figure over the rounds.
+struct Spread {
+    double median = 0, low = 0, high = 0;
 };
 
-Summary summarize(const std::vector<Run> &runs) {
-    std::vector<double> speed, cpu, peak;
+Spread spreadOf(std::vector<double> v) {
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double m = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {m, v.front(), v.back()};
+}
+
+// Figures of a set of runs, each taken per run and then summed up.
+struct Figures {
+    Spread wallMs, cpuMs, transferMs, mibPerSecond, cpuMsPerMib, insideMsPerMib, peakMiB;
+};
+
+Figures figuresOf(const std::vector<Run> &runs) {
+    std::vector<double> wall, cpu, transfer, speed, perMib, inside, peak;
     for (const Run &r : runs) {
         const double mib = double(r.bytes) / (1024.0 * 1024.0);
-        speed.push_back(r.seconds > 0 ? mib / r.seconds : 0);
-        cpu.push_back(mib > 0 ? r.cpu * 1000.0 / mib : 0);
+        wall.push_back(r.wall * 1000);
+        cpu.push_back(r.cpu * 1000);
+        transfer.push_back(r.transfer * 1000);
+        speed.push_back(r.transfer > 0 ? mib / r.transfer : 0);
+        perMib.push_back(mib > 0 ? r.cpu * 1000 / mib : 0);
+        if (r.inside >= 0)
+            inside.push_back(mib > 0 ? r.inside * 1000 / mib : 0);
         peak.push_back(double(r.peakKiB) / 1024.0);
     }
-    return {median(speed), median(cpu), median(peak)};
+    return {spreadOf(wall), spreadOf(cpu),    spreadOf(transfer), spreadOf(speed),
+            spreadOf(perMib), spreadOf(inside), spreadOf(peak)};
+}
+
+void printRow(const char *what, const Spread &control, const Spread &curl, bool ratio = true) {
+    std::printf("  %-30s %9.2f (%.2f-%.2f)  %9.2f (%.2f-%.2f)", what, control.median, control.low, control.high,
+                curl.median, curl.low, curl.high);
+    if (ratio && curl.median > 0)
+        std::printf("  %5.2fx", control.median / curl.median);
+    std::printf("\n");
+}
+
+double loadAverage() {
+    double l[1] = {0};
+    return ::getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 } // namespace
@@ -148,26 +215,39 @@ Summary summarize(const std::vector<Run> &runs) {
 int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0)
         return serve(std::atoll(argv[2]));
-    if (argc >= 4 && std::strcmp(argv[1], "--fetch") == 0)
-        return fetch(argc, argv, argv[2], argv[3]);
+    if (argc >= 5 && std::strcmp(argv[1], "--fetch") == 0)
+        return fetch(argc, argv, argv[2], argv[3], std::atoll(argv[4]));
 
     int64_t mib = 200;
-    int rounds = 3;
+    int rounds = 5;
+    int cpu = int(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0)
             mib = std::atoll(argv[i + 1]);
         else if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--cpu") == 0)
+            cpu = std::atoi(argv[i + 1]);
     }
-    const char *self = "/proc/self/exe";
     char selfPath[4096] = {};
-    if (::readlink(self, selfPath, sizeof selfPath - 1) <= 0)
+    if (::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1) <= 0)
         return 2;
+    if (cpu >= 0) {
+        // The server and this process keep off the measured CPU.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_ISSET(cpu, &set) && CPU_COUNT(&set) > 1) {
+            CPU_CLR(cpu, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
+        std::printf("The control and curl run on CPU %d.\n", cpu);
+    }
 
     QTemporaryDir dir;
-    const int64_t sizes[] = {mib * 1024 * 1024, mib * 1024 * 1024 / 10};
-    std::vector<Run> control[2], curl;
+    const int64_t sizes[] = {nettools::kTestFileBytes, mib * 1024 * 1024};
+    std::vector<Run> control[2], curl[2];
     bool complete = true;
+    std::printf("%d rounds, load %.2f at the start\n", rounds, loadAverage());
     for (int s = 0; s < 2; ++s) {
         // The server in a process of its own.
         int toServer[2], fromServer[2];
@@ -186,16 +266,21 @@ int main(int argc, char **argv) {
         ::close(toServer[0]);
         ::close(fromServer[1]);
         char portText[32] = {};
-        ::read(fromServer[0], portText, sizeof portText - 1);
+        if (::read(fromServer[0], portText, sizeof portText - 1) <= 0)
+            return 2;
         const std::string url = "http://127.0.0.1:" + std::to_string(std::atoi(portText)) + "/file.dat";
+        // Turn about: the control first in odd rounds, curl first in even ones.
         for (int round = 0; round < rounds; ++round) {
-            const Run c = viaControl(selfPath, url, dir.path());
-            complete = complete && c.bytes == sizes[s];
-            control[s].push_back(c);
-            if (s == 0) {
-                const Run k = viaCurl(url, dir.path());
-                complete = complete && k.bytes == sizes[s];
-                curl.push_back(k);
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    const Run c = viaControl(selfPath, url, dir.path(), sizes[s], cpu);
+                    complete = complete && c.bytes == sizes[s];
+                    control[s].push_back(c);
+                } else {
+                    const Run k = viaCurl(url, dir.path(), cpu);
+                    complete = complete && k.bytes == sizes[s];
+                    curl[s].push_back(k);
+                }
             }
         }
         ::close(toServer[1]);
@@ -203,20 +288,33 @@ int main(int argc, char **argv) {
         ::waitpid(server, nullptr, 0);
     }
 
-    const Summary c = summarize(control[0]), small = summarize(control[1]), k = summarize(curl);
-    std::printf("%-28s %10s %12s %10s\n", "median of rounds", "MiB/s", "CPU ms/MiB", "peak MiB");
-    std::printf("%-28s %10.1f %12.2f %10.1f\n", ("curl, " + std::to_string(mib) + " MiB").c_str(), k.mibPerSecond,
-                k.cpuMsPerMib, k.peakMiB);
-    std::printf("%-28s %10.1f %12.2f %10.1f\n", ("control, " + std::to_string(mib) + " MiB").c_str(),
-                c.mibPerSecond, c.cpuMsPerMib, c.peakMiB);
-    std::printf("%-28s %10.1f %12.2f %10.1f\n", ("control, " + std::to_string(mib / 10) + " MiB").c_str(),
-                small.mibPerSecond, small.cpuMsPerMib, small.peakMiB);
-    const double speedRatio = k.mibPerSecond > 0 ? c.mibPerSecond / k.mibPerSecond : 0;
-    const double cpuRatio = k.cpuMsPerMib > 0 ? c.cpuMsPerMib / k.cpuMsPerMib : 0;
-    const double growth = c.peakMiB - small.peakMiB;
-    std::printf("throughput %.2fx curl (target >= 0.5x), CPU per MiB %.2fx curl (target <= 3x), "
-                "peak memory %+.1f MiB from %lld to %lld MiB (target: under 8 MiB)\n",
-                speedRatio, cpuRatio, growth, static_cast<long long>(mib / 10), static_cast<long long>(mib));
+    const Figures small = figuresOf(control[0]), smallCurl = figuresOf(curl[0]);
+    const Figures large = figuresOf(control[1]), largeCurl = figuresOf(curl[1]);
+    std::printf("median (lowest-highest) of %d rounds     control                    curl                 "
+                "control/curl\n",
+                rounds);
+    std::printf("speed test file, 1000 KB (%lld bytes):\n", static_cast<long long>(sizes[0]));
+    printRow("whole process, wall ms", small.wallMs, smallCurl.wallMs);
+    printRow("whole process, CPU ms", small.cpuMs, smallCurl.cpuMs);
+    printRow("transfer ms", small.transferMs, smallCurl.transferMs);
+    printRow("peak MiB", small.peakMiB, smallCurl.peakMiB);
+    std::printf("%lld MiB:\n", static_cast<long long>(mib));
+    printRow("whole process, wall ms", large.wallMs, largeCurl.wallMs);
+    printRow("transfer MiB/s", large.mibPerSecond, largeCurl.mibPerSecond);
+    printRow("whole process, CPU ms/MiB", large.cpuMsPerMib, largeCurl.cpuMsPerMib);
+    std::printf("  %-30s %9.2f (%.2f-%.2f)\n", "download alone, CPU ms/MiB", large.insideMsPerMib.median,
+                large.insideMsPerMib.low, large.insideMsPerMib.high);
+    printRow("peak MiB", large.peakMiB, largeCurl.peakMiB);
+    std::printf("load %.2f at the end\n", loadAverage());
+
+    const double speedRatio =
+        largeCurl.mibPerSecond.median > 0 ? large.mibPerSecond.median / largeCurl.mibPerSecond.median : 0;
+    const double cpuRatio =
+        largeCurl.cpuMsPerMib.median > 0 ? large.cpuMsPerMib.median / largeCurl.cpuMsPerMib.median : 0;
+    const double growth = large.peakMiB.median - small.peakMiB.median;
+    std::printf("at %lld MiB: throughput %.2fx curl (target >= 0.5x), whole-process CPU per MiB %.2fx curl "
+                "(target <= 3x), peak memory %+.1f MiB from the 1000 KB file (target: under 8 MiB)\n",
+                static_cast<long long>(mib), speedRatio, cpuRatio, growth);
     const bool met = complete && speedRatio >= 0.5 && cpuRatio <= 3.0 && growth < 8.0;
     std::printf("%s\n", !complete ? "INCOMPLETE: a download did not bring the whole file" : met ? "MET" : "NOT MET");
     return met ? 0 : 1;

@@ -112,6 +112,40 @@ measure_together() {
   done
 }
 
+# spread VALUE...: "median M (min A, max B)" of the numbers given, with
+# three decimals; "-" for none. Sets SPREAD_MEDIAN to the median.
+spread() {
+  local out
+  out=$(printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -g | awk '{a[NR] = $1}
+    END {
+      if (NR == 0) {print "-"; exit}
+      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+      printf "%.3f median %.3f (min %.3f, max %.3f)\n", m, m, a[1], a[NR]
+    }')
+  SPREAD_MEDIAN=${out%% *}
+  echo "${out#* }"
+}
+
+# pin_command: sets PIN to the command prefix that runs a program on the CPU
+# PIN_CPU names (default: the last one; "none" lets the scheduler place it),
+# so a program and the peer it is compared with share one core's caches and
+# clock; empty when taskset is missing.
+pin_command() {
+  PIN=()
+  PIN_CPU=${PIN_CPU:-$(($(nproc) - 1))}
+  if [ "$PIN_CPU" != none ] && command -v taskset >/dev/null; then
+    PIN=(taskset -c "$PIN_CPU")
+    echo "Every measured program runs on CPU $PIN_CPU."
+  else
+    echo "The measured programs run where the scheduler puts them."
+  fi
+}
+
+# load_note: the machine's load averages, to print beside a figure.
+load_note() {
+  awk '{printf "load %s %s %s", $1, $2, $3}' /proc/loadavg
+}
+
 # ratio A B: A / B with two decimals ("-" when B is 0 or missing).
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 > 0) printf "%.2f", a / b; else printf "-"}'

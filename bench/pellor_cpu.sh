@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # CPU use of the program as a user runs it, beside a Qt tray program's floor
-# and conky, in one run (run by hand):
-#   bench/pellor_cpu.sh [--disk] [seconds]   (default 120 per speed icon)
+# and conky (run by hand):
+#   bench/pellor_cpu.sh [--disk] [seconds] [rounds]   (default 120 s, 5 rounds)
 # Everything runs on one private desktop: an X server with a window manager
 # (openbox) and a tray host (trayer), a session bus, and (as root) a network
-# namespace of its own whose counters move every second. The traffic service
-# counts them; the program (window hidden in the tray) shows them with a
-# speed icon, once the histogram and once the meter; bench/tray_floor (a
-# small Qt program that redraws one tray icon a second from /proc/net/dev and
-# makes one https request) and conky (a one-second network configuration in
-# its own window, when installed) run beside it over the same seconds. The
-# program and the floor each make their one https request at start to a
-# loopback server. Printed: each one's CPU in milliseconds per second of wall
-# time, and the program's ratio to the floor and to conky. Target: at most
-# 1.3 times the floor. The CPU time is the whole process's (every thread,
-# ended ones included). The measured seconds begin 40 s after the start, once
-# the program's start is over (the update check's connection is let go after
-# 20 s without use and the memory it leaves given back 5 s later; the pages
-# only the start needed are given back at 30 s); what each one spent up to
-# then is printed too, as "first 40 s".
+# namespace of its own whose counters move by a different amount every
+# second. Two copies of the program run side by side, each with its own store
+# and traffic service, the window hidden in the tray: one shows the histogram
+# speed icon, one the meter. Beside them run bench/tray_floor (a small Qt
+# program that redraws one tray icon a second from /proc/net/dev, sends it to
+# the tray only when it changed, as the program does, and makes one https
+# request) and conky (a one-second network configuration in its own window,
+# when installed). The program and the floor each make their one https
+# request at start to a loopback server. The programs and their peers run on
+# one CPU (PIN_CPU), so they compare on the same core's caches and clock, and
+# are measured together over the same seconds, round after round: each round
+# prints each one's CPU in milliseconds per second of wall time and the
+# program's ratios to the floor and to conky; the end the median and the
+# spread (lowest, highest) of every figure over the rounds, with the
+# machine's load. Target: the median at most 1.3 times the floor for both
+# icons. The CPU time is the whole process's (every thread, ended ones
+# included). The rounds begin 40 s after the start, once the program's start
+# is over (the update check's connection is let go after 20 s without use
+# and the memory it leaves given back 5 s later; the start's freed heap goes
+# back at 30 s); what each one spent up to then is printed too, as "first
+# 40 s".
 # --disk adds the disk window and three drive icons (used space and activity)
 # over a fixture machine of three drives whose read and write counters move
 # every second.
 #   BUILD_DIR   the build folder (default build/)
+#   PIN_CPU     the CPU every measured program runs on (default: the last
+#               one; "none" lets the scheduler place them)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 . "$ROOT/bench/session_common.sh"
@@ -34,6 +42,7 @@ FLOOR=$BUILD_DIR/bench/tray_floor
 DISK=0
 if [ "${1:-}" = "--disk" ]; then DISK=1; shift; fi
 SECONDS_TO_RUN=${1:-120}
+ROUNDS=${2:-5}
 WARMUP=40
 
 require_built "$PELLOR" "$SERVICE" "$FLOOR"
@@ -60,19 +69,10 @@ start_https "$WORK"
 RUNTIME=$(make_runtime_dir "$WORK/run")
 export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
 IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
-echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s per run."
+echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s."
+pin_command
 
-run_once() { # icon-setting label
-  local run=$WORK/run-$1 pid floor conky=
-  mkdir -p "$run/data" "$run/config"
-  export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
-  "$SERVICE" 2>"$run/service.err" &
-  PIDS+=($!)
-  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
-  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$1');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','MinToTray','1');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
+
 if [ "$DISK" = 1 ]; then
   # C: "/" (sda1), D: "/data" (sdb1, "Data"), E: "/mnt/b" (sdb2).
   ROOT_DIR=$WORK/sysroot
@@ -105,40 +105,78 @@ if [ "$DISK" = 1 ]; then
     done
   ) >/dev/null 2>&1 &
   PIDS+=($!)
-  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','DiskMonitor','1');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveTrayIconType','3');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveList','3;4;5;');"
-  VONDREL_SYSROOT=$ROOT_DIR VONDREL_DISK_SPACE=$WORK/space.txt "$PELLOR" 2>"$run/pellor.err" &
-else
-  "$PELLOR" 2>"$run/pellor.err" &
 fi
-  pid=$!
-  PIDS+=("$pid")
-  "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>"$run/floor.err" &
-  floor=$!
-  PIDS+=("$floor")
-  local measured=("pellor ($2)=$pid" "Qt tray floor=$floor")
-  if command -v conky >/dev/null; then
-    conky_config "$run/conky.conf" "${IFACE:-lo}"
-    conky -c "$run/conky.conf" >/dev/null 2>&1 &
-    conky=$!
-    PIDS+=("$conky")
-    measured+=("conky=$conky")
+
+# start_program ICON-SETTING: a store, a traffic service and the program
+# showing that speed icon; prints the program's process id.
+start_program() {
+  local run=$WORK/run-$1
+  mkdir -p "$run/data" "$run/config"
+  export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
+  "$SERVICE" 2>"$run/service.err" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
+  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$1');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','MinToTray','1');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
+  if [ "$DISK" = 1 ]; then
+    sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','DiskMonitor','1');
+      INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveTrayIconType','3');
+      INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Disk','DriveList','3;4;5;');"
+    VONDREL_SYSROOT=$ROOT_DIR VONDREL_DISK_SPACE=$WORK/space.txt "${PIN[@]}" "$PELLOR" 2>"$run/pellor.err" &
+  else
+    "${PIN[@]}" "$PELLOR" 2>"$run/pellor.err" &
   fi
-  echo "$2:"
-  measure_together "$SECONDS_TO_RUN" "${measured[@]}"
-  local p=${CPU_MS["pellor ($2)"]} f=${CPU_MS["Qt tray floor"]} c=${CPU_MS[conky]:-}
-  echo "  pellor / floor: $(ratio "$p" "$f")   pellor / conky: $(ratio "$p" "$c")   (target: at most 1.3 x the floor)"
-  echo "  first $WARMUP s: pellor ${START_CPU_MS["pellor ($2)"]} ms, floor ${START_CPU_MS["Qt tray floor"]} ms, conky ${START_CPU_MS[conky]:--} ms of CPU"
-  grep -h "request done" "$run/floor.err" | sed 's/^/  /' || true
-  RATIOS+=("$(ratio "$p" "$f")")
-  stop_all
+  PIDS+=($!)
+  STARTED=$!
 }
 
-RATIOS=()
-run_once 1 "histogram icon"
-run_once 2 "meter icon"
+start_program 1
+HISTOGRAM=$STARTED
+start_program 2
+METER=$STARTED
+"${PIN[@]}" "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>"$WORK/floor.err" &
+FLOOR_PID=$!
+PIDS+=("$FLOOR_PID")
+MEASURED=("pellor (histogram icon)=$HISTOGRAM" "pellor (meter icon)=$METER" "Qt tray floor=$FLOOR_PID")
+if command -v conky >/dev/null; then
+  conky_config "$WORK/conky.conf" "${IFACE:-lo}"
+  "${PIN[@]}" conky -c "$WORK/conky.conf" >/dev/null 2>&1 &
+  PIDS+=($!)
+  MEASURED+=("conky=$!")
+fi
+
+declare -A ROUND_MS
+for ((round = 1; round <= ROUNDS; round++)); do
+  echo "Round $round of $ROUNDS ($(load_note)):"
+  measure_together "$SECONDS_TO_RUN" "${MEASURED[@]}"
+  [ "$round" -eq 1 ] && FIRST=$(for pair in "${MEASURED[@]}"; do printf '%s %s ms, ' "${pair%%=*}" "${START_CPU_MS[${pair%%=*}]}"; done)
+  WARMUP=0
+  for pair in "${MEASURED[@]}"; do ROUND_MS[${pair%%=*}]+="${CPU_MS[${pair%%=*}]} "; done
+  for icon in histogram meter; do
+    p=${CPU_MS["pellor ($icon icon)"]}
+    ROUND_MS["$icon / floor"]+="$(ratio "$p" "${CPU_MS["Qt tray floor"]}") "
+    ROUND_MS["$icon / conky"]+="$(ratio "$p" "${CPU_MS[conky]:-}") "
+    echo "  pellor ($icon icon) / floor: $(ratio "$p" "${CPU_MS["Qt tray floor"]}")   / conky: $(ratio "$p" "${CPU_MS[conky]:-}")"
+  done
+done
+echo "CPU in the first 40 s: ${FIRST%, }"
+grep -h "request done" "$WORK/floor.err" | sed 's/^/  /' || true
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s ($(load_note) at the end), ms of CPU per second:"
+for pair in "${MEASURED[@]}"; do
+  # shellcheck disable=SC2086
+  printf "  %-26s %s\n" "${pair%%=*}" "$(spread ${ROUND_MS[${pair%%=*}]})"
+done
 STATUS=0
-for r in "${RATIOS[@]}"; do awk -v r="$r" 'BEGIN {exit (r != "-" && r <= 1.3 ? 0 : 1)}' || STATUS=1; done
+for icon in histogram meter; do
+  # shellcheck disable=SC2086
+  printf "  %-26s %s   (target: median at most 1.3)\n" "$icon / floor" "$(spread ${ROUND_MS["$icon / floor"]})"
+  # shellcheck disable=SC2086
+  spread ${ROUND_MS["$icon / floor"]} >/dev/null
+  awk -v r="$SPREAD_MEDIAN" 'BEGIN {exit (r != "" && r != "-" && r <= 1.3 ? 0 : 1)}' || STATUS=1
+  # shellcheck disable=SC2086
+  [ -n "${ROUND_MS[conky]:-}" ] && printf "  %-26s %s\n" "$icon / conky" "$(spread ${ROUND_MS["$icon / conky"]})"
+done
 [ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
 exit "$STATUS"

@@ -6,17 +6,19 @@
 # in_traffic_namespace SCRIPT ARGS...: when run as root with ip(8), and not
 # yet inside, runs SCRIPT again inside a fresh network namespace whose one
 # interface (veth0, 10.77.0.1) carries a little traffic every second to a
-# peer namespace (ping of 1000 bytes five times a second), so every reader of
-# /proc/net/dev sees counters that move; removes both namespaces afterwards
-# and ends with the script's status. Otherwise returns (the machine's own
-# counters are read).
+# peer namespace, an amount that changes from one second to the next (a
+# burst of 1 to 15 datagrams of 1000 bytes, in a fixed order that repeats
+# every 14 seconds), so every reader of /proc/net/dev sees counters that move
+# by a different step each second and a speed picture has something new to
+# show each second; removes both namespaces afterwards and ends with the
+# script's status. Otherwise returns (the machine's own counters are read).
 in_traffic_namespace() {
   [ -n "${VONDREL_BENCH_NETNS:-}" ] && return 0
   if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
     echo "(not root or no ip(8): the machine's own counters are read)"
     return 0
   fi
-  local ns=vondrel-bench-$$ peer=vondrel-peer-$$ status=0 ping_pid
+  local ns=vondrel-bench-$$ peer=vondrel-peer-$$ status=0 traffic_pid
   ip netns add "$ns" && ip netns add "$peer" || { echo "cannot make a network namespace" >&2; exit 1; }
   ip link add veth0 netns "$ns" type veth peer name veth1 netns "$peer"
   ip -n "$ns" addr add 10.77.0.1/24 dev veth0
@@ -24,11 +26,27 @@ in_traffic_namespace() {
   ip -n "$ns" link set lo up
   ip -n "$ns" link set veth0 up
   ip -n "$peer" link set veth1 up
-  ip netns exec "$ns" ping -q -i 0.2 -s 1000 10.77.0.2 >/dev/null 2>&1 &
-  ping_pid=$!
+  ip netns exec "$ns" python3 -c '
+import socket, time
+bursts = [3, 11, 6, 1, 14, 8, 4, 12, 2, 9, 15, 5, 10, 7]
+sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+payload = bytes(1000)
+due = time.monotonic()
+second = 0
+while True:
+    for _ in range(bursts[second % len(bursts)]):
+        try:
+            sender.sendto(payload, ("10.77.0.2", 9))
+        except OSError:
+            pass
+    second += 1
+    due += 1
+    time.sleep(max(0.0, due - time.monotonic()))
+' >/dev/null 2>&1 &
+  traffic_pid=$!
   VONDREL_BENCH_NETNS=$ns ip netns exec "$ns" "$@" || status=$?
-  kill "$ping_pid" 2>/dev/null || true
-  wait "$ping_pid" 2>/dev/null || true
+  kill "$traffic_pid" 2>/dev/null || true
+  wait "$traffic_pid" 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true
   ip netns del "$peer" 2>/dev/null || true
   exit "$status"

@@ -8,7 +8,7 @@
 # the measuring scripts do (a private desktop, a session bus, counters that
 # move) twice: the histogram icon with the window in the tray, and the meter
 # icon with the window shown; notes every function entered from 25 s after
-# the start (before the start's pages are given back at 30 s) to 120 s, and
+# the start (before the heap the start freed is given back at 30 s) to 120 s, and
 # writes their names as the compiler gives them, sorted.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# CPU use of the running traffic service beside bwm-ng, in one run (run by
-# hand):
-#   bench/trafficd_cpu.sh [seconds] [interfaces]   (default 120 s, 1 interface)
+# CPU use of the running traffic service beside bwm-ng (run by hand):
+#   bench/trafficd_cpu.sh [seconds] [interfaces] [rounds]
+#                         (default 120 s a round, 1 interface, 5 rounds)
 # As root, both run in a network namespace of their own whose interface
-# (veth0) carries a little traffic every second, both reading the kernel's
-# /proc/net/dev; "interfaces" above 1 adds that many idle interfaces less one
-# (dummy links, or empty bridges where the kernel has no dummy driver) to the
-# namespace, and the script stops when it cannot. The service counts into a temporary store
-# with its live values on a private runtime folder, as on a desktop; bwm-ng
-# samples every second (-t 1000, plain output to nowhere). Both run over the
-# same seconds; printed: each one's CPU in milliseconds per second of wall
-# time (the whole process's), and the service's ratio to bwm-ng. Target at
-# one interface: at most 1.0 times bwm-ng.
+# (veth0) carries traffic that changes every second, both reading the
+# kernel's /proc/net/dev; "interfaces" above 1 adds that many idle interfaces
+# less one (dummy links, or empty bridges where the kernel has no dummy
+# driver) to the namespace, and the script stops when it cannot. The service
+# counts into a temporary store with its live values on a private runtime
+# folder, as on a desktop; bwm-ng samples every second (-t 1000, plain output
+# to nowhere). Both run on one CPU (PIN_CPU), so they compare on the same
+# core's caches and clock, and are measured together over the same seconds,
+# round after round; printed: each one's CPU in milliseconds per second of
+# wall time (the whole process's) and the service's ratio to bwm-ng for each
+# round, then the median and the spread (lowest, highest) of each over the
+# rounds, with the machine's load. Target at one interface: a median of at
+# most 1.0 times bwm-ng.
 #   BUILD_DIR   the build folder (default build/)
+#   PIN_CPU     the CPU both run on (default: the last one; "none" lets the
+#               scheduler place them)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 . "$ROOT/bench/session_common.sh"
@@ -20,6 +26,7 @@ in_traffic_namespace "$0" "$@"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 SECONDS_TO_RUN=${1:-120}
 INTERFACES=${2:-1}
+ROUNDS=${3:-5}
 require_built "$SERVICE"
 
 WORK=$(mktemp -d)
@@ -43,14 +50,16 @@ if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
     exit 1
   fi
 fi
-echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); ${SECONDS_TO_RUN} s."
+echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s."
+pin_command
 
 RUNTIME=$(make_runtime_dir "$WORK/run")
-XDG_RUNTIME_DIR=$RUNTIME VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data "$SERVICE" 2>"$WORK/stderr" &
+XDG_RUNTIME_DIR=$RUNTIME VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data \
+  "${PIN[@]}" "$SERVICE" 2>"$WORK/stderr" &
 PIDS+=($!)
 measured=("pellor-trafficd=$!")
 if command -v bwm-ng >/dev/null; then
-  bwm-ng -t 1000 -o plain -c 0 >/dev/null 2>&1 &
+  "${PIN[@]}" bwm-ng -t 1000 -o plain -c 0 >/dev/null 2>&1 &
   PIDS+=($!)
   measured+=("bwm-ng -t 1000=$!")
 else
@@ -61,9 +70,24 @@ fi
 # this small.
 others=$(pgrep -x pellor-trafficd | grep -vcx "${PIDS[0]}" || true)
 [ "$others" -gt 0 ] && echo "($others other pellor-trafficd processes run on this machine.)"
-measure_together "$SECONDS_TO_RUN" "${measured[@]}"
+declare -A ROUND_MS
+for ((round = 1; round <= ROUNDS; round++)); do
+  echo "Round $round of $ROUNDS ($(load_note)):"
+  measure_together "$SECONDS_TO_RUN" "${measured[@]}"
+  WARMUP=0
+  S=${CPU_MS[pellor-trafficd]} B=${CPU_MS["bwm-ng -t 1000"]:-}
+  ROUND_MS[service]+="$S " ROUND_MS[bwm]+="${B:-} " ROUND_MS[ratio]+="$(ratio "$S" "$B") "
+  echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")"
+done
 grep -i "cannot" "$WORK/stderr" >&2 || true
-S=${CPU_MS[pellor-trafficd]} B=${CPU_MS["bwm-ng -t 1000"]:-}
-echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")   (target at one interface: at most 1.0)"
-[ -n "$B" ] || exit 0
-awk -v s="$S" -v b="$B" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= b ? 0 : 1)}' && echo PASS || { echo FAIL; exit 1; }
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s ($(load_note) at the end), ms of CPU per second:"
+# shellcheck disable=SC2086
+echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
+[ -n "${B:-}" ] || exit 0
+# shellcheck disable=SC2086
+echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
+# shellcheck disable=SC2086
+echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target at one interface: median at most 1.0)"
+# shellcheck disable=SC2086
+spread ${ROUND_MS[ratio]} >/dev/null
+awk -v s="$SPREAD_MEDIAN" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= 1.0 ? 0 : 1)}' && echo PASS || { echo FAIL; exit 1; }

@@ -1,8 +1,10 @@
 // The floor a Qt tray program stands on, for the measuring scripts: one tray
 // icon redrawn each second from the byte counters of /proc/net/dev (a
-// fourteen-second histogram of the traffic of every interface but loopback),
-// and one https request at start, as a tray program that checks for updates
-// makes. Nothing else: what the program costs above this is its own.
+// fourteen-second histogram of the traffic of every interface but loopback)
+// and sent to the tray only when it differs from the picture shown, as the
+// program sends its own; and one https request at start, as a tray program
+// that checks for updates makes. Nothing else: what the program costs above
+// this is its own.
 //
 //   tray_floor [https address]
 //
@@ -58,6 +60,7 @@ int main(int argc, char **argv) {
     std::array<double, 14> history{};
     double last = totalBytes(netdev);
     QImage picture(16, 16, QImage::Format_ARGB32);
+    QImage shown;
     auto redraw = [&] {
         const double now = totalBytes(netdev);
         std::rotate(history.begin(), history.begin() + 1, history.end());
@@ -70,6 +73,9 @@ int main(int argc, char **argv) {
             for (int y = 15 - h; y < 15; ++y)
                 picture.setPixel(x + 1, y, qRgb(0, 255, 0));
         }
+        if (picture == shown)
+            return;
+        shown = picture.copy();
         tray.setIcon(QIcon(QPixmap::fromImage(picture)));
     };
     redraw();

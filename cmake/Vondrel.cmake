@@ -127,11 +127,10 @@ endfunction()
 # vondrel_program(<target> [ORDER <file>])
 # ORDER: a file of function names (as the compiler names them, one a line)
 # that the program runs in its steady work; the link puts their code first,
-# together, ahead of the rest of the program's code. A long-running program
-# then keeps few pages of its code resident once it has given back those of
-# its start (platform::ShedStartupPages): code spread over the whole file
-# would be mapped in again nearly whole by the work of every second. The file
-# is made by bench/steady_functions.sh; a name no longer found costs nothing.
+# together, ahead of the rest of the program's code, so the work of every
+# second touches few pages of it: when the system reclaims the file pages
+# that only the start used, the ticks do not bring them back. The file is
+# made by bench/steady_functions.sh; a name no longer found costs nothing.
 function(vondrel_program target)
   cmake_parse_arguments(ARG "" "ORDER" "" ${ARGN})
   if(VONDREL_PACKED_RELOCATIONS)

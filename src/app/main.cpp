@@ -70,13 +70,8 @@ int main(int argc, char **argv) {
     mainwindow::Main();
     // What the start built and dropped (the settings read, the font
     // configuration's work, the first fetch's pages) goes back to the system
-    // once the start is over, and so do the pages of code and data files
-    // that only the start read: the work of every second maps in again what
-    // it uses, which the link keeps together.
-    QTimer::singleShot(kStartOverMs, [] {
-        platform::ReturnFreedMemory();
-        platform::ShedStartupPages();
-    });
+    // once the start is over.
+    QTimer::singleShot(kStartOverMs, [] { platform::ReturnFreedMemory(); });
     const int rc = QApplication::exec();
     // The windows go while the application still exists.
     core::ctx().releaseForms();

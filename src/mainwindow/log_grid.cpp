@@ -1,5 +1,6 @@
 #include "mainwindow/log_grid.h"
 
+#include "core/debuglog.h"
 #include "mainwindow/usage_log.h"
 #include "ui/log_graph_widget.h"
 
@@ -34,6 +35,7 @@ void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, c
         beginRemoveRows(QModelIndex(), after, before - 1);
     table_ = table;
     rows_ = rows;
+    ++rowsSet_;
     provider_ = provider;
     logSize_ = logSize;
     reverse_ = reverse;
@@ -114,6 +116,14 @@ void LogGrid::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange)
         fitRowHeight();
     QTableView::changeEvent(event);
+}
+
+void LogGrid::paintEvent(QPaintEvent *event) {
+    QTableView::paintEvent(event);
+    if (model_->rowsShown() > 0 && drawnRowsSet_ != model_->rowsSet()) {
+        drawnRowsSet_ = model_->rowsSet();
+        core::WriteDebugLog(QStringLiteral("Log view drawn (rows: %1)").arg(model_->rowsShown()), false, false);
+    }
 }
 
 void LogGrid::mousePressEvent(QMouseEvent *event) {

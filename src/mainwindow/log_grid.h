@@ -29,6 +29,10 @@ public:
     void setRows(const ui::LogTable &table, const QString &provider, const QString &logSize, bool reverse);
     // The first column's texts at the cell's bottom left.
     void setFirstColumnBottomLeft(bool on);
+    // The log rows shown (0 with only the empty row), and a count that moves
+    // on with every setRows.
+    int rowsShown() const { return rows_; }
+    int rowsSet() const { return rowsSet_; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -41,6 +45,7 @@ private:
     QFont headerFont_;
     ui::LogTable table_;
     int rows_ = 0;
+    int rowsSet_ = 0;
     QString provider_, logSize_;
     bool reverse_ = false;
     bool bottomLeft_ = false;
@@ -66,12 +71,17 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The first drawing of each set of log rows is traced in the debug log
+    // ("Log view drawn (rows: N)"): the time it takes a log to reach the
+    // screen can be read from there.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // A row is the height of a line of the grid's font and a small margin.
     void fitRowHeight();
 
     LogGridModel *model_;
+    int drawnRowsSet_ = 0;
 };
 
 // The height of a grid row for a font: its line height and 4 pixels.

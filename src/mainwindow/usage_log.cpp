@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace mainwindow {
 
@@ -128,14 +129,31 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     out.table.UseBytes(bytes);
     const char *chars = bytes.constData();
     const qsizetype size = bytes.size();
-    out.table.Reserve(static_cast<int>(qMax(bytes.count('\n'), bytes.count('\r')) + 1));
+    // The bytes are searched with memchr, which looks at many at a time: a
+    // ten-year log is read at start, before the window shows, and again once
+    // it is on screen.
+    const auto find = [chars, size](char c, qsizetype from) {
+        const void *at = from < size ? std::memchr(chars + from, c, size_t(size - from)) : nullptr;
+        return at ? static_cast<const char *>(at) - chars : size;
+    };
+    const auto occurrences = [&find, size](char c) {
+        qsizetype n = 0;
+        for (qsizetype at = find(c, 0); at < size; at = find(c, at + 1))
+            ++n;
+        return n;
+    };
+    out.table.Reserve(static_cast<int>(qMax(occurrences('\n'), occurrences('\r')) + 1));
     std::vector<qsizetype> fields(static_cast<size_t>(qMax(columnCount, 1)));
     qsizetype start = 0;
+    // The next line feed and carriage return at or after start.
+    qsizetype nextLf = -1, nextCr = -1;
     bool first = true;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && chars[end] != '\r' && chars[end] != '\n')
-            ++end;
+        if (nextLf < start)
+            nextLf = find('\n', start);
+        if (nextCr < start)
+            nextCr = find('\r', start);
+        const qsizetype end = qMin(nextLf, nextCr);
         const qsizetype lineStart = start;
         const qsizetype lineEnd = end;
         // One line end: CR LF, CR or LF.
@@ -148,13 +166,12 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
         // The first columnCount fields; a line with fewer ends the reading.
         int count = 0;
         qsizetype fieldStart = lineStart;
-        for (qsizetype i = lineStart; count < columnCount; ++i) {
-            if (i == lineEnd || chars[i] == ';') {
-                fields[static_cast<size_t>(count++)] = fieldStart;
-                fieldStart = i + 1;
-                if (i == lineEnd)
-                    break;
-            }
+        while (count < columnCount) {
+            const void *semicolon = std::memchr(chars + fieldStart, ';', size_t(lineEnd - fieldStart));
+            fields[static_cast<size_t>(count++)] = fieldStart;
+            if (!semicolon)
+                break;
+            fieldStart = static_cast<const char *>(semicolon) - chars + 1;
         }
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
@@ -278,19 +295,24 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
             sums[c] = keptAsText(opens ? values[c] : sums[c] + values[c]);
     };
     int lastStart = 1;
+    // Every row needs its three figures: the shortest of those columns.
+    const int figureRows = qMin(table.UpperBound(2).value_or(0),
+                                qMin(table.UpperBound(3).value_or(0), table.UpperBound(4).value_or(0)));
     for (int r = 1; r <= *rows; ++r) {
-        if (r > table.UpperBound(2).value_or(0) || r > table.UpperBound(3).value_or(0) ||
-            r > table.UpperBound(4).value_or(0))
+        if (r > figureRows)
             return std::nullopt;
         const QByteArrayView date = table.CellBytes(1, r);
         const QByteArrayView tail = date.isNull() ? date : date.size() > 7 ? date.last(7) : date;
-        if (r == 1 || tail.isNull() || lastTail.isNull() || tail != lastTail) {
+        const bool newTail = r == 1 || tail.isNull() || lastTail.isNull() || tail != lastTail;
+        if (newTail) {
             label = LogPeriodLabel(table.Cell(1, r).value_or(QString()), mode);
             lastTail = tail;
         }
         if (!label)
             return std::nullopt;
-        const bool opens = count == 0 || *label != lastLabel;
+        // The same month and year as the row before: the same label, which
+        // the period open since that row already carries.
+        const bool opens = count == 0 || (newTail && *label != lastLabel);
         if (opens) {
             if (!lastOnly)
                 closePeriod();

@@ -9,7 +9,6 @@
 // the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
 // read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
-#include "platform/memory.h"
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
@@ -138,8 +137,6 @@ int main(int argc, char **argv) {
     // store, so the settings are not looked for every few seconds.
     trafficd::Service service(store, *clock);
     service.start();
-    // What start-up read stays out of every second that follows.
-    platform::ShedStartupPages();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
     // A watch tells once, then rests until the next sample: a program that

@@ -792,3 +792,53 @@ TEST_F(UsageLogTest, GridRowsAreTheFontsLineHeightAndASmallMargin) {
     w.view.LoadProviderLog("Telenet");
     EXPECT_EQ(w.grid->rowHeight(0), tall);
 }
+
+// The first drawing of each set of log rows leaves one debug line, so the
+// time a log takes to reach the screen can be read; a redraw of the same
+// rows and a grid with only its empty row leave none.
+TEST_F(UsageLogTest, EachNewSetOfRowsIsTracedOnceWhenFirstDrawn) {
+    core::ctx().app.DebugMode = true;
+    const auto traces = [&] {
+        QFile debug(env.dataFolder() + "/pellor-debug.log");
+        if (!debug.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        QList<QByteArray> out;
+        for (const QByteArray &line : debug.readAll().split('\n'))
+            if (line.contains("Log view drawn"))
+                out << line;
+        return out;
+    };
+    LogWidgets w;
+    // The grid's drawings, counted as they are handled.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } count;
+    w.grid->viewport()->installEventFilter(&count);
+    const auto drawn = [&] {
+        const int before = count.paints;
+        w.grid->viewport()->update();
+        return testsupport::WaitUntil([&] { return count.paints > before; }, 30000);
+    };
+    w.window.resize(420, 220);
+    w.window.show();
+    ASSERT_TRUE(drawn());
+    EXPECT_TRUE(traces().isEmpty());   // the empty row only
+    writeFile(accountLog(), crlf({"01/05/2007;1500", "02/05/2007;10", "03/05/2007;7"}));
+    w.view.LoadProviderLog("Telenet");
+    EXPECT_TRUE(traces().isEmpty());   // set, not yet drawn
+    ASSERT_TRUE(drawn());
+    ASSERT_EQ(traces().size(), 1);
+    EXPECT_TRUE(traces()[0].contains("Log view drawn (rows: 3)"));
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(traces().size(), 1);
+    writeFile(accountLog(), crlf({"01/05/2007;1500"}));
+    w.view.LoadProviderLog("Telenet");
+    ASSERT_TRUE(drawn());
+    ASSERT_EQ(traces().size(), 2);
+    EXPECT_TRUE(traces()[1].contains("Log view drawn (rows: 1)"));
+}
