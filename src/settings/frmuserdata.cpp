@@ -9,6 +9,7 @@
 #include "core/usage_stats_store.h"
 #include "lang/binder.h"
 #include "lang/lang_data.h"
+#include "lang/lang_wizard.h"
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/forms.h"
@@ -547,7 +548,7 @@ void frmUserData::assignAccessKeys() {
         const std::optional<QString> caption = captionOf(w);
         if (!caption)
             return;
-        const QString plain = StripAccessKey(*caption);
+        const QString plain = lang::WithoutAccessKeyMarks(*caption);
         const QString marked = WithAccessKey(plain, used);
         if (marked != *caption)
             setCaption(w, marked);
