@@ -524,7 +524,7 @@ TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenT
 
 // Real drags and clicks of the mouse on a private X server with openbox.
 TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
-    xsession::RunCasesInSession(QStringLiteral("GraphWindowInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("GraphWindowInXChildSession.*"));
 }
 
 namespace {
@@ -566,7 +566,7 @@ struct ChildSetUp {
 };
 } // namespace
 
-TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
+TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
     ChildSetUp setUp;
@@ -642,7 +642,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
     }
 }
 
-TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
+TEST(GraphWindowInXChildSession, TheRealPointerMakesItOpaqueWhileOverIt) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
     ChildSetUp setUp;

@@ -216,10 +216,10 @@ struct QuietLineDesk {
 TEST(AutomaticSpeedTestUnderX, AnIdleUserOnAQuietLineGetsOneTestAndInputPutsItOff) {
     if (QString(TRAFFICD_PATH).isEmpty())
         GTEST_SKIP() << "the traffic service is not built";
-    xsession::RunCasesInSession(QStringLiteral("AutomaticSpeedTestInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("AutomaticSpeedTestInXChildSession.*"));
 }
 
-TEST(AutomaticSpeedTestInX, DISABLED_IdleDayOnTheXServer) {
+TEST(AutomaticSpeedTestInXChildSession, IdleDayOnTheXServer) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of AutomaticSpeedTestUnderX";
     QuietLineDesk desk;
