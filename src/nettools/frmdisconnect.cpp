@@ -2,6 +2,7 @@
 
 #include "nettools/text_or.h"
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
 

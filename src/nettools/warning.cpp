@@ -3,7 +3,9 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "core/version.h"
 #include "platform/registry.h"
 

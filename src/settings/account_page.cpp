@@ -4,7 +4,9 @@
 #include "settings/account_page.h"
 
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/provider_catalogue.h"
+#include "core/settings_values.h"
 #include "providers/provider_combos.h"
 #include "settings/controls.h"
 #include "settings/frmuserdata.h"

@@ -5,7 +5,9 @@
 #include "settings_fixture.h"
 
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
