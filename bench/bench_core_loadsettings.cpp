@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "core/usage_stats_store.h"
 #include "platform/registry.h"
 

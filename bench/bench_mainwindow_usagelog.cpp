@@ -16,6 +16,7 @@
 // Rows are "dd/mm/yyyy;volume;volume;volume" with decimals, one a day.
 #include "core/accountlog.h"
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"

@@ -37,8 +37,14 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME "vondrel")
 set(CPACK_PACKAGE_VENDOR "Vondrel")
-set(CPACK_PACKAGE_VERSION "5.7.1")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_RELEASE "1")
+# The Debian changelog's newest entry is for this version.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog vondrel_changelog_top LIMIT_COUNT 1)
+if(NOT vondrel_changelog_top MATCHES "^vondrel \\(${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog begins \"${vondrel_changelog_top}\", "
+                      "not an entry for ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+endif()
 set(CPACK_PACKAGE_CONTACT "Vondrel developers <dev@vondrel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tray program that watches a home Internet connection")
 # One line of the extended description per line here, each within 80 columns.

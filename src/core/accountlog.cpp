@@ -4,6 +4,7 @@
 #include "core/context.h"
 #include "core/datafolder.h"
 #include "core/names.h"
+#include "core/settings_values.h"
 
 #include <QFileInfo>
 

@@ -2,6 +2,8 @@
 
 #include "core/debuglog.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "platform/idle.h"
 #include "platform/registry.h"
 
@@ -13,7 +15,9 @@ std::unique_ptr<Context> g_default;
 } // namespace
 
 Context::Context(const QString &registryPath)
-    : registry_(std::make_unique<platform::Registry>(registryPath)), systemClock_(std::make_unique<Clock>()) {
+    : settingsOwner_(std::make_unique<SettingsValues>()), textsOwner_(std::make_unique<LangTexts>()),
+      settings(*settingsOwner_), texts(*textsOwner_), registry_(std::make_unique<platform::Registry>(registryPath)),
+      systemClock_(std::make_unique<Clock>()) {
     clock = systemClock_.get();
     // What the store reports (a store file deleted while in use) goes to the debug log as well.
     registry_->setNoticeHandler([](const QString &text) { WriteDebugLog(text, false, false); });

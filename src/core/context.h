@@ -6,8 +6,6 @@
 #include "core/appstate.h"
 #include "core/clock.h"
 #include "core/disk_stat.h"
-#include "core/lang_texts.h"
-#include "core/settings_values.h"
 #include "core/traffic_state.h"
 #include "core/usage_stats.h"
 
@@ -22,8 +20,16 @@ class FormRegistry;   // interfaces.h
 class SettingsEffects; // interfaces.h
 class StatusSink;      // interfaces.h
 class MonthMenu;       // interfaces.h
+struct SettingsValues; // settings_values.h
+struct LangTexts;      // lang_texts.h
 
 class Context {
+    // The settings and texts are held apart so that this header needs only
+    // their names: a file that reads them includes their own headers, and a
+    // new setting or text recompiles only those files.
+    std::unique_ptr<SettingsValues> settingsOwner_;
+    std::unique_ptr<LangTexts> textsOwner_;
+
 public:
     // registryPath empty: the default store path (VONDREL_REGISTRY or the XDG path).
     explicit Context(const QString &registryPath = QString());
@@ -38,10 +44,10 @@ public:
     void setUserIdle(std::unique_ptr<platform::UserIdleTime> source);
 
     AppState app;
-    SettingsValues settings;   // the `Settings` of the catalogue
+    SettingsValues &settings;  // the `Settings` of the catalogue
     UsageStats stats;          // the account's usage statistics
     TrafficState traffic;      // the traffic service's sample, speeds and histories
-    LangTexts texts;           // the shared language text variables
+    LangTexts &texts;          // the shared language text variables
     QString PageBuffer;        // text of the last fetched page
     DiskTable disks;           // the disk monitor's drive table (DiskStat, DriveNumberList)
 

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/datafolder.h"
+#include "core/settings_values.h"
 #include "core/timeutils.h"
 #include "core/utils.h"
 

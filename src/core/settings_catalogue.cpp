@@ -6,6 +6,7 @@
 #include "core/names.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 

@@ -1,7 +1,9 @@
 #include "lang/language.h"
 
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "platform/registry.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"

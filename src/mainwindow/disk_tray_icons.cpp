@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/speed_icons.h"

@@ -5,6 +5,7 @@
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/interfaces.h"
+#include "core/version.h"
 
 #include <QDBusConnection>
 #include <QLabel>
@@ -41,8 +42,8 @@ class LogGrid;
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
     Q_OBJECT
 public:
-    static constexpr const char *kProductName = "Vondrel 5.7.1";
-    static constexpr const char *kVersion = "5.7.1";
+    static constexpr const char *kProductName = core::kProgramTitle;
+    static constexpr const char *kVersion = core::kProgramVersion;
 
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;

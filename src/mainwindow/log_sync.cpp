@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/settings_values.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "providers/page_helpers.h"

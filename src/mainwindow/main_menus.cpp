@@ -2,8 +2,10 @@
 
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"

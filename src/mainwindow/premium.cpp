@@ -1,6 +1,8 @@
 #include "mainwindow/premium.h"
 
 #include "core/context.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "core/utils.h"
 #include "mainwindow/frmmain.h"
 #include "stats/disk_counters.h"

@@ -3,6 +3,7 @@
 
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/settings_values.h"
 #include "platform/inet.h"
 #include "stats/player.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/datafolder.h"
+#include "core/settings_values.h"
 #include "mainwindow/usage_log.h"
 
 namespace mainwindow {

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"

@@ -11,6 +11,7 @@
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "core/usage_stats.h"
+#include "core/version.h"
 
 #include <QList>
 #include <QPair>
@@ -79,7 +80,7 @@ struct UsageLabels {
 };
 
 // The program's version as the link item DDEVersion carries it.
-inline constexpr const char *kLinkVersion = "5.7.1";
+inline constexpr const char *kLinkVersion = core::kProgramVersion;
 
 UsageLabels ComputeLabels(const core::UsageStats &stats, const core::SettingsValues &settings,
                           const DisplayTypeInfo &type, const core::LangTexts &texts);

@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "ui/defaultbrowser.h"
 #include "ui/fonts.h"
 

@@ -3,6 +3,7 @@
 #include "nettools/text_or.h"
 #include "core/context.h"
 #include "ui/appearance.h"
+#include "core/lang_texts.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
 

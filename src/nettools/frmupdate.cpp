@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"

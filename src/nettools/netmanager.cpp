@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "core/context.h"
+#include "core/settings_values.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -3,6 +3,7 @@
 // before anything of it is fetched.
 #pragma once
 
+#include "core/version.h"
 #include "platform/ownfolder.h"
 
 #include <QList>
@@ -12,7 +13,7 @@
 namespace nettools {
 
 // The build number this program reports and compares against.
-inline constexpr int kBuildNumber = 5710;
+inline constexpr int kBuildNumber = core::kProgramBuildNumber;
 
 // The address of this build's action list on the role "Server" (https
 // unless the role's value names a scheme).

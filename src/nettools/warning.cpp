@@ -3,7 +3,10 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
+#include "core/version.h"
 #include "platform/registry.h"
 
 #include <QLocale>
@@ -80,7 +83,7 @@ QString WarningMailBody(const QString &login, const QString &lines, const QStrin
     return texts.TxtWarnMailDear + kCrLf + kCrLf + texts.TxtWarnMailReason + login + texts.TxtWarnMailExceeds + kCrLf +
            lines + kCrLf + texts.TxtWarnMailSummary + kCrLf + kCrLf + accountSummary + kCrLf + kCrLf +
            texts.TxtWarnMailRegards + kCrLf + kCrLf + QStringLiteral("Vondrel") + kCrLf + kCrLf +
-           QStringLiteral("-") + kCrLf + texts.TxtWarnMailGeneratedBy + QStringLiteral("Vondrel 5.7.1") +
+           QStringLiteral("-") + kCrLf + texts.TxtWarnMailGeneratedBy + QString::fromLatin1(core::kProgramTitle) +
            texts.TxtWarnMailDownloadAt;
 }
 

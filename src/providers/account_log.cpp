@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/interfaces.h"
+#include "core/settings_values.h"
 
 namespace providers {
 

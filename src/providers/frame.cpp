@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/textbox.h"

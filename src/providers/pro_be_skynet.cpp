@@ -5,6 +5,8 @@
 #include "core/debuglog.h"
 #include "core/hosts.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "core/timeutils.h"
 #include "lang/language.h"
 #include "providers/account_log.h"

@@ -3,6 +3,8 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
 #include "providers/frame.h"

@@ -4,6 +4,8 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "core/unixtime.h"
 #include "providers/account_log.h"
 #include "providers/frame.h"

@@ -4,6 +4,8 @@
 #include "core/context.h"
 #include "core/hosts.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "core/timeutils.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"

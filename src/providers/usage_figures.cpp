@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/provider_catalogue.h"
 #include "platform/inet.h"
 #include "providers/frame.h"

@@ -2,22 +2,6 @@
 
 namespace settings {
 
-QString StripAccessKey(const QString &caption) {
-    QString out;
-    out.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&') {
-            if (i + 1 < caption.size() && caption.at(i + 1) == u'&') {
-                out.append(u'&');
-                ++i;
-            }
-            continue;
-        }
-        out.append(caption.at(i));
-    }
-    return out;
-}
-
 QString WithAccessKey(const QString &caption, QString &used) {
     // Letters and digits that every keyboard types.
     auto usable = [&used](QChar c) {

@@ -8,14 +8,11 @@
 
 namespace settings {
 
-// The caption without its access-key mark ("&Save" gives "Save", "A && B"
-// gives "A & B").
-QString StripAccessKey(const QString &caption);
-
 // Marks one ASCII letter or digit of caption that is not in used (compared
 // without letter case), preferring the first letter of a word, and adds that
 // letter to used. The caption's own "&" characters are doubled so that they show.
-// A caption without a free character gets no mark.
+// A caption without a free character gets no mark. The caption's marks are
+// taken off with lang::WithoutAccessKeyMarks.
 QString WithAccessKey(const QString &caption, QString &used);
 
 // The access key a marked caption gives, in lower case; "" for none.

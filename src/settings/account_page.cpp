@@ -5,7 +5,9 @@
 
 #include "core/context.h"
 #include "core/settings_catalogue.h"
+#include "core/lang_texts.h"
 #include "core/provider_catalogue.h"
+#include "core/settings_values.h"
 #include "providers/provider_combos.h"
 #include "settings/controls.h"
 #include "settings/frmuserdata.h"

@@ -4,12 +4,15 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "core/usage_stats_store.h"
 #include "lang/binder.h"
 #include "lang/lang_data.h"
+#include "lang/lang_wizard.h"
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/forms.h"
@@ -558,7 +561,7 @@ void frmUserData::assignAccessKeys() {
         const std::optional<QString> caption = captionOf(w);
         if (!caption)
             return;
-        const QString plain = StripAccessKey(*caption);
+        const QString plain = lang::WithoutAccessKeyMarks(*caption);
         const QString marked = WithAccessKey(plain, used);
         if (marked != *caption)
             setCaption(w, marked);

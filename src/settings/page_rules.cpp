@@ -6,6 +6,7 @@
 
 #include "base/values.h"
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/utils.h"
 #include "settings/controls.h"
 #include "ui/colordialog.h"

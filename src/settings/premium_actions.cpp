@@ -5,7 +5,9 @@
 
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/premium.h"

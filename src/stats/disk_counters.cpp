@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/settings_values.h"
 #include "stats/cls_disk_space.h"
 #include "stats/disk_sources.h"
 

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "core/unixtime.h"
 #include "core/utils.h"
 #include "platform/registry.h"

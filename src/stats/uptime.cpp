@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "platform/registry.h"
 #include "stats/disk_sources.h"
 

@@ -3,6 +3,8 @@
 // only hides it and gives the main window its input back.
 #pragma once
 
+#include "core/version.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -19,7 +21,7 @@ class VelnorButton;
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char *kProductTitle = "Vondrel 5.7.1";
+    static constexpr const char *kProductTitle = core::kProgramTitle;
 
     // mainWindow: the window kept disabled while the box is shown.
     explicit frmAbout(QWidget *mainWindow = nullptr);

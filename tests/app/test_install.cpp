@@ -231,6 +231,30 @@ TEST_F(InstallTest, TheDebianPackageListsItsDependenciesAndHoldsTheStrippedInsta
     EXPECT_TRUE(copyright.contains(QStringLiteral("free for non-commercial use")));
 }
 
+// The version is written once, in the project() line: the program, the
+// package and the AppStream data all carry that one.
+TEST_F(InstallTest, TheProgramThePackageAndTheAppStreamDataCarryTheProjectsVersion) {
+    requireTool("cpack");
+    requireTool("dpkg-deb");
+    const QRegularExpressionMatch cached =
+        QRegularExpression(QStringLiteral("^CMAKE_PROJECT_VERSION:STATIC=(.*)$"), QRegularExpression::MultilineOption)
+            .match(readText(buildDir() + QStringLiteral("/CMakeCache.txt")));
+    ASSERT_TRUE(cached.hasMatch());
+    const QString version = cached.captured(1);
+
+    EXPECT_TRUE(readText(root() + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(kApp))
+                    .contains(QStringLiteral("<release version=\"%1\" ").arg(version)));
+    QFile program(root() + QStringLiteral("/bin/pellor"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(program.readAll().contains(QStringLiteral("Vondrel %1").arg(version).toLatin1())) << version.toStdString();
+
+    const QString deb = package();
+    ASSERT_FALSE(deb.isEmpty()) << packageLog_.toStdString();
+    const Outcome r = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Version")});
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.trimmed(), version + QStringLiteral("-1"));
+}
+
 // The maintainer scripts run against the unpacked package as dpkg would on a
 // machine: the user unit is enabled for every user on configure, masked on
 // remove and gone without a trace on purge.

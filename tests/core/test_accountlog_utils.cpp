@@ -1,6 +1,7 @@
 // The per-login usage log: started aside, put in place only when complete.
 #include "core/accountlog.h"
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "support/tempenv.h"
 
 #include <QDir>

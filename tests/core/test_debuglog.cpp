@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/datafolder.h"
 #include "core/debuglog.h"
+#include "core/settings_values.h"
 #include "support/tempenv.h"
 
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "platform/registry.h"
 #include "support/printers.h"
 #include "support/storedump.h"

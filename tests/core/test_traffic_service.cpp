@@ -1,6 +1,7 @@
 // Starting the traffic service: finding its executable, telling whether one
 // holds the store's lock, and starting it detached from the program.
 #include "core/traffic_service.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 
 #include <QDir>
@@ -33,15 +34,6 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool waitFor(const std::function<bool()> &condition, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (condition())
-            return true;
-        ::usleep(20000);
-    }
-    return condition();
-}
-
 // Processes started detached are re-parented to this test process, so it
 // can wait for them and see how they ended.
 struct SubReaper {
@@ -61,7 +53,7 @@ void holdLock(QProcess &holder, const QString &path) {
     holder.start("sh", {"-c", "exec 9>\"$0\" && flock --exclusive 9 && exec sleep 60", path});
     ASSERT_TRUE(holder.waitForStarted());
     // Held once the shell has become the sleep (its flock helper gone).
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(holder.processId())).symLinkTarget().endsWith("sleep"); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo(QString("/proc/%1/exe").arg(holder.processId())).symLinkTarget().endsWith("sleep"); }, 30000));
 }
 
 // Ends process pid with SIGTERM and returns its wait status.
@@ -110,7 +102,7 @@ TEST(TrafficServiceLock, IsHeldOnlyWhileAServiceKeepsItLocked) {
     // A process holding the lock as the service does (an exclusive flock).
     QProcess holder;
     holdLock(holder, core::TrafficServiceLockPath(store));
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(store); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return core::TrafficServiceRunning(store); }, 30000));
 
     // Asking does not take the lock: a service starting now still gets it.
     const int fd = ::open(QFile::encodeName(core::TrafficServiceLockPath(store)).constData(), O_RDWR | O_CLOEXEC);
@@ -121,7 +113,7 @@ TEST(TrafficServiceLock, IsHeldOnlyWhileAServiceKeepsItLocked) {
     ASSERT_TRUE(holder.waitForFinished(30000));
     EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit);
     // The flock helper of the shell may still be on its way out.
-    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(store); }, 30000))
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !core::TrafficServiceRunning(store); }, 30000))
         << "the lock file stays, the lock is gone";
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
@@ -142,13 +134,13 @@ TEST(TrafficServiceSpawn, RunsInItsOwnSessionWithNothingOfTheProgramButDevNull) 
     QString error;
     ASSERT_TRUE(core::SpawnDetached(script, {report}, error)) << error.toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return readFile(report).endsWith('\n'); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return readFile(report).endsWith('\n'); }, 30000));
     const QList<QByteArray> fields = readFile(report).simplified().split(' ');
     ASSERT_EQ(fields.size(), 2);
     const pid_t pid = fields.at(0).toInt();
     EXPECT_NE(fields.at(1).toInt(), ::getsid(0)) << "a session of its own";
 
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("sleep"); },
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("sleep"); },
                         30000));
     // Its standard files are /dev/null, and the program's pipe is not among
     // its descriptors (the ones it opened itself may be).
@@ -185,7 +177,7 @@ TEST(TrafficServiceStart, IsOffWithTheVariableAndSkippedWhenAServiceCounts) {
     env.setEnv(core::kNoServiceStartVariable, "0");
     QProcess holder;
     holdLock(holder, core::TrafficServiceLockPath(env.registryPath()));
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
     EXPECT_EQ(core::EnsureTrafficService(env.registryPath()).outcome, core::TrafficServiceStart::AlreadyRunning);
     holder.terminate();
     holder.waitForFinished(5000);
@@ -213,7 +205,7 @@ TEST(TrafficServiceStart, StartsTheServiceFoundOnThePathOrSaysWhyNot) {
     out = core::EnsureTrafficService(env.registryPath());
     EXPECT_EQ(out.outcome, core::TrafficServiceStart::Started) << out.detail.toStdString();
     EXPECT_EQ(out.detail, bin.path() + "/pellor-trafficd");
-    ASSERT_TRUE(waitFor([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return core::TrafficServiceRunning(env.registryPath()); }, 30000));
     EXPECT_EQ(core::EnsureTrafficService(env.registryPath()).outcome, core::TrafficServiceStart::AlreadyRunning);
 
     const pid_t pid = readFile(env.registryPath() + ".pid").trimmed().toInt();
@@ -221,5 +213,5 @@ TEST(TrafficServiceStart, StartsTheServiceFoundOnThePathOrSaysWhyNot) {
     const int status = terminate(pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return !core::TrafficServiceRunning(env.registryPath()); }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !core::TrafficServiceRunning(env.registryPath()); }, 30000));
 }

@@ -2,6 +2,8 @@
 #include "core/context.h"
 #include "core/datafolder.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/language.h"
 #include "support/tempenv.h"

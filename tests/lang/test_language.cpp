@@ -1,7 +1,9 @@
 // Applying a language: the stored code, the text variables of each section,
 // the language menu and the texts that name the provider.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/lang_data.h"
 #include "lang/language.h"

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"

@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmgraph.h"
@@ -524,7 +525,7 @@ TEST_F(GraphInTheProgramTest, DockingHooksTheGraphWindowAtStartAndUnhooksItWhenT
 
 // Real drags and clicks of the mouse on a private X server with openbox.
 TEST(GraphWindowUnderX, DragsLockAndTheMenuWithARealMouse) {
-    xsession::RunCasesInSession(QStringLiteral("GraphWindowInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("GraphWindowInXChildSession.*"));
 }
 
 namespace {
@@ -566,7 +567,7 @@ struct ChildSetUp {
 };
 } // namespace
 
-TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
+TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpensTheMenuInPlace) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
     ChildSetUp setUp;
@@ -642,7 +643,7 @@ TEST(GraphWindowInX, DISABLED_ALeftDragMovesItUnlessLockedAndARightClickOpensThe
     }
 }
 
-TEST(GraphWindowInX, DISABLED_TheRealPointerMakesItOpaqueWhileOverIt) {
+TEST(GraphWindowInXChildSession, TheRealPointerMakesItOpaqueWhileOverIt) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of GraphWindowUnderX";
     ChildSetUp setUp;

@@ -2,7 +2,9 @@
 // offscreen platform over a real store in a temporary folder.
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "core/traffic_service.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"

@@ -3,6 +3,7 @@
 // form, and when the sync stays pending.
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/log_sync.h"

@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "platform/registry.h"

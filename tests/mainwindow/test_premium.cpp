@@ -1,7 +1,9 @@
 // The online account's usage and disk lines, and the 15-minute signature
 // timer against a loopback server standing in for the program's own server.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/premium.h"

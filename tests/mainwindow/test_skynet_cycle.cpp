@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "platform/registry.h"

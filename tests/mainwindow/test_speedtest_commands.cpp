@@ -8,6 +8,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
@@ -216,10 +217,10 @@ struct QuietLineDesk {
 TEST(AutomaticSpeedTestUnderX, AnIdleUserOnAQuietLineGetsOneTestAndInputPutsItOff) {
     if (QString(TRAFFICD_PATH).isEmpty())
         GTEST_SKIP() << "the traffic service is not built";
-    xsession::RunCasesInSession(QStringLiteral("AutomaticSpeedTestInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("AutomaticSpeedTestInXChildSession.*"));
 }
 
-TEST(AutomaticSpeedTestInX, DISABLED_IdleDayOnTheXServer) {
+TEST(AutomaticSpeedTestInXChildSession, IdleDayOnTheXServer) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of AutomaticSpeedTestUnderX";
     QuietLineDesk desk;

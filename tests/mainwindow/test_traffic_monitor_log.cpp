@@ -3,6 +3,7 @@
 // The log is a real file in a temporary data folder, some of it written by
 // the traffic service's own writer.
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"

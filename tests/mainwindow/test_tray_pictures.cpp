@@ -73,7 +73,7 @@ TEST(TrayPicturesUnderX, ReplacedPicturesAreNotKept) {
                                             QStringLiteral("right"), QStringLiteral("--widthtype"),
                                             QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("22")});
     ASSERT_TRUE(trayer.waitForStarted(30000));
-    EXPECT_EQ(session.runChild(QStringLiteral("TrayPicturesInX.*")), 0);
+    EXPECT_EQ(session.runChild(QStringLiteral("TrayPicturesInXChildSession.*")), 0);
     // The tray host lived through the run and ends by our signal.
     EXPECT_EQ(trayer.state(), QProcess::Running);
     trayer.terminate();
@@ -81,7 +81,7 @@ TEST(TrayPicturesUnderX, ReplacedPicturesAreNotKept) {
     EXPECT_EQ(trayer.exitStatus(), QProcess::CrashExit);
 }
 
-TEST(TrayPicturesInX, DISABLED_ThreeHundredChangesLeaveTheHeapAsItWas) {
+TEST(TrayPicturesInXChildSession, ThreeHundredChangesLeaveTheHeapAsItWas) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of TrayPicturesUnderX";
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));

@@ -2,7 +2,9 @@
 // program's own server: what opens the update window, the reminder rules,
 // the single retry, and what the request carries.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/update_check.h"

@@ -5,6 +5,7 @@
 // the program's own exit.
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/no_tray_host.h"

@@ -5,7 +5,9 @@
 // offscreen platform.
 #include "core/accountlog.h"
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"

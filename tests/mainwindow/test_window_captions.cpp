@@ -169,7 +169,7 @@ QString Arg(int v) { return QString::number(v); }
 // Right clicks on the graph and disk windows and on the speed and drive icons
 // of the real program's windows on a private X server with openbox.
 TEST(WindowCaptionsUnderX, RightClickMenusSpeakTheChosenLanguage) {
-    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInXChildSession.*"));
 }
 
 // The graph window and the disk monitor, activated as the program does and
@@ -184,7 +184,7 @@ static void ShowGraphAndDisk(frmGraph *&graph, frmDiskInfo *&disk) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(disk, 20000));
 }
 
-TEST(WindowCaptionsInX, DISABLED_GraphDiskAndIconMenusInFourLanguages) {
+TEST(WindowCaptionsInXChildSession, GraphDiskAndIconMenusInFourLanguages) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
     ProgramSetUp program;
@@ -466,10 +466,10 @@ TEST(WindowCaptionsUnderX, TrayIconMenusOpenedByARightClickSpeakTheChosenLanguag
     for (const char *p : {"trayer", "xwininfo"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
             GTEST_SKIP() << p << " is not installed";
-    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInTray.*"));
+    xsession::RunCasesInSession(QStringLiteral("WindowCaptionsInTrayChildSession.*"));
 }
 
-TEST(WindowCaptionsInTray, DISABLED_SpeedDiskAndUsageIconMenusInFourLanguages) {
+TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of WindowCaptionsUnderX";
     testsupport::Programs programs;

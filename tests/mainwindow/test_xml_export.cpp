@@ -2,6 +2,7 @@
 // encoding, stored figures whatever the locale, and the file written whole
 // into the data folder.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "mainwindow/xml_export.h"
 #include "support/tempenv.h"
 #include "usage_fixture.h"

@@ -2,6 +2,7 @@
 // open, the clicks (a fake browser and a fake mail program) and the switch
 // that keeps it away.
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "nettools/frmalert.h"
 #include "support/tempenv.h"
 

@@ -2,6 +2,7 @@
 // disconnection at zero, none after Cancel or Escape, one at once from the
 // Disconnect button; captions from the language texts.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "nettools/frmdisconnect.h"
 #include "support/processes.h"
 #include "support/tempenv.h"

@@ -4,7 +4,9 @@
 // offered to the desktop's handler (a fake opener on PATH), the end of the
 // program, and the lists and transfers that are refused.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "nettools/frmupdate.h"
 #include "nettools/update_service.h"

@@ -3,6 +3,7 @@
 // private bus that this test starts: the right calls go to the right
 // objects, and a refused call is reported with NetworkManager's error.
 #include "core/context.h"
+#include "core/settings_values.h"
 #include "nettools/netmanager.h"
 #include "support/nm_standin.h"
 #include "support/tempenv.h"

@@ -5,7 +5,9 @@
 // subscription list of the window.
 #include "core/context.h"
 #include "core/debuglog.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/httpdownload.h"
 #include "nettools/speedtest_data.h"

@@ -3,7 +3,9 @@
 // the mail that goes to a loopback SMTP server, the disconnect that follows,
 // the busy flag, and the report of a mail that did not go.
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "platform/registry.h"
 #include "nettools/warning.h"
 #include "support/smtpserver.h"

@@ -7,6 +7,8 @@
 #include "core/accountlog.h"
 #include "core/context.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "core/usage_stats_store.h"
 #include "lang/language.h"
 #include "providers/frame.h"

@@ -3,6 +3,8 @@
 // fail (none of which changes a saved figure).
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "provider_fixture.h"
 #include "platform/inet.h"

@@ -4,6 +4,8 @@
 // the same tables.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "provider_fixture.h"
 #include "providers/pro_be_chello.h"

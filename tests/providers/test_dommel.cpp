@@ -3,6 +3,8 @@
 // page's link to the DSL information window, and the figures of that window.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "provider_fixture.h"
 #include "providers/pro_be_dommel.h"

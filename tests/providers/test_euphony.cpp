@@ -5,6 +5,8 @@
 #include "core/accountlog.h"
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "provider_fixture.h"
 #include "providers/pro_be_euphony.h"

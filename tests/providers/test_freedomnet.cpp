@@ -3,6 +3,8 @@
 // fewer is taken as complete), and the error replies.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "provider_fixture.h"

@@ -4,6 +4,8 @@
 // twins run through the same tables.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "provider_fixture.h"

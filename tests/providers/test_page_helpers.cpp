@@ -3,6 +3,7 @@
 // values a request sends.
 #include "core/context.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
 #include "providers/page_helpers.h"
 #include "providers/textbox.h"
 #include "support/tempenv.h"

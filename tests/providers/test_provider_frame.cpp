@@ -4,9 +4,11 @@
 // every kind; the dispatch table; the host names as settings.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "base/values.h"
+#include "core/settings_values.h"
 #include "platform/inet.h"
 #include "lang/language.h"
 #include "providers/account_log.h"

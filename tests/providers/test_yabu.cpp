@@ -4,7 +4,9 @@
 // replies that fail the fetch.
 #include "core/context.h"
 #include "core/hosts.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "provider_fixture.h"
 #include "providers/pro_be_yabu.h"

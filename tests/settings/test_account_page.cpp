@@ -7,6 +7,7 @@
 #include "settings_fixture.h"
 
 #include "core/provider_catalogue.h"
+#include "core/settings_values.h"
 #include "settings/access_keys.h"
 #include "settings/account_page.h"
 #include "settings/controls.h"

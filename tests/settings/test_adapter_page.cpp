@@ -6,6 +6,7 @@
 // NetworkManager's error.
 #include "settings_fixture.h"
 
+#include "lang/lang_wizard.h"
 #include "settings/access_keys.h"
 #include "settings/adapter_page.h"
 #include "support/nm_standin.h"
@@ -60,7 +61,7 @@ QStringList Labels(const frmUserData *form) {
 QStringList Buttons(const frmUserData *form) {
     QStringList out;
     for (ui::VelnorButton *b : {form->cmdRelease, form->cmdRenew})
-        out << (b->isHidden() ? QString() : settings::StripAccessKey(b->Caption()));
+        out << (b->isHidden() ? QString() : lang::WithoutAccessKeyMarks(b->Caption()));
     return out;
 }
 

@@ -4,7 +4,9 @@
 // choice between the wizard and the main window.
 #include "base/codepage.h"
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/lang_wizard.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"

@@ -4,6 +4,7 @@
 // keys of the controls that can be seen together differ.
 #include "settings_fixture.h"
 
+#include "lang/lang_wizard.h"
 #include "settings/access_keys.h"
 #include "settings/controls.h"
 #include "ui/velnorbutton.h"
@@ -417,7 +418,7 @@ TEST(AccessKeys, MarkTheFirstFreeWordStartThenAnyFreeLetter) {
         QString used = c.used;
         EXPECT_EQ(settings::WithAccessKey(c.caption, used), QString(c.marked)) << c.caption;
         EXPECT_EQ(used, QString(c.usedAfter)) << c.caption;
-        EXPECT_EQ(settings::StripAccessKey(settings::WithAccessKey(c.caption, used)), QString(c.caption));
+        EXPECT_EQ(lang::WithoutAccessKeyMarks(settings::WithAccessKey(c.caption, used)), QString(c.caption));
     }
     EXPECT_EQ(settings::AccessKeyOf("Tom && &Jerry"), QString("j"));
     EXPECT_EQ(settings::AccessKeyOf("A && B"), QString());

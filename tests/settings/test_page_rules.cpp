@@ -4,6 +4,7 @@
 #include "settings_fixture.h"
 
 #include "base/colors.h"
+#include "core/settings_values.h"
 #include "settings/controls.h"
 #include "ui/opensavedialog.h"
 #include "ui/updown.h"

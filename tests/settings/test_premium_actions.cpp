@@ -1,6 +1,7 @@
 // The online-account page's send and sync buttons and the speed-test page's
 // subscription row, against a loopback server standing in for the program's
 // own server.
+#include "core/settings_values.h"
 #include "settings_fixture.h"
 #include "support/httpserver.h"
 

@@ -6,7 +6,9 @@
 #include "stats/disk_fixture.h"
 
 #include "core/context.h"
+#include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "lang/language.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"

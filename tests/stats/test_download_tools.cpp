@@ -4,6 +4,7 @@
 // The tables run under an English and a Belgian Dutch locale.
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "platform/registry.h"
 #include "stats/download_tools.h"
 #include "support/tempenv.h"

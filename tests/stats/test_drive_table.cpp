@@ -5,6 +5,7 @@
 
 #include "core/debuglog.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "stats/cls_disk_space.h"
 #include "stats/disk_counters.h"
 #include "stats/disk_sources.h"

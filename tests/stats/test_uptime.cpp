@@ -3,6 +3,7 @@
 #include "disk_fixture.h"
 
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "platform/registry.h"
 #include "stats/uptime.h"
 

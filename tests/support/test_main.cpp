@@ -1,5 +1,6 @@
 // Test main: the tests' own PATH, a QApplication on the offscreen platform
-// (unless a test run sets another), then every GoogleTest case.
+// (unless a test run sets another), then every GoogleTest case but those that
+// run only inside a child X session.
 #include "support/hermetic.h"
 
 #include <QApplication>
@@ -18,6 +19,14 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    // Suites named ...ChildSession run only in the X session a case of the
+    // same program starts, which runs the program again there with
+    // VONDREL_X_SESSION set and a filter naming them (tests/ui/xsession.h).
+    if (!qEnvironmentVariableIsSet("VONDREL_X_SESSION")) {
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += filter.find('-') == std::string::npos ? "-" : ":";
+        GTEST_FLAG_SET(filter, filter + "*ChildSession.*");
+    }
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     return RUN_ALL_TESTS();

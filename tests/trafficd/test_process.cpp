@@ -4,6 +4,7 @@
 #include "servicetest.h"
 #include "support/hermetic.h"
 #include "support/printers.h"
+#include "support/processes.h"
 #include "support/read_watch.h"
 #include "trafficd/paths.h"
 #include "trafficd/trafficlog.h"
@@ -37,19 +38,6 @@ namespace {
 
 QString servicePath() {
     return qEnvironmentVariable("VONDREL_BUILD_DIR") + QStringLiteral("/src/trafficd/pellor-trafficd");
-}
-
-// Waits for something another process does; there is no signal to wait on.
-bool waitFor(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 class ServiceProcess {
@@ -110,7 +98,7 @@ protected:
                               .value_or(QString()));
     }
     bool waitForStats(const std::function<bool(const Stats &)> &ok, int timeoutMs = 30000) {
-        return waitFor([&] {
+        return testsupport::WaitUntil([&] {
             const Stats s = stats();
             return s.valid && ok(s);
         }, timeoutMs);
@@ -145,7 +133,7 @@ TEST_F(ServiceProcessTest, PublishesTheBytesAddedWithAStampOnePerSecond) {
             << stats().received << " " << service.errors().toStdString();
         EXPECT_EQ(stats().sent, first.sent + tx);
     }
-    ASSERT_TRUE(waitFor([&] { return elapsed.elapsed() > 3000; }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return elapsed.elapsed() > 3000; }, 30000));
     const Stats last = stats();
     const double seconds = elapsed.elapsed() / 1000.0;
     EXPECT_NEAR(double(last.seconds - first.seconds), seconds, 1.5);
@@ -262,20 +250,20 @@ TEST_F(ServiceProcessTest, OnAStoreThatCannotBeWrittenTheDayIsCountedAndLogged) 
     {
         ServiceProcess service({"--clock", "2024-12-31 23:59:45"}, true);
         ASSERT_TRUE(service.started);
-        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counted in memory"); }, 30000))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return service.errors().contains("counted in memory"); }, 30000))
             << service.errors().toStdString();
         // The service counts from its first sample, taken at once after it
         // says what it counts: the traffic comes after that sample.
-        ASSERT_TRUE(waitFor([&] { return service.errors().contains("counting"); }, 30000))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return service.errors().contains("counting"); }, 30000))
             << service.errors().toStdString();
         testsupport::ReadWatch sampled(fx.devPath());
         if (sampled.supported())
-            ASSERT_TRUE(waitFor([&] { return sampled.read(); }, 30000)) << "the service read no counters";
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return sampled.read(); }, 30000)) << "the service read no counters";
         else
-            waitFor([] { return false; }, 1500);   // no access times on this mount
+            testsupport::WaitUntil([] { return false; }, 1500);   // no access times on this mount
         addTraffic(1048576, 1048576);
         QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
-        ASSERT_TRUE(waitFor([&] { return log.exists() && log.size() > 0; }, 30000)) << service.errors().toStdString();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.exists() && log.size() > 0; }, 30000)) << service.errors().toStdString();
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_EQ(log.readAll(), "31/12/2024;1;1;2\r\n");
         EXPECT_TRUE(service.endWith(SIGTERM));
@@ -556,7 +544,7 @@ TEST_P(DayChangeKillLoopTest, TheDayLinesAddUpToWhatTheCountersMoved) {
         return QStringList{QStringLiteral("--clock"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
     };
     auto waitUntilClock = [&](const QDateTime &when) {
-        return waitFor([&] { return clockNow() >= when; }, 60000);
+        return testsupport::WaitUntil([&] { return clockNow() >= when; }, 60000);
     };
 
     qint64 lastStamp = -1;
@@ -825,7 +813,7 @@ TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
         return QStringList{QStringLiteral("--clock"),
                            clockNow().addMSecs(-behindMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))};
     };
-    auto waitUntilClock = [&](const QDateTime &when) { return waitFor([&] { return clockNow() >= when; }, 30000); };
+    auto waitUntilClock = [&](const QDateTime &when) { return testsupport::WaitUntil([&] { return clockNow() >= when; }, 30000); };
     auto expectKilled = [](ServiceProcess &p) {
         EXPECT_EQ(p.process.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(p.process.exitCode(), SIGKILL);
@@ -860,7 +848,7 @@ TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
                 ASSERT_TRUE(run.process.waitForFinished(30000)) << "no day line was written";
                 EXPECT_TRUE(killer.fired());
             } else if (c.kill == Kill::WhileLineHeld) {
-                ASSERT_TRUE(waitFor([&] { return run.errors().contains("kept and written later"); }, 30000))
+                ASSERT_TRUE(testsupport::WaitUntil([&] { return run.errors().contains("kept and written later"); }, 30000))
                     << "the day's end was not seen: " << run.errors().toStdString();
                 ASSERT_TRUE(run.endWith(SIGKILL));
                 ASSERT_TRUE(QDir().rmdir(logPath));
@@ -889,7 +877,7 @@ TEST_F(ServiceProcessTest, KillsAroundMidnightNeverLoseOrAddAByte) {
             << next.errors().toStdString();
         // A day whose line the killed run did not write is written by the
         // restarted one, which tries again every few seconds.
-        waitFor([&] { return finishedLines() > qsizetype(k); }, 30000);
+        testsupport::WaitUntil([&] { return finishedLines() > qsizetype(k); }, 30000);
         const Stats today = stats();
         QFile log(logPath);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -990,7 +978,7 @@ TEST_P(SharedRuntimeTest, OnlyARuntimeFolderOfTheUsersOwnHoldsTheLiveValues) {
     if (c.usable) {
         // The service's own live file, private; the store gets the figures
         // at the end.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
             struct stat st {};
             return ::stat(QFile::encodeName(live).constData(), &st) == 0 && st.st_uid == kUser &&
                    (st.st_mode & 07777) == 0600 && st.st_size > 0;
@@ -1118,7 +1106,7 @@ TEST_P(DayLinesKillTest, EachHeldDayIsLoggedOnceWhateverLineTheKillFollows) {
         ASSERT_TRUE(service.started);
         ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.marker == run.newMarker; }))
             << service.errors().toStdString();
-        ASSERT_TRUE(waitFor([&] { return service.errors().contains("kept and written later"); }, 30000))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return service.errors().contains("kept and written later"); }, 30000))
             << service.errors().toStdString();
         ASSERT_TRUE(service.endWith(SIGTERM));
         EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
@@ -1159,7 +1147,7 @@ TEST_P(DayLinesKillTest, EachHeldDayIsLoggedOnceWhateverLineTheKillFollows) {
     ASSERT_TRUE(service.started);
     ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds > lastStamp; })) << service.errors().toStdString();
     const QByteArray both = lines[0] + lines[1];
-    ASSERT_TRUE(waitFor([&] { return logText().size() >= both.size(); }, 30000)) << logText().toStdString();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return logText().size() >= both.size(); }, 30000)) << logText().toStdString();
     ASSERT_TRUE(service.endWith(SIGTERM));
     EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.process.exitCode(), 0);

@@ -164,10 +164,10 @@ TEST_F(AboutBox, CaptionsFollowTheLanguage) {
 }
 
 TEST(AboutBoxUnderX, TheCloseBoxHidesItAndKeepsItLoaded) {
-    xsession::RunCasesInSession(QStringLiteral("AboutBoxInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("AboutBoxInXChildSession.*"));
 }
 
-TEST(AboutBoxInX, DISABLED_CloseBoxHidesTheBoxAndEnablesTheMainWindow) {
+TEST(AboutBoxInXChildSession, CloseBoxHidesTheBoxAndEnablesTheMainWindow) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of AboutBoxUnderX";
     testsupport::TempEnv env;

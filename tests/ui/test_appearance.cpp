@@ -94,10 +94,10 @@ TEST(FullScreen, FalseWhereTheDisplayCannotTell) {
 }
 
 TEST(FullScreenUnderX, ActiveFullScreenWindowIsSeen) {
-    xsession::RunCasesInSession(QStringLiteral("FullScreenInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("FullScreenInXChildSession.*"));
 }
 
-TEST(FullScreenInX, DISABLED_TheActiveWindowsFullScreenStateIsRead) {
+TEST(FullScreenInXChildSession, TheActiveWindowsFullScreenStateIsRead) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of FullScreenUnderX";
     QWidget w;

@@ -2,6 +2,7 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/interfaces.h"
+#include "core/lang_texts.h"
 #include "fakebrowser.h"
 #include "lang/language.h"
 #include "support/processes.h"

@@ -256,10 +256,10 @@ void FlushProgramsRequests() {
 } // namespace
 
 TEST(DockingUnderX, RealDragsOfFramelessAndFramedWindows) {
-    xsession::RunCasesInSession(QStringLiteral("DockingInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("DockingInXChildSession.*"));
 }
 
-TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
+TEST(DockingInXChildSession, FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of DockingUnderX";
     testsupport::TempEnv env;
@@ -315,7 +315,7 @@ TEST(DockingInX, DISABLED_FramelessWindowSnapsWhileDraggedAndSavesItsPlace) {
 
 // On a busy machine the pointer has moved on before the program handles the
 // press: the window is still grabbed where the button went down.
-TEST(DockingInX, DISABLED_APressHandledLateGrabsTheWindowWhereTheButtonWentDown) {
+TEST(DockingInXChildSession, APressHandledLateGrabsTheWindowWhereTheButtonWentDown) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of DockingUnderX";
     testsupport::TempEnv env;
@@ -478,7 +478,7 @@ QPoint ServersFrameCorner(const QWidget &w) {
 
 } // namespace
 
-TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
+TEST(DockingInXChildSession, FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of DockingUnderX";
     testsupport::TempEnv env;
@@ -533,7 +533,7 @@ TEST(DockingInX, DISABLED_FramedWindowSnapsOnceTheWindowManagersMoveEnds) {
     EXPECT_EQ(w.frameGeometry().left(), work.left() + 10);
 }
 
-TEST(DockingInX, DISABLED_ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLate) {
+TEST(DockingInXChildSession, ProgramsOwnMovesStayWhenTheWindowManagerReportsThemLate) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of DockingUnderX";
     testsupport::TempEnv env;

@@ -301,12 +301,12 @@ TEST_F(PositionMemory, BadStoredValues) {
 // ---- Under a real window manager --------------------------------------------
 
 TEST(PositionUnderX, FramedWindowsInARealSession) {
-    xsession::RunCasesInSession(QStringLiteral("PositionInX.*"));
+    xsession::RunCasesInSession(QStringLiteral("PositionInXChildSession.*"));
 }
 
 // The X server's answer for a framed window, and a frame moved to a corner
 // whichever gravity the toolkit gave the window's hints.
-TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGravity) {
+TEST(PositionInXChildSession, TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGravity) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of PositionUnderX";
     struct Case {
@@ -351,7 +351,7 @@ TEST(PositionInX, DISABLED_TheServerTellsWhereTheFrameIsAndMovesItUnderEitherGra
 // frames it ends with its frame on the stored place, the toolkit knowing
 // where it is, and saves the same place again: no creeping from start to
 // start.
-TEST(PositionInX, DISABLED_AShownWindowEndsWithItsFrameOnItsPlace) {
+TEST(PositionInXChildSession, AShownWindowEndsWithItsFrameOnItsPlace) {
     if (!xsession::InChild())
         GTEST_SKIP() << "runs inside the X session of PositionUnderX";
     testsupport::TempEnv env;

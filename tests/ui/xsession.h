@@ -23,6 +23,8 @@
 
 namespace xsession {
 
+// Set in the child run; outside it the test main leaves out every suite whose
+// name ends in ChildSession (tests/support/test_main.cpp).
 inline constexpr const char *kChildVariable = "VONDREL_X_SESSION";
 // The window manager's process id, for the child.
 inline constexpr const char *kWindowManagerVariable = "VONDREL_X_SESSION_WM";
@@ -186,9 +188,9 @@ public:
         return env;
     }
 
-    // Runs the disabled cases matching filter of this test program inside the
-    // session; returns the exit code (-1 when it did not finish) and prints
-    // the child's output.
+    // Runs the cases matching filter of this test program inside the session
+    // (suites named ...ChildSession, which a run outside leaves out); returns
+    // the exit code (-1 when it did not finish) and prints the child's output.
     int runChild(const QString &filter) {
         QProcess child;
         QProcessEnvironment env = environment();
@@ -198,7 +200,7 @@ public:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+                    {QStringLiteral("--gtest_filter=") + filter});
         const bool finished = child.waitForFinished(180000);
         const QByteArray out = child.readAll();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
@@ -238,7 +240,7 @@ private:
     QString display_;
 };
 
-// The whole of a test that runs the disabled cases matching filter inside a
+// The whole of a test that runs the child-session cases matching filter inside a
 // session of its own; skipped when a program the session needs is missing.
 inline void RunCasesInSession(const QString &filter) {
     const QStringList missing = MissingPrograms();
