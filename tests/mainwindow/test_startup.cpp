@@ -1,6 +1,7 @@
 // The start's data migrations, by the data version found in the store.
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_values.h"
 #include "mainwindow/startup.h"
 #include "quiet_main.h"
 #include "platform/registry.h"
