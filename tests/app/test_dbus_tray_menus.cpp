@@ -11,9 +11,12 @@
 #include "support/xserver.h"
 #include "tray_desktop.h"
 
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -220,6 +223,136 @@ TEST_F(DBusTrayMenus, EachIconHandsTheHostItsMenuInTheUsersLanguageWithItsOwnIdA
         endProgram(pellor);
         set("Software\\Vondrel", "DUMeter", "0");
     }
+}
+
+// XFCE's panel with its notification area: the program's icons reach it as
+// StatusNotifierItems, and it shows the menu an icon exports.
+const char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndItsItemsRun) {
+    for (const char *p : {"xfce4-panel", "openbox", "xdotool", "xwininfo", "xprop", "dbus-monitor"})
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            GTEST_SKIP() << p << " is not installed";
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    // The usage icon alone.
+    set("Software\\Vondrel\\Graph", "DUTrayIcon", "0");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-menus-xfce");
+    ASSERT_TRUE(connection.isConnected());
+
+    // The panel with its own settings folder and the private bus (its
+    // settings service starts on the bus when asked).
+    const QString panelHome = env.root() + "/panel";
+    Save(panelHome + "/config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig);
+    QProcessEnvironment desktop = environment(bus.address());
+    desktop.insert("XDG_CONFIG_HOME", panelHome + "/config");
+    desktop.insert("XDG_CACHE_HOME", panelHome + "/cache");
+    programs.start("openbox", {}, desktop);
+    ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+    // Its settings service reads the folder given here, not the bus's own.
+    const QString xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+    if (QFileInfo::exists(xfconfd)) {
+        programs.start(xfconfd, {}, desktop);
+        ASSERT_TRUE(WaitUntil([&] {
+            return connection.interface()->isServiceRegistered("org.xfce.Xfconf").value();
+        }, 30000)) << "xfconfd did not come up";
+    }
+    programs.start("xfce4-panel", {}, desktop);
+    auto hostRegistered = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+        const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
+        return r.type() == QDBusMessage::ReplyMessage &&
+               r.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    };
+    ASSERT_TRUE(WaitUntil(hostRegistered, 60000)) << "the panel's notification area did not come up";
+
+    // What the panel asks of exported menus.
+    QProcess monitor;
+    monitor.setProcessEnvironment(desktop);
+    monitor.start("dbus-monitor", {"--address", bus.address(), "interface='com.canonical.dbusmenu'"});
+    ASSERT_TRUE(monitor.waitForStarted(30000));
+    QByteArray asked;
+    auto monitored = [&](const char *member) {
+        asked += monitor.readAllStandardOutput();
+        return asked.contains(QByteArray("member=") + member);
+    };
+    // Watching once it has taken its place on the bus.
+    ASSERT_TRUE(WaitUntil([&] { return monitored("NameLost"); }, 30000)) << asked.constData();
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    // The notification area's plugin window widens once it shows the icon.
+    static const QRegularExpression plugin(
+        QStringLiteral(R"("wrapper-2\.0": \("wrapper-2\.0" "Wrapper-2\.0"\)\s+(\d+)x(\d+)\+\S+\s+\+(-?\d+)\+(-?\d+))"));
+    QRect area;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString tree = x->run("xwininfo", {"-root", "-tree"});
+        for (auto it = plugin.globalMatch(tree); it.hasNext();) {
+            const auto m = it.next();
+            const QRect r(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+            if (r.width() > 4 && r.height() >= 20 && r.height() <= 30 && r.top() >= 0 && r.top() < 30)
+                area = r;
+        }
+        return area.isValid();
+    }, 60000)) << "the icon did not show in the panel";
+
+    auto topWindows = [&] {
+        QStringList ids;
+        for (const QString &line : x->run("xwininfo", {"-root", "-children"}).split('\n'))
+            if (line.startsWith("     0x"))
+                ids << line.trimmed().section(' ', 0, 0);
+        return ids;
+    };
+    const QStringList before = topWindows();
+    auto popupMenuShown = [&] {
+        for (const QString &id : topWindows())
+            if (!before.contains(id) &&
+                x->run("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_POPUP_MENU") &&
+                x->run("xwininfo", {"-id", id}).contains("IsViewable"))
+                return true;
+        return false;
+    };
+    // The panel has read the icon's menu.
+    ASSERT_TRUE(WaitUntil([&] { return monitored("GetLayout"); }, 30000)) << asked.constData();
+    const QPoint icon = area.center();
+    x->run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    // The panel asks for the program's menu as it opens it, and shows it.
+    EXPECT_TRUE(WaitUntil([&] { return monitored("AboutToShow"); }, 30000))
+        << "clicked at " << icon.x() << "," << icon.y() << "\n" << x->run("xwininfo", {"-root", "-tree"}).toStdString();
+    EXPECT_TRUE(WaitUntil(popupMenuShown, 30000)) << "no menu opened";
+    // Its first item, "Show Window", shows the main window.
+    x->run("xdotool", {"key", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return monitored("Event"); }, 30000)) << asked.constData();
+    EXPECT_TRUE(WaitUntil([&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel"}).trimmed().isEmpty();
+    }, 30000)) << "the main window was not shown";
+
+    endProgram(pellor);
+    monitor.terminate();
+    EXPECT_TRUE(monitor.waitForFinished(30000));
 }
 
 } // namespace
