@@ -62,10 +62,11 @@ void checkFlag(QAction *item, const QString &setting) {
     item->setChecked(setting == QLatin1String("1"));
 }
 
-void showDiskMenu() {
-    auto *w = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+QMenu *prepareDiskMenu(bool create) {
+    auto *w = qobject_cast<frmDiskInfo *>(create ? forms().window(QStringLiteral("frmDiskInfo"))
+                                                 : forms().windowIfCreated(QStringLiteral("frmDiskInfo")));
     if (!w)
-        return;
+        return nullptr;
     const core::SettingsValues &s = core::ctx().settings;
     checkFlag(w->mPopupAlwaysOnTop, s.DiskAlwaysOnTop);
     checkFlag(w->mShowFree, s.ShowFree);
@@ -78,13 +79,14 @@ void showDiskMenu() {
         if (w->mTransparancyLevel[i])
             w->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
     checkChoice(w->mTransparancyLevel, 11, s.DiskTransparent);
-    w->mPopup->popup(QCursor::pos());
+    return w->mPopup;
 }
 
-void showGraphMenu() {
-    auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+QMenu *prepareGraphMenu(bool create) {
+    auto *g = qobject_cast<frmGraph *>(create ? forms().window(QStringLiteral("frmGraph"))
+                                              : forms().windowIfCreated(QStringLiteral("frmGraph")));
     if (!g)
-        return;
+        return nullptr;
     const core::SettingsValues &s = core::ctx().settings;
     auto check = [](QAction *a, bool on) {
         a->setCheckable(true);
@@ -119,7 +121,12 @@ void showGraphMenu() {
     check(g->mShowStats, is(s.GraphStats, "0"));
     check(g->mShowDownstream, is(s.GraphShow, "1") || is(s.GraphShow, "3"));
     check(g->mShowUpstream, is(s.GraphShow, "2") || is(s.GraphShow, "3"));
-    g->mMenu->popup(QCursor::pos());
+    return g->mMenu;
+}
+
+void popup(QMenu *menu) {
+    if (menu)
+        menu->popup(QCursor::pos());
 }
 
 } // namespace
@@ -134,9 +141,17 @@ void ShowContextMenu(const QString &context, int button) {
     else if (context == QLatin1String("SpeedTestGrid"))
         nettools::ShowSpeedTestGridMenu(*forms().speedTest(), button);
     else if (context == QLatin1String("Disk"))
-        showDiskMenu();
+        popup(prepareDiskMenu(true));
     else if (context == QLatin1String("Graph"))
-        showGraphMenu();
+        popup(prepareGraphMenu(true));
+}
+
+QMenu *PrepareContextMenu(const QString &context, bool create) {
+    if (context == QLatin1String("Disk"))
+        return prepareDiskMenu(create);
+    if (context == QLatin1String("Graph"))
+        return prepareGraphMenu(create);
+    return nullptr;
 }
 
 } // namespace mainwindow

@@ -6,10 +6,18 @@
 
 #include <QString>
 
+class QMenu;
+
 namespace mainwindow {
 
 // button in the original's codes; only 2 (the right button) opens a menu.
 // An unknown context does nothing.
 void ShowContextMenu(const QString &context, int button);
+
+// The menu of "Disk" or "Graph" with its check marks brought in line, as it
+// would pop up, without popping it up (for the tray icons' menus on a D-Bus
+// tray). Its window is made for it only when create is true; null when the
+// window does not exist or the context has no such menu.
+QMenu *PrepareContextMenu(const QString &context, bool create);
 
 } // namespace mainwindow

@@ -150,8 +150,9 @@ void DiskTrayIcons::ShowNewForm(int driveIndex) {
     auto *form = new frm_tray_harddisk;
     DiskTrayForms.append(form);
     form->SetPicture(host_ ? host_->windowIcon().pixmap(16, 16).toImage() : QImage());
-    form->UpdateIcon(TrayForm::NIM_ADD);
+    // Tagged before its icon is added: a D-Bus tray knows the icon by it.
     form->setProperty("Tag", QString::number(driveIndex));
+    form->UpdateIcon(TrayForm::NIM_ADD);
     form->host = host_;
     DrawHardDiskIcon(form, driveIndex);
 }

@@ -1,4 +1,5 @@
 #include "mainwindow/forms.h"
+#include "mainwindow/tray_menu_export.h"
 
 #include "core/context.h"
 #include "mainwindow/frmmain.h"
@@ -44,8 +45,11 @@ frmMain *Forms::main() {
 }
 
 FrmSysTray *Forms::sysTray() {
-    if (!sysTray_)
+    if (!sysTray_) {
+        // Asked when the toolkit makes its choice of tray, at its first icon.
+        dbusTrayHost();
         sysTray_ = new FrmSysTray;
+    }
     return sysTray_;
 }
 
@@ -90,6 +94,12 @@ void Forms::setWindowFactory(const QString &name, std::function<QWidget *()> mak
             return;
         }
     factories_.append({name, std::move(make)});
+}
+
+bool Forms::dbusTrayHost() {
+    if (dbusTrayHost_ < 0)
+        dbusTrayHost_ = StatusNotifierHostRegistered() ? 1 : 0;
+    return dbusTrayHost_ == 1;
 }
 
 QWidget *Forms::windowIfCreated(const QString &name) const {

@@ -47,6 +47,9 @@ public:
     // True when a tray host can hold the icons (QSystemTrayIcon's answer);
     // window tests without a display replace it.
     std::function<bool()> trayHostAvailable;
+    // True when the tray icons live on a D-Bus tray (a StatusNotifierWatcher
+    // with a host on the session bus), asked once as the toolkit does.
+    bool dbusTrayHost();
 
     // The settings command: the settings dialog lives in a layer above the
     // main window and installs how it is opened (nothing until then).
@@ -71,6 +74,7 @@ private:
     QList<QPair<QString, std::function<QWidget *()>>> factories_;
     std::unique_ptr<QLockFile> instanceLock_;
     int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs
+    int dbusTrayHost_ = -1;   // -1 not asked yet
 };
 
 // The registry of the current context, created on first use.

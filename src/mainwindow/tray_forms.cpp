@@ -8,6 +8,8 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/main_menus.h"
+#include "mainwindow/tray_item_names.h"
+#include "mainwindow/tray_menu_export.h"
 #include "providers/provider_menu.h"
 #include "ui/coolmenu.h"
 
@@ -71,6 +73,12 @@ TrayForm::TrayForm(const QString &name, QWidget *parent) : QWidget(parent) {
     connect(&tray_, &QSystemTrayIcon::activated, this, &TrayForm::onActivated);
 }
 
+TrayForm::~TrayForm() {
+    // The icon goes before the menu it shows.
+    tray_.hide();
+    tray_.setContextMenu(nullptr);
+}
+
 void TrayForm::SetTooltip(const QString &text) { tip_ = text.left(kTipField - 1); }
 
 void TrayForm::SetPicture(const QImage &picture) { picture_ = picture; }
@@ -89,12 +97,26 @@ void TrayForm::UpdateIcon(int action) {
         sentOnce_ = true;
         ++iconSends_;
     }
-    if (tip_ != sentTip_ || tray_.toolTip() != tip_) {
-        tray_.setToolTip(tip_);
-        sentTip_ = tip_;
+    const QString tip = tip_.isEmpty() ? defaultTip() : tip_;
+    if (tip != sentTip_ || tray_.toolTip() != tip) {
+        tray_.setToolTip(tip);
+        sentTip_ = tip;
     }
-    if (action == NIM_ADD)
-        tray_.show();
+    if (action == NIM_ADD && !tray_.isVisible()) {
+        if (!exported_ && forms().dbusTrayHost()) {
+            // A D-Bus tray host shows only a menu handed to it, named after
+            // the icon: a copy of the owner-drawn one.
+            exported_ = std::make_unique<ExportedTrayMenu>([this](bool create) { return ownMenu(create); });
+            exported_->Sync();
+            tray_.setContextMenu(exported_->menu());
+        }
+        if (exported_)
+            ShowNamedTrayIcon(tray_, itemId(), [this] { return itemTitle(); }, this);
+        else
+            tray_.show();
+    } else if (exported_) {
+        exported_->Sync();
+    }
 }
 
 void TrayForm::showBalloon(int icon, int timeout, const QString &tip, const QString &title, const QString &text) {
@@ -237,6 +259,17 @@ void FrmSysTray::LoadMenu() {
 
 void FrmSysTray::rightClick() { mPopupMenu->popup(QCursor::pos()); }
 
+namespace {
+const QString kItemPrefix = QStringLiteral("pellor-");
+QString programTitle() { return QStringLiteral("Vondrel"); }
+} // namespace
+
+QString TrayForm::itemId() const { return kItemPrefix + objectName(); }
+QString TrayForm::itemTitle() const { return programTitle(); }
+
+QString FrmSysTray::itemId() const { return kItemPrefix + QStringLiteral("usage"); }
+QString FrmSysTray::itemTitle() const { return programTitle(); }
+
 void FrmSysTray::leftClick() {
     if (updateWindowBlocksClicks() || !host)
         return;
@@ -271,6 +304,18 @@ void FrmDUIcon::leftClick() {
 
 void FrmDUIcon::rightClick() { ShowContextMenu(QStringLiteral("Graph"), 2); }
 
+QMenu *FrmDUIcon::ownMenu(bool create) { return PrepareContextMenu(QStringLiteral("Graph"), create); }
+
+QString FrmDUIcon::itemId() const { return kItemPrefix + QStringLiteral("speed"); }
+
+QString FrmDUIcon::defaultTip() const {
+    // The tray menu's caption of the traffic monitor, in the user's language.
+    FrmSysTray *sys = forms().sysTray();
+    return sys->mShowDUMeter ? sys->mShowDUMeter->text() : QStringLiteral("Traffic Monitor");
+}
+
+QString FrmDUIcon::itemTitle() const { return programTitle() + QStringLiteral(" - ") + defaultTip(); }
+
 frm_tray_harddisk::frm_tray_harddisk(QWidget *parent) : TrayForm(QStringLiteral("frm_tray_harddisk"), parent) {}
 
 void frm_tray_harddisk::leftClick() {
@@ -280,5 +325,18 @@ void frm_tray_harddisk::leftClick() {
 }
 
 void frm_tray_harddisk::rightClick() { ShowContextMenu(QStringLiteral("Disk"), 2); }
+
+QMenu *frm_tray_harddisk::ownMenu(bool create) { return PrepareContextMenu(QStringLiteral("Disk"), create); }
+
+QString frm_tray_harddisk::itemId() const {
+    return kItemPrefix + QStringLiteral("drive-") + property("Tag").toString();
+}
+
+QString frm_tray_harddisk::itemTitle() const {
+    // The drive as its tip names it, without the free space.
+    const QString tip = Tooltip();
+    const int cut = tip.lastIndexOf(QStringLiteral(" - "));
+    return programTitle() + QStringLiteral(" - ") + (cut > 0 ? tip.left(cut) : property("Tag").toString());
+}
 
 } // namespace mainwindow

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -18,6 +19,7 @@ namespace ui { class HelpCallBack; }
 namespace mainwindow {
 
 class frmMain;
+class ExportedTrayMenu;
 
 class TrayForm : public QWidget {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
     static constexpr int kTipField = 128;
 
     explicit TrayForm(const QString &name, QWidget *parent = nullptr);
+    ~TrayForm() override;
 
     // 0 adds the icon, 1 sends its picture and tip again, 2 removes it.
     void UpdateIcon(int action);
@@ -46,6 +49,14 @@ public:
     // The host window; set by whoever loads the form.
     QPointer<frmMain> host;
 
+    // On a D-Bus tray: the icon's name there (the same from start to start)
+    // and its title in the user's language.
+    virtual QString itemId() const;
+    virtual QString itemTitle() const;
+    // The menu a D-Bus tray host shows for the icon (a copy of the
+    // owner-drawn one); null on a tray of embedded icons.
+    ExportedTrayMenu *exportedMenu() { return exported_.get(); }
+
 signals:
     // Each mouse notification but the left button's release, by the name of
     // its mouse message ("LBUTTONDOWN", "RBUTTONUP", ...).
@@ -56,6 +67,11 @@ protected:
     virtual void leftClick() {}
     virtual void rightClick() {}
     virtual void showBalloon(int icon, int timeout, const QString &tip, const QString &title, const QString &text);
+    // The icon's owner-drawn menu with its check marks in line with the
+    // settings (its window made for it when create is true); null when none.
+    virtual QMenu *ownMenu(bool) { return nullptr; }
+    // The tip sent while none was set.
+    virtual QString defaultTip() const { return QString(); }
     QSystemTrayIcon tray_;
 
 private:
@@ -68,6 +84,7 @@ private:
     bool sentOnce_ = false;
     int iconSends_ = 0;
     QSystemTrayIcon::MessageIcon lastKind_ = QSystemTrayIcon::NoIcon;
+    std::unique_ptr<ExportedTrayMenu> exported_;
 
     friend class FrmSysTray;
 };
@@ -93,10 +110,14 @@ public:
     QString lastBalloonTitle, lastBalloonText;
     int lastBalloonKind = 0;
 
+    QString itemId() const override;
+    QString itemTitle() const override;
+
 protected:
     void leftClick() override;
     // The tray menu, popped up at the pointer.
     void rightClick() override;
+    QMenu *ownMenu(bool) override { return mPopupMenu; }
 
 private:
     QPointer<ui::HelpCallBack> help_;
@@ -108,10 +129,16 @@ class FrmDUIcon : public TrayForm {
 public:
     explicit FrmDUIcon(QWidget *parent = nullptr);
 
+    QString itemId() const override;
+    QString itemTitle() const override;
+
 protected:
     void leftClick() override;
     // The graph window's context menu.
     void rightClick() override;
+    QMenu *ownMenu(bool create) override;
+    // What the icon stands for: the traffic monitor.
+    QString defaultTip() const override;
 };
 
 // A drive's icon (its "Tag" is the drive number, "0" for all drives).
@@ -120,11 +147,16 @@ class frm_tray_harddisk : public TrayForm {
 public:
     explicit frm_tray_harddisk(QWidget *parent = nullptr);
 
+    // By the drive's number (its "Tag").
+    QString itemId() const override;
+    QString itemTitle() const override;
+
 protected:
     // The disk window on and off.
     void leftClick() override;
     // The disk window's context menu.
     void rightClick() override;
+    QMenu *ownMenu(bool create) override;
 };
 
 } // namespace mainwindow

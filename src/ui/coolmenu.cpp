@@ -1,4 +1,5 @@
 #include "ui/coolmenu.h"
+#include "ui/menu_separators.h"
 
 #include "ui/coolmenu_style.h"
 
@@ -255,6 +256,7 @@ std::optional<CMyItemData> CoolMenuItem(const QAction *action) {
 CoolMenu::CoolMenu(const QString &title, QWidget *parent) : QMenu(title, parent) {
     setSeparatorsCollapsible(false);
     connect(this, &QMenu::aboutToShow, this, [this] {
+        TidyMenuSeparators(this);
         WndCoolMenu *record = CoolMenuWindow(this);
         if (!record)
             return;

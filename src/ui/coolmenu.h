@@ -148,7 +148,9 @@ std::optional<CMyItemData> CoolMenuItem(const QAction *action);
 // ---- The menu factory ----------------------------------------------------------
 
 // A popup menu: owner-drawn while its window is installed, the access-key
-// rule above, help texts on hover, separators never collapsed.
+// rule above, help texts on hover, separators never collapsed (titled ones
+// would lose their titles) but kept from the ends and from each other by the
+// rule of menu_separators.h each time the menu opens.
 class CoolMenu : public QMenu {
     Q_OBJECT
 public:

@@ -519,6 +519,60 @@ TEST_F(MenusTest, ProviderMenusFollowTheKeyOnBothHosts) {
 
 namespace {
 
+// The lines a menu shows once opened, separators as "-", submenus opened
+// in turn and given after their caption in brackets.
+QString openedLines(QMenu *menu) {
+    menu->popup(QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << menu->objectName().toStdString();
+    QStringList lines;
+    for (QAction *a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator())
+            lines << QStringLiteral("-");
+        else if (a->menu())
+            lines << a->text() + "[" + openedLines(a->menu()) + "]";
+        else
+            lines << a->text();
+    }
+    menu->hide();
+    return lines.join(QLatin1Char('|'));
+}
+
+bool separatorsDivideItems(const QString &lines) {
+    return !lines.startsWith(QLatin1String("-")) && !lines.endsWith(QLatin1String("-")) &&
+           !lines.contains(QLatin1String("-|-")) && !lines.contains(QLatin1String("[-")) &&
+           !lines.contains(QLatin1String("-]"));
+}
+
+} // namespace
+
+TEST_F(MenusTest, NoMenuBeginsOrEndsWithASeparatorOrShowsTwoInARowWhateverTheProvider) {
+    frmMain *w = load();
+    FrmSysTray *sys = forms().sysTray();
+    core::Context &c = core::ctx();
+    for (const char *key : {"Other", "Telenet", "Skynet", ""}) {
+        SCOPED_TRACE(key);
+        c.settings.ProviderKey = QString::fromLatin1(key);
+        c.settings.ProviderShortName = QString::fromLatin1(key);
+        w->SetProviderMenu("frmMain");
+        w->SetProviderMenu("FrmSysTray");
+        const QString tray = openedLines(sys->mPopupMenu);
+        EXPECT_TRUE(separatorsDivideItems(tray)) << tray.toStdString();
+        if (QLatin1String(key) == QLatin1String("Other")) {
+            EXPECT_EQ(tray, "Show Window|Update Statistics|Traffic Monitor|-|Exit");
+        }
+        for (QAction *top : w->menuBar()->actions()) {
+            if (!top->menu() || !top->isVisible())
+                continue;
+            const QString lines = openedLines(top->menu());
+            EXPECT_TRUE(separatorsDivideItems(lines)) << lines.toStdString();
+        }
+    }
+}
+
+namespace {
+
 struct LinkCase {
     const char *key;
     QString caption;

@@ -1,0 +1,360 @@
+// The tray icons on a desktop whose tray speaks StatusNotifierItem over
+// D-Bus: each icon hands the host its menu (the owner-drawn one's items in
+// the user's language, with its check marks), choosing an item there runs
+// it, and each icon has an Id and title of its own. Played by a watcher on a
+// private session bus, and by XFCE's panel on a private X server.
+#include "platform/registry.h"
+#include "sni_host.h"
+#include "support/diskstats_text.h"
+#include "support/processes.h"
+#include "support/tempenv.h"
+#include "support/xserver.h"
+#include "tray_desktop.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace testsupport;
+using snihost::MenuEntry;
+
+namespace {
+
+// A StatusNotifierWatcher with a host registered, as a desktop's tray has.
+class WatcherStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    bool isHostRegistered() const { return true; }
+    QStringList registeredItems() const { return items; }
+    int protocolVersion() const { return 0; }
+
+    QStringList items;   // bus names of the registered items
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message) {
+        items << (service.startsWith(QLatin1Char('/')) ? message.service() : service);
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString &service);
+    void StatusNotifierItemUnregistered(const QString &service);
+    void StatusNotifierHostRegistered();
+};
+
+void Save(const QString &path, const QByteArray &content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+class DBusTrayMenus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // One drive, "/" (C:), half full, for a drive icon.
+        const QString root = env.root() + "/sysroot";
+        Save(root + "/sys/block/sda/removable", "0\n");
+        Save(root + "/sys/block/sda/sda1/partition", "1\n");
+        Save(root + "/proc/self/mountinfo", "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+        Save(root + "/proc/diskstats", DiskStatsText({{"sda", {0, 0}}, {"sda1", {0, 0}}}));
+        Save(env.root() + "/space.txt", QStringLiteral("/\t%1\t%2\n").arg(1000 * 1048576.0, 0, 'f', 0)
+                                             .arg(500 * 1048576.0, 0, 'f', 0).toUtf8());
+        // Provider "Other": the tray menu's provider items are hidden.
+        set("Software\\Vondrel\\Account", "Provider", "Other");
+        set("Software\\Vondrel", "MinToTray", "1");
+        set("Software\\Vondrel\\Graph", "DUTrayIcon", "1");
+        set("Software\\Vondrel\\Disk", "DriveTrayIconType", "3");
+        set("Software\\Vondrel\\Disk", "DriveList", "3;");
+    }
+    void TearDown() override {
+        programs.stopAll();
+        x.reset();
+    }
+
+    void set(const char *key, const char *name, const QString &value) {
+        platform::Registry store(env.registryPath());
+        store.setString(platform::HKEY_CURRENT_USER, key, name, value);
+    }
+    QString stored(const char *key, const char *name) {
+        platform::Registry store(env.registryPath());
+        return store.getString(platform::HKEY_CURRENT_USER, key, name).value_or(QString());
+    }
+
+    bool startX() {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
+            why = "dbus-daemon is not installed";
+            return false;
+        }
+        if (!XServer::Available()) {
+            why = "Xvfb is not installed";
+            return false;
+        }
+        x = std::make_unique<XServer>();
+        return x->isRunning();
+    }
+
+    QProcessEnvironment environment(const QString &busAddress) const {
+        QProcessEnvironment e = traytest::ProgramEnvironment(*x, env, busAddress);
+        e.insert("VONDREL_SYSROOT", env.root() + "/sysroot");
+        e.insert("VONDREL_DISK_SPACE", env.root() + "/space.txt");
+        return e;
+    }
+
+    void endProgram(QProcess *pellor) {
+        pellor->terminate();
+        ASSERT_TRUE(pellor->waitForFinished(30000));
+        EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
+        EXPECT_EQ(pellor->exitCode(), 0);
+    }
+
+    TempEnv env;
+    std::unique_ptr<XServer> x;
+    Programs programs;
+    QString why;
+};
+
+struct LanguageCase {
+    const char *code;
+    QStringList usageMenu;      // the usage icon's menu as shown
+    const char *vuMeter;        // an item of the graph window's menu
+    const char *transparency;   // a submenu of the disk window's menu
+};
+
+TEST_F(DBusTrayMenus, EachIconHandsTheHostItsMenuInTheUsersLanguageWithItsOwnIdAndChosenItemsRun) {
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    const LanguageCase languages[] = {
+        {"EN", {"Show Window", "Update Statistics", "Traffic Monitor", "-", "Exit"}, "VU Meter", "Transparancy"},
+        {"FR", {"Afficher Fenetre", "Actualiser", "Traffic Monitor", "-", "Fermer"}, "VU Métre",
+         "Transparance"},
+    };
+    for (const LanguageCase &lc : languages) {
+        SCOPED_TRACE(lc.code);
+        set("Software\\Vondrel", "Language", QString::fromLatin1(lc.code));
+        set("Software\\Vondrel\\Graph", "DUTrayIcon", "1");
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("tray-menus-%1").arg(lc.code));
+        ASSERT_TRUE(connection.isConnected());
+        WatcherStandIn watcher;
+        ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                                  QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
+
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+        // The usage, speed and drive icons.
+        ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 3; }, 30000)) << watcher.items.join('|').toStdString();
+        std::map<QString, snihost::Item> icons;
+        for (const QString &service : watcher.items) {
+            snihost::Item item(connection, service);
+            icons.emplace(item.text("Id"), item);
+        }
+        ASSERT_EQ(icons.count("pellor-usage"), 1u);
+        ASSERT_EQ(icons.count("pellor-speed"), 1u);
+        ASSERT_EQ(icons.count("pellor-drive-3"), 1u);
+        const snihost::Item &usage = icons.at("pellor-usage");
+        const snihost::Item &speed = icons.at("pellor-speed");
+        const snihost::Item &drive = icons.at("pellor-drive-3");
+
+        // Titles of their own; the speed icon says what it is.
+        EXPECT_EQ(usage.text("Title"), "Vondrel");
+        EXPECT_EQ(speed.text("Title"), "Vondrel - Traffic Monitor");
+        EXPECT_TRUE(WaitUntil([&] { return drive.text("Title") == "Vondrel - Local Disk (C:)"; }, 30000))
+            << drive.text("Title").toStdString();
+        EXPECT_EQ(speed.tipTitle(), "Traffic Monitor");
+
+        // Every icon exports a menu.
+        for (const auto &[id, item] : icons)
+            EXPECT_NE(item.menuPath(), "/NO_DBUSMENU") << id.toStdString();
+
+        // The usage icon's menu: no provider items and no separator before
+        // the first item.
+        MenuEntry menu;
+        EXPECT_TRUE(WaitUntil([&] { menu = usage.menu(); return menu.shown() == lc.usageMenu; }, 30000))
+            << menu.shown().join('|').toStdString();
+
+        // The speed icon's menu is the graph window's: its check marks as
+        // the settings have them, and a click runs the item and moves the
+        // mark.
+        const QString vuMeter = QString::fromUtf8(lc.vuMeter);
+        // The tray icon's style, in its submenu ("Histogram" is also a
+        // graph style).
+        auto trayIcon = [](const MenuEntry &m) {
+            static const MenuEntry none;
+            const MenuEntry *sub = m.find("Tray Icon");
+            return sub ? sub : &none;
+        };
+        auto marks = [&] {
+            menu = speed.menu();
+            const MenuEntry *histogram = trayIcon(menu)->find("Histogram");
+            const MenuEntry *vu = trayIcon(menu)->find(vuMeter);
+            return QString(histogram && histogram->checked() ? "Histogram " : "") + (vu && vu->checked() ? "VU" : "");
+        };
+        ASSERT_TRUE(WaitUntil([&] { return marks() == "Histogram "; }, 30000)) << marks().toStdString();
+        ASSERT_TRUE(speed.click(trayIcon(menu)->find(vuMeter)->id));
+        EXPECT_TRUE(WaitUntil([&] { return stored("Software\\Vondrel\\Graph", "DUTrayIcon") == "2"; }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return marks() == "VU"; }, 30000)) << marks().toStdString();
+
+        // The drive icon's menu is the disk window's.
+        EXPECT_TRUE(WaitUntil([&] { return drive.menu().find(QString::fromUtf8(lc.transparency)) != nullptr; }, 30000))
+            << drive.menu().shown().join('|').toStdString();
+
+        // "Traffic Monitor" from the usage icon's menu opens the graph window.
+        menu = usage.menu();
+        const MenuEntry *monitor = menu.find("Traffic Monitor");
+        ASSERT_NE(monitor, nullptr);
+        ASSERT_TRUE(usage.click(monitor->id));
+        EXPECT_TRUE(WaitUntil([&] { return stored("Software\\Vondrel", "DUMeter") == "1"; }, 30000));
+
+        endProgram(pellor);
+        set("Software\\Vondrel", "DUMeter", "0");
+    }
+}
+
+// XFCE's panel with its notification area: the program's icons reach it as
+// StatusNotifierItems, and it shows the menu an icon exports.
+const char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndItsItemsRun) {
+    for (const char *p : {"xfce4-panel", "openbox", "xdotool", "xwininfo", "xprop", "dbus-monitor"})
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            GTEST_SKIP() << p << " is not installed";
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    // The usage icon alone.
+    set("Software\\Vondrel\\Graph", "DUTrayIcon", "0");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-menus-xfce");
+    ASSERT_TRUE(connection.isConnected());
+
+    // The panel with its own settings folder and the private bus (its
+    // settings service starts on the bus when asked).
+    const QString panelHome = env.root() + "/panel";
+    Save(panelHome + "/config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig);
+    QProcessEnvironment desktop = environment(bus.address());
+    desktop.insert("XDG_CONFIG_HOME", panelHome + "/config");
+    desktop.insert("XDG_CACHE_HOME", panelHome + "/cache");
+    programs.start("openbox", {}, desktop);
+    ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+    // Its settings service reads the folder given here, not the bus's own.
+    const QString xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+    if (QFileInfo::exists(xfconfd)) {
+        programs.start(xfconfd, {}, desktop);
+        ASSERT_TRUE(WaitUntil([&] {
+            return connection.interface()->isServiceRegistered("org.xfce.Xfconf").value();
+        }, 30000)) << "xfconfd did not come up";
+    }
+    programs.start("xfce4-panel", {}, desktop);
+    auto hostRegistered = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+        const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
+        return r.type() == QDBusMessage::ReplyMessage &&
+               r.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    };
+    ASSERT_TRUE(WaitUntil(hostRegistered, 60000)) << "the panel's notification area did not come up";
+
+    // What the panel asks of exported menus.
+    QProcess monitor;
+    monitor.setProcessEnvironment(desktop);
+    monitor.start("dbus-monitor", {"--address", bus.address(), "interface='com.canonical.dbusmenu'"});
+    ASSERT_TRUE(monitor.waitForStarted(30000));
+    QByteArray asked;
+    auto monitored = [&](const char *member) {
+        asked += monitor.readAllStandardOutput();
+        return asked.contains(QByteArray("member=") + member);
+    };
+    // Watching once it has taken its place on the bus.
+    ASSERT_TRUE(WaitUntil([&] { return monitored("NameLost"); }, 30000)) << asked.constData();
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    // The notification area's plugin window widens once it shows the icon.
+    static const QRegularExpression plugin(
+        QStringLiteral(R"("wrapper-2\.0": \("wrapper-2\.0" "Wrapper-2\.0"\)\s+(\d+)x(\d+)\+\S+\s+\+(-?\d+)\+(-?\d+))"));
+    QRect area;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString tree = x->run("xwininfo", {"-root", "-tree"});
+        for (auto it = plugin.globalMatch(tree); it.hasNext();) {
+            const auto m = it.next();
+            const QRect r(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+            if (r.width() > 4 && r.height() >= 20 && r.height() <= 30 && r.top() >= 0 && r.top() < 30)
+                area = r;
+        }
+        return area.isValid();
+    }, 60000)) << "the icon did not show in the panel";
+
+    auto topWindows = [&] {
+        QStringList ids;
+        for (const QString &line : x->run("xwininfo", {"-root", "-children"}).split('\n'))
+            if (line.startsWith("     0x"))
+                ids << line.trimmed().section(' ', 0, 0);
+        return ids;
+    };
+    const QStringList before = topWindows();
+    auto popupMenuShown = [&] {
+        for (const QString &id : topWindows())
+            if (!before.contains(id) &&
+                x->run("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_POPUP_MENU") &&
+                x->run("xwininfo", {"-id", id}).contains("IsViewable"))
+                return true;
+        return false;
+    };
+    // The panel has read the icon's menu.
+    ASSERT_TRUE(WaitUntil([&] { return monitored("GetLayout"); }, 30000)) << asked.constData();
+    const QPoint icon = area.center();
+    x->run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    // The panel asks for the program's menu as it opens it, and shows it.
+    EXPECT_TRUE(WaitUntil([&] { return monitored("AboutToShow"); }, 30000))
+        << "clicked at " << icon.x() << "," << icon.y() << "\n" << x->run("xwininfo", {"-root", "-tree"}).toStdString();
+    EXPECT_TRUE(WaitUntil(popupMenuShown, 30000)) << "no menu opened";
+    // Its first item, "Show Window", shows the main window.
+    x->run("xdotool", {"key", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return monitored("Event"); }, 30000)) << asked.constData();
+    EXPECT_TRUE(WaitUntil([&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel"}).trimmed().isEmpty();
+    }, 30000)) << "the main window was not shown";
+
+    endProgram(pellor);
+    monitor.terminate();
+    EXPECT_TRUE(monitor.waitForFinished(30000));
+}
+
+} // namespace
+
+#include "test_dbus_tray_menus.moc"
