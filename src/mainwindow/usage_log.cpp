@@ -105,7 +105,24 @@ int LogColumnWidth(int gridTwips, const LogColumnLayout &column) {
 
 // ---- Reading --------------------------------------------------------------------
 
-LogFileRead ReadLogFile(const QString &path, int columnCount) {
+bool IsLogDay(QByteArrayView date) {
+    if (date.size() < 7)
+        return false;
+    const QByteArrayView tail = date.last(7);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int i : {0, 1, 3, 4, 5, 6})
+        if (!digit(tail[i]))
+            return false;
+    const char separator = tail[2];
+    if (digit(separator) || QChar::fromLatin1(separator).isSpace() || separator == '\0')
+        return false;
+    const int month = (tail[0] - '0') * 10 + (tail[1] - '0');
+    const int year = (tail[3] - '0') * 1000 + (tail[4] - '0') * 100 + (tail[5] - '0') * 10 + (tail[6] - '0');
+    return month >= 1 && month <= 12 && year >= 1;
+}
+
+LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged) {
+    const bool skip = damaged == DamagedLines::Skip;
     LogFileRead out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -134,7 +151,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     bool first = true;
     while (start < size) {
         qsizetype end = start;
-        while (end < size && chars[end] != '\r' && chars[end] != '\n')
+        while (end < size && chars[end] != '\r' && chars[end] != '\n' && (!skip || chars[end] != '\0'))
             ++end;
         const qsizetype lineStart = start;
         const qsizetype lineEnd = end;
@@ -156,6 +173,9 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
                     break;
             }
         }
+        if (skip && (count < columnCount ||
+                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0]))))
+            continue;
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;
@@ -412,7 +432,9 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
         return;
     // 4-5. The file, unless the caller read it already; a file that cannot
     // be read leaves the table as it was.
-    LogFileRead read = given ? std::move(*given) : ReadLogFile(ProviderLogPath(provider), layout.columnCount);
+    LogFileRead read = given ? std::move(*given)
+                             : ReadLogFile(ProviderLogPath(provider), layout.columnCount,
+                                           other ? DamagedLines::Skip : DamagedLines::EndTheRead);
     if (!read.opened() || read.table.ColumnCount() != layout.columnCount)
         return;
     Table = std::move(read.table);
