@@ -188,6 +188,7 @@ struct LangTexts {
     QString TxtStoreReadOnly;
     QString TxtEveryAdapter;
     QString TxtNoBrowserFound;
+    QString TxtFolderLinkRefused;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

@@ -358,6 +358,10 @@ const auto kVariables = std::to_array<VarRow>({
     MAIN(TxtNoBrowserFound, "No web browser was found to open the link.",
          "Aucun navigateur web trouvé pour ouvrir le lien.", "Geen webbrowser gevonden om de link te openen.",
          "Kein Webbrowser gefunden, um den Link zu öffnen."),
+    MAIN(TxtFolderLinkRefused, "A folder link that others could change is not followed, nothing is written there: ",
+         "Lien de dossier modifiable par d'autres non suivi, rien n'y est écrit : ",
+         "Maplink die anderen kunnen wijzigen niet gevolgd, er wordt niets geschreven: ",
+         "Ordnerlink, den andere ändern können, nicht gefolgt, dort wird nichts geschrieben: "),
 });
 
 #undef NODE
@@ -368,7 +372,7 @@ const auto kVariables = std::to_array<VarRow>({
 // The shared text variables, and the program's own texts added on Linux
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
 // TxtNoBrowserFound).
-static_assert(kVariables.size() == 174, "one row per shared text variable");
+static_assert(kVariables.size() == 175, "one row per shared text variable");
 
 } // namespace
 
