@@ -5,6 +5,7 @@
 #include "platform/ownfolder.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -20,5 +21,11 @@ QString DataFolder();
 // with create, "Vondrel" and sub are made with mode 0700 where missing.
 // Unopened, with the reason in *why, when that fails.
 platform::OwnFolder OpenDataFolder(const QString &sub = QString(), bool create = true, QString *why = nullptr);
+
+// The programs' folders that are links the programs do not follow (see
+// platform::OwnFolder::Links): the store's folder (storePath's), the data
+// folder, the cache folder ($XDG_CACHE_HOME/vondrel) and the autostart
+// folder. One reason a folder.
+QStringList RefusedFolderLinks(const QString &storePath);
 
 } // namespace core

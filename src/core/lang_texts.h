@@ -189,6 +189,7 @@ struct LangTexts {
     QString TxtEveryAdapter;
     QString TxtNoBrowserFound;
     QString TxtAccountTextTooLong;
+    QString TxtFolderLinkRefused;
 
     // TxtStatusAccessingServer, TxtServerUnreachable and TxtSiteError name the
     // provider. The fields above hold them as composed when the language was

@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -130,7 +133,7 @@ QString FindTrafficServiceExecutable(const QString &programDir, const QString &p
     return dirs.isEmpty() ? QString() : QStandardPaths::findExecutable(kServiceName, dirs);
 }
 
-bool SpawnDetached(const QString &program, const QStringList &arguments, QString &error) {
+bool SpawnDetached(const QString &program, const QStringList &arguments, QString &error, int errorOutput) {
     const QByteArray file = QFile::encodeName(program);
     std::vector<QByteArray> args;
     args.push_back(file);
@@ -174,9 +177,16 @@ bool SpawnDetached(const QString &program, const QStringList &arguments, QString
         if (null >= 0) {
             ::dup2(null, 0);
             ::dup2(null, 1);
-            ::dup2(null, 2);
+            ::dup2(errorOutput >= 0 ? errorOutput : null, 2);
             if (null > 2)
                 ::close(null);
+        }
+        // Once its reader has gone, what it writes there is lost, as on
+        // /dev/null, and does not end it.
+        if (errorOutput >= 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, nullptr);
         }
         closeOtherDescriptors(report[1]);
         ::chdir("/");
@@ -230,15 +240,67 @@ TrafficServiceStart EnsureTrafficService(const QString &storePath) {
         out.detail = QStringLiteral("%1 was found neither beside the program nor on PATH").arg(kServiceName);
         return out;
     }
+    // Its standard error is read until it holds the store's lock: a service
+    // that ends before that says why there.
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        out.outcome = TrafficServiceStart::Failed;
+        out.detail = QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(errno)));
+        return out;
+    }
     QString error;
-    if (!SpawnDetached(program, {}, error)) {
+    const bool spawned = SpawnDetached(program, {}, error, errors[1]);
+    ::close(errors[1]);
+    if (!spawned) {
+        ::close(errors[0]);
         out.outcome = TrafficServiceStart::Failed;
         out.detail = QStringLiteral("%1: %2").arg(program, error);
+        return out;
+    }
+    const std::optional<QByteArray> said = WaitForTrafficService(errors[0], storePath, kServiceStartWaitMs);
+    ::close(errors[0]);
+    if (said) {
+        out.outcome = TrafficServiceStart::Failed;
+        // Its last words (the reason comes last, a cause may come just before).
+        QStringList lines = QString::fromLocal8Bit(*said).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() > 3)
+            lines = lines.mid(lines.size() - 3);
+        out.detail = QStringLiteral("%1 ended at its start: %2")
+                         .arg(program, lines.isEmpty() ? QStringLiteral("it said nothing") : lines.join(QStringLiteral("; ")));
         return out;
     }
     out.outcome = TrafficServiceStart::Started;
     out.detail = program;
     return out;
+}
+
+std::optional<QByteArray> WaitForTrafficService(int errorOutput, const QString &storePath, int timeoutMs) {
+    QByteArray said;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (TrafficServiceRunning(storePath))
+            return std::nullopt;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= timeoutMs)
+            return std::nullopt;
+        struct pollfd p {errorOutput, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(50, timeoutMs - waited)));
+        if (ready < 0 && errno != EINTR)
+            return std::nullopt;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(errorOutput, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) // every copy of its standard error closed: it ended
+            return TrafficServiceRunning(storePath) ? std::nullopt : std::optional<QByteArray>(said);
+        // The last words count; a chatty service keeps only its last 16 KiB.
+        said.append(buffer, got);
+        if (said.size() > 16384)
+            said.remove(0, said.size() - 16384);
+    }
 }
 
 } // namespace core

@@ -6,7 +6,9 @@
 // executable beside the program or on PATH, detached from the program.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <QStringList>
 
 namespace core {
@@ -38,8 +40,18 @@ QString FindTrafficServiceExecutable(const QString &programDir, const QString &p
 // Starts program with arguments in a new session, detached (the program
 // does not wait for it and it does not end with the program), with standard
 // input and output on /dev/null and no other descriptor of this process.
-// False, with the reason in error, when it could not be run.
-bool SpawnDetached(const QString &program, const QStringList &arguments, QString &error);
+// Its standard error is errorOutput when that is a descriptor (SIGPIPE then
+// ignored, so the reader may go), else /dev/null. False, with the reason in
+// error, when it could not be run.
+bool SpawnDetached(const QString &program, const QStringList &arguments, QString &error, int errorOutput = -1);
+
+// How long the start waits for a started service to take the store's lock.
+inline constexpr int kServiceStartWaitMs = 10000;
+
+// Reads a started service's standard error (the read end errorOutput) until
+// it holds the store's lock or timeoutMs have passed (nullopt), or it ended
+// without holding it: what it wrote then.
+std::optional<QByteArray> WaitForTrafficService(int errorOutput, const QString &storePath, int timeoutMs);
 
 // Checks the store's service and starts one when none runs.
 TrafficServiceStart EnsureTrafficService(const QString &storePath);

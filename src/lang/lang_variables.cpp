@@ -362,6 +362,10 @@ const auto kVariables = std::to_array<VarRow>({
          "Le nom d'utilisateur et le mot de passe ne peuvent dépasser 256 caractères chacun.",
          "De gebruikersnaam en het wachtwoord mogen elk hoogstens 256 tekens bevatten.",
          "Benutzername und Passwort dürfen jeweils höchstens 256 Zeichen lang sein."),
+    MAIN(TxtFolderLinkRefused, "A folder link that others could change is not followed, nothing is written there: ",
+         "Lien de dossier modifiable par d'autres non suivi, rien n'y est écrit : ",
+         "Maplink die anderen kunnen wijzigen niet gevolgd, er wordt niets geschreven: ",
+         "Ordnerlink, den andere ändern können, nicht gefolgt, dort wird nichts geschrieben: "),
 });
 
 #undef NODE
@@ -371,8 +375,8 @@ const auto kVariables = std::to_array<VarRow>({
 
 // The shared text variables, and the program's own texts added on Linux
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
-// TxtNoBrowserFound, TxtAccountTextTooLong).
-static_assert(kVariables.size() == 175, "one row per shared text variable");
+// TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused).
+static_assert(kVariables.size() == 176, "one row per shared text variable");
 
 } // namespace
 

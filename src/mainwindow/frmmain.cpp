@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "base/values.h"
 #include "core/context.h"
+#include "core/datafolder.h"
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
@@ -58,6 +59,7 @@
 #include "ui/fit_label.h"
 #include "ui/fonts.h"
 
+#include <QDebug>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -389,8 +391,10 @@ void frmMain::Form_Load() {
     const core::TrafficServiceStart service = core::EnsureTrafficService(c.registry().path());
     if (service.outcome == core::TrafficServiceStart::Started)
         core::WriteDebugLog(QStringLiteral("Traffic service started: ") + service.detail, false, false);
-    else if (service.outcome == core::TrafficServiceStart::Failed)
+    else if (service.outcome == core::TrafficServiceStart::Failed) {
         core::WriteDebugLog(QStringLiteral("Traffic service not started: ") + service.detail, false, false);
+        qWarning().noquote() << QStringLiteral("the traffic service could not be started: ") + service.detail;
+    }
     // 9. The program's folder for chat scripts.
     setLinkItem(QStringLiteral("DDEPath"), QCoreApplication::applicationDirPath());
     link_->publish();
@@ -444,8 +448,16 @@ void frmMain::Form_Load() {
     ShowPopups = QStringLiteral("1");
     // A store that cannot be written is read as it is: say that changes are not kept.
     SetStatusText(1, c.registry().isReadOnly() ? c.texts.TxtStoreReadOnly : QStringLiteral("Ready"));
+    // A folder of the programs that is a link another could have made or
+    // could change: not written into, and said once.
+    const QStringList refusedLinks = core::RefusedFolderLinks(c.registry().path());
+    for (const QString &why : refusedLinks)
+        qWarning().noquote() << why;
+    if (!refusedLinks.isEmpty())
+        SetStatusText(1, c.texts.TxtFolderLinkRefused + refusedLinks.join(QStringLiteral("; ")));
+    // The reason goes with it, as the service or the start gave it.
     if (service.outcome == core::TrafficServiceStart::Failed)
-        SetStatusText(1, c.texts.TxtNoTrafficService);
+        SetStatusText(1, c.texts.TxtNoTrafficService + QStringLiteral(" (") + service.detail + u')');
     UpdateCheckDone = false;
     // 24.
     if (c.settings.MinToTray != QLatin1String("1")) {

@@ -11,8 +11,9 @@ QString TrafficMonitorLogPath() { return core::DataFolder() + QStringLiteral("/P
 
 bool LoadTrafficMonitorLog(UsageLogView &view) {
     // The days are read aside: a log that cannot be used leaves the table the
-    // window shows untouched.
-    LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4);
+    // window shows untouched. A damaged line (what a power cut during the
+    // service's append leaves) is passed over: the good days still count.
+    LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4, DamagedLines::Skip);
     if (read.status != LogFileRead::Status::Complete)
         return false;
     // The last month published; the months serve the grid too when it
@@ -28,7 +29,7 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
 }
 
 bool PublishTrafficMonitorPeriod() {
-    const LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4);
+    const LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4, DamagedLines::Skip);
     if (read.status != LogFileRead::Status::Complete)
         return false;
     const std::optional<LogTable> last = FoldLogByPeriod(read.table, QStringLiteral("1"), true);

@@ -108,7 +108,24 @@ int LogColumnWidth(int gridTwips, const LogColumnLayout &column) {
 
 // ---- Reading --------------------------------------------------------------------
 
-LogFileRead ReadLogFile(const QString &path, int columnCount) {
+bool IsLogDay(QByteArrayView date) {
+    if (date.size() < 7)
+        return false;
+    const QByteArrayView tail = date.last(7);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int i : {0, 1, 3, 4, 5, 6})
+        if (!digit(tail[i]))
+            return false;
+    const char separator = tail[2];
+    if (digit(separator) || QChar::fromLatin1(separator).isSpace() || separator == '\0')
+        return false;
+    const int month = (tail[0] - '0') * 10 + (tail[1] - '0');
+    const int year = (tail[3] - '0') * 1000 + (tail[4] - '0') * 100 + (tail[5] - '0') * 10 + (tail[6] - '0');
+    return month >= 1 && month <= 12 && year >= 1;
+}
+
+LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged) {
+    const bool skip = damaged == DamagedLines::Skip;
     LogFileRead out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -147,15 +164,22 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
     out.table.Reserve(static_cast<int>(qMax(occurrences('\n'), occurrences('\r')) + 1));
     std::vector<qsizetype> fields(static_cast<size_t>(qMax(columnCount, 1)));
     qsizetype start = 0;
-    // The next line feed and carriage return at or after start.
-    qsizetype nextLf = -1, nextCr = -1;
+    // The next line feed, carriage return and NUL at or after start.
+    qsizetype nextLf = -1, nextCr = -1, nextNul = -1;
     bool first = true;
     while (start < size) {
         if (nextLf < start)
             nextLf = find('\n', start);
         if (nextCr < start)
             nextCr = find('\r', start);
-        const qsizetype end = qMin(nextLf, nextCr);
+        qsizetype end = qMin(nextLf, nextCr);
+        // Where damaged lines are passed over, a NUL ends a line too: a power
+        // cut during an append leaves a run of them.
+        if (skip) {
+            if (nextNul < start)
+                nextNul = find('\0', start);
+            end = qMin(end, nextNul);
+        }
         const qsizetype lineStart = start;
         const qsizetype lineEnd = end;
         // One line end: CR LF, CR or LF.
@@ -175,6 +199,9 @@ LogFileRead ReadLogFile(const QString &path, int columnCount) {
                 break;
             fieldStart = static_cast<const char *>(semicolon) - chars + 1;
         }
+        if (skip && (count < columnCount ||
+                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0]))))
+            continue;
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;
@@ -436,7 +463,9 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
         return;
     // 4-5. The file, unless the caller read it already; a file that cannot
     // be read leaves the table as it was.
-    LogFileRead read = given ? std::move(*given) : ReadLogFile(ProviderLogPath(provider), layout.columnCount);
+    LogFileRead read = given ? std::move(*given)
+                             : ReadLogFile(ProviderLogPath(provider), layout.columnCount,
+                                           other ? DamagedLines::Skip : DamagedLines::EndTheRead);
     if (!read.opened() || read.table.ColumnCount() != layout.columnCount)
         return;
     Table = std::move(read.table);

@@ -65,12 +65,28 @@ struct LogFileRead {
     bool opened() const { return status == Status::Complete || status == Status::ShortLine; }
 };
 
+// What a reader does with a line it cannot use.
+enum class DamagedLines {
+    EndTheRead, // a line with too few fields ends the reading (ShortLine)
+    // A file that another program appends to and that a power cut may leave
+    // damaged (a run of NUL bytes, half a line): a NUL byte ends a line too,
+    // and a line with too few fields or whose first field is no day of a
+    // month (IsLogDay) is skipped and left in the file.
+    Skip,
+};
+
 // Reads a log file into a table of columnCount columns. Lines end in CR LF,
 // CR or LF; each is split at ";"; a line whose first field is empty is
 // skipped; the first columnCount fields are kept. A line with fewer fields
-// ends the reading there. The bytes are Windows-1252. A file larger than
-// kMaxLogFileBytes is refused (TooLarge) with a debug-log line.
-LogFileRead ReadLogFile(const QString &path, int columnCount);
+// ends the reading there, or is skipped as damaged says. The bytes are
+// Windows-1252. A file larger than kMaxLogFileBytes is refused (TooLarge)
+// with a debug-log line.
+LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged = DamagedLines::EndTheRead);
+
+// True when a traffic-monitor date field can be grouped: its last seven
+// characters are a two-digit month (1-12), one separator that is no digit
+// and no blank, and a four-digit year (from 1), as LogPeriodLabel reads them.
+bool IsLogDay(QByteArrayView date);
 
 // The grid's text of a log cell: column 1 as stored; column 2 as stored for
 // the keys whose second column is a duration, a period or a date; column 4 of "Tele2"

@@ -70,12 +70,21 @@ QString notPrivate(const QString &what, const QString &path) {
 }
 
 // The live file's folder opened for writing: the runtime folder and its
-// "vondrel" folder private, the latter not reached through a link.
+// "vondrel" folder private, the latter not reached through a link. A writer
+// (create) replaces a link at the folder's place in the private runtime
+// folder by a folder of its own: the values stay on the memory file system.
 OwnFolder openLiveFolder(const QString &livePath, bool create, QString *why) {
     const QFileInfo file(livePath);
     const QFileInfo folder(file.absolutePath());
-    OwnFolder out = OwnFolder::open(folder.absolutePath(), folder.fileName(), why, create);
+    const OwnFolder runtime = OwnFolder::open(folder.absolutePath(), QString(), why, create);
     struct stat st {};
+    if (!runtime.isOpen())
+        return OwnFolder();
+    struct stat own {};
+    if (create && runtime.statAt(folder.fileName(), &st) && S_ISLNK(st.st_mode) && ::fstat(runtime.fd(), &own) == 0 &&
+        isPrivate(own))
+        runtime.remove(folder.fileName());
+    OwnFolder out = runtime.sub(folder.fileName(), why, create, OwnFolder::Links::Refuse);
     if (out.isOpen() && (::fstat(out.fd(), &st) != 0 || !isPrivate(st))) {
         *why = notPrivate(QStringLiteral("folder"), out.path());
         return OwnFolder();
@@ -98,11 +107,17 @@ bool IsPrivateLivePath(const QString &livePath, QString *why) {
         *why = notPrivate(QStringLiteral("runtime folder"), runtime);
         return false;
     }
-    if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && (!S_ISDIR(st.st_mode) || !isPrivate(st))) {
+    // A link at the folder's or the file's place in the private runtime
+    // folder is the user's own: the writer replaces it.
+    if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        (!S_ISDIR(st.st_mode) || !isPrivate(st))) {
         *why = notPrivate(QStringLiteral("folder"), folder);
         return false;
     }
-    if (::lstat(QFile::encodeName(livePath).constData(), &st) == 0 && (!S_ISREG(st.st_mode) || !isPrivate(st))) {
+    if (S_ISLNK(st.st_mode))
+        return true;
+    if (::lstat(QFile::encodeName(livePath).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        (!S_ISREG(st.st_mode) || !isPrivate(st))) {
         *why = notPrivate(QStringLiteral("live file"), livePath);
         return false;
     }

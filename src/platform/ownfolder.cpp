@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,9 +35,94 @@ bool isOwnFolder(int fd, const QString &path, QString *why) {
     return true;
 }
 
+// A folder on the way to a followed link's folder: its owner is the user or
+// root, and no one else may write it (a sticky folder such as /tmp lets no
+// one else replace what the user or root owns in it).
+bool safeOnTheWay(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+           ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
+}
+
+// Walks the absolute, link-free path from "/" one folder at a time without
+// following a link, each folder safe on the way; the last one must be the
+// user's own and writable by no one else. Its descriptor, or -1 with the
+// reason.
+int walkSafely(const QByteArray &real, const QString &shown, QString *why) {
+    int fd = ::open("/", kFolderFlags);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open the folder \"/\": %1").arg(errnoText(errno));
+        return -1;
+    }
+    QByteArray walked;
+    const QList<QByteArray> parts = real.split('/');
+    for (qsizetype i = 0;; ++i) {
+        while (i < parts.size() && parts.at(i).isEmpty())
+            ++i;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !safeOnTheWay(st)) {
+            *why = QStringLiteral("the folder \"%1\" on the way to \"%2\" is not the user's or root's alone")
+                       .arg(walked.isEmpty() ? QStringLiteral("/") : QFile::decodeName(walked), shown);
+            ::close(fd);
+            return -1;
+        }
+        if (i >= parts.size()) {
+            if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+                *why = QStringLiteral("the folder \"%1\" that \"%2\" leads to is not the user's alone")
+                           .arg(QFile::decodeName(walked), shown);
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        }
+        const int next = ::openat(fd, parts.at(i).constData(), kFolderFlags);
+        ::close(fd);
+        walked += '/' + parts.at(i);
+        if (next < 0) {
+            *why = QStringLiteral("cannot open the folder \"%1\": %2").arg(QFile::decodeName(walked), errnoText(errno));
+            return -1;
+        }
+        fd = next;
+    }
+}
+
+// The folder that the link name under parent leads to, when following it is
+// the user's own choice: the link belongs to the user, and its target and
+// every folder on the way to the link and to the target belong to the user
+// (or root) and can be written by no one else. -1 with the reason otherwise.
+int followOwnLink(int parent, const QString &path, const QByteArray &native, const struct stat &link, QString *why) {
+    const auto refuse = [&](const QString &reason) {
+        *why = QStringLiteral("the folder \"%1\" is a link that is not followed: %2").arg(path, reason);
+        return -1;
+    };
+    if (link.st_uid != ::geteuid())
+        return refuse(QStringLiteral("the link belongs to another user"));
+    // The link's own folder, as it really is.
+    char held[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(parent);
+    const ssize_t n = ::readlink(self.constData(), held, sizeof held - 1);
+    if (n <= 0 || held[0] != '/')
+        return refuse(QStringLiteral("its folder cannot be told"));
+    const QByteArray folder(held, n);
+    QString reason;
+    const int check = walkSafely(folder, path, &reason);
+    if (check < 0)
+        return refuse(reason);
+    ::close(check);
+    char target[PATH_MAX];
+    const QByteArray full = folder + '/' + native;
+    if (!::realpath(full.constData(), target))
+        return refuse(QStringLiteral("its target cannot be reached: %1").arg(errnoText(errno)));
+    const int fd = walkSafely(QByteArray(target), path, &reason);
+    if (fd < 0)
+        return refuse(reason);
+    return fd;
+}
+
 // Opens (making it when create) the folder name under parent without
-// following a link; -1 with the reason otherwise.
-int openChild(int parent, const QString &parentPath, const QString &name, bool create, QString *why) {
+// following a link, unless links says to follow the user's own (see
+// followOwnLink); -1 with the reason otherwise.
+int openChild(int parent, const QString &parentPath, const QString &name, bool create, QString *why,
+              OwnFolder::Links links) {
     const QString path = parentPath + QLatin1Char('/') + name;
     if (!IsEntryName(name)) {
         *why = QStringLiteral("\"%1\" is no folder name").arg(name);
@@ -54,9 +141,11 @@ int openChild(int parent, const QString &parentPath, const QString &name, bool c
         const int err = errno;
         struct stat st {};
         if ((err == ELOOP || err == ENOTDIR) && ::fstatat(parent, native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode))
+            S_ISLNK(st.st_mode)) {
+            if (links == OwnFolder::Links::FollowOwn)
+                return followOwnLink(parent, path, native, st, why);
             *why = QStringLiteral("\"%1\" is a link, not a folder").arg(path);
-        else
+        } else
             *why = QStringLiteral("cannot open the folder \"%1\": %2").arg(path, errnoText(err));
         return -1;
     }
@@ -92,7 +181,7 @@ OwnFolder &OwnFolder::operator=(OwnFolder &&other) noexcept {
     return *this;
 }
 
-OwnFolder OwnFolder::open(const QString &base, const QString &relative, QString *why, bool create) {
+OwnFolder OwnFolder::open(const QString &base, const QString &relative, QString *why, bool create, Links links) {
     QString ignored;
     if (!why)
         why = &ignored;
@@ -116,7 +205,7 @@ OwnFolder OwnFolder::open(const QString &base, const QString &relative, QString 
         return out;
     }
     for (const QString &part : parts) {
-        const int next = openChild(fd, path, part, create, why);
+        const int next = openChild(fd, path, part, create, why, links);
         ::close(fd);
         if (next < 0)
             return out;
@@ -128,15 +217,15 @@ OwnFolder OwnFolder::open(const QString &base, const QString &relative, QString 
     return out;
 }
 
-OwnFolder OwnFolder::openPath(const QString &dir, QString *why, bool create) {
+OwnFolder OwnFolder::openPath(const QString &dir, QString *why, bool create, Links links) {
     const QString clean = QDir::cleanPath(QDir::isAbsolutePath(dir) ? dir : QDir::current().absoluteFilePath(dir));
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
-        return open(clean, QString(), why, create);
-    return open(clean.left(slash), clean.mid(slash + 1), why, create);
+        return open(clean, QString(), why, create, links);
+    return open(clean.left(slash), clean.mid(slash + 1), why, create, links);
 }
 
-OwnFolder OwnFolder::sub(const QString &name, QString *why, bool create) const {
+OwnFolder OwnFolder::sub(const QString &name, QString *why, bool create, Links links) const {
     QString ignored;
     if (!why)
         why = &ignored;
@@ -145,7 +234,7 @@ OwnFolder OwnFolder::sub(const QString &name, QString *why, bool create) const {
         *why = QStringLiteral("the folder is not open");
         return out;
     }
-    const int fd = openChild(fd_, path_ == QLatin1String("/") ? QString() : path_, name, create, why);
+    const int fd = openChild(fd_, path_ == QLatin1String("/") ? QString() : path_, name, create, why, links);
     if (fd >= 0) {
         out.fd_ = fd;
         out.path_ = filePath(name);

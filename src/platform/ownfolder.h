@@ -24,17 +24,31 @@ public:
     OwnFolder(const OwnFolder &) = delete;
     OwnFolder &operator=(const OwnFolder &) = delete;
 
+    // What a folder of relative that is a symbolic link gets.
+    enum class Links {
+        // Followed when it is the user's own choice (a folder kept in a
+        // dotfiles repository): the link belongs to the user, and so does
+        // the folder it leads to; every folder on the way to the link and to
+        // that folder belongs to the user or root, and no one else may write
+        // any of them (a sticky folder aside). Refused, with the reason,
+        // when another user could have made or could change it.
+        FollowOwn,
+        Refuse,
+    };
+
     // Opens base/relative. base is the user's own setting (an XDG folder):
     // it is reached as named, links and all, and its missing folders are made
     // with mode 0700. Each folder of relative ("Vondrel/Update") is opened
-    // without following a link and, when create is true and it is missing,
-    // made with mode 0700. The folder opened last, and every folder of
-    // relative, must belong to the process's user. An unopened folder, with
-    // the reason in *why, when any of it fails.
-    static OwnFolder open(const QString &base, const QString &relative, QString *why, bool create = true);
+    // without following a link (but see Links) and, when create is true and
+    // it is missing, made with mode 0700. The folder opened last, and every
+    // folder of relative, must belong to the process's user. An unopened
+    // folder, with the reason in *why, when any of it fails. Files inside are
+    // never reached through a link, whatever links says.
+    static OwnFolder open(const QString &base, const QString &relative, QString *why, bool create = true,
+                          Links links = Links::FollowOwn);
     // open() of the folder dir: its parent reached as named, its last part
-    // not through a link.
-    static OwnFolder openPath(const QString &dir, QString *why, bool create = true);
+    // as a folder of relative.
+    static OwnFolder openPath(const QString &dir, QString *why, bool create = true, Links links = Links::FollowOwn);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -42,7 +56,7 @@ public:
     QString filePath(const QString &name) const { return path_ + QLatin1Char('/') + name; }
 
     // The sub-folder name, as open() opens a part of relative.
-    OwnFolder sub(const QString &name, QString *why, bool create = true) const;
+    OwnFolder sub(const QString &name, QString *why, bool create = true, Links links = Links::FollowOwn) const;
 
     // Opens the file name in this folder with flags (O_CREAT, O_NOFOLLOW and
     // O_CLOEXEC are added) and mode for a new file. A symbolic link at its

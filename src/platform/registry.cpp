@@ -3,6 +3,7 @@
 
 #include "platform/livefile.h"
 #include "platform/nofollow.h"
+#include "platform/ownfolder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -159,6 +160,8 @@ struct Registry::Impl {
     QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
     std::function<void(const QString &)> notice;
     bool readOnly = false;
+    // The store's folder is a link that is not followed: not even read.
+    bool refused = false;
     // The live store (see isLiveValue).
     bool liveGivenUp = false;
     std::unique_ptr<LiveFile> live;
@@ -200,25 +203,35 @@ struct Registry::Impl {
 
     // Checks the file, opens it and makes sure it is a settings store.
     Opened open(QString *why) {
-        if (!MakePrivateFolders(QFileInfo(path).absolutePath(), why))
+        refused = false;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!MakePrivateFolders(folder, why))
             return Opened::Failed;
-        const QByteArray p = QFile::encodeName(path);
+        // A folder link is followed only when it is the user's own choice.
         struct stat st;
-        if (::stat(p.constData(), &st) == 0) {
+        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            !OwnFolder::openPath(folder, why, false).isOpen()) {
+            refused = true;
+            return Opened::Failed;
+        }
+        const QByteArray p = QFile::encodeName(path);
+        // The store is never reached through a link at its place: the link
+        // goes aside (its target untouched) and a fresh store takes its place.
+        if (::lstat(p.constData(), &st) == 0) {
             if (!S_ISREG(st.st_mode)) {
-                *why = QStringLiteral("it is not a file");
+                *why = S_ISLNK(st.st_mode) ? QStringLiteral("it is a link") : QStringLiteral("it is not a file");
                 return Opened::Bad;
             }
-            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             if (fd < 0) {
                 const int err = errno;
                 *why = QStringLiteral("cannot read it: %1").arg(errnoText(err));
-                return (err == EACCES || err == EPERM) ? Opened::Bad : Opened::Failed;
+                return (err == EACCES || err == EPERM || err == ELOOP) ? Opened::Bad : Opened::Failed;
             }
-            ::close(fd);
             // Readable by its owner only; a file made read-only stays read-only.
-            if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
-                ::chmod(p.constData(), st.st_mode & 0700);
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+                ::fchmod(fd, st.st_mode & 0700);
+            ::close(fd);
         } else if (errno == ENOENT) {
             const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) {
@@ -237,7 +250,8 @@ struct Registry::Impl {
         if (!looksLikeDatabase(p, why))
             return Opened::Bad;
 
-        int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             *why = dbError();
             return classify(rc);
@@ -417,7 +431,8 @@ struct Registry::Impl {
         for (const char *options : {"?mode=ro", "?immutable=1"}) {
             close();
             const QByteArray name = uri + options;
-            if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+            if (sqlite3_open_v2(name.constData(), &db,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                 nullptr) != SQLITE_OK)
                 continue;
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -499,7 +514,7 @@ void Registry::open() {
                    .arg(d->path, why, aside));
         result = d->open(&why);
     }
-    if (result == Opened::Failed && ::access(QFile::encodeName(d->path).constData(), R_OK) == 0) {
+    if (result == Opened::Failed && !d->refused && ::access(QFile::encodeName(d->path).constData(), R_OK) == 0) {
         const QString cause = why;
         if (d->openReadOnly(&why)) {
             report(QStringLiteral("the settings store \"%1\" cannot be written (%2); it is read as it is and changes "

@@ -142,16 +142,43 @@ const HtmlEntityTable &EntityTable() {
     return table();
 }
 
+namespace {
+
+// The references each record replaces, in the order they are replaced,
+// written once for all the calls.
+struct RecordReferences {
+    std::array<QString, 4> texts; // decimal, decimal with a zero, hexadecimal, the name (may be empty)
+};
+
+const std::array<RecordReferences, kEntityTableSize> &recordReferences() {
+    static const std::array<RecordReferences, kEntityTableSize> references = [] {
+        std::array<RecordReferences, kEntityTableSize> out;
+        const HtmlEntityTable &t = EntityTable();
+        for (int i = 0; i < kEntityTableSize; ++i) {
+            const QString code = QString::number(t[i].Code);
+            out[i].texts = {QStringLiteral("&#") + code + QLatin1Char(';'), QStringLiteral("&#0") + code + QLatin1Char(';'),
+                            QStringLiteral("&#x") + QString::number(t[i].Code, 16).toUpper() + QLatin1Char(';'),
+                            t[i].Entity};
+        }
+        return out;
+    }();
+    return references;
+}
+
+} // namespace
+
 QString DecodeEntities(const QString &text) {
     QString out = text;
-    for (const HtmlEntity &e : EntityTable()) {
-        const QString code = QString::number(e.Code);
-        out.replace(QStringLiteral("&#") + code + QLatin1Char(';'), e.Char, Qt::CaseSensitive);
-        out.replace(QStringLiteral("&#0") + code + QLatin1Char(';'), e.Char, Qt::CaseSensitive);
-        out.replace(QStringLiteral("&#x") + QString::number(e.Code, 16).toUpper() + QLatin1Char(';'), e.Char,
-                    Qt::CaseSensitive);
-        if (!e.Entity.isEmpty())
-            out.replace(e.Entity, e.Char, Qt::CaseSensitive);
+    const HtmlEntityTable &table = EntityTable();
+    const auto &references = recordReferences();
+    for (int i = 0; i < kEntityTableSize; ++i) {
+        // Every reference begins with "&": once none is left, no record
+        // can match (a replacement is only made where one matched).
+        if (!out.contains(QLatin1Char('&')))
+            break;
+        for (const QString &reference : references[i].texts)
+            if (!reference.isEmpty())
+                out.replace(reference, table[i].Char, Qt::CaseSensitive);
     }
     return out;
 }

@@ -64,6 +64,24 @@ std::optional<double> MobistarFigure(const QString &text) {
     return value;
 }
 
+std::optional<QString> MobistarInvoiceId(const QString &accountPage) {
+    // The invoice link after "Uw Factuur"; an account page without it (a
+    // refused sign-on, another page) has no invoice to read.
+    const int anchor = vb::InStr(accountPage, kInvoiceAnchor);
+    const QString invoiceId = GetBetween(accountPage, kInvoiceLink, kInvoiceLinkEnd, kInvoiceAnchor);
+    if (anchor == 0 || vb::InStr(anchor, accountPage, kInvoiceLink) == 0 || invoiceId == QLatin1String("Error"))
+        return std::nullopt;
+    return invoiceId;
+}
+
+std::optional<MobistarInvoice> MobistarReadInvoice(const QString &invoicePage) {
+    const std::optional<double> used = figureAfter(invoicePage, kUsedMark);
+    const std::optional<double> limit = figureAfter(invoicePage, kLimitMark);
+    if (!used || !limit)
+        return std::nullopt;
+    return MobistarInvoice{*used, *limit};
+}
+
 void MobistarRequest(int16_t step, const QString &invoiceId) {
     const core::Context &c = core::ctx();
     const QString headers = FormHeaders(false);
@@ -113,26 +131,21 @@ void MobistarGetUsage() {
             LogStep(kDebugName, step);
         }
 
-        // The invoice link after "Uw Factuur"; an account page without it
-        // (a refused sign-on, another page) has no invoice to read.
-        const int anchor = vb::InStr(c.PageBuffer, kInvoiceAnchor);
-        const QString invoiceId = GetBetween(c.PageBuffer, kInvoiceLink, kInvoiceLinkEnd, kInvoiceAnchor);
-        if (anchor == 0 || vb::InStr(anchor, c.PageBuffer, kInvoiceLink) == 0 ||
-            invoiceId == QLatin1String("Error")) {
+        const std::optional<QString> invoiceId = MobistarInvoiceId(c.PageBuffer);
+        if (!invoiceId) {
             failFetch();
             return;
         }
-        MobistarRequest(3, invoiceId);
+        MobistarRequest(3, *invoiceId);
         LogStep(kDebugName, 3);
 
-        const std::optional<double> used = figureAfter(c.PageBuffer, kUsedMark);
-        const std::optional<double> limit = figureAfter(c.PageBuffer, kLimitMark);
-        if (!used || !limit) {
+        const std::optional<MobistarInvoice> invoice = MobistarReadInvoice(c.PageBuffer);
+        if (!invoice) {
             failFetch();
             return;
         }
-        s.UsedTotal = vb::InvariantText(vb::Round(*used * 1024));
-        s.MaxTotal = vb::InvariantText(*limit * 1024);
+        s.UsedTotal = vb::InvariantText(vb::Round(invoice->usedGB * 1024));
+        s.MaxTotal = vb::InvariantText(invoice->limitGB * 1024);
         s.Date = TodayShortDate();
         if (const std::optional<QString> percent = PercentText(s.UsedTotal, s.MaxTotal))
             s.Total = *percent;

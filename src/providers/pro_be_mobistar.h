@@ -30,4 +30,16 @@ QString MobistarSiteAddress();
 // nullopt when the text is no number.
 std::optional<double> MobistarFigure(const QString &text);
 
+// The invoice number of the account page's "Uw Factuur" link; nullopt when
+// the page has no such link after the anchor.
+std::optional<QString> MobistarInvoiceId(const QString &accountPage);
+
+// The invoice page's volume used and the subscription's limit, in GB;
+// nullopt when either figure is missing or no number.
+struct MobistarInvoice {
+    double usedGB = 0;
+    double limitGB = 0;
+};
+std::optional<MobistarInvoice> MobistarReadInvoice(const QString &invoicePage);
+
 } // namespace providers

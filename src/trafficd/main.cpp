@@ -95,15 +95,19 @@ int main(int argc, char **argv) {
     // the lock's place is replaced, never followed.
     const QString lockPath = store.path() + QStringLiteral(".trafficd-lock");
     const QFileInfo lockFile(lockPath);
-    int lockFd = platform::OwnFolder::openPath(lockFile.absolutePath(), nullptr, false)
-                     .openFile(lockFile.fileName(), O_RDWR, 0600);
+    QString folderWhy;
+    const platform::OwnFolder lockFolder = platform::OwnFolder::openPath(lockFile.absolutePath(), &folderWhy, false);
+    int lockFd = lockFolder.openFile(lockFile.fileName(), O_RDWR, 0600);
+    const int lockErrno = errno;
     // A store that cannot be written sits where no lock file can be made:
     // the store file itself is locked then (a lock needs no write access).
     if (lockFd < 0 && store.isReadOnly())
-        lockFd = ::open(QFile::encodeName(store.path()).constData(), O_RDONLY | O_CLOEXEC);
+        lockFd = ::open(QFile::encodeName(store.path()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (lockFd < 0) {
         qCritical().noquote() << QStringLiteral("cannot open the lock file %1: %2")
-                                     .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+                                     .arg(lockPath, lockFolder.isOpen()
+                                                        ? QString::fromLocal8Bit(std::strerror(lockErrno))
+                                                        : folderWhy);
         return 1;
     }
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {

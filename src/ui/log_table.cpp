@@ -39,7 +39,8 @@ QByteArrayView LogTable::CellBytes(int column, int row) const {
     const char *first = bytes_.constData() + *c;
     const char *end = bytes_.constData() + bytes_.size();
     const char *last = first;
-    while (last != end && *last != ';' && *last != '\r' && *last != '\n')
+    // A NUL byte (what a power cut leaves in a file) ends a cell too.
+    while (last != end && *last != ';' && *last != '\r' && *last != '\n' && *last != '\0')
         ++last;
     return QByteArrayView(first, last - first);
 }

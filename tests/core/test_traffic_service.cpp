@@ -215,3 +215,39 @@ TEST(TrafficServiceStart, StartsTheServiceFoundOnThePathOrSaysWhyNot) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !core::TrafficServiceRunning(env.registryPath()); }, 30000));
 }
+
+TEST(TrafficServiceStart, AServiceThatEndsAtItsStartSaysWhyAndOneThatRunsKeepsRunning) {
+    SubReaper reaper;
+    StoreHome env;
+    env.setEnv(core::kNoServiceStartVariable, "0");
+    QTemporaryDir bin;
+    env.setEnv("PATH", bin.path() + ":/usr/bin:/bin");
+    // Ends as the real one does when its folder cannot be used.
+    writeScript(bin.path() + "/pellor-trafficd",
+                "echo 'the clock starts' >&2\n"
+                "echo 'the store cannot be used: it is a link' >&2\n"
+                "echo \"cannot open the store $VONDREL_REGISTRY\" >&2\n"
+                "exit 1\n");
+    core::TrafficServiceStart out = core::EnsureTrafficService(env.registryPath());
+    EXPECT_EQ(out.outcome, core::TrafficServiceStart::Failed);
+    EXPECT_EQ(out.detail, bin.path() + "/pellor-trafficd ended at its start: the clock starts; the store cannot be "
+                                       "used: it is a link; cannot open the store " + env.registryPath());
+
+    // Takes the lock, then goes on writing to its standard error after the
+    // program stopped reading it.
+    writeScript(bin.path() + "/pellor-trafficd",
+                "echo $$ > \"$VONDREL_REGISTRY.pid\"\n"
+                "exec 9>\"$VONDREL_REGISTRY.trafficd-lock\"\n"
+                "flock --exclusive 9\n"
+                "i=0; while [ $i -lt 20 ]; do echo tick >&2; sleep 0.05; i=$((i+1)); done\n"
+                "echo survived > \"$VONDREL_REGISTRY.survived\"\n"
+                "exec sleep 60\n");
+    out = core::EnsureTrafficService(env.registryPath());
+    EXPECT_EQ(out.outcome, core::TrafficServiceStart::Started) << out.detail.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(env.registryPath() + ".survived"); }, 30000));
+    const pid_t pid = readFile(env.registryPath() + ".pid").trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    const int status = terminate(pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}

@@ -122,6 +122,10 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
              QFile::remove(service);
              ASSERT_TRUE(QDir().mkpath(service));
          }},
+        {"one that ends at its start", [&] {
+             QDir(service).removeRecursively();
+             write("#!/bin/sh\necho 'cannot open the lock file: the reason' >&2\nexit 1\n", runnable);
+         }},
     };
     const struct {
         const char *code;
@@ -153,11 +157,45 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
             frmMain *w = load();
             EXPECT_TRUE(w->isLoaded());
             EXPECT_EQ(endedWith, -1);
-            EXPECT_EQ(w->StatusText(1), QString::fromUtf8(l.text));
+            // The text in the user's language, then why.
+            EXPECT_TRUE(w->StatusText(1).startsWith(QString::fromUtf8(l.text) + " (")) << w->StatusText(1).toStdString();
+            if (QString(s.what) == "one that ends at its start")
+                EXPECT_TRUE(w->StatusText(1).endsWith(": cannot open the lock file: the reason)"))
+                    << w->StatusText(1).toStdString();
             EXPECT_FALSE(core::TrafficServiceRunning(env.registryPath()));
         }
     }
     EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
+}
+
+// The data folder is a link into a folder everyone may write: the window
+// says once, in the user's language, that it is not followed and why.
+TEST_F(MainWindowTest, AFolderLinkOthersCouldChangeIsSaidInTheStatusBar) {
+    const QString shared = env.root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared + "/Vondrel"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(shared + "/Vondrel", env.dataFolder()));
+    core::ctx().app.AppDataPath = env.dataHome();
+    const struct {
+        const char *code;
+        const char *text;
+    } languages[] = {
+        {"EN", "A folder link that others could change is not followed, nothing is written there: "},
+        {"NL", "Maplink die anderen kunnen wijzigen niet gevolgd, er wordt niets geschreven: "},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.code);
+        context.reset();
+        context = std::make_unique<core::ScopedContext>(env.registryPath());
+        forms().endProcess = [this](int code) { endedWith = code; };
+        core::ctx().app.AppDataPath = env.dataHome();
+        core::SaveSetting("Language", l.code, "", "-1", platform::HKEY_CURRENT_USER);
+        frmMain *w = load();
+        const QString status = w->StatusText(1);
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8(l.text))) << status.toStdString();
+        EXPECT_TRUE(status.contains("\"" + env.dataFolder() + "\" is a link that is not followed")) << status.toStdString();
+    }
+    EXPECT_TRUE(QDir(shared + "/Vondrel").isEmpty());
 }
 
 TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {

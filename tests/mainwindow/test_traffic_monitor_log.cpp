@@ -158,8 +158,7 @@ TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheSh
         {"missing", [&] { QFile::remove(logPath()); }},
         {"empty", [&] { writeLog(""); }},
         {"only blank lines", [&] { writeLog("\r\n\r\n"); }},
-        {"a short line", [&] { writeLog("01/12/2007;1;2;3\r\n02/12/2007;1;2\r\n"); }},
-        {"an unreadable date", [&] { writeLog("01/12/2007;1;2;3\r\nlast week;1;2;3\r\n"); }},
+        {"only damaged lines", [&] { writeLog("02/12/2007;1;2\r\nlast week;1;2;3\r\n" + QByteArray(512, '\0')); }},
         {"a folder in its place", [&] { QFile::remove(logPath()); QDir().mkpath(logPath()); }},
         {"50 MB", [&] {
              QDir(logPath()).removeRecursively();
@@ -181,6 +180,65 @@ TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheSh
         EXPECT_EQ(grid->rowCount(), 2);
         EXPECT_EQ(grid->text(1, 1), QString("10 MB"));
         EXPECT_EQ(graph->picture(), picture);
+    }
+}
+
+TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp) {
+    // What a power cut during the service's append leaves, and lines that
+    // another hand spoiled. Each log holds 01/12 (1;2;3) and 03/12 (10;20;30)
+    // as good days: December sums 33, of it 11 up.
+    const QByteArray nul(512, '\0');
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QStringList days;
+    } cases[] = {
+        {"a NUL run at the end", "01/12/2007;1;2;3\r\n03/12/2007;10;20;30\r\n" + nul, {"01/12/2007", "03/12/2007"}},
+        {"a NUL run right after a day's last figure", "01/12/2007;1;2;3\r\n03/12/2007;10;20;30" + nul,
+         {"01/12/2007", "03/12/2007"}},
+        {"a NUL run with the next day appended to it",
+         "01/12/2007;1;2;3\r\n" + nul + "03/12/2007;10;20;30\r\n", {"01/12/2007", "03/12/2007"}},
+        {"half a line cut by NUL bytes",
+         "01/12/2007;1;2;3\r\n02/12/20" + nul + "\r\n03/12/2007;10;20;30\r\n", {"01/12/2007", "03/12/2007"}},
+        {"a garbage line among good ones",
+         "01/12/2007;1;2;3\r\n#~garbage~#\r\n03/12/2007;10;20;30\r\n", {"01/12/2007", "03/12/2007"}},
+        {"a short line", "01/12/2007;1;2;3\r\n02/12/2007;1;2\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"an unreadable date", "01/12/2007;1;2;3\r\nlast week;1;2;3\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"no final line break", "01/12/2007;1;2;3\r\n03/12/2007;10;20;30", {"01/12/2007", "03/12/2007"}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        writeLog(tc.bytes);
+        core::Context &c = core::ctx();
+        c.traffic.PeriodStartTotal = c.traffic.PeriodStartUpstream = c.stats.UsedTotal = c.stats.UsedUpstream =
+            c.stats.Date = QString();
+        ASSERT_TRUE(PublishTrafficMonitorPeriod());
+        EXPECT_EQ(published(), (Published{"33", "11", "33", "11", "December 2007"}));
+        ASSERT_TRUE(LoadTrafficMonitorLog(view));
+        EXPECT_EQ(published(), (Published{"33", "11", "33", "11", "December 2007"}));
+        EXPECT_EQ(gridColumn(0), tc.days);
+        EXPECT_EQ(gridColumn(3), (QStringList{"3 MB", "30 MB"}));
+        // The damaged lines stay in the file.
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), tc.bytes);
+    }
+}
+
+TEST_F(TrafficMonitorLogTest, TheServicesNextDayAfterADamagedEndIsReadOnItsOwnLine) {
+    const quint64 mb = 1048576;
+    for (const QByteArray &damaged : {QByteArray(512, '\0'), QByteArray("02/12/2007;5;"), QByteArray("garbage")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        writeLog("01/12/2007;1;2;3\r\n" + damaged);
+        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), {QDate(2007, 12, 3), 10 * mb, 20 * mb}));
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "01/12/2007;1;2;3\r\n" + damaged + "\r\n03/12/2007;10;20;30\r\n");
+        ASSERT_TRUE(LoadTrafficMonitorLog(view));
+        EXPECT_EQ(published(), (Published{"33", "11", "33", "11", "December 2007"}));
+        EXPECT_EQ(gridColumn(0), (QStringList{"01/12/2007", "03/12/2007"}));
     }
 }
 

@@ -428,15 +428,23 @@ TEST_F(UsageLogTest, TheLastPeriodAloneIsTheWholeFoldsLastRow) {
     }
 }
 
-TEST_F(UsageLogTest, UnreadableDatesEndTheGroupingAndTheLoad) {
+TEST_F(UsageLogTest, UnreadableDatesEndTheGroupingAndAreSkippedInTheTrafficLog) {
     LogWidgets w;
     writeFile(accountLog(), crlf({"01/05/2007;1"}));
     w.view.LoadProviderLog("Telenet");
     ASSERT_EQ(w.grid->rowCount(), 1);
     core::ctx().settings.LogSort = "1";
+    // The traffic-monitor log's reader passes a damaged line over.
     writeFile(trafficLog(), crlf({"01/12/2007;1;2;3", "yesterday;1;2;3"}));
     w.view.LoadProviderLog("Other");
-    EXPECT_TRUE(w.gridEmpty());
+    EXPECT_EQ(w.grid->rowCount(), 1);
+    EXPECT_EQ(w.grid->text(0, 0), QString("December 2007"));
+    // A table that holds one cannot be grouped.
+    LogTable days;
+    days.Resize(4);
+    days.AppendRow({"01/12/2007", "1", "2", "3"});
+    days.AppendRow({"yesterday", "1", "2", "3"});
+    EXPECT_EQ(FoldLogByPeriod(days, "1"), std::nullopt);
     EXPECT_EQ(FoldLogByPeriod(LogTable(), "1"), std::nullopt);
     EXPECT_EQ(LogPeriodLabel("01/13/2007", "1"), std::nullopt);
     EXPECT_EQ(LogPeriodLabel("2007", "2"), std::nullopt);

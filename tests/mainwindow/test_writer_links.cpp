@@ -24,6 +24,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::TempEnv;
 
@@ -43,6 +44,7 @@ const char *targetName(Target t) {
 // What the write leaves at the link's place.
 enum class Outcome {
     WrittenInPlace, // a file of the program's own replaces the link
+    FolderInPlace,  // a folder of the program's own replaces the link
     Refused,        // the write fails and the link stays
 };
 
@@ -70,11 +72,18 @@ bool isFile(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Another's belongings, outside the program's folders.
+// Another's belongings, outside the program's folders: as root, they
+// belong to another user; as an ordinary user, who cannot give files away,
+// they lie in a folder everyone may write. Either way a link to them is no
+// link the user would make.
 struct Victims {
     explicit Victims(const QString &root)
         : file(root + "/victim/file.txt"), folder(root + "/victim/folder"), nothing(root + "/victim/absent") {
         QDir().mkpath(folder);
+        if (::geteuid() == 0)
+            EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        else
+            EXPECT_EQ(::chmod(QFile::encodeName(root + "/victim").constData(), 0777), 0);
         QFile f(file);
         f.open(QIODevice::WriteOnly);
         f.write("keep");
@@ -181,11 +190,12 @@ const Writer kWriters[] = {
                                         trafficd::FinishedDay{QDate(2026, 12, 1), 1048576, 2097152}, nullptr);
      },
      Outcome::Refused},
+    // The runtime folder is the user's alone: a link in it is replaced.
     {"live values' folder", [](const TempEnv &e) { return e.runtimeDir() + "/vondrel"; },
      [](const TempEnv &e) {
          return platform::LiveFile(e.runtimeDir() + "/vondrel/live.values", 2).write(0, QByteArray("1;2;3;4"));
      },
-     Outcome::Refused},
+     Outcome::FolderInPlace},
 };
 
 class WriterLinkTest : public ::testing::TestWithParam<Target> {};
@@ -216,6 +226,9 @@ TEST_P(WriterLinkTest, ALinkAtAWrittenPathNeverReachesItsTarget) {
         if (w.outcome == Outcome::WrittenInPlace) {
             EXPECT_TRUE(done) << where;
             EXPECT_TRUE(isFile(path)) << where << ": the program's own file is at the place";
+        } else if (w.outcome == Outcome::FolderInPlace) {
+            EXPECT_TRUE(done) << where;
+            EXPECT_TRUE(QFileInfo(path).isDir() && !isLink(path)) << where << ": the program's own folder is at the place";
         } else {
             EXPECT_FALSE(done) << where;
             EXPECT_TRUE(isLink(path)) << where << ": the link stays, nothing went through it";

@@ -877,3 +877,99 @@ TEST_F(RegistryTest, TheChangeCountMovesOnlyWithACommittedChange) {
         last = now;
     }
 }
+
+// The store's own place and folder when they are links.
+TEST_F(RegistryTest, ALinkAtTheStoresPlaceIsMovedAsideAndItsTargetLeftAlone) {
+    const QString path = env.registryPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The target: a store another tool holds, readable by all.
+    const QString target = env.root() + "/elsewhere.sqlite";
+    {
+        Registry other(target);
+        ASSERT_TRUE(other.setString(HKEY_CURRENT_USER, kAccount, "Login", "theirs"));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QByteArray before = readAll(target);
+    ASSERT_TRUE(QFile::link(target, path));
+
+    ::testing::internal::CaptureStderr();
+    {
+        Registry program(path), service(path);
+        EXPECT_EQ(program.getString(HKEY_CURRENT_USER, kAccount, "Login"), std::nullopt);
+        EXPECT_TRUE(program.setString(HKEY_CURRENT_USER, kAccount, "Login", "mine"));
+        EXPECT_TRUE(service.setString(HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "TrafficState", "state"));
+        EXPECT_EQ(service.getString(HKEY_CURRENT_USER, kAccount, "Login"), QString("mine"));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("it is a link"), std::string::npos) << said;
+    // A file of the programs' own at the path; the link kept aside, its target as it was.
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(target), 0644);
+    EXPECT_EQ(readAll(target), before);
+    const QStringList aside = asideFiles(path);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath() + "/" + aside.first()).symLinkTarget(), target);
+    EXPECT_EQ(RawStore(target).rows(), QStringList{"HKCU|Software\\Vondrel\\Account|Login|theirs"});
+}
+
+TEST_F(RegistryTest, AStoreFolderLinkIsFollowedWhenTheUsersOwnAndRefusedWhenOthersCouldChangeIt) {
+    for (const bool othersMayWrite : {false, true}) {
+        SCOPED_TRACE(othersMayWrite ? "the link's target in a folder everyone may write" : "a dotfiles link");
+        testsupport::TempEnv home;
+        const QString repo = home.root() + "/dotfiles";
+        QDir().mkpath(repo + "/vondrel");
+        ::chmod(QFile::encodeName(repo).constData(), othersMayWrite ? 0777 : 0755);
+        ::chmod(QFile::encodeName(repo + "/vondrel").constData(), 0700);
+        ASSERT_TRUE(QFile::link(repo + "/vondrel", home.root() + "/config/vondrel"));
+        ::testing::internal::CaptureStderr();
+        bool written = false;
+        {
+            Registry store(home.registryPath());
+            written = store.setString(HKEY_CURRENT_USER, kAccount, "Login", "jan");
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written, !othersMayWrite) << said;
+        EXPECT_EQ(QFileInfo::exists(repo + "/vondrel/registry.sqlite"), !othersMayWrite);
+        if (othersMayWrite)
+            EXPECT_NE(said.find("is a link that is not followed"), std::string::npos) << said;
+        else
+            EXPECT_EQ(RawStore(repo + "/vondrel/registry.sqlite").rows(),
+                      QStringList{"HKCU|Software\\Vondrel\\Account|Login|jan"});
+    }
+}
+
+TEST_F(RegistryTest, ALinkAtTheLiveFileOrItsFolderIsReplacedAndTheValuesStayOffTheStore) {
+    for (const bool folderLink : {false, true}) {
+        SCOPED_TRACE(folderLink ? "a linked vondrel folder" : "a link at the live file");
+        testsupport::TempEnv home;
+        const QString path = home.registryPath();
+        const QString live = Registry(path).livePath();
+        const QString victim = home.root() + "/victim";
+        QDir().mkpath(victim);
+        writeAll(victim + "/live.values", "keep");
+        if (folderLink) {
+            ASSERT_TRUE(QFile::link(victim, home.runtimeDir() + "/vondrel"));
+        } else {
+            QDir().mkpath(home.runtimeDir() + "/vondrel");
+            ::chmod(QFile::encodeName(home.runtimeDir() + "/vondrel").constData(), 0700);
+            ASSERT_TRUE(QFile::link(victim + "/live.values", live));
+        }
+        ::testing::internal::CaptureStderr();
+        std::string said;
+        {
+            Registry service(path);
+            for (int second = 1; second <= 3; ++second)
+                ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats,
+                                              QString("20241231;%1;2;3").arg(second)));
+            said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(Registry(path).getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;3;2;3"));
+        }
+        EXPECT_EQ(said.find("kept in the settings store"), std::string::npos) << said;
+        EXPECT_EQ(RawStore(path).rows(), QStringList());
+        EXPECT_FALSE(QFileInfo(live).isSymLink());
+        EXPECT_FALSE(QFileInfo(home.runtimeDir() + "/vondrel").isSymLink());
+        EXPECT_EQ(modeOf(live), 0600);
+        EXPECT_EQ(readAll(victim + "/live.values"), QByteArray("keep"));
+    }
+}

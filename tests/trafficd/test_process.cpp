@@ -211,6 +211,79 @@ TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
 }
 
+TEST_F(ServiceProcessTest, TheDayAfterADamagedLogEndStartsOnItsOwnLine) {
+    // A power cut during an append left NUL bytes and no line end.
+    ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+    const QByteArray before = "30/12/2024;1;1;2\r\n" + QByteArray(512, '\0');
+    {
+        QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_EQ(log.write(before), before.size());
+    }
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
+    addTraffic(2 * 1048576, 1048576);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
+        << service.errors().toStdString();
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), before + "\r\n31/12/2024;1;2;3\r\n");
+    EXPECT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+// The settings and data folders kept in a dotfiles repository, linked from
+// their usual places: the service runs, counts and writes its files there.
+TEST_F(ServiceProcessTest, TheUsersOwnLinkedSettingsAndDataFoldersAreUsed) {
+    store.reset();
+    const QString repo = env.root() + "/dotfiles";
+    const QString settings = QFileInfo(env.registryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(repo + "/data"));
+    ASSERT_TRUE(QDir().rename(settings, repo + "/vondrel"));
+    ASSERT_TRUE(QFile::link(repo + "/vondrel", settings));
+    ASSERT_TRUE(QFile::link(repo + "/data", env.dataFolder()));
+    store = std::make_unique<platform::Registry>(env.registryPath());
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; })) << service.errors().toStdString();
+    addTraffic(2 * 1048576, 1048576);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
+        << service.errors().toStdString();
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    EXPECT_TRUE(QFileInfo::exists(repo + "/vondrel/registry.sqlite.trafficd-lock"));
+    QFile log(repo + "/data/" + trafficd::kLogFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
+    EXPECT_TRUE(QFileInfo(settings).isSymLink());
+    EXPECT_TRUE(QFileInfo(env.dataFolder()).isSymLink());
+    EXPECT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+// A settings folder link that another user could change: the service says so
+// and ends, writing nothing there.
+TEST_F(ServiceProcessTest, ASettingsFolderLinkOthersCouldChangeIsRefusedWithItsReason) {
+    store.reset();
+    const QString shared = env.root() + "/shared";
+    const QString settings = QFileInfo(env.registryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_TRUE(QDir().rename(settings, shared + "/vondrel"));
+    ASSERT_TRUE(QFile::link(shared + "/vondrel", settings));
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(service.process.waitForFinished(30000));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 1);
+    const QString said = service.errors();
+    EXPECT_TRUE(said.contains(settings + "\" is a link that is not followed")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(shared + "/vondrel/registry.sqlite.trafficd-lock"));
+}
+
 // The service started under a decimal-comma locale (the C library's locale set
 // from the environment, as at a real start) writes the same day line.
 class ServiceLocaleTest : public ServiceProcessTest, public ::testing::WithParamInterface<const char *> {};
