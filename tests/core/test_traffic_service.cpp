@@ -244,7 +244,7 @@ TEST(TrafficServiceStart, AServiceThatEndsAtItsStartSaysWhyAndOneThatRunsKeepsRu
                 "exec sleep 60\n");
     out = core::EnsureTrafficService(env.registryPath());
     EXPECT_EQ(out.outcome, core::TrafficServiceStart::Started) << out.detail.toStdString();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(env.registryPath() + ".survived"); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QFileInfo::exists(env.registryPath() + ".survived"); }, 30000));
     const pid_t pid = readFile(env.registryPath() + ".pid").trimmed().toInt();
     ASSERT_GT(pid, 0);
     const int status = terminate(pid);

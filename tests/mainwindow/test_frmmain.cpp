@@ -159,9 +159,10 @@ TEST_F(MainWindowTest, ATrafficServiceThatCannotBeStartedIsSaidInTheStatusBar) {
             EXPECT_EQ(endedWith, -1);
             // The text in the user's language, then why.
             EXPECT_TRUE(w->StatusText(1).startsWith(QString::fromUtf8(l.text) + " (")) << w->StatusText(1).toStdString();
-            if (QString(s.what) == "one that ends at its start")
+            if (QString(s.what) == "one that ends at its start") {
                 EXPECT_TRUE(w->StatusText(1).endsWith(": cannot open the lock file: the reason)"))
                     << w->StatusText(1).toStdString();
+            }
             EXPECT_FALSE(core::TrafficServiceRunning(env.registryPath()));
         }
     }
