@@ -5,6 +5,7 @@
 // private session bus, and by XFCE's panel on a private X server.
 #include "platform/registry.h"
 #include "sni_host.h"
+#include "sni_watcher.h"
 #include "support/diskstats_text.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -24,35 +25,9 @@
 
 using namespace testsupport;
 using snihost::MenuEntry;
+using snihost::WatcherStandIn;
 
 namespace {
-
-// A StatusNotifierWatcher with a host registered, as a desktop's tray has.
-class WatcherStandIn : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    bool isHostRegistered() const { return true; }
-    QStringList registeredItems() const { return items; }
-    int protocolVersion() const { return 0; }
-
-    QStringList items;   // bus names of the registered items
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message) {
-        items << (service.startsWith(QLatin1Char('/')) ? message.service() : service);
-        emit StatusNotifierItemRegistered(service);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-signals:
-    void StatusNotifierItemRegistered(const QString &service);
-    void StatusNotifierItemUnregistered(const QString &service);
-    void StatusNotifierHostRegistered();
-};
 
 void Save(const QString &path, const QByteArray &content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -357,4 +332,4 @@ TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndIts
 
 } // namespace
 
-#include "test_dbus_tray_menus.moc"
+#include "moc_sni_watcher.cpp"

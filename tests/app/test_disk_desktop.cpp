@@ -6,6 +6,7 @@
 #include "support/diskstats_text.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
+#include "sni_watcher.h"
 #include "support/xserver.h"
 #include "tray_desktop.h"
 
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 using namespace testsupport;
+using snihost::WatcherStandIn;
 
 namespace {
 
@@ -356,34 +358,6 @@ TEST_F(DiskDesktop, ALeftDragMovesTheWindowAndARightPressOpensItsMenuWithoutAMov
     endProgram(pellor);
 }
 
-// A StatusNotifierWatcher with a host: what a desktop's tray offers over D-Bus.
-class WatcherStandIn : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    bool isHostRegistered() const { return true; }
-    QStringList registeredItems() const { return items; }
-    int protocolVersion() const { return 0; }
-
-    QStringList items;   // bus names of the registered items
-
-public slots:
-    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message) {
-        // An object path instead of a name stands for the caller's own name.
-        items << (service.startsWith(QLatin1Char('/')) ? message.service() : service);
-        emit StatusNotifierItemRegistered(service);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-signals:
-    void StatusNotifierItemRegistered(const QString &service);
-    void StatusNotifierItemUnregistered(const QString &service);
-    void StatusNotifierHostRegistered();
-};
-
 class SniItem {
 public:
     SniItem(const QDBusConnection &bus, const QString &service) : bus_(bus), service_(service) {}
@@ -535,4 +509,4 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
 
 } // namespace
 
-#include "test_disk_desktop.moc"
+#include "moc_sni_watcher.cpp"
