@@ -2,6 +2,7 @@
 // offers over D-Bus.
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,14 @@ public:
     int protocolVersion() const { return 0; }
 
     QStringList items;   // bus names of the registered items
+
+    // Takes the watcher's name and path on the connection.
+    bool serveOn(QDBusConnection &connection) {
+        return connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                             QDBusConnection::ExportAllProperties) &&
+               connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
 
 public slots:
     void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message) {

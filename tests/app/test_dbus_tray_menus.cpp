@@ -125,10 +125,7 @@ TEST_F(DBusTrayMenus, EachIconHandsTheHostItsMenuInTheUsersLanguageWithItsOwnIdA
         QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("tray-menus-%1").arg(lc.code));
         ASSERT_TRUE(connection.isConnected());
         WatcherStandIn watcher;
-        ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
-                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                                  QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(watcher.serveOn(connection));
 
         QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
         // The usage, speed and drive icons.

@@ -433,10 +433,7 @@ TEST_F(DiskDesktop, DriveIconsSentToAStatusNotifierWatcherCarryFreeSpaceTipsAndP
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "disk-desktop-watcher");
     ASSERT_TRUE(connection.isConnected());
     WatcherStandIn watcher;
-    ASSERT_TRUE(connection.registerObject("/StatusNotifierWatcher", &watcher,
-                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                              QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(connection.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(watcher.serveOn(connection));
 
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
     ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 5; }, 30000)) << watcher.items.join('|').toStdString();

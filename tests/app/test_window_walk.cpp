@@ -160,6 +160,17 @@ protected:
         ASSERT_TRUE(store.setString(platform::HKEY_CURRENT_USER, key, name, value));
     }
 
+    // The graph and disk windows shown at start, away from the main window,
+    // so that right clicks land on them.
+    void showGraphAndDisksAwayFromTheMainWindow() {
+        setStored("", "DUMeter", "1");
+        setStored("", "DiskMonitor", "1");
+        setStored("", "FormLeftfrmGraph", "9000");
+        setStored("", "FormTopfrmGraph", "6000");
+        setStored("", "FormLeftfrmDiskInfo", "9000");
+        setStored("", "FormTopfrmDiskInfo", "1500");
+    }
+
     void startTrayHost() {
         ASSERT_NE(traytest::StartTrayer(programs, *x, e), nullptr) << "trayer's panel did not come up";
     }
@@ -533,13 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, UpdateFromTheHelpMenu,
 // about box, speed test, the pop-up menus, a language switch there and back)
 // leaves nothing of the toolkit's warnings on standard error.
 TEST_F(WindowWalk, EveryWindowOpensAndClosesWithoutToolkitWarnings) {
-    setStored("", "DUMeter", "1");
-    setStored("", "DiskMonitor", "1");
-    // Away from the main window, so that right clicks land on them.
-    setStored("", "FormLeftfrmGraph", "9000");
-    setStored("", "FormTopfrmGraph", "6000");
-    setStored("", "FormLeftfrmDiskInfo", "9000");
-    setStored("", "FormTopfrmDiskInfo", "1500");
+    showGraphAndDisksAwayFromTheMainWindow();
     startDesktop();
     if (HasFatalFailure())
         return;
@@ -636,12 +641,7 @@ TEST_F(WindowWalk, TheWizardWalkedToItsEndLeavesNoToolkitWarnings) {
 // the settings dialog.
 TEST_F(WindowWalk, FixedLayoutWindowsCanNeitherBeResizedNorMaximized) {
     newerBuild = true;
-    setStored("", "DUMeter", "1");
-    setStored("", "DiskMonitor", "1");
-    setStored("", "FormLeftfrmGraph", "9000");
-    setStored("", "FormTopfrmGraph", "6000");
-    setStored("", "FormLeftfrmDiskInfo", "9000");
-    setStored("", "FormTopfrmDiskInfo", "1500");
+    showGraphAndDisksAwayFromTheMainWindow();
     startTrayHost();
     if (HasFatalFailure())
         return;

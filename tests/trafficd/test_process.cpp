@@ -107,6 +107,18 @@ protected:
         fx.add("eth0", rx, tx);
         fx.writeDev();
     }
+    // Started six seconds before the new year: the service counts the
+    // traffic added on the last day, then starts the new day.
+    ::testing::AssertionResult countIntoTheNewYear(ServiceProcess &service, quint64 rx, quint64 tx) {
+        if (!waitForStats([](const Stats &s) { return s.marker == "20241231"; }))
+            return ::testing::AssertionFailure() << "no count on the last day " << service.errors().toStdString();
+        addTraffic(rx, tx);
+        if (!waitForStats([rx](const Stats &s) { return s.received == rx; }))
+            return ::testing::AssertionFailure() << "the traffic was not counted " << service.errors().toStdString();
+        if (!waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000))
+            return ::testing::AssertionFailure() << "no new day " << service.errors().toStdString();
+        return ::testing::AssertionSuccess();
+    }
 
     testsupport::TempEnv env;
     NetFixture fx{env};
@@ -198,11 +210,7 @@ TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
     // Through the option here; the environment variable is the same clock.
     ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
     ASSERT_TRUE(service.started);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
-    addTraffic(2 * 1048576, 1048576);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
-        << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    ASSERT_TRUE(countIntoTheNewYear(service, 2 * 1048576, 1048576));
     const Stats s = stats();
     EXPECT_EQ(s.sent, 0u);
     EXPECT_EQ(s.received, 0u);
@@ -222,11 +230,7 @@ TEST_F(ServiceProcessTest, TheDayAfterADamagedLogEndStartsOnItsOwnLine) {
     }
     ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
     ASSERT_TRUE(service.started);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
-    addTraffic(2 * 1048576, 1048576);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
-        << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    ASSERT_TRUE(countIntoTheNewYear(service, 2 * 1048576, 1048576));
     QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), before + "\r\n31/12/2024;1;2;3\r\n");
@@ -248,11 +252,7 @@ TEST_F(ServiceProcessTest, TheUsersOwnLinkedSettingsAndDataFoldersAreUsed) {
     store = std::make_unique<platform::Registry>(env.registryPath());
     ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
     ASSERT_TRUE(service.started);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; })) << service.errors().toStdString();
-    addTraffic(2 * 1048576, 1048576);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }))
-        << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    ASSERT_TRUE(countIntoTheNewYear(service, 2 * 1048576, 1048576));
     EXPECT_TRUE(QFileInfo::exists(repo + "/vondrel/registry.sqlite.trafficd-lock"));
     QFile log(repo + "/data/" + trafficd::kLogFileName);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -293,10 +293,7 @@ TEST_P(ServiceLocaleTest, TheDayLineKeepsItsFiguresUnderTheLocale) {
     env.setEnv("LANG", QString::fromLatin1(GetParam()));
     ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
     ASSERT_TRUE(service.started);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }));
-    addTraffic(1572864, 1048576);
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 1572864; })) << service.errors().toStdString();
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 30000));
+    ASSERT_TRUE(countIntoTheNewYear(service, 1572864, 1048576));
     QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "31/12/2024;1;1.5;2.5\r\n");
