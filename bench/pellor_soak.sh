@@ -115,15 +115,9 @@ STATUS=0
 ANON_TARGET=
 soak() { # icon-setting label
   local run=$WORK/run-$1 pid measured start_anon end_anon
-  mkdir -p "$run/data" "$run/config" "$run/gkhome"
+  mkdir -p "$run/gkhome"
   command -v gkrellm >/dev/null && warm_gkrellm "$run/gkhome"
-  export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
-  "$SERVICE" 2>"$run/service.err" &
-  PIDS+=($!)
-  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
-  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$1');
-    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
+  start_store "$run" "$1"
   "$PELLOR" 2>"$run/pellor.err" &
   pid=$!
   PIDS+=("$pid")

@@ -101,6 +101,22 @@ PY
   export VONDREL_CA_FILE=$certs/ca.pem
 }
 
+# start_store RUN ICON-SETTING: one copy's store and traffic service in RUN
+# (its variables exported for the program started next), with provider
+# "Other", that speed icon and the loopback server; the service's process id
+# goes to PIDS.
+start_store() {
+  local run=$1
+  mkdir -p "$run/data" "$run/config"
+  export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
+  "$SERVICE" 2>"$run/service.err" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
+  sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Graph','DUTrayIcon','$2');
+    INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Hosts','Server','127.0.0.1:$HTTPS_PORT');"
+}
+
 # with_session_bus SCRIPT ARGS...: runs the script again under a session bus
 # of its own when it has none (a desktop has one).
 with_session_bus() {
