@@ -3,6 +3,7 @@
 #include "base/colors.h"
 #include "platform/inet.h"
 #include "platform/nofollow.h"
+#include "platform/read_watch.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
@@ -236,6 +237,8 @@ void con_HTTP_Download::startHop(const QUrl &url) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setSslConfiguration(platform::TlsConfiguration());
+    if (maxBytes_ > 0)
+        request.setAttribute(platform::kReplyLimitAttribute, maxBytes_);
     hopChecked_ = false;
     hopConnected_ = false;
     announced_ = -1;
@@ -392,6 +395,11 @@ void con_HTTP_Download::onFinished() {
     if (!downloading_ || reply != reply_)
         return;
     totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
+    if (platform::CutUnseen(reply)) {
+        fail(99, QStringLiteral("Reply too large: more than %1 bytes").arg(maxBytes_ > 0 ? maxBytes_
+                                                                                     : platform::kDefaultReplyLimit));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         fail(99, reply->errorString());
         return;

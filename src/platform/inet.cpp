@@ -1,5 +1,6 @@
 #include "platform/inet.h"
 #include "platform/memory.h"
+#include "platform/read_watch.h"
 
 #include "base/codepage.h"
 
@@ -86,7 +87,7 @@ QNetworkAccessManager *sharedManager() {
             qAddPostRoutine(deleteSharedManager);
             routine = true;
         }
-        g_manager = new QNetworkAccessManager;
+        g_manager = new WatchedNetworkManager;
         g_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         if (!g_cookies)
             g_cookies = new QNetworkCookieJar;
@@ -132,8 +133,9 @@ bool isWebAddress(const QUrl &url) {
            !url.host().isEmpty();
 }
 
-QNetworkRequest makeRequest(const QUrl &url) {
+QNetworkRequest makeRequest(const QUrl &url, qint64 maxBytes) {
     QNetworkRequest request(url);
+    request.setAttribute(kReplyLimitAttribute, maxBytes);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // The requests go out as HTTP/1.1, as the control always sent them.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -345,7 +347,7 @@ bool InetControl::ExecuteBytes(const QString &url, const QString &operation, con
 }
 
 void InetControl::sendHop(const QUrl &url) {
-    QNetworkRequest request = makeRequest(url);
+    QNetworkRequest request = makeRequest(url, maxBytes_);
     applyHeaderText(request, headerText_);
     if (dropBodyHeaders_) {
         // The body was left behind on a redirect that turned the request
@@ -429,6 +431,10 @@ void InetControl::onReplyFinished() {
     QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != reply_)
         return;
+    // Broken off by the manager: the network thread held more of its body
+    // than the limit before showing any of it.
+    if (CutUnseen(reply))
+        tooLarge_ = true;
     const QUrl next = redirectTarget(reply);
     if (next.isValid() && redirects_ < kMaxRedirects) {
         // Followed as a browser does: 307 and 308 repeat the method and the
@@ -572,7 +578,7 @@ QString InetControl::OpenURL(const QString &url) {
         // thread through signals of its own, and an abort that cannot get
         // there leaves the connection open and the peer sending.
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-            sharedManager()->get(makeRequest(address)), [](QNetworkReply *r) {
+            sharedManager()->get(makeRequest(address, maxBytes)), [](QNetworkReply *r) {
                 if (!r->isFinished())
                     r->abort();
                 r->deleteLater();

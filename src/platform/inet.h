@@ -70,7 +70,9 @@ public:
     // The most a reply's body may hold: a longer reply, or one that
     // announces a longer body, is broken off and ends in the error state
     // ("Reply too large"), so a peer that never stops sending cannot fill
-    // the memory. Read when a request starts; each reader sets what it
+    // the memory. The body of a 401 or 407, which the network layer holds
+    // back until its end, is broken off by the manager a little past it
+    // (see read_watch.h). Read when a request starts; each reader sets what it
     // needs, kMaxReplyBytes unless it says otherwise.
     static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
     qint64 MaxReplyBytes = kMaxReplyBytes;

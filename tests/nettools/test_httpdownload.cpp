@@ -287,6 +287,38 @@ TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNo
     }
 }
 
+// The body of a 401 or 407 is held back by the network layer until its end;
+// an endless one is still cut near the byte limit, as too large, and its
+// connection ends.
+TEST(HttpDownload, AnEndlessChallengeBodyEndsAsTooLargeNearTheByteLimit) {
+    using testsupport::StreamServer;
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")}) {
+        SCOPED_TRACE(status.toStdString());
+        StreamServer server({StreamServer::Kind::Endless, 0, 0, 1, 50}, status);
+        QTemporaryDir dir;
+        con_HTTP_Download control;
+        EventLog log(control);
+        control.ShowErrorBox = false;
+        control.MaxBytes = kCap;
+        control.TimeLimitMs = 30000;
+        control.SetSaveFilePath(dir.path());
+        control.SetFileURL(server.url("/x.dat"));
+        ASSERT_TRUE(testsupport::ResetPeakMemory());
+        const int64_t before = testsupport::ResidentMemory();
+        ASSERT_TRUE(control.BeginDownload(false));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.ended(); }, 60000)) << log.lines.join(" | ").toStdString();
+        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
+        ASSERT_GE(log.lines.size(), 2);
+        EXPECT_EQ(log.lines.at(log.lines.size() - 2), "Error 99 Reply too large: more than 4194304 bytes")
+            << log.lines.join(" | ").toStdString();
+        EXPECT_EQ(log.lines.last(), "Complete 0");
+        EXPECT_EQ(allFiles(dir.path()), QStringList());
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+        EXPECT_LT(server.largestConnectionBytes(), kCap + 32 * 1024 * 1024);
+    }
+}
+
 // Without an overall limit, a peer that stops sending (or never sends a
 // byte of the body) ends the download at the stall limit, and one that sends
 // slowly but steadily goes on past it to the end.

@@ -403,7 +403,8 @@ TEST(InetControl, HostileBodiesEndInTheErrorStateWithinTheLimitsAndTheSocketStop
 
 // An endless body is cut at its cap at the socket whatever the request's
 // method and whatever the reply: a login's POST, a PUT, a redirect on its
-// way, an error page. Each connection takes no more than the cap and the
+// way, an error page, a challenge (whose body the network layer holds back
+// until its end). Each connection takes no more than the cap and the
 // sockets' buffers, and the process no more memory than the cap allows.
 TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsConnection) {
     using testsupport::StreamServer;
@@ -424,6 +425,9 @@ TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsC
         {"a GET redirected with 302", "GET", "302 Found", "Location: /next\r\n"},
         {"a POST answered 500", "POST", "500 Internal Server Error", {}},
         {"a GET answered 404", "GET", "404 Not Found", {}},
+        {"a POST answered 401", "POST", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n"},
+        {"a GET answered 401 with no challenge", "GET", "401 Unauthorized", {}},
+        {"a GET answered 407", "GET", "407 Proxy Authentication Required", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,6 +452,46 @@ TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsC
         std::printf("%s: %lld KB on its connection, %lld KB more memory at the peak\n", c.name,
                     static_cast<long long>(server.largestConnectionBytes() / 1024),
                     static_cast<long long>((testsupport::PeakMemory() - before) / 1024));
+    }
+}
+
+// The network layer keeps the body of a 401 or 407 to itself until its end.
+// A login page answered so still completes whole with its status; an
+// endless one is cut near the limit for OpenURL as for Execute, and its
+// connection ends.
+TEST(InetControl, AChallengeBodyWithinTheLimitCompletesAndAnEndlessOneIsCutForEveryReader) {
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    {
+        SCOPED_TRACE("a login page answered 401");
+        HttpServer server;
+        HttpResponse page = HttpResponse::text(QByteArray(60000, 'p'));
+        page.status = 401;
+        page.withHeader("WWW-Authenticate", "Basic realm=\"usage\"");
+        server.route("POST", "/login", page);
+        InetControl inet;
+        inet.MaxReplyBytes = kCap;
+        StateLog log(inet);
+        ASSERT_TRUE(inet.Execute(server.baseUrl() + "/login", "POST", "user=jan"));
+        ASSERT_TRUE(waitFinished(inet, 60000));
+        EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
+        EXPECT_EQ(inet.ResponseCode(), 401);
+        EXPECT_EQ(inet.ResponseBytes(), QByteArray(60000, 'p')) << inet.ResponseInfo().toStdString();
+    }
+    for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")}) {
+        SCOPED_TRACE("OpenURL answered " + status.toStdString());
+        testsupport::StreamServer server({testsupport::StreamServer::Kind::Endless, 0, 0, 1, 50}, status);
+        InetControl inet;
+        inet.MaxReplyBytes = kCap;
+        inet.RequestTimeout = 30;
+        ASSERT_TRUE(testsupport::ResetPeakMemory());
+        const int64_t before = testsupport::ResidentMemory();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(inet.OpenURL(server.url("/page")), QString());
+        EXPECT_LT(clock.elapsed(), 25000) << "ended by the time limit, not at the cap";
+        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+        EXPECT_LT(server.largestConnectionBytes(), kCap + 32 * 1024 * 1024);
     }
 }
 
