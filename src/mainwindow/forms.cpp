@@ -7,6 +7,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/no_tray_host.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmdisconnect.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/frmupdate.h"
 #include "platform/registry.h"
@@ -121,10 +122,22 @@ nettools::frmUpdate *Forms::update() {
 }
 
 nettools::frmSpeedTest *Forms::speedTestIfCreated() const { return speedTest_; }
+nettools::frmDisconnect *Forms::disconnect() {
+    return single(disconnect_, [this] {
+        return new nettools::frmDisconnect(
+            [this] {
+                if (frmMain *w = main_)
+                    w->ConnectionDisconnect();
+            },
+            main_);
+    });
+}
+
 frmGraph *Forms::graphIfCreated() const { return graph_; }
 frmDiskInfo *Forms::diskInfoIfCreated() const { return diskInfo_; }
 ui::frmAbout *Forms::aboutIfCreated() const { return about_; }
 nettools::frmUpdate *Forms::updateIfCreated() const { return update_; }
+nettools::frmDisconnect *Forms::disconnectIfCreated() const { return disconnect_; }
 
 void Forms::add(QWidget *form) {
     if (form && !others_.contains(form))

@@ -13,6 +13,7 @@
 
 class QLockFile;
 namespace nettools {
+class frmDisconnect;
 class frmSpeedTest;
 class frmUpdate;
 } // namespace nettools
@@ -51,6 +52,10 @@ public:
     // window's transfer control and ends the program as its Exit command does.
     nettools::frmUpdate *update();
     nettools::frmUpdate *updateIfCreated() const;
+    // The count-down before the line is cut: it cuts through the main window
+    // and deletes itself when it closes (the next one is a new window).
+    nettools::frmDisconnect *disconnect();
+    nettools::frmDisconnect *disconnectIfCreated() const;
 
     // Other windows register themselves so that they count and unload with the rest.
     void add(QWidget *form);
@@ -89,6 +94,7 @@ private:
     QPointer<frmDiskInfo> diskInfo_;
     QPointer<ui::frmAbout> about_;
     QPointer<nettools::frmUpdate> update_;
+    QPointer<nettools::frmDisconnect> disconnect_;
     QList<QPointer<QWidget>> others_;
     std::unique_ptr<QLockFile> instanceLock_;
     int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs

@@ -15,7 +15,6 @@
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
-#include "nettools/frmdisconnect.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
@@ -1066,13 +1065,9 @@ void frmMain::EmailWarning(bool provider) {
     nettools::WarningCalls calls;
     calls.accountSummary = [this] { return AccountSummary(true); };
     calls.status = [this](const QString &text) { SetStatusText(1, text); };
-    calls.showDisconnectDialog = [this] {
+    calls.showDisconnectDialog = [] {
         // One count-down at a time: a warning while it runs starts it again.
-        if (!disconnectForm_) {
-            disconnectForm_ = new nettools::frmDisconnect([this] { ConnectionDisconnect(); }, this);
-            forms().add(disconnectForm_);
-        }
-        disconnectForm_->ActivateForm();
+        forms().disconnect()->ActivateForm();
     };
     calls.connectionDisconnect = [this] { ConnectionDisconnect(); };
     nettools::EmailWarning(provider, calls);

@@ -7,6 +7,7 @@
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmdisconnect.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/frmupdate.h"
 #include "platform/registry.h"
@@ -43,6 +44,8 @@ const Window kWindows[] = {
      [] { return forms().aboutIfCreated(); }},
     {"frmUpdate", &nettools::frmUpdate::staticMetaObject, [] { return forms().update(); },
      [] { return forms().updateIfCreated(); }},
+    {"frmDisconnect", &nettools::frmDisconnect::staticMetaObject, [] { return forms().disconnect(); },
+     [] { return forms().disconnectIfCreated(); }},
 };
 
 class FormsTest : public ::testing::Test {
@@ -83,7 +86,8 @@ TEST_F(FormsTest, EachWindowIsMadeOnceOfItsClassUnderItsName) {
     QStringList order;
     for (QWidget *window : forms().loaded())
         order << window->objectName();
-    EXPECT_EQ(order, (QStringList{"frmMain", "frmGraph", "frmDiskInfo", "frmSpeedTest", "frmAbout", "frmUpdate"}));
+    EXPECT_EQ(order, (QStringList{"frmMain", "frmGraph", "frmDiskInfo", "frmSpeedTest", "frmAbout", "frmUpdate",
+                                  "frmDisconnect"}));
 }
 
 // A window that went (a test's delete, a failed dialog) is made again on the next ask.
