@@ -121,7 +121,6 @@ nettools::frmUpdate *Forms::update() {
     });
 }
 
-nettools::frmSpeedTest *Forms::speedTestIfCreated() const { return speedTest_; }
 nettools::frmDisconnect *Forms::disconnect() {
     return single(disconnect_, [this] {
         return new nettools::frmDisconnect(
@@ -133,6 +132,7 @@ nettools::frmDisconnect *Forms::disconnect() {
     });
 }
 
+nettools::frmSpeedTest *Forms::speedTestIfCreated() const { return speedTest_; }
 frmGraph *Forms::graphIfCreated() const { return graph_; }
 frmDiskInfo *Forms::diskInfoIfCreated() const { return diskInfo_; }
 ui::frmAbout *Forms::aboutIfCreated() const { return about_; }

@@ -253,7 +253,6 @@ private:
     DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
-    // The count-down's single instance while it is open.
 };
 
 } // namespace mainwindow
