@@ -1,10 +1,8 @@
 #include "core/context.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
-#include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
-#include "mainwindow/update_check.h"
 #include "platform/ahead.h"
 #include "platform/memory.h"
 #include "platform/termination.h"
@@ -63,8 +61,7 @@ int main(int argc, char **argv) {
         core::ctx().releaseForms();
     });
 
-    mainwindow::forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new mainwindow::frmGraph; });
-    mainwindow::RegisterUpdateWindow();
+    // The windows of the settings layer; every other window is made by the registry.
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();

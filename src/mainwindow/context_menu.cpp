@@ -63,8 +63,7 @@ void checkFlag(QAction *item, const QString &setting) {
 }
 
 QMenu *prepareDiskMenu(bool create) {
-    auto *w = qobject_cast<frmDiskInfo *>(create ? forms().window(QStringLiteral("frmDiskInfo"))
-                                                 : forms().windowIfCreated(QStringLiteral("frmDiskInfo")));
+    frmDiskInfo *w = create ? forms().diskInfo() : forms().diskInfoIfCreated();
     if (!w)
         return nullptr;
     const core::SettingsValues &s = core::ctx().settings;
@@ -83,8 +82,7 @@ QMenu *prepareDiskMenu(bool create) {
 }
 
 QMenu *prepareGraphMenu(bool create) {
-    auto *g = qobject_cast<frmGraph *>(create ? forms().window(QStringLiteral("frmGraph"))
-                                              : forms().windowIfCreated(QStringLiteral("frmGraph")));
+    frmGraph *g = create ? forms().graph() : forms().graphIfCreated();
     if (!g)
         return nullptr;
     const core::SettingsValues &s = core::ctx().settings;

@@ -2,10 +2,16 @@
 #include "mainwindow/tray_menu_export.h"
 
 #include "core/context.h"
+#include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/no_tray_host.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmdisconnect.h"
 #include "nettools/frmspeedtest.h"
+#include "nettools/frmupdate.h"
 #include "platform/registry.h"
+#include "ui/frmabout.h"
 
 #include <QCoreApplication>
 #include <QLockFile>
@@ -59,14 +65,79 @@ FrmDUIcon *Forms::duIcon() {
     return duIcon_;
 }
 
-nettools::frmSpeedTest *Forms::speedTest() {
-    if (!speedTest_) {
-        speedTest_ = new nettools::frmSpeedTest;
-        speedTest_->SetMainWindow(main_);
-        add(speedTest_);
+template <class W, class Make> W *Forms::single(QPointer<W> &slot, Make make) {
+    if (!slot) {
+        slot = make();
+        add(slot);
     }
-    return speedTest_;
+    return slot;
 }
+
+// The windows' factories: each window that lives once is made here.
+
+nettools::frmSpeedTest *Forms::speedTest() {
+    return single(speedTest_, [this] {
+        auto *test = new nettools::frmSpeedTest;
+        test->SetMainWindow(main_);
+        return test;
+    });
+}
+
+frmGraph *Forms::graph() {
+    return single(graph_, [] { return new frmGraph; });
+}
+
+frmDiskInfo *Forms::diskInfo() {
+    return single(diskInfo_, [] { return new frmDiskInfo; });
+}
+
+ui::frmAbout *Forms::about() {
+    return single(about_, [] { return new ui::frmAbout; });
+}
+
+nettools::frmUpdate *Forms::update() {
+    return single(update_, [this] {
+        auto *update = new nettools::frmUpdate;
+        if (frmMain *w = main_) {
+            update->SetMainWindow(w);
+            update->SetTransferControl(w->Inet);
+            // As the tray's "Show Window" does, and restored where hiding
+            // minimized it.
+            update->ShowMainWindow = [w = QPointer<frmMain>(w)] {
+                if (!w)
+                    return;
+                w->setVisible(true);
+                w->RebuildVisual();
+                ShowAndRaise(w);
+            };
+        }
+        update->EndProgram = [this] {
+            if (frmMain *w = main_; w && w->isLoaded())
+                w->ExitProgram(QStringLiteral("0"));
+            else
+                endProcess(0);
+        };
+        return update;
+    });
+}
+
+nettools::frmDisconnect *Forms::disconnect() {
+    return single(disconnect_, [this] {
+        return new nettools::frmDisconnect(
+            [this] {
+                if (frmMain *w = main_)
+                    w->ConnectionDisconnect();
+            },
+            main_);
+    });
+}
+
+nettools::frmSpeedTest *Forms::speedTestIfCreated() const { return speedTest_; }
+frmGraph *Forms::graphIfCreated() const { return graph_; }
+frmDiskInfo *Forms::diskInfoIfCreated() const { return diskInfo_; }
+ui::frmAbout *Forms::aboutIfCreated() const { return about_; }
+nettools::frmUpdate *Forms::updateIfCreated() const { return update_; }
+nettools::frmDisconnect *Forms::disconnectIfCreated() const { return disconnect_; }
 
 void Forms::add(QWidget *form) {
     if (form && !others_.contains(form))
@@ -87,44 +158,10 @@ QList<QWidget *> Forms::loaded() const {
     return out;
 }
 
-void Forms::setWindowFactory(const QString &name, std::function<QWidget *()> make) {
-    for (auto &f : factories_)
-        if (f.first == name) {
-            f.second = std::move(make);
-            return;
-        }
-    factories_.append({name, std::move(make)});
-}
-
 bool Forms::dbusTrayHost() {
     if (dbusTrayHost_ < 0)
         dbusTrayHost_ = StatusNotifierHostRegistered() ? 1 : 0;
     return dbusTrayHost_ == 1;
-}
-
-QWidget *Forms::windowIfCreated(const QString &name) const {
-    for (const auto &p : others_)
-        if (p && p->objectName() == name)
-            return p;
-    return nullptr;
-}
-
-QWidget *Forms::window(const QString &name) {
-    if (QWidget *w = windowIfCreated(name))
-        return w;
-    for (const auto &f : factories_)
-        if (f.first == name && f.second) {
-            QWidget *w = f.second();
-            if (w) {
-                w->setObjectName(name);
-                add(w);
-            }
-            return w;
-        }
-    // Windows the registry makes itself.
-    if (name == QLatin1String("frmSpeedTest"))
-        return speedTest();
-    return nullptr;
 }
 
 int Forms::countLoaded(const QString &formName) const {

@@ -12,25 +12,50 @@
 #include <memory>
 
 class QLockFile;
-namespace nettools { class frmSpeedTest; }
+namespace nettools {
+class frmDisconnect;
+class frmSpeedTest;
+class frmUpdate;
+} // namespace nettools
+namespace ui { class frmAbout; }
 
 namespace mainwindow {
 
 class frmMain;
 class FrmSysTray;
 class FrmDUIcon;
+class frmGraph;
+class frmDiskInfo;
 
 class Forms : public core::FormRegistry {
 public:
     Forms();
     ~Forms() override;
 
-    frmMain *main();               // created on first use (not loaded)
+    // Each window that lives once, by its class. Each is made on first use
+    // (hidden, not loaded), here and nowhere else, and counts and unloads
+    // with the rest; the ...IfCreated forms never make one.
+    frmMain *main();
     frmMain *mainIfCreated() const { return main_; }
     FrmSysTray *sysTray();
     FrmDUIcon *duIcon();
-    // The speed-test window, created hidden on first use; closing it only hides it.
+    // Closing the speed-test window only hides it.
     nettools::frmSpeedTest *speedTest();
+    nettools::frmSpeedTest *speedTestIfCreated() const;
+    frmGraph *graph();
+    frmGraph *graphIfCreated() const;
+    frmDiskInfo *diskInfo();
+    frmDiskInfo *diskInfoIfCreated() const;
+    ui::frmAbout *about();
+    ui::frmAbout *aboutIfCreated() const;
+    // Gives the main window back when it hides, fetches through the main
+    // window's transfer control and ends the program as its Exit command does.
+    nettools::frmUpdate *update();
+    nettools::frmUpdate *updateIfCreated() const;
+    // The count-down before the line is cut: it cuts through the main window
+    // and deletes itself when it closes (the next one is a new window).
+    nettools::frmDisconnect *disconnect();
+    nettools::frmDisconnect *disconnectIfCreated() const;
 
     // Other windows register themselves so that they count and unload with the rest.
     void add(QWidget *form);
@@ -51,27 +76,26 @@ public:
     // with a host on the session bus), asked once as the toolkit does.
     bool dbusTrayHost();
 
-    // The settings command: the settings dialog lives in a layer above the
-    // main window and installs how it is opened (nothing until then).
-    std::function<void()> openSettings;
+    // The windows of the layer above (the settings dialog and the first-run
+    // wizard) are made there: the program's start installs how each is
+    // opened (nothing until then). openSettings answers the dialog it opened.
+    std::function<QWidget *()> openSettings;
     // Opens the first-run wizard (set through SetFirstRunWizard, startup.h).
     std::function<void()> openFirstRunWizard;
 
-    // Windows of other layers by name ("frmAbout", "frmGraph", "frmDiskInfo",
-    // "frmUpdate", "frmSpeedTest"): each registers how it is made; window()
-    // makes the single instance on first use and counts it with the rest.
-    // Null when nothing is registered under the name.
-    void setWindowFactory(const QString &name, std::function<QWidget *()> make);
-    QWidget *window(const QString &name);
-    QWidget *windowIfCreated(const QString &name) const;
-
 private:
+    template <class W, class Make> W *single(QPointer<W> &slot, Make make);
+
     QPointer<frmMain> main_;
     QPointer<FrmSysTray> sysTray_;
     QPointer<FrmDUIcon> duIcon_;
     QPointer<nettools::frmSpeedTest> speedTest_;
+    QPointer<frmGraph> graph_;
+    QPointer<frmDiskInfo> diskInfo_;
+    QPointer<ui::frmAbout> about_;
+    QPointer<nettools::frmUpdate> update_;
+    QPointer<nettools::frmDisconnect> disconnect_;
     QList<QPointer<QWidget>> others_;
-    QList<QPair<QString, std::function<QWidget *()>>> factories_;
     std::unique_ptr<QLockFile> instanceLock_;
     int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs
     int dbusTrayHost_ = -1;   // -1 not asked yet

@@ -334,8 +334,4 @@ bool frmDiskInfo::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void RegisterDiskWindow() {
-    forms().setWindowFactory(QStringLiteral("frmDiskInfo"), [] { return new frmDiskInfo; });
-}
-
 } // namespace mainwindow

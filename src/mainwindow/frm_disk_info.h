@@ -32,11 +32,11 @@ class frmDiskInfo : public QWidget {
 public:
     explicit frmDiskInfo(QWidget *parent = nullptr);
 
-    Q_INVOKABLE void LoadMenu();
-    Q_INVOKABLE void ActivateForm();
-    Q_INVOKABLE void InitForm();
-    Q_INVOKABLE void UpdateVolume();
-    Q_INVOKABLE void UpdateActivity();
+    void LoadMenu();
+    void ActivateForm();
+    void InitForm();
+    void UpdateVolume();
+    void UpdateActivity();
 
     QWidget *picDiskInfo = nullptr;
     QList<QLabel *> lblDiskInfo;
@@ -65,8 +65,5 @@ private:
     DiskInfoControl *makeRow();
     QPointer<ui::HelpCallBack> help_;
 };
-
-// Registers the disk window with the window registry ("frmDiskInfo").
-void RegisterDiskWindow();
 
 } // namespace mainwindow

@@ -1,6 +1,6 @@
 // The floating traffic graph window: its pictures and labels laid out by its
 // settings, its right-click menu, dragging, the mouse-over opacity timer and
-// closing. Registered in the window registry as "frmGraph".
+// closing. Made by the window registry (forms().graph()).
 #pragma once
 
 #include "mainwindow/graph_drawing.h"
@@ -40,8 +40,8 @@ public:
     explicit frmGraph(QWidget *parent = nullptr);
     ~frmGraph() override;
 
-    Q_INVOKABLE void ActivateForm();
-    Q_INVOKABLE void InitForm();
+    void ActivateForm();
+    void InitForm();
     void LoadMenu();
     void ClearGraph();
     void DrawGraphBox();

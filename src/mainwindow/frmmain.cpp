@@ -15,7 +15,6 @@
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
-#include "nettools/frmdisconnect.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
@@ -162,17 +161,16 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     frame.txtLog = txtLog;
     frame_ = std::make_unique<providers::FrameInstall>(frame);
     // The disk timers: the drive table, then the disk window and the drive icons.
-    RegisterDiskWindow();
     diskIcons_ = new DiskTrayIcons(this);
     connect(&tmrDiskActivity, &QTimer::timeout, this, [this] {
         stats::FillHardDiskActivityInfo();
-        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo"))))
+        if (frmDiskInfo *disk = forms().diskInfoIfCreated())
             disk->UpdateActivity();
         diskIcons_->DrawHardDiskIcons();
     });
     connect(&tmrDiskVolume, &QTimer::timeout, this, [this] {
         stats::FillHardDiskVolumeInfo();
-        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo"))))
+        if (frmDiskInfo *disk = forms().diskInfoIfCreated())
             disk->UpdateVolume();
         diskIcons_->DrawHardDiskIcons();
     });
@@ -433,10 +431,9 @@ void frmMain::Form_Load() {
     SetProviderMenu(QStringLiteral("frmMain"));
     SetProviderMenu(QStringLiteral("FrmSysTray"));
     // 18. The disk window's menu.
-    if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
-        disk->LoadMenu();
+    forms().diskInfo()->LoadMenu();
     // 18. The graph window, created hidden with its menu.
-    forms().window(QStringLiteral("frmGraph"));
+    forms().graph();
     // 19. The socket layer keeps no state of its own.
     core::WriteDebugLog(QStringLiteral("Start Winsock..."), false, false);
     QString socketDescription;
@@ -482,8 +479,7 @@ void frmMain::Form_Load() {
     }
     if (diskMonitor == QLatin1String("1")) {
         mShowDiskInfo->setChecked(true);
-        if (auto *disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo"))))
-            disk->ActivateForm();
+        forms().diskInfo()->ActivateForm();
     }
     // 26. No framework to look for here.
     DotNet20Present = true;
@@ -533,8 +529,9 @@ void frmMain::closeEvent(QCloseEvent *event) {
 void frmMain::Form_Unload() {
     unloading_ = true;
     // The graph and disk windows shown at the end keep the place they have.
-    for (const char *name : {"frmGraph", "frmDiskInfo"})
-        if (QWidget *w = forms().windowIfCreated(QString::fromLatin1(name)); w && w->isVisible())
+    QWidget *shownAtEnd[] = {forms().graphIfCreated(), forms().diskInfoIfCreated()};
+    for (QWidget *w : shownAtEnd)
+        if (w && w->isVisible())
             ui::SaveFormPositionOnUnload(w);
     ui::SaveFormPositionOnUnload(this);
     setVisible(false);
@@ -608,7 +605,7 @@ void frmMain::Stats_Timer() {
         hiddenTexts_->setText(lblDownloadSpeed, *r.DownloadCaption);
     setLinkItem(QStringLiteral("DDESpeedUp"), hiddenTexts_->text(lblUploadSpeed));
     setLinkItem(QStringLiteral("DDESpeedDown"), hiddenTexts_->text(lblDownloadSpeed));
-    auto *graph = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    frmGraph *graph = forms().graphIfCreated();
     const bool graphShown = graph && graph->isVisible();
     if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown) {
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
@@ -1068,13 +1065,9 @@ void frmMain::EmailWarning(bool provider) {
     nettools::WarningCalls calls;
     calls.accountSummary = [this] { return AccountSummary(true); };
     calls.status = [this](const QString &text) { SetStatusText(1, text); };
-    calls.showDisconnectDialog = [this] {
+    calls.showDisconnectDialog = [] {
         // One count-down at a time: a warning while it runs starts it again.
-        if (!disconnectForm_) {
-            disconnectForm_ = new nettools::frmDisconnect([this] { ConnectionDisconnect(); }, this);
-            forms().add(disconnectForm_);
-        }
-        disconnectForm_->ActivateForm();
+        forms().disconnect()->ActivateForm();
     };
     calls.connectionDisconnect = [this] { ConnectionDisconnect(); };
     nettools::EmailWarning(provider, calls);
@@ -1137,8 +1130,10 @@ bool frmMain::Docked() const { return core::ctx().app.Docked; }
 
 void frmMain::DockingHook(const QString &formName) {
     // A window of its own (the graph, the disk window) is created hidden to be hooked.
-    if (formName != objectName())
-        forms().window(formName);
+    if (formName == QLatin1String("frmGraph"))
+        forms().graph();
+    else if (formName == QLatin1String("frmDiskInfo"))
+        forms().diskInfo();
     for (QWidget *w : forms().loaded())
         if (w->objectName() == formName)
             ui::DockingHook(w);

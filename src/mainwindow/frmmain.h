@@ -25,7 +25,6 @@ class QScrollBar;
 namespace ui { class VelnorButton; class LogGraphWidget; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
-namespace nettools { class frmDisconnect; }
 
 namespace mainwindow {
 
@@ -254,8 +253,6 @@ private:
     DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
-    // The count-down's single instance while it is open.
-    QPointer<nettools::frmDisconnect> disconnectForm_;
 };
 
 } // namespace mainwindow

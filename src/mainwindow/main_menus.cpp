@@ -10,10 +10,14 @@
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
+#include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/premium.h"
 #include "mainwindow/update_check.h"
+#include "nettools/frmspeedtest.h"
+#include "nettools/frmupdate.h"
 #include "stats/uptime.h"
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
@@ -213,7 +217,6 @@ void MainMenus::Build() {
     for (int i = 1; i <= 16; ++i)
         imgMenu->Add(QString::fromLatin1(kImageTags[i - 1]), menuPicture(i));
 
-    forms().setWindowFactory(QStringLiteral("frmAbout"), [] { return new ui::frmAbout; });
     connectHandlers();
 }
 
@@ -303,14 +306,17 @@ void MainMenus::mFilePremium_Click() {
     w_.UpdatePremium(QStringLiteral("uptime"), stats::UptimeSummary());
 }
 
-void MainMenus::mFileSpeedTest_Click() { openDialog(forms().window(QStringLiteral("frmSpeedTest"))); }
+void MainMenus::mFileSpeedTest_Click() {
+    nettools::frmSpeedTest *test = forms().speedTest();
+    openDialog(test);
+    test->ActivateForm();
+}
 
 void MainMenus::mHelpAbout_Click() {
-    QWidget *box = forms().window(QStringLiteral("frmAbout"));
-    if (auto *about = qobject_cast<ui::frmAbout *>(box)) {
-        about->SetMainWindow(&w_);
-        openDialog(about);
-    }
+    ui::frmAbout *about = forms().about();
+    about->SetMainWindow(&w_);
+    openDialog(about);
+    about->ActivateForm();
 }
 
 void MainMenus::mHelpForum_Click() {
@@ -327,14 +333,12 @@ void MainMenus::mHelpSMS_Click() {
 }
 
 void MainMenus::mHelpUpdate_Click() {
-    QWidget *update = forms().window(QStringLiteral("frmUpdate"));
-    if (!update)
-        return;
+    nettools::frmUpdate *update = forms().update();
     HideMainWindowForUpdate(&w_, update);
     guardDialog(update);
     update->setEnabled(true);
     update->setVisible(true);
-    QMetaObject::invokeMethod(update, "ActivateForm", Qt::DirectConnection, Q_ARG(bool, true));
+    update->ActivateForm(true);
 }
 
 void MainMenus::mLogDU_Click() { w_.LoadProviderLog(QStringLiteral("Other")); }
@@ -373,10 +377,7 @@ void MainMenus::mOptionsLanguageSelect_Click(int index) {
 void MainMenus::mOptionsSettings_Click() {
     if (!forms().openSettings)
         return;
-    forms().openSettings();
-    for (QWidget *form : forms().loaded())
-        if (form->objectName() == QLatin1String("frmUserData"))
-            guardDialog(form);
+    guardDialog(forms().openSettings());
 }
 
 void MainMenus::mProviderItem_Click(int index) {
@@ -384,25 +385,17 @@ void MainMenus::mProviderItem_Click(int index) {
         providers::OpenProviderLink(w_.mProviderItem[index]->text());
 }
 
-void MainMenus::ShowGraphWindow() {
-    if (QWidget *graph = forms().window(QStringLiteral("frmGraph"))) {
-        if (!QMetaObject::invokeMethod(graph, "ActivateForm", Qt::DirectConnection))
-            graph->setVisible(true);
-    }
-}
+void MainMenus::ShowGraphWindow() { forms().graph()->ActivateForm(); }
 
-void MainMenus::windowToggle(QAction *item, bool wasChecked, const QString &formName, const QString &setting) {
+template <class W> void MainMenus::windowToggle(QAction *item, bool wasChecked, W *form, const QString &setting) {
     QString value;
     if (wasChecked) {
         value = QStringLiteral("0");
-        if (QWidget *form = forms().windowIfCreated(formName))
+        if (form)
             form->setVisible(false);
     } else {
         value = QStringLiteral("1");
-        if (QWidget *form = forms().window(formName)) {
-            if (!QMetaObject::invokeMethod(form, "ActivateForm", Qt::DirectConnection))
-                form->setVisible(true);
-        }
+        form->ActivateForm();
     }
     item->setChecked(!wasChecked);
     saveRoot(setting, value);
@@ -414,11 +407,13 @@ void MainMenus::windowToggle(QAction *item, bool wasChecked, const QString &form
 }
 
 void MainMenus::mShowDUMeter_Click(bool wasChecked) {
-    windowToggle(w_.mShowDUMeter, wasChecked, QStringLiteral("frmGraph"), QStringLiteral("DUMeter"));
+    windowToggle(w_.mShowDUMeter, wasChecked, wasChecked ? forms().graphIfCreated() : forms().graph(),
+                 QStringLiteral("DUMeter"));
 }
 
 void MainMenus::mShowDiskInfo_Click(bool wasChecked) {
-    windowToggle(w_.mShowDiskInfo, wasChecked, QStringLiteral("frmDiskInfo"), QStringLiteral("DiskMonitor"));
+    windowToggle(w_.mShowDiskInfo, wasChecked, wasChecked ? forms().diskInfoIfCreated() : forms().diskInfo(),
+                 QStringLiteral("DiskMonitor"));
 }
 
 void MainMenus::FrameToggle(QAction *item, bool wasChecked) {
@@ -507,17 +502,10 @@ void MainMenus::hookMouse(QWidget *control, bool details) {
 }
 
 void MainMenus::openDialog(QWidget *dialog) {
-    if (!dialog) {
-        w_.setEnabled(true);
-        return;
-    }
     w_.setEnabled(false);
     guardDialog(dialog);
     dialog->setEnabled(true);
     dialog->setVisible(true);
-    if (!QMetaObject::invokeMethod(dialog, "ActivateForm", Qt::DirectConnection))
-        if (auto *about = qobject_cast<ui::frmAbout *>(dialog))
-            about->ActivateForm();
 }
 
 void MainMenus::guardDialog(QWidget *dialog) {

@@ -81,10 +81,11 @@ private:
     void connectHandlers();
     void hookMouse(QWidget *control, bool details);
     // The dialog pattern: the main window stays disabled until the dialog
-    // is gone, however it ends.
+    // is gone, however it ends. The caller then activates the dialog.
     void openDialog(QWidget *dialog);
     void guardDialog(QWidget *dialog);
-    void windowToggle(QAction *item, bool wasChecked, const QString &formName, const QString &setting);
+    // Hides the window (when made) or shows it (made when asked), as the item was checked.
+    template <class W> void windowToggle(QAction *item, bool wasChecked, W *form, const QString &setting);
 
     frmMain &w_;
     QPointer<ui::HelpCallBack> help_;

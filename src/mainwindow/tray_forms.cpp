@@ -10,6 +10,7 @@
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_item_names.h"
 #include "mainwindow/tray_menu_export.h"
+#include "nettools/frmupdate.h"
 #include "providers/provider_menu.h"
 #include "ui/coolmenu.h"
 
@@ -183,10 +184,8 @@ QAction *namedAction(QMenu *menu, const QString &name, const QString &text) {
 }
 
 bool updateWindowOpen() {
-    for (QWidget *w : forms().loaded())
-        if (w->objectName() == QLatin1String("frmUpdate") && w->isVisible())
-            return true;
-    return false;
+    const nettools::frmUpdate *update = forms().updateIfCreated();
+    return update && update->isVisible();
 }
 
 // The usage and speed icons also stand back while the update check opens

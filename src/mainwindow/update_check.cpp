@@ -14,7 +14,6 @@
 #include "ui/velnorbutton.h"
 
 #include <QAction>
-#include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
 
@@ -73,53 +72,24 @@ bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QS
     return true;
 }
 
-void RegisterUpdateWindow() {
-    forms().setWindowFactory(QStringLiteral("frmUpdate"), [] {
-        auto *update = new nettools::frmUpdate;
-        if (frmMain *w = forms().mainIfCreated()) {
-            update->SetMainWindow(w);
-            update->SetTransferControl(w->Inet);
-            // As the tray's "Show Window" does, and restored where hiding
-            // minimized it.
-            update->ShowMainWindow = [w = QPointer<frmMain>(w)] {
-                if (!w)
-                    return;
-                w->setVisible(true);
-                w->RebuildVisual();
-                ShowAndRaise(w);
-            };
-        }
-        update->EndProgram = [] {
-            Forms &f = forms();
-            if (frmMain *w = f.mainIfCreated(); w && w->isLoaded())
-                w->ExitProgram(QStringLiteral("0"));
-            else
-                f.endProcess(0);
-        };
-        return update;
-    });
-}
-
-void HideMainWindowForUpdate(frmMain *main, QWidget *update) {
+void HideMainWindowForUpdate(frmMain *main, nettools::frmUpdate *update) {
     const bool shown = main->isVisible();
     const bool minimized = main->isMinimized();
-    if (auto *window = qobject_cast<nettools::frmUpdate *>(update)) {
-        window->ShowMainWindow = [w = QPointer<frmMain>(main), shown, minimized] {
-            if (!w)
-                return;
-            if (shown && !minimized) {
-                w->setVisible(true);
-                w->RebuildVisual();
-                ShowAndRaise(w);
-            } else if (shown || !TrayHostAvailable()) {
-                // Minimized before, or hidden where no tray host could bring it
-                // back. Mapped again, it is a new window to the window manager.
-                ShowMinimizedAtStart(w);
-                w->RebuildVisual();
-            }
-            // Hidden in the tray before: it stays there.
-        };
-    }
+    update->ShowMainWindow = [w = QPointer<frmMain>(main), shown, minimized] {
+        if (!w)
+            return;
+        if (shown && !minimized) {
+            w->setVisible(true);
+            w->RebuildVisual();
+            ShowAndRaise(w);
+        } else if (shown || !TrayHostAvailable()) {
+            // Minimized before, or hidden where no tray host could bring it
+            // back. Mapped again, it is a new window to the window manager.
+            ShowMinimizedAtStart(w);
+            w->RebuildVisual();
+        }
+        // Hidden in the tray before: it stays there.
+    };
     main->setVisible(false);
     main->setEnabled(false);
 }
@@ -149,13 +119,12 @@ void frmMain::CheckForUpdates() {
                                               QStringLiteral("1"), 0, kRoot)
                                  .value_or(QStringLiteral("0"));
         if (ShowUpdateWindow(now.date(), request, installed, wait, c.settings.AutoInstall)) {
-            if (QWidget *update = forms().window(QStringLiteral("frmUpdate"))) {
-                c.app.UpdateCheckRunning = true;
-                HideMainWindowForUpdate(this, update);
-                update->setEnabled(true);
-                update->setVisible(true);
-                QMetaObject::invokeMethod(update, "ActivateForm", Qt::DirectConnection, Q_ARG(bool, false));
-            }
+            nettools::frmUpdate *update = forms().update();
+            c.app.UpdateCheckRunning = true;
+            HideMainWindowForUpdate(this, update);
+            update->setEnabled(true);
+            update->setVisible(true);
+            update->ActivateForm(false);
         }
         mHelpUpdate->setEnabled(true);
         UpdateCheckDone = true;

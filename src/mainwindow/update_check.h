@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QString>
 
-class QWidget;
+namespace nettools { class frmUpdate; }
 
 namespace mainwindow {
 
@@ -35,16 +35,10 @@ bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QS
 // The date of a stored date-time text (ISO, or an ISO date alone); invalid when neither.
 QDate StoredDate(const QString &text);
 
-// Registers the update window ("frmUpdate") with the window registry: made
-// on first use, giving the main window back when it hides, fetching through
-// the main window's transfer control and ending the program as its Exit
-// command does.
-void RegisterUpdateWindow();
-
 class frmMain;
 // Hides and disables the main window while the update window is up. Every way
 // out of the update window that keeps the program gives the main window back
 // as it was before: shown, minimized, or hidden in the tray.
-void HideMainWindowForUpdate(frmMain *main, QWidget *update);
+void HideMainWindowForUpdate(frmMain *main, nettools::frmUpdate *update);
 
 } // namespace mainwindow

@@ -49,7 +49,7 @@ public:
     // Takes the main window's icon, centres the window, puts it on top when
     // AlwaysOnTop is "1", resets the result labels and loads the log. The
     // Start button is usable again (also after a failed run).
-    Q_INVOKABLE void ActivateForm();
+    void ActivateForm();
 
     // One run: set-up document, download with digest check, five uploads,
     // five pings, the log line and the report. automatic: no message box

@@ -45,7 +45,7 @@ public:
     // and the first choice selected. Nothing is fetched until the user
     // confirms, also when updates install automatically. While an update
     // runs it only raises the window.
-    Q_INVOKABLE void ActivateForm(bool fromMenu);
+    void ActivateForm(bool fromMenu);
 
     // The button, by its tag: "OK" acts on the choice, "Cancel" ends the
     // program, "Finish" hides the window.

@@ -525,8 +525,7 @@ void frmUserData::cmdSave_Click() {
     mainwindow::frmMain *main = mainWindow();
     if (main)
         main->SetProviderValues();
-    InitFormIfVisible(QStringLiteral("frmGraph"));
-    InitFormIfVisible(QStringLiteral("frmDiskInfo"));
+    InitShownWindows();
     if (main) {
         main->setEnabled(true);
         main->setVisible(true);
@@ -606,7 +605,10 @@ void mOptionsSettings_Click() {
 }
 
 void InstallSettingsCommand() {
-    mainwindow::forms().openSettings = [] { mOptionsSettings_Click(); };
+    mainwindow::forms().openSettings = []() -> QWidget * {
+        mOptionsSettings_Click();
+        return UserDataForm();
+    };
 }
 
 } // namespace settings

@@ -295,7 +295,7 @@ frmUserData *UserDataForm();
 void mOptionsSettings_Click();
 
 // Installs the settings command in the window registry so that the main
-// window's settings item opens the dialog.
+// window's settings item opens the dialog (and is given it).
 void InstallSettingsCommand();
 
 } // namespace settings

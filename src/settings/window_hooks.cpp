@@ -1,23 +1,17 @@
 #include "settings/window_hooks.h"
 
 #include "mainwindow/forms.h"
-#include "mainwindow/frmmain.h"
-#include "mainwindow/tray_forms.h"
-
-#include <QMetaObject>
-#include <QWidget>
+#include "mainwindow/frm_disk_info.h"
+#include "mainwindow/frmgraph.h"
 
 namespace settings {
 
-bool InitFormIfVisible(const QString &formName) {
-    for (QWidget *w : mainwindow::forms().loaded()) {
-        if (w->objectName() != formName || !w->isVisible())
-            continue;
-        if (w->metaObject()->indexOfMethod("InitForm()") < 0)
-            return false;
-        return QMetaObject::invokeMethod(w, "InitForm", Qt::DirectConnection);
-    }
-    return false;
+void InitShownWindows() {
+    mainwindow::Forms &f = mainwindow::forms();
+    if (mainwindow::frmGraph *graph = f.graphIfCreated(); graph && graph->isVisible())
+        graph->InitForm();
+    if (mainwindow::frmDiskInfo *disk = f.diskInfoIfCreated(); disk && disk->isVisible())
+        disk->InitForm();
 }
 
 } // namespace settings

@@ -32,8 +32,7 @@ public:
 
     // Takes the main window's icon, centres the box on the screen, fills the
     // text and puts the box on top when the setting AlwaysOnTop is "1".
-    // Called by name by the window that opens the box.
-    Q_INVOKABLE void ActivateForm();
+    void ActivateForm();
 
     // The main window's Help menu: disables the main window, enables and
     // shows the box, then ActivateForm.

@@ -478,7 +478,7 @@ TEST(DiskMainWindow, LoadShowsTheChosenWindowAndMakesTheChosenIcons) {
     frmMain *w = forms().main();
     w->Form_Load();
     EXPECT_EQ(endedWith, -1);
-    auto *disk = qobject_cast<frmDiskInfo *>(forms().windowIfCreated(QStringLiteral("frmDiskInfo")));
+    frmDiskInfo *disk = forms().diskInfoIfCreated();
     ASSERT_TRUE(disk);
     EXPECT_TRUE(disk->isVisible());
     EXPECT_EQ(disk->size(), QSize(389, 21 + 17 + 4 + 17));
@@ -500,8 +500,7 @@ TEST(DiskWindow, RightPressMarksTheMenuFromTheSettingsAndShowsIt) {
     core::SettingsValues &s = m.context().settings;
     s.ShowFree = k0;
     s.DiskTransparent = QStringLiteral("3");
-    RegisterDiskWindow();
-    auto *w = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    frmDiskInfo *w = forms().diskInfo();
     ASSERT_TRUE(w);
     w->InitForm();
     w->mTransparancyLevel[5]->setText(QStringLiteral("changed"));

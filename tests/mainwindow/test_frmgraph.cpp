@@ -57,7 +57,7 @@ protected:
                             (QString(section) == "-1" ? QString() : QStringLiteral("\\") + section);
         return core::ctx().registry().getString(platform::HKEY_CURRENT_USER, key, name).value_or("<none>");
     }
-    frmGraph *graph() { return qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph"))); }
+    frmGraph *graph() { return forms().graph(); }
 
     testsupport::TempEnv env;
     std::unique_ptr<core::ScopedContext> context;
@@ -66,7 +66,6 @@ protected:
 } // namespace
 
 TEST_F(GraphWindowTest, LaysOutPicturesInTwipsByBorderStyle) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     struct Case {
         const char *border, *show, *stats, *style, *showLast;
         int width, height, downTop, upTop, statsTop;
@@ -110,7 +109,6 @@ TEST_F(GraphWindowTest, LaysOutPicturesInTwipsByBorderStyle) {
 }
 
 TEST_F(GraphWindowTest, OpacityStackingColoursAndTimerFollowTheSettings) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     save("Transparent", "5");
     save("GraphWindowStyle", "1");
     core::ctx().settings.BackgroundColor = QString::number(0x0000FF); // red in the lowest byte
@@ -134,7 +132,6 @@ TEST_F(GraphWindowTest, OpacityStackingColoursAndTimerFollowTheSettings) {
 }
 
 TEST_F(GraphWindowTest, TheMouseCheckWakesFiveTimesASecondOnlyWhileTheWindowIsShown) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     core::ctx().settings.ActivateMouseOver = "1";
     frmGraph *g = graph();
     ASSERT_FALSE(g->isVisible());
@@ -156,7 +153,6 @@ TEST_F(GraphWindowTest, TheMouseCheckWakesFiveTimesASecondOnlyWhileTheWindowIsSh
 }
 
 TEST_F(GraphWindowTest, MenuHandlersStoreAndApplyTheirChoice) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     frmGraph *g = graph();
     g->ActivateForm();
     core::SettingsValues &s = core::ctx().settings;
@@ -195,7 +191,6 @@ TEST_F(GraphWindowTest, MenuHandlersStoreAndApplyTheirChoice) {
 }
 
 TEST_F(GraphWindowTest, GraphMenuChecksFollowTheSettings) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     frmGraph *g = graph();
     core::SettingsValues &s = core::ctx().settings;
     s.GraphBorderStyle = "1";
@@ -232,7 +227,6 @@ TEST_F(GraphWindowTest, GraphMenuChecksFollowTheSettings) {
 }
 
 TEST_F(GraphWindowTest, F5ClearsAndTheCloseBoxOnlyHides) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     frmGraph *g = graph();
     for (int i = 1; i <= 600; ++i)
         core::ctx().traffic.DownloadHistory[i] = core::ctx().traffic.UploadHistory[i] = i;
@@ -250,7 +244,6 @@ TEST_F(GraphWindowTest, F5ClearsAndTheCloseBoxOnlyHides) {
 }
 
 TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     save("Transparent", "5");
     core::ctx().settings.ActivateMouseOver = "1";
     frmGraph *g = graph();
@@ -285,12 +278,11 @@ TEST_F(GraphWindowTest, MouseOverMakesItOpaqueOnlyOnEnteringAndLeaving) {
 }
 
 TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     core::ctx().settings.GraphStyle = "1";
     core::ctx().settings.DUTrayIcon = "2";
     // A left click does not open it.
     emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Trigger);
-    frmGraph *g = qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph")));
+    frmGraph *g = forms().graphIfCreated();
     EXPECT_TRUE(!g || !g->mMenu->isVisible());
     emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Context);
     g = graph();
@@ -310,7 +302,6 @@ TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
 }
 
 TEST_F(GraphWindowTest, BadSettingsLeaveAUsableWindow) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     core::SettingsValues &s = core::ctx().settings;
     for (int i = 1; i <= 600; ++i)
         core::ctx().traffic.DownloadHistory[i] = i;
@@ -364,7 +355,6 @@ TEST_F(GraphWindowTest, BadSettingsLeaveAUsableWindow) {
 }
 
 TEST_F(GraphWindowTest, PlaceIsRestoredOnTheScreenAndSavedWhileShown) {
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     auto storeRoot = [](const char *name, const char *value) {
         core::SaveSetting(name, value, QString(), "-1", platform::HKEY_CURRENT_USER);
     };
@@ -402,7 +392,6 @@ protected:
         context = std::make_unique<core::ScopedContext>(bench.env.registryPath());
         forms().endProcess = [](int) {};
         forms().trayHostAvailable = [] { return true; };
-        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
         bench.startService();
     }
     void TearDown() override {
@@ -422,7 +411,7 @@ protected:
         bench.addAndTick("eth0", rx, tx);
         w->Stats_Timer();
     }
-    frmGraph *graph() { return qobject_cast<frmGraph *>(forms().windowIfCreated(QStringLiteral("frmGraph"))); }
+    frmGraph *graph() { return forms().graphIfCreated(); }
 
     trafficdtest::ServiceBench bench;
     std::unique_ptr<core::ScopedContext> context;
@@ -556,11 +545,10 @@ protected:
     }
 };
 
-// A store of its own with the settings loaded, and the graph window registered.
+// A store of its own with the settings loaded.
 struct ChildSetUp {
     ChildSetUp() {
         core::LoadSettings();
-        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
     }
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
@@ -581,7 +569,7 @@ TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpens
         save("GraphBorderStyle", border);
         save("GraphLockWindow", "0");
         core::ctx().settings.GraphLockWindow = "0";
-        auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+        auto *g = forms().graph();
         g->ActivateForm();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 20000));
         if (QString(border) == "1") {   // the frame is known once the window manager has decorated it
@@ -637,7 +625,7 @@ TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpens
             ASSERT_TRUE(xsession::CloseWithWindowManager(g->winId()));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !g->isVisible(); }, 30000));
             EXPECT_EQ(core::GetRegSetting("DUMeter", "-1"), "0");
-            EXPECT_EQ(forms().windowIfCreated(QStringLiteral("frmGraph")), g);
+            EXPECT_EQ(forms().graphIfCreated(), g);
         }
         g->hide();
     }
@@ -650,7 +638,7 @@ TEST(GraphWindowInXChildSession, TheRealPointerMakesItOpaqueWhileOverIt) {
     core::SaveSetting("Transparent", "5", QString(), "Graph", platform::HKEY_CURRENT_USER);
     core::ctx().settings.ActivateMouseOver = "1";
     ASSERT_TRUE(xsession::Xdotool({"mousemove", "10", "700"}));
-    auto *g = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
+    auto *g = forms().graph();
     g->ActivateForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(g, 30000));
     g->move(300, 200);

@@ -12,6 +12,7 @@
 #include "mainwindow/hidden_texts.h"
 #include "mainwindow/link_service.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmupdate.h"
 #include "support/processes.h"
 #include "platform/registry.h"
 #include "support/hermetic.h"
@@ -656,9 +657,7 @@ TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindow) {
 TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
     frmMain *w = load();
     FrmSysTray *sys = forms().sysTray();
-    auto *update = new QWidget;
-    update->setObjectName("frmUpdate");
-    forms().add(update);
+    nettools::frmUpdate *update = forms().update();
     core::Context &c = core::ctx();
     c.settings.ProviderShortName = "Telenet";
     c.stats.Date = "12/12/2026";
@@ -719,6 +718,10 @@ TEST(TrayForms, ActivationsAreAnnouncedByTheirMouseMessages) {
         {QSystemTrayIcon::MiddleClick, {"MBUTTONDOWN", "MBUTTONUP"}},
         {QSystemTrayIcon::Unknown, {}},
     };
+    // The speed icon's right click opens the graph window's menu: the window
+    // is made in a context of the test's own and goes with it.
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
     FrmSysTray sys;
     FrmDUIcon du;
     for (TrayForm *form : {static_cast<TrayForm *>(&sys), static_cast<TrayForm *>(&du)}) {

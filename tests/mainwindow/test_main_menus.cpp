@@ -18,6 +18,8 @@
 #include "ui/log_graph_widget.h"
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/frmspeedtest.h"
+#include "nettools/frmupdate.h"
 #include "platform/registry.h"
 #include "providers/provider_menu.h"
 #include "support/fixed_clock.h"
@@ -222,13 +224,9 @@ TEST_F(MenusTest, TheLogsItemIsCheckedWhileTheGridIsShown) {
 }
 
 TEST_F(MenusTest, WindowTogglesGoThroughTheRegistryAndStoreTheirValue) {
-    QPointer<QWidget> graph;
-    forms().setWindowFactory("frmGraph", [&graph] {
-        graph = new QWidget;
-        return graph.data();
-    });
     frmMain *w = load();
     w->mShowDUMeter->trigger();
+    QPointer<frmGraph> graph = forms().graphIfCreated();
     ASSERT_TRUE(graph);
     EXPECT_TRUE(graph->isVisible());
     EXPECT_TRUE(w->mShowDUMeter->isChecked());
@@ -243,7 +241,7 @@ TEST_F(MenusTest, WindowTogglesGoThroughTheRegistryAndStoreTheirValue) {
     EXPECT_EQ(stored("DiskMonitor"), QString("1"));
     EXPECT_TRUE(w->mShowDiskInfo->isChecked());
     EXPECT_EQ(forms().countLoaded("frmDiskInfo"), 1);
-    QWidget *disk = forms().windowIfCreated("frmDiskInfo");
+    QWidget *disk = forms().diskInfoIfCreated();
     ASSERT_TRUE(disk);
     EXPECT_TRUE(disk->isVisible());
     w->mShowDiskInfo->trigger();
@@ -252,14 +250,10 @@ TEST_F(MenusTest, WindowTogglesGoThroughTheRegistryAndStoreTheirValue) {
 }
 
 TEST_F(MenusTest, AStoredGraphWindowIsShownAtStartAndStaysStored) {
-    QPointer<QWidget> graph;
-    forms().setWindowFactory("frmGraph", [&graph] {
-        graph = new QWidget;
-        return graph.data();
-    });
     save("DUMeter", "1", "-1");
     frmMain *w = load();
     EXPECT_TRUE(w->mShowDUMeter->isChecked());
+    QPointer<frmGraph> graph = forms().graphIfCreated();
     ASSERT_TRUE(graph);
     EXPECT_TRUE(graph->isVisible());
     EXPECT_EQ(stored("DUMeter"), QString("1"));
@@ -308,14 +302,9 @@ TEST_F(MenusTest, LanguageItemsSwitchTheTextsReloadTheSettingsAndKeepOneMark) {
 }
 
 TEST_F(MenusTest, DialogsKeepTheMainWindowDisabledUntilTheyAreGone) {
-    QPointer<QDialog> speed;
-    forms().setWindowFactory("frmSpeedTest", [&speed] {
-        speed = new QDialog;
-        return speed.data();
-    });
     frmMain *w = load();
     w->mHelpAbout->trigger();
-    QWidget *about = forms().windowIfCreated("frmAbout");
+    QWidget *about = forms().aboutIfCreated();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_FALSE(w->isEnabled());
@@ -323,6 +312,7 @@ TEST_F(MenusTest, DialogsKeepTheMainWindowDisabledUntilTheyAreGone) {
     EXPECT_TRUE(w->isEnabled());
 
     w->mFileSpeedTest->trigger();
+    QPointer<QDialog> speed = forms().speedTestIfCreated();
     ASSERT_TRUE(speed);
     EXPECT_TRUE(speed->isVisible());
     EXPECT_FALSE(w->isEnabled());
@@ -726,24 +716,4 @@ TEST_F(MenusTest, ALanguageRunWithRefreshTakesTheOwnerDrawnMenusOffAndOnAgain) {
     ASSERT_NE(ui::CoolMenuWindow(w), nullptr);   // ... and installed again
     EXPECT_FALSE(ui::CoolMenuComplexChecks(w));
     EXPECT_EQ(ui::CoolMenuWindow(w)->ilHandle, w->Menus().imgMenu);
-}
-
-TEST_F(MenusTest, EveryWindowOpenedByNameHasTheMethodItIsCalledBy) {
-    frmMain *w = load();
-    RegisterUpdateWindow();
-    RegisterDiskWindow();
-    forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
-    // The windows the menus, the tray icons and the update check open by
-    // their names, with the signature each is called with.
-    const std::pair<const char *, const char *> windows[] = {
-        {"frmAbout", "ActivateForm()"},     {"frmSpeedTest", "ActivateForm()"}, {"frmGraph", "ActivateForm()"},
-        {"frmDiskInfo", "ActivateForm()"},  {"frmUpdate", "ActivateForm(bool)"},
-    };
-    for (const auto &[name, signature] : windows) {
-        SCOPED_TRACE(name);
-        QWidget *window = forms().window(QString::fromLatin1(name));
-        ASSERT_TRUE(window);
-        EXPECT_GE(window->metaObject()->indexOfMethod(signature), 0);
-    }
-    (void)w;
 }

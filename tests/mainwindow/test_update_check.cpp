@@ -8,6 +8,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/update_check.h"
+#include "nettools/frmupdate.h"
 #include "platform/registry.h"
 #include "quiet_main.h"
 #include "support/httpserver.h"
@@ -39,16 +40,12 @@ public:
     }
     void TearDown() override { context.reset(); }
 
-    // A new context on the same store, with a plain window standing in for the update window.
+    // A new context on the same store.
     void fresh() {
         context.reset();
         context = std::make_unique<core::ScopedContext>(env.registryPath());
         forms().endProcess = [](int) {};
         core::SaveRegSetting("Server", server.baseUrl(), "Hosts");
-        forms().setWindowFactory(QStringLiteral("frmUpdate"), [this] {
-            update = new QWidget;
-            return update.data();
-        });
     }
 
     frmMain *load() {
@@ -60,12 +57,12 @@ public:
         core::SaveRegSetting(QString::fromLatin1(name), value, QStringLiteral("-1"));
     }
     qsizetype checks() const { return server.requestsFor("/update/version.php").size(); }
+    static nettools::frmUpdate *update() { return forms().updateIfCreated(); }
 
     testsupport::TempEnv env;
     std::unique_ptr<core::ScopedContext> context;
     HttpServer server;
     QByteArray reply;
-    QPointer<QWidget> update;
 };
 
 } // namespace
@@ -94,7 +91,7 @@ TEST_F(UpdateCheckTest, RepliesDecideTheWindowAndTheRetry) {
         reply = k.reply;
         frmMain *w = load();
         w->CheckForUpdates();
-        EXPECT_EQ(update && update->isVisible(), k.window);
+        EXPECT_EQ(update() && update()->isVisible(), k.window);
         EXPECT_EQ(w->isVisible(), !k.window);
         EXPECT_EQ(w->isEnabled(), !k.window);
         EXPECT_EQ(w->UpdateFound, k.found);
@@ -107,8 +104,7 @@ TEST_F(UpdateCheckTest, RepliesDecideTheWindowAndTheRetry) {
         EXPECT_TRUE(w->mFileWebSpace->isEnabled());
         // Offered only once a newer build was found.
         EXPECT_EQ(w->mHelpUpdate->isEnabled(), k.found);
-        if (update)
-            delete update;
+        delete update();
     }
 }
 
@@ -148,15 +144,14 @@ TEST_F(UpdateCheckTest, ReminderHoldsTheWindowBackButEnablesTheMenuItem) {
         frmMain *w = load();
         w->mHelpUpdate->setEnabled(false);
         w->CheckForUpdates();
-        EXPECT_EQ(update && update->isVisible(), QByteArray(autoInstall) == "1");
+        EXPECT_EQ(update() && update()->isVisible(), QByteArray(autoInstall) == "1");
         EXPECT_TRUE(w->mHelpUpdate->isEnabled());
         EXPECT_TRUE(w->UpdateCheckDone);
         // Found once: later calls ask nothing.
         w->CheckForUpdates();
         EXPECT_EQ(checks(), 1);
         server.clearJournal();
-        if (update)
-            delete update;
+        delete update();
     }
 }
 
@@ -185,7 +180,7 @@ TEST_F(UpdateCheckTest, ARetryThatFindsABuildResetsTheTimer) {
     EXPECT_TRUE(w->UpdateFound);
     EXPECT_FALSE(w->tmrUpdateBackup.isActive());
     EXPECT_EQ(w->tmrUpdateBackup.property("Tag").toString(), "0");
-    EXPECT_TRUE(update && update->isVisible());
+    EXPECT_TRUE(update() && update()->isVisible());
 }
 
 TEST_F(UpdateCheckTest, NoCheckInCommandLineModeOrDuringAFetch) {

@@ -43,7 +43,6 @@ public:
         env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
         forms().endProcess = [this](int code) { endings << code; };
         core::SaveRegSetting("Server", server.hostPort(), "Hosts");
-        RegisterUpdateWindow();
         server.route("GET", "/update/version.php", [this](const HttpRequest &) { return HttpResponse::text(version); });
     }
 
@@ -52,9 +51,7 @@ public:
         w->setVisible(true);
         return w;
     }
-    nettools::frmUpdate *update() const {
-        return qobject_cast<nettools::frmUpdate *>(forms().windowIfCreated(QStringLiteral("frmUpdate")));
-    }
+    nettools::frmUpdate *update() const { return forms().updateIfCreated(); }
 
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};

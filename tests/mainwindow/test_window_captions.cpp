@@ -151,9 +151,7 @@ struct ProgramSetUp {
             core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
         for (auto [name, value, section] : extra)
             core::SaveSetting(name, value, QString(), section, platform::HKEY_CURRENT_USER);
-        forms().setWindowFactory(QStringLiteral("frmGraph"), [] { return new frmGraph; });
         forms().endProcess = [](int) {};
-        RegisterUpdateWindow();
         main = LoadQuietMain();
         main->setVisible(true);
     }
@@ -175,8 +173,8 @@ TEST(WindowCaptionsUnderX, RightClickMenusSpeakTheChosenLanguage) {
 // The graph window and the disk monitor, activated as the program does and
 // on the screen.
 static void ShowGraphAndDisk(frmGraph *&graph, frmDiskInfo *&disk) {
-    graph = qobject_cast<frmGraph *>(forms().window(QStringLiteral("frmGraph")));
-    disk = qobject_cast<frmDiskInfo *>(forms().window(QStringLiteral("frmDiskInfo")));
+    graph = forms().graph();
+    disk = forms().diskInfo();
     ASSERT_TRUE(graph && disk);
     graph->ActivateForm();
     disk->ActivateForm();
@@ -301,9 +299,8 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
         testsupport::ScopedLocale firstLocale{QLocale(QString::fromLatin1(first.locale).section('.', 0, 0))};
         program.main->mOptionsLanguageSelect[first.index]->trigger();
         QWidget *windows[] = {
-            forms().window(QStringLiteral("frmGraph")), forms().window(QStringLiteral("frmDiskInfo")),
-            forms().sysTray(), forms().speedTest(), forms().window(QStringLiteral("frmUpdate")),
-            forms().window(QStringLiteral("frmAbout")),
+            forms().graph(), forms().diskInfo(), forms().sysTray(), forms().speedTest(), forms().update(),
+            forms().about(),
         };
         for (const LanguageCase &l : kLanguages) {
             SCOPED_TRACE(std::string("switched to ") + l.code);

@@ -4,49 +4,39 @@
 #include "settings_fixture.h"
 
 #include "core/settings_catalogue.h"
+#include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
 #include "settings/controls.h"
-#include "settings/window_hooks.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
 
-namespace {
-
-// A window of the registry that counts its layouts.
-class LaidOutWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit LaidOutWindow(const QString &name) { setObjectName(name); }
-    Q_INVOKABLE void InitForm() {
-        ++layouts;
-        seenTrayHist = core::ctx().settings.TrayHist;
-    }
-    int layouts = 0;
-    QString seenTrayHist;
-};
-
-} // namespace
-
 TEST(WindowRefresh, SaveLaysOutTheVisibleGraphAndDiskWindowsFromTheNewSettings) {
     settingstest::DialogMachine m;
-    auto *graph = new LaidOutWindow("frmGraph");
-    auto *disk = new LaidOutWindow("frmDiskInfo");
-    mainwindow::forms().add(graph);
-    mainwindow::forms().add(disk);
-    graph->show();
+    m.store("GraphStats", "0", "Graph");
+    core::LoadSettings();
+    mainwindow::frmGraph *graph = mainwindow::forms().graph();
+    mainwindow::frmDiskInfo *disk = mainwindow::forms().diskInfo();
+    graph->ActivateForm();
+    ASSERT_TRUE(graph->lblStats->isVisible());
 
     settings::frmUserData *form = m.open();
     form->cmbTrayHist->setCurrentIndex(0);
+    form->cmbGraphStats->setCurrentIndex(1);   // no statistics line
     form->cmdSave_Click();
-    EXPECT_EQ(graph->layouts, 1);
-    EXPECT_EQ(graph->seenTrayHist, QString("0")); // laid out after the reload
-    EXPECT_EQ(disk->layouts, 0);                  // hidden: left alone
+    EXPECT_FALSE(graph->lblStats->isVisible()); // laid out after the reload
+    EXPECT_FALSE(disk->isVisible());            // hidden: left alone (its layout would show it)
+    m.flush();
 
+    // Shown, the disk window is laid out again too: it takes its transparency from the store.
+    m.store("Transparent", "5", "Disk");
     disk->show();
-    EXPECT_TRUE(settings::InitFormIfVisible("frmDiskInfo"));
-    EXPECT_EQ(disk->layouts, 1);
-    EXPECT_FALSE(settings::InitFormIfVisible("frmNoSuchWindow"));
+    ASSERT_NEAR(disk->windowOpacity(), 1.0, 0.01);
+    form = m.open();
+    form->cmbTrayHist->setCurrentIndex(1);
+    form->cmdSave_Click();
+    EXPECT_TRUE(disk->isVisible());
+    EXPECT_NEAR(disk->windowOpacity(), 130 / 255.0, 0.01);
 }
 
 TEST(WindowRefresh, TheDialogStaysOnTopWhenTheProgramsWindowsDo) {
@@ -58,15 +48,12 @@ TEST(WindowRefresh, TheDialogStaysOnTopWhenTheProgramsWindowsDo) {
     }
 }
 
-#include "test_window_refresh.moc"
-
 TEST(WindowRefresh, SaveLaysOutTheShownGraphWindowAndLeavesItHidden) {
     settingstest::DialogMachine m;
-    mainwindow::forms().setWindowFactory("frmGraph", [] { return new mainwindow::frmGraph; });
     m.store("GraphStyle", "2", "Graph");
     m.store("GraphStats", "0", "Graph");
     core::LoadSettings();
-    auto *graph = qobject_cast<mainwindow::frmGraph *>(mainwindow::forms().window("frmGraph"));
+    mainwindow::frmGraph *graph = mainwindow::forms().graph();
     ASSERT_TRUE(graph);
     graph->ActivateForm();
     ASSERT_EQ(graph->picDUMeter[0]->height(), 104);   // 1570 twips
