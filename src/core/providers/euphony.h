@@ -1,0 +1,31 @@
+// Euphony Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kEuphonyMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+
+inline constexpr ProviderLink kEuphonyLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", ""},
+};
+
+inline constexpr LogColumnLayout kEuphonyLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtColTotal}};
+
+inline constexpr ProviderDescriptor kEuphonyProvider{
+    .listName = "Euphony Belgium",
+    .key = "Euphony",
+    .shortName = "Euphony",
+    .commandLineId = "euphony",
+    .displayType = {"0"},
+    .hasWebSpace = true,
+    .tray = TrayFigure::UsedTotal,
+    .log = {.columns = kEuphonyLogColumns, .barColumn = 2},
+    .menu = kEuphonyMenu,
+    .links = kEuphonyLinks,
+    .account = {"@EUPHONY", nullptr, {false, true, true, true, false, true, true, true, false, false, true, false}},
+};
+
+} // namespace core
