@@ -1,6 +1,6 @@
 // What the program knows about one provider, apart from its retrieval module:
 // its names, how its figures are shown, logged and put in the tray, its menu
-// and links, and its account fields. Each provider has one descriptor of this
+// and links, its host roles and its account fields. Each provider has one descriptor of this
 // type in src/core/providers/<key>.h; the catalogue lists them all once.
 //
 // A descriptor is plain constant data (no QString, no code), so that every
@@ -8,6 +8,7 @@
 // or test that links core reads them without a start-up step.
 #pragma once
 
+#include "core/hosts.h"
 #include "core/lang_texts.h"
 
 #include <array>
@@ -166,6 +167,10 @@ struct ProviderDescriptor {
     std::span<const MenuCaption> menu{};
     std::span<const ProviderLink> links{};
     bool hasSite = true;
+
+    // Its host roles, each named by the key and the page's name, with their
+    // default hosts; the menu's links name theirs by the part after the key.
+    std::span<const HostRole> hosts{};
 
     // The account page.
     AccountFields account = kCommonAccountFields;

@@ -11,6 +11,14 @@ inline constexpr ProviderLink kBelcenterLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kBelcenterHosts[] = {
+    // BelCenter: the quota service answering with the account's document.
+    {"BelcenterQuotaService", "www.belcenter.be"},
+    // The web links of its menu.
+    {"BelcenterMainSite", "www.belcenter.be"},
+};
+
 inline constexpr ProviderDescriptor kBelcenterProvider{
     .listName = "BelCenter Belgium",
     .key = "Belcenter",
@@ -22,6 +30,7 @@ inline constexpr ProviderDescriptor kBelcenterProvider{
     .tray = TrayFigure::TotalWithPack,
     .menu = kBelcenterMenu,
     .links = kBelcenterLinks,
+    .hosts = kBelcenterHosts,
     .account = {"@BELCENTER", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
 };
 

@@ -14,6 +14,15 @@ inline constexpr ProviderLink kCaiwayLinks[] = {
 
 inline constexpr LogColumnLayout kCaiwayLogColumns[] = {{3, 150, &LangTexts::TxtColFrom}, {3, 150, &LangTexts::TxtColTo}, {3, 150, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kCaiwayHosts[] = {
+    // Caiway: the customer site (sign-on and data-usage page).
+    {"CaiwayCustomerSite", "www.caiway.nl"},
+    // The web links of its menu.
+    {"CaiwayMainSite", "www.caiway.nl"},
+    {"CaiwayWebmailSite", "webmail.caiway.nl"},
+};
+
 inline constexpr ProviderDescriptor kCaiwayProvider{
     .listName = "Caiway Netherlands",
     .key = "Caiway",
@@ -25,6 +34,7 @@ inline constexpr ProviderDescriptor kCaiwayProvider{
     .menuMonth = MenuVisibility::Hidden,
     .menu = kCaiwayMenu,
     .links = kCaiwayLinks,
+    .hosts = kCaiwayHosts,
 };
 
 } // namespace core

@@ -16,6 +16,15 @@ inline constexpr ProviderLink kChelloLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kChelloHosts[] = {
+    // Chello: the data-usage sites of Belgium and the Netherlands.
+    {"ChelloDataUsageSite", "www.chello.be"},
+    // The web links of its menu.
+    {"ChelloMainSite", "www.chello.be"},
+    {"ChelloWebmailSite", "webmail.chello.be"},
+};
+
 inline constexpr ProviderDescriptor kChelloProvider{
     .listName = "Chello Belgium",
     .key = "Chello",
@@ -30,6 +39,7 @@ inline constexpr ProviderDescriptor kChelloProvider{
     .menuMonth = MenuVisibility::Hidden,
     .menu = kChelloMenu,
     .links = kChelloLinks,
+    .hosts = kChelloHosts,
     .account = {"", "Chello", {false, false, true, false, true, true, true, true, false, false, false, false}},
 };
 

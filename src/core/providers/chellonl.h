@@ -15,6 +15,14 @@ inline constexpr ProviderLink kChellonlLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kChellonlHosts[] = {
+    {"ChellonlDataUsageSite", "www.chello.nl"},
+    // The web links of its menu.
+    {"ChellonlMainSite", "www.chello.nl"},
+    {"ChellonlWebmailSite", "webmail.chello.nl"},
+};
+
 inline constexpr ProviderDescriptor kChellonlProvider{
     .listName = "Chello Netherlands",
     .key = "Chellonl",
@@ -28,6 +36,7 @@ inline constexpr ProviderDescriptor kChellonlProvider{
     .menuMonth = MenuVisibility::Hidden,
     .menu = kChellonlMenu,
     .links = kChellonlLinks,
+    .hosts = kChellonlHosts,
     .account = {"", "Chellonl", {false, false, false, false, true, true, true, true, false, false, false, false}},
 };
 

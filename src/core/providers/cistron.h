@@ -17,6 +17,15 @@ inline constexpr ProviderLink kCistronLinks[] = {
 
 inline constexpr LogColumnLayout kCistronLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kCistronHosts[] = {
+    // Cistron: the user centre (sign-on and traffic pages).
+    {"CistronUserCentre", "www.cistron.nl"},
+    // The web links of its menu.
+    {"CistronMainSite", "www.cistron.nl"},
+    {"CistronWebmailSite", "webmail.cistron.nl"},
+};
+
 inline constexpr ProviderDescriptor kCistronProvider{
     .listName = "Cistron Netherlands",
     .key = "Cistron",
@@ -29,6 +38,7 @@ inline constexpr ProviderDescriptor kCistronProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kCistronMenu,
     .links = kCistronLinks,
+    .hosts = kCistronHosts,
     .account = {"", "Cistron", {false, false, true, false, true, true, true, true, false, false, false, false}},
 };
 

@@ -11,6 +11,14 @@ inline constexpr ProviderLink kDommelLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kDommelHosts[] = {
+    // Dommel: the customer portal (HTTPS).
+    {"DommelCustomerPortal", "www.dommel.be"},
+    // The web links of its menu.
+    {"DommelMainSite", "www.dommel.be"},
+};
+
 inline constexpr ProviderDescriptor kDommelProvider{
     .listName = "Dommel Belgium",
     .key = "Dommel",
@@ -21,6 +29,7 @@ inline constexpr ProviderDescriptor kDommelProvider{
     .tray = TrayFigure::Download,
     .menu = kDommelMenu,
     .links = kDommelLinks,
+    .hosts = kDommelHosts,
 };
 
 } // namespace core

@@ -11,6 +11,13 @@ inline constexpr ProviderLink kDxadslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kDxadslHosts[] = {
+    {"DxadslCustomerSite", "www.dxadsl.be"},
+    // The web links of its menu.
+    {"DxadslMainSite", "www.dxadsl.be"},
+};
+
 inline constexpr ProviderDescriptor kDxadslProvider{
     .listName = "dxADSL Belgium",
     .key = "Dxadsl",
@@ -21,6 +28,7 @@ inline constexpr ProviderDescriptor kDxadslProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kDxadslMenu,
     .links = kDxadslLinks,
+    .hosts = kDxadslHosts,
 };
 
 } // namespace core

@@ -15,6 +15,15 @@ inline constexpr ProviderLink kEdpnetLinks[] = {
 
 inline constexpr LogColumnLayout kEdpnetLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kEdpnetHosts[] = {
+    // Edpnet: the traffic page that takes the account; the detail post-back.
+    {"EdpnetMainSite", "www.edpnet.be"},
+    {"EdpnetTrafficDetailSite", "www.edpnet.be"},
+    // The web links of its menu.
+    {"EdpnetWebmailSite", "webmail.edpnet.be"},
+};
+
 inline constexpr ProviderDescriptor kEdpnetProvider{
     .listName = "EDPnet Belgium",
     .key = "Edpnet",
@@ -28,6 +37,7 @@ inline constexpr ProviderDescriptor kEdpnetProvider{
     .log = {.columns = kEdpnetLogColumns, .barColumn = 4, .secondColumn = 3},
     .menu = kEdpnetMenu,
     .links = kEdpnetLinks,
+    .hosts = kEdpnetHosts,
     .account = {"@EDPNET", nullptr, {false, true, true, false, false, true, true, true, false, true, true, false}},
 };
 

@@ -14,6 +14,15 @@ inline constexpr ProviderLink kEuphonyLinks[] = {
 
 inline constexpr LogColumnLayout kEuphonyLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kEuphonyHosts[] = {
+    // Euphony: the customer site (login, overview, quota history).
+    {"EuphonyCustomerSite", "www.euphony.be"},
+    // The web links of its menu.
+    {"EuphonyMainSite", "www.euphony.be"},
+    {"EuphonyWebmailSite", "webmail.euphony.be"},
+};
+
 inline constexpr ProviderDescriptor kEuphonyProvider{
     .listName = "Euphony Belgium",
     .key = "Euphony",
@@ -25,6 +34,7 @@ inline constexpr ProviderDescriptor kEuphonyProvider{
     .log = {.columns = kEuphonyLogColumns, .barColumn = 2},
     .menu = kEuphonyMenu,
     .links = kEuphonyLinks,
+    .hosts = kEuphonyHosts,
     .account = {"@EUPHONY", nullptr, {false, true, true, true, false, true, true, true, false, false, true, false}},
 };
 

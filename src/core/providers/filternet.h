@@ -14,6 +14,14 @@ inline constexpr ProviderLink kFilternetLinks[] = {
 
 inline constexpr LogColumnLayout kFilternetLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kFilternetHosts[] = {
+    {"FilternetCustomerSite", "www.filternet.nl"},
+    // The web links of its menu.
+    {"FilternetMainSite", "www.filternet.nl"},
+    {"FilternetWebmailSite", "webmail.filternet.nl"},
+};
+
 inline constexpr ProviderDescriptor kFilternetProvider{
     .listName = "Filternet Netherlands",
     .key = "Filternet",
@@ -27,6 +35,7 @@ inline constexpr ProviderDescriptor kFilternetProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kFilternetMenu,
     .links = kFilternetLinks,
+    .hosts = kFilternetHosts,
 };
 
 } // namespace core

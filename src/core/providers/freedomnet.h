@@ -11,6 +11,14 @@ inline constexpr ProviderLink kFreedomnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kFreedomnetHosts[] = {
+    // FreedomNet: the usage service.
+    {"FreedomnetUsageService", "www.freedomnet.be"},
+    // The web links of its menu.
+    {"FreedomnetMainSite", "www.freedomnet.be"},
+};
+
 inline constexpr ProviderDescriptor kFreedomnetProvider{
     .listName = "FreedomNet Belgium",
     .key = "Freedomnet",
@@ -21,6 +29,7 @@ inline constexpr ProviderDescriptor kFreedomnetProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kFreedomnetMenu,
     .links = kFreedomnetLinks,
+    .hosts = kFreedomnetHosts,
 };
 
 } // namespace core

@@ -11,6 +11,14 @@ inline constexpr ProviderLink kFulladslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kFulladslHosts[] = {
+    // FullADSL and dxADSL: the customer sites.
+    {"FulladslCustomerSite", "www.fulladsl.be"},
+    // The web links of its menu.
+    {"FulladslMainSite", "www.fulladsl.be"},
+};
+
 inline constexpr ProviderDescriptor kFulladslProvider{
     .listName = "FullADSL Belgium",
     .key = "Fulladsl",
@@ -21,6 +29,7 @@ inline constexpr ProviderDescriptor kFulladslProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kFulladslMenu,
     .links = kFulladslLinks,
+    .hosts = kFulladslHosts,
 };
 
 } // namespace core

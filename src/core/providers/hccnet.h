@@ -14,6 +14,15 @@ inline constexpr ProviderLink kHccnetLinks[] = {
 
 inline constexpr LogColumnLayout kHccnetLogColumns[] = {{3, 300, &LangTexts::TxtColDate}, {4, 200, &LangTexts::TxtDownload}, {4, 200, &LangTexts::TxtUpload}, {4, 200, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kHccnetHosts[] = {
+    // HCCnet: the customer site (sign-on and data-usage overview).
+    {"HccnetCustomerSite", "www.hccnet.nl"},
+    // The web links of its menu.
+    {"HccnetMainSite", "www.hccnet.nl"},
+    {"HccnetWebmailSite", "webmail.hccnet.nl"},
+};
+
 inline constexpr ProviderDescriptor kHccnetProvider{
     .listName = "HCCnet Netherlands",
     .key = "Hccnet",
@@ -26,6 +35,7 @@ inline constexpr ProviderDescriptor kHccnetProvider{
     .log = {.columns = kHccnetLogColumns, .barColumn = 4, .secondColumn = 3},
     .menu = kHccnetMenu,
     .links = kHccnetLinks,
+    .hosts = kHccnetHosts,
     .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
 };
 

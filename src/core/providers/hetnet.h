@@ -14,6 +14,15 @@ inline constexpr ProviderLink kHetnetLinks[] = {
 
 inline constexpr LogColumnLayout kHetnetLogColumns[] = {{3, 150, &LangTexts::TxtColDate}, {3, 150, &LangTexts::TxtPeriod}, {3, 150, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kHetnetHosts[] = {
+    // HetNet: the service host (sign-on, bills, invoice and ADSL details).
+    {"HetnetServiceHost", "www.hetnet.nl"},
+    // The web links of its menu.
+    {"HetnetMainSite", "www.hetnet.nl"},
+    {"HetnetWebmailSite", "webmail.hetnet.nl"},
+};
+
 inline constexpr ProviderDescriptor kHetnetProvider{
     .listName = "HetNet Netherlands",
     .key = "Hetnet",
@@ -24,6 +33,7 @@ inline constexpr ProviderDescriptor kHetnetProvider{
     .log = {.columns = kHetnetLogColumns, .barColumn = 3, .secondAsIs = true},
     .menu = kHetnetMenu,
     .links = kHetnetLinks,
+    .hosts = kHetnetHosts,
 };
 
 } // namespace core

@@ -11,6 +11,14 @@ inline constexpr ProviderLink kMobistarLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kMobistarHosts[] = {
+    // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
+    {"MobistarWebSite", "www.mobistar.be"},
+    // The web links of its menu.
+    {"MobistarMainSite", "www.mobistar.be"},
+};
+
 inline constexpr ProviderDescriptor kMobistarProvider{
     .listName = "Mobistar Belgium",
     .key = "Mobistar",
@@ -21,6 +29,7 @@ inline constexpr ProviderDescriptor kMobistarProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kMobistarMenu,
     .links = kMobistarLinks,
+    .hosts = kMobistarHosts,
 };
 
 } // namespace core

@@ -16,6 +16,14 @@ inline constexpr ProviderLink kScarletLinks[] = {
 
 inline constexpr LogColumnLayout kScarletLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kScarletHosts[] = {
+    // Scarlet: the customer pages (HTTP).
+    {"ScarletCustomerSite", "www.scarlet.be"},
+    // The web links of its menu.
+    {"ScarletMainSite", "www.scarlet.be"},
+};
+
 inline constexpr ProviderDescriptor kScarletProvider{
     .listName = "Scarlet Belgium",
     .key = "Scarlet",
@@ -26,6 +34,7 @@ inline constexpr ProviderDescriptor kScarletProvider{
     .log = {.columns = kScarletLogColumns, .barColumn = 4, .secondColumn = 3},
     .menu = kScarletMenu,
     .links = kScarletLinks,
+    .hosts = kScarletHosts,
     .account = {"@SCARLET", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
 };
 

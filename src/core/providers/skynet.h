@@ -16,6 +16,18 @@ inline constexpr ProviderLink kSkynetLinks[] = {
 
 inline constexpr LogColumnLayout kSkynetLogColumns[] = {{3, 100, &LangTexts::TxtColDateTime}, {4, 100, &LangTexts::TxtColDuration}, {5, 100, &LangTexts::TxtUpload}, {5, 100, &LangTexts::TxtDownload}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSkynetHosts[] = {
+    // Skynet: the customer pages (HTTPS); the web-space status service (HTTP).
+    {"SkynetCustomerSite", "e-care.skynet.be"},
+    {"SkynetWebspaceService", "www.skynet.be"},
+    // The web links of its menu.
+    {"SkynetMainSite", "www.skynet.be"},
+    {"SkynetSubscriptionSite", "myaccount.skynet.be"},
+    {"SkynetHelpSite", "www.belgacom.be"},
+    {"SkynetWebmailSite", "webmail.skynet.be"},
+};
+
 inline constexpr ProviderDescriptor kSkynetProvider{
     .listName = "Skynet Belgium",
     .key = "Skynet",
@@ -32,6 +44,7 @@ inline constexpr ProviderDescriptor kSkynetProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kSkynetMenu,
     .links = kSkynetLinks,
+    .hosts = kSkynetHosts,
     .account = {"@SKYNET", nullptr, {true, false, true, true, false, true, true, true, false, false, true, false}},
 };
 

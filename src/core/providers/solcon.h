@@ -14,6 +14,15 @@ inline constexpr ProviderLink kSolconLinks[] = {
 
 inline constexpr LogColumnLayout kSolconLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSolconHosts[] = {
+    // Solcon and Filternet: the same customer site on two hosts.
+    {"SolconCustomerSite", "www.solcon.nl"},
+    // The web links of its menu.
+    {"SolconMainSite", "www.solcon.nl"},
+    {"SolconWebmailSite", "webmail.solcon.nl"},
+};
+
 inline constexpr ProviderDescriptor kSolconProvider{
     .listName = "Solcon Netherlands",
     .key = "Solcon",
@@ -27,6 +36,7 @@ inline constexpr ProviderDescriptor kSolconProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kSolconMenu,
     .links = kSolconLinks,
+    .hosts = kSolconHosts,
 };
 
 } // namespace core

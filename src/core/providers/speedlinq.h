@@ -14,6 +14,14 @@ inline constexpr ProviderLink kSpeedlinqLinks[] = {
 
 inline constexpr LogColumnLayout kSpeedlinqLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSpeedlinqHosts[] = {
+    // Speedlinq: the traffic statistics service.
+    {"SpeedlinqStatisticsService", "stats.speedlinq.nl"},
+    // The web links of its menu.
+    {"SpeedlinqMainSite", "www.speedlinq.nl"},
+};
+
 inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .listName = "Speedlinq Netherlands",
     .key = "Speedlinq",
@@ -28,6 +36,7 @@ inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kSpeedlinqMenu,
     .links = kSpeedlinqLinks,
+    .hosts = kSpeedlinqHosts,
     .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
 };
 

@@ -23,6 +23,17 @@ inline constexpr ProviderLink kSurfadslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSurfadslHosts[] = {
+    // SurfADSL: the webmail site; the two mail domains its login tries
+    // (names sent as form values, not hosts reached).
+    {"SurfadslWebmailSite", "www.surfadsl.be"},
+    {"SurfadslMailDomain", "surfadsl.be"},
+    {"SurfadslSecondMailDomain", "i4surf.be"},
+    // The web links of its menu.
+    {"SurfadslMainSite", "www.surfadsl.be"},
+};
+
 inline constexpr ProviderDescriptor kSurfadslProvider{
     .listName = "SurfADSL Belgium",
     .key = "Surfadsl",
@@ -33,6 +44,7 @@ inline constexpr ProviderDescriptor kSurfadslProvider{
     .tray = TrayFigure::Total,
     .menu = kSurfadslMenu,
     .links = kSurfadslLinks,
+    .hosts = kSurfadslHosts,
     .account = {"@I4SURF", "Surfadsl", {false, false, true, false, true, true, true, true, false, false, false, false}},
 };
 

@@ -14,6 +14,17 @@ inline constexpr ProviderLink kTele2Links[] = {
 
 inline constexpr LogColumnLayout kTele2LogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtPrice}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kTele2Hosts[] = {
+    // Tele2: the customer pages (HTTP); the domain the login form sends (a
+    // bare domain: a scheme or port given with it is not sent).
+    {"Tele2CustomerSite", "www.tele2.be"},
+    {"Tele2LoginDomain", "tele2.be"},
+    // The web links of its menu.
+    {"Tele2MainSite", "www.tele2.nl"},
+    {"Tele2WebmailSite", "webmail.tele2.nl"},
+};
+
 inline constexpr ProviderDescriptor kTele2Provider{
     .listName = "Tele2 Belgium",
     .key = "Tele2",
@@ -28,6 +39,7 @@ inline constexpr ProviderDescriptor kTele2Provider{
     .menuMonth = MenuVisibility::Hidden,
     .menu = kTele2Menu,
     .links = kTele2Links,
+    .hosts = kTele2Hosts,
 };
 
 } // namespace core

@@ -21,6 +21,21 @@ inline constexpr ProviderLink kTelenetLinks[] = {
 
 inline constexpr LogColumnLayout kTelenetLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kTelenetHosts[] = {
+    // Telenet: sign-on and customer start pages; usage and web-space pages;
+    // the usage web service for tools.
+    {"TelenetMainSite", "www.telenet.be"},
+    {"TelenetCustomerServicesSite", "services.telenet.be"},
+    {"TelenetUsageService", "telemeter4tools.services.telenet.be"},
+    // The web links of its menu.
+    {"TelenetPortalSite", "portal.telenet.be"},
+    {"TelenetGamesSite", "games.telenet.be"},
+    {"TelenetTelemeterSite", "telemeter.telenet.be"},
+    {"TelenetWebmailSite", "webmail.telenet.be"},
+    {"TelenetUserBaseSite", "www.pandora.be"},
+};
+
 inline constexpr ProviderDescriptor kTelenetProvider{
     .listName = "Telenet Belgium",
     .key = "Telenet",
@@ -36,6 +51,7 @@ inline constexpr ProviderDescriptor kTelenetProvider{
     .log = {.columns = kTelenetLogColumns, .barColumn = 2},
     .menu = kTelenetMenu,
     .links = kTelenetLinks,
+    .hosts = kTelenetHosts,
     .account = {"", nullptr, {false, true, true, true, false, true, true, true, false, true, false, false}},
 };
 

@@ -14,6 +14,15 @@ inline constexpr ProviderLink kTiscalinlLinks[] = {
 
 inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kTiscalinlHosts[] = {
+    // Tiscali Netherlands: the web site's data-traffic pages.
+    {"TiscalinlWebSite", "www.tiscali.nl"},
+    // The web links of its menu.
+    {"TiscalinlMainSite", "www.tiscali.nl"},
+    {"TiscalinlWebmailSite", "webmail.tiscali.nl"},
+};
+
 inline constexpr ProviderDescriptor kTiscalinlProvider{
     .listName = "Tiscali Netherlands",
     .key = "Tiscalinl",
@@ -26,6 +35,7 @@ inline constexpr ProviderDescriptor kTiscalinlProvider{
     .menuStatistics = MenuVisibility::Limit,
     .menu = kTiscalinlMenu,
     .links = kTiscalinlLinks,
+    .hosts = kTiscalinlHosts,
 };
 
 } // namespace core

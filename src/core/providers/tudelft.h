@@ -17,6 +17,19 @@ inline constexpr ProviderLink kTudelftLinks[] = {
 
 inline constexpr LogColumnLayout kTudelftLogColumns[] = {{3, 150, &LangTexts::TxtColDateTime}, {5, 100, &LangTexts::TxtColDuration}, {4, 150, &LangTexts::TxtUpload}, {4, 150, &LangTexts::TxtDownload}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kTudelftHosts[] = {
+    // TU Delft: the account service; the second site's traffic page.
+    {"TudelftAccountService", "www.tudelft.nl"},
+    {"TudelftSecondSite", "www.fttd.tudelft.nl"},
+    // The web links of its menu.
+    {"TudelftMainSite", "www.tudelft.nl"},
+    {"TudelftBlackboardSite", "blackboard.tudelft.nl"},
+    {"TudelftExamRegistrationSite", "tas.tudelft.nl"},
+    {"TudelftTechnicalSupportSite", "dto.tudelft.nl"},
+    {"TudelftLibrarySite", "www.library.tudelft.nl"},
+};
+
 inline constexpr ProviderDescriptor kTudelftProvider{
     .listName = "TU Delft Netherlands",
     .key = "Tudelft",
@@ -29,6 +42,7 @@ inline constexpr ProviderDescriptor kTudelftProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kTudelftMenu,
     .links = kTudelftLinks,
+    .hosts = kTudelftHosts,
     .account = {"", nullptr, {false, false, true, false, false, true, true, true, false, true, false, false}},
 };
 

@@ -16,6 +16,15 @@ inline constexpr ProviderLink kXs4allnlLinks[] = {
 
 inline constexpr LogColumnLayout kXs4allnlLogColumns[] = {{4, 100, &LangTexts::TxtColMonth}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kXs4allnlHosts[] = {
+    // XS4ALL: the service site (sign-on and data-transfer overview).
+    {"Xs4allnlServiceSite", "service.xs4all.nl"},
+    // The web links of its menu.
+    {"Xs4allnlMainSite", "www.xs4all.nl"},
+    {"Xs4allnlWebmailSite", "webmail.xs4all.nl"},
+};
+
 inline constexpr ProviderDescriptor kXs4allnlProvider{
     .listName = "XS4All Netherlands",
     .key = "Xs4allnl",
@@ -29,6 +38,7 @@ inline constexpr ProviderDescriptor kXs4allnlProvider{
     .menuStatistics = MenuVisibility::Hidden,
     .menu = kXs4allnlMenu,
     .links = kXs4allnlLinks,
+    .hosts = kXs4allnlHosts,
     .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
 };
 

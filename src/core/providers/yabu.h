@@ -11,6 +11,15 @@ inline constexpr ProviderLink kYabuLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
 };
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kYabuHosts[] = {
+    // Yabu: the usage service; the domain name that opens its request path.
+    {"YabuUsageService", "www.yabu.be"},
+    {"YabuDomain", "yabu.be"},
+    // The web links of its menu.
+    {"YabuMainSite", "www.yabu.be"},
+};
+
 inline constexpr ProviderDescriptor kYabuProvider{
     .listName = "Yabu Belgium",
     .key = "Yabu",
@@ -23,6 +32,7 @@ inline constexpr ProviderDescriptor kYabuProvider{
     .tray = TrayFigure::TotalAndPeriod,
     .menu = kYabuMenu,
     .links = kYabuLinks,
+    .hosts = kYabuHosts,
     .account = {"", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
 };
 

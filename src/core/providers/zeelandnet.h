@@ -15,6 +15,14 @@ inline constexpr ProviderLink kZeelandnetLinks[] = {
 
 inline constexpr LogColumnLayout kZeelandnetLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
 
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kZeelandnetHosts[] = {
+    // Zeelandnet: the secure customer site.
+    {"ZeelandnetSecureCustomerSite", "secure.zeelandnet.nl"},
+    // The web links of its menu.
+    {"ZeelandnetMainSite", "www.zeelandnet.nl"},
+};
+
 inline constexpr ProviderDescriptor kZeelandnetProvider{
     .listName = "Zeelandnet Netherlands",
     .key = "Zeelandnet",
@@ -29,6 +37,7 @@ inline constexpr ProviderDescriptor kZeelandnetProvider{
     .menuMonth = MenuVisibility::Shown,
     .menu = kZeelandnetMenu,
     .links = kZeelandnetLinks,
+    .hosts = kZeelandnetHosts,
     .account = {"", nullptr, {false, false, true, false, false, true, true, true, true, false, true, false}},
 };
 
