@@ -14,7 +14,8 @@ using namespace mainwindow;
 namespace {
 
 TEST(CommandLineAccount, EveryAccountWordGivesAKeyWithItsRules) {
-    ASSERT_EQ(AccountIdentifiers().size(), 28);
+    ASSERT_EQ(AccountIdentifiers(), core::CommandLineIds());
+    ASSERT_FALSE(AccountIdentifiers().isEmpty());
     for (const QString &word : AccountIdentifiers()) {
         SCOPED_TRACE(word.toStdString());
         const auto account = ParseCommandLineAccount(word + QStringLiteral(" jan geheim wachtwoord"));
