@@ -61,7 +61,7 @@ TEST(ProviderDescriptors, KeysNamesAndCommandLineWordsAreUnique) {
 }
 
 TEST(ProviderDescriptors, HostRolesAreTheProvidersOwnAndAnswered) {
-    const testsupport::TempEnv env;   // an empty store: every role answers its default
+    const testsupport::TempEnv env; // an empty store: every role answers its default
     QSet<QString> seen;
     for (const HostRole &r : HostRoles()) {
         SCOPED_TRACE(r.role);

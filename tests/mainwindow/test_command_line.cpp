@@ -25,7 +25,7 @@ TEST(CommandLineAccount, EveryAccountWordGivesAKeyWithItsRules) {
         EXPECT_EQ(account->Password, QStringLiteral("geheim wachtwoord"));
         EXPECT_NE(core::ProviderDescriptorOf(account->ProviderKey), nullptr);
     }
-    for (const char *refused : {"other jan geheim", "Telenet jan geheim", "example jan geheim"})
+    for (const char *refused : {"other jan geheim", "Telenet jan geheim", "nosuch jan geheim"})
         EXPECT_FALSE(ParseCommandLineAccount(QString::fromLatin1(refused)).has_value()) << refused;
 }
 
@@ -47,8 +47,7 @@ TEST(CommandLineAccount, TheTiscaliWordKeepsItsDisplayAndLog) {
     EXPECT_EQ(LogCellText(account->ProviderKey, 2, QStringLiteral("01:20:00"), QStringLiteral("0")),
               QStringLiteral("01:20:00"));
     // A key nothing knows keeps the display type it had.
-    EXPECT_EQ(DeriveDisplayType(QStringLiteral("Example"), stats, QStringLiteral("5")).DisplayType,
-              QStringLiteral("5"));
+    EXPECT_EQ(DeriveDisplayType(QStringLiteral("Nosuch"), stats, QStringLiteral("5")).DisplayType, QStringLiteral("5"));
 }
 
 } // namespace

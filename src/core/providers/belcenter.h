@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kBelcenterMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kBelcenterMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kBelcenterLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -31,7 +33,9 @@ inline constexpr ProviderDescriptor kBelcenterProvider{
     .menu = kBelcenterMenu,
     .links = kBelcenterLinks,
     .hosts = kBelcenterHosts,
-    .account = {"@BELCENTER", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
+    .account = {"@BELCENTER",
+                nullptr,
+                {false, false, true, false, false, true, true, true, false, false, false, false}},
 };
 
 } // namespace core

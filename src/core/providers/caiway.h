@@ -5,14 +5,22 @@
 
 namespace core {
 
-inline constexpr MenuCaption kCaiwayMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kCaiwayMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kCaiwayLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-inline constexpr LogColumnLayout kCaiwayLogColumns[] = {{3, 150, &LangTexts::TxtColFrom}, {3, 150, &LangTexts::TxtColTo}, {3, 150, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kCaiwayLogColumns[] = {
+    {3, 150, &LangTexts::TxtColFrom},
+    {3, 150, &LangTexts::TxtColTo},
+    {3, 150, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kCaiwayHosts[] = {

@@ -5,11 +5,16 @@
 
 namespace core {
 
-inline constexpr PackEntry kChelloPacks[] = {{"Starter", 1000}, {"Easy", 2000}, {"Classic", 40000}, {"Plus", 60000}, {"Professional Classic", 80000},
-     {"Extreme", 0}};
+inline constexpr PackEntry kChelloPacks[] = {
+    {"Starter", 1000}, {"Easy", 2000}, {"Classic", 40000}, {"Plus", 60000}, {"Professional Classic", 80000},
+    {"Extreme", 0}};
 inline constexpr PackList kChelloPackList{"Chello", kChelloPacks, 1000};
 
-inline constexpr MenuCaption kChelloMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kChelloMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kChelloLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

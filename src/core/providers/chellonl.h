@@ -5,10 +5,15 @@
 
 namespace core {
 
-inline constexpr PackEntry kChellonlPacks[] = {{"Starter", 500}, {"Easy", 1024}, {"Light", 0}, {"Classic", 0}, {"Plus", 0}};
+inline constexpr PackEntry kChellonlPacks[] = {
+    {"Starter", 500}, {"Easy", 1024}, {"Light", 0}, {"Classic", 0}, {"Plus", 0}};
 inline constexpr PackList kChellonlPackList{"Chellonl", kChellonlPacks, 0};
 
-inline constexpr MenuCaption kChellonlMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kChellonlMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kChellonlLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

@@ -5,17 +5,27 @@
 
 namespace core {
 
-inline constexpr PackEntry kCistronPacks[] = {{"Cistron 512", 10240}, {"Cistron 1024", 20480}, {"Cistron 2048", 35840}, {"Cistron MAXX", 102400}};
+inline constexpr PackEntry kCistronPacks[] = {
+    {"Cistron 512", 10240}, {"Cistron 1024", 20480}, {"Cistron 2048", 35840}, {"Cistron MAXX", 102400}};
 inline constexpr PackList kCistronPackList{"Cistron", kCistronPacks, std::nullopt};
 
-inline constexpr MenuCaption kCistronMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kCistronMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kCistronLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
 };
 
-inline constexpr LogColumnLayout kCistronLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kCistronLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kCistronHosts[] = {

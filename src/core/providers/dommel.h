@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kDommelMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kDommelMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kDommelLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kDxadslMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kDxadslMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kDxadslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

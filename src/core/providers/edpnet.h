@@ -5,7 +5,10 @@
 
 namespace core {
 
-inline constexpr MenuCaption kEdpnetMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}, {nullptr, "-"}, {nullptr, "Control Panel"}};
+inline constexpr MenuCaption kEdpnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}, {nullptr, "-"},
+    {nullptr, "Control Panel"},
+};
 
 inline constexpr ProviderLink kEdpnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -13,7 +16,12 @@ inline constexpr ProviderLink kEdpnetLinks[] = {
     {{nullptr, "Control Panel"}, "MainSite", "/controlpanel.aspx"},
 };
 
-inline constexpr LogColumnLayout kEdpnetLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kEdpnetLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kEdpnetHosts[] = {

@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kFreedomnetMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kFreedomnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kFreedomnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

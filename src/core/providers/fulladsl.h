@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kFulladslMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kFulladslMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kFulladslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

@@ -5,14 +5,23 @@
 
 namespace core {
 
-inline constexpr MenuCaption kHccnetMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kHccnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kHccnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
 };
 
-inline constexpr LogColumnLayout kHccnetLogColumns[] = {{3, 300, &LangTexts::TxtColDate}, {4, 200, &LangTexts::TxtDownload}, {4, 200, &LangTexts::TxtUpload}, {4, 200, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kHccnetLogColumns[] = {
+    {3, 300, &LangTexts::TxtColDate},
+    {4, 200, &LangTexts::TxtDownload},
+    {4, 200, &LangTexts::TxtUpload},
+    {4, 200, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kHccnetHosts[] = {

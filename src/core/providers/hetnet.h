@@ -5,14 +5,22 @@
 
 namespace core {
 
-inline constexpr MenuCaption kHetnetMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kHetnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kHetnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-inline constexpr LogColumnLayout kHetnetLogColumns[] = {{3, 150, &LangTexts::TxtColDate}, {3, 150, &LangTexts::TxtPeriod}, {3, 150, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kHetnetLogColumns[] = {
+    {3, 150, &LangTexts::TxtColDate},
+    {3, 150, &LangTexts::TxtPeriod},
+    {3, 150, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kHetnetHosts[] = {

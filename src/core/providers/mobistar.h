@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kMobistarMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kMobistarMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kMobistarLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

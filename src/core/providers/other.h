@@ -5,7 +5,12 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kOtherLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kOtherLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 inline constexpr ProviderDescriptor kOtherProvider{
     .listName = "Other",

@@ -5,7 +5,10 @@
 
 namespace core {
 
-inline constexpr MenuCaption kScarletMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkScarletHelpdesk}, {&LangTexts::TxtLinkMyScarlet}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kScarletMenu[] = {
+    {&LangTexts::TxtLinkHomePage},  {nullptr, "-"}, {&LangTexts::TxtLinkScarletHelpdesk},
+    {&LangTexts::TxtLinkMyScarlet}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kScarletLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -14,7 +17,12 @@ inline constexpr ProviderLink kScarletLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "MainSite", "/nl/consumer/webmail/"},
 };
 
-inline constexpr LogColumnLayout kScarletLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kScarletLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kScarletHosts[] = {

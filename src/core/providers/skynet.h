@@ -5,7 +5,10 @@
 
 namespace core {
 
-inline constexpr MenuCaption kSkynetMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkMySubscription}, {&LangTexts::TxtLinkHelpCenter}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kSkynetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},   {nullptr, "-"}, {&LangTexts::TxtLinkMySubscription},
+    {&LangTexts::TxtLinkHelpCenter}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kSkynetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -14,7 +17,12 @@ inline constexpr ProviderLink kSkynetLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-inline constexpr LogColumnLayout kSkynetLogColumns[] = {{3, 100, &LangTexts::TxtColDateTime}, {4, 100, &LangTexts::TxtColDuration}, {5, 100, &LangTexts::TxtUpload}, {5, 100, &LangTexts::TxtDownload}};
+inline constexpr LogColumnLayout kSkynetLogColumns[] = {
+    {3, 100, &LangTexts::TxtColDateTime},
+    {4, 100, &LangTexts::TxtColDuration},
+    {5, 100, &LangTexts::TxtUpload},
+    {5, 100, &LangTexts::TxtDownload},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSkynetHosts[] = {

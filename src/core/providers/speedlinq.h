@@ -5,14 +5,23 @@
 
 namespace core {
 
-inline constexpr MenuCaption kSpeedlinqMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kSpeedlinqMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kSpeedlinqLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "MainSite", "/webmail/"},
 };
 
-inline constexpr LogColumnLayout kSpeedlinqLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kSpeedlinqLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSpeedlinqHosts[] = {

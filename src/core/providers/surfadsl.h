@@ -5,19 +5,15 @@
 
 namespace core {
 
-inline constexpr PackEntry kSurfadslPacks[] = {{"Basic Pack", 20480},
-     {"Basic++ VOIP Pack", 25600},
-     {"Jumbo Pack", 51200},
-     {"Xpress Pack", 30720},
-     {"Games Pack", 20480},
-     {"Safe2Surf Pack", 20480},
-     {"KMO Pack", 51200},
-     {"Entertainment Pack", 20280},
-     {"Jumbo Pack 80 GB", 81920},
-     {"Jumbo Pack 100 GB", 102400}};
+inline constexpr PackEntry kSurfadslPacks[] = {
+    {"Basic Pack", 20480},       {"Basic++ VOIP Pack", 25600}, {"Jumbo Pack", 51200}, {"Xpress Pack", 30720},
+    {"Games Pack", 20480},       {"Safe2Surf Pack", 20480},    {"KMO Pack", 51200},   {"Entertainment Pack", 20280},
+    {"Jumbo Pack 80 GB", 81920}, {"Jumbo Pack 100 GB", 102400}};
 inline constexpr PackList kSurfadslPackList{"Surfadsl", kSurfadslPacks, 20280};
 
-inline constexpr MenuCaption kSurfadslMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kSurfadslMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kSurfadslLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

@@ -5,14 +5,23 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTele2Menu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kTele2Menu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kTele2Links[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-inline constexpr LogColumnLayout kTele2LogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtPrice}};
+inline constexpr LogColumnLayout kTele2LogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtPrice},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTele2Hosts[] = {

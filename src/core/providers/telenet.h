@@ -5,7 +5,20 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTelenetMenu[] = {{&LangTexts::TxtLinkHomePage}, {&LangTexts::TxtLinkTelenetPortal}, {&LangTexts::TxtLinkTelenetGames}, {nullptr, "-"}, {&LangTexts::TxtLinkNetworkStatus}, {&LangTexts::TxtLinkMyTelenet}, {&LangTexts::TxtLinkTelemeter}, {&LangTexts::TxtLinkHelpdesk}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}, {nullptr, "-"}, {&LangTexts::TxtLinkPandoraUserBase}};
+inline constexpr MenuCaption kTelenetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {&LangTexts::TxtLinkTelenetPortal},
+    {&LangTexts::TxtLinkTelenetGames},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkNetworkStatus},
+    {&LangTexts::TxtLinkMyTelenet},
+    {&LangTexts::TxtLinkTelemeter},
+    {&LangTexts::TxtLinkHelpdesk},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkPandoraUserBase},
+};
 
 inline constexpr ProviderLink kTelenetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -19,7 +32,10 @@ inline constexpr ProviderLink kTelenetLinks[] = {
     {{&LangTexts::TxtLinkHelpdesk}, "MainSite", "/nl/klantendienst/"},
 };
 
-inline constexpr LogColumnLayout kTelenetLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtTotal}};
+inline constexpr LogColumnLayout kTelenetLogColumns[] = {
+    {2, 200, &LangTexts::TxtColDate},
+    {2, 200, &LangTexts::TxtTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTelenetHosts[] = {

@@ -6,7 +6,12 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kTiscaliLogColumns[] = {{3, 100, &LangTexts::TxtColDateTime}, {4, 100, &LangTexts::TxtColDuration}, {5, 100, &LangTexts::TxtUpload}, {5, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kTiscaliLogColumns[] = {
+    {3, 100, &LangTexts::TxtColDateTime},
+    {4, 100, &LangTexts::TxtColDuration},
+    {5, 100, &LangTexts::TxtUpload},
+    {5, 100, &LangTexts::TxtColTotal},
+};
 
 inline constexpr ProviderDescriptor kTiscaliProvider{
     .listName = nullptr,

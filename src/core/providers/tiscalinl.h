@@ -5,14 +5,21 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTiscalinlMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kTiscalinlMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kTiscalinlLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {{2, 200, &LangTexts::TxtColDate}, {2, 200, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {
+    {2, 200, &LangTexts::TxtColDate},
+    {2, 200, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTiscalinlHosts[] = {

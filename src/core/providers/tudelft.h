@@ -5,7 +5,14 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTudelftMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {nullptr, "Blackboard"}, {nullptr, "Tentamen Aanmeld Systeem"}, {nullptr, "Dienst Technishe Ondersteuning"}, {nullptr, "Bibliotheek"}};
+inline constexpr MenuCaption kTudelftMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {nullptr, "Blackboard"},
+    {nullptr, "Tentamen Aanmeld Systeem"},
+    {nullptr, "Dienst Technishe Ondersteuning"},
+    {nullptr, "Bibliotheek"},
+};
 
 inline constexpr ProviderLink kTudelftLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -15,7 +22,12 @@ inline constexpr ProviderLink kTudelftLinks[] = {
     {{nullptr, "Bibliotheek"}, "LibrarySite", "/ned/"},
 };
 
-inline constexpr LogColumnLayout kTudelftLogColumns[] = {{3, 150, &LangTexts::TxtColDateTime}, {5, 100, &LangTexts::TxtColDuration}, {4, 150, &LangTexts::TxtUpload}, {4, 150, &LangTexts::TxtDownload}};
+inline constexpr LogColumnLayout kTudelftLogColumns[] = {
+    {3, 150, &LangTexts::TxtColDateTime},
+    {5, 100, &LangTexts::TxtColDuration},
+    {4, 150, &LangTexts::TxtUpload},
+    {4, 150, &LangTexts::TxtDownload},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTudelftHosts[] = {
@@ -38,7 +50,11 @@ inline constexpr ProviderDescriptor kTudelftProvider{
     .displayType = {"5"},
     .bars = UsageBars::Upload,
     .tray = TrayFigure::Upload,
-    .log = {.columns = kTudelftLogColumns, .barColumn = 4, .secondColumn = 3, .secondAsIs = true, .firstAtBottomLeft = true},
+    .log = {.columns = kTudelftLogColumns,
+            .barColumn = 4,
+            .secondColumn = 3,
+            .secondAsIs = true,
+            .firstAtBottomLeft = true},
     .menuMonth = MenuVisibility::Shown,
     .menu = kTudelftMenu,
     .links = kTudelftLinks,

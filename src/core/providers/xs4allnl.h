@@ -5,7 +5,10 @@
 
 namespace core {
 
-inline constexpr MenuCaption kXs4allnlMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkHelpdesk}, {&LangTexts::TxtLinkServiceCentre}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kXs4allnlMenu[] = {
+    {&LangTexts::TxtLinkHomePage},      {nullptr, "-"}, {&LangTexts::TxtLinkHelpdesk},
+    {&LangTexts::TxtLinkServiceCentre}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kXs4allnlLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -14,7 +17,12 @@ inline constexpr ProviderLink kXs4allnlLinks[] = {
     {{&LangTexts::TxtLinkServiceCentre}, "ServiceSite", "/", true},
 };
 
-inline constexpr LogColumnLayout kXs4allnlLogColumns[] = {{4, 100, &LangTexts::TxtColMonth}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kXs4allnlLogColumns[] = {
+    {4, 100, &LangTexts::TxtColMonth},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kXs4allnlHosts[] = {

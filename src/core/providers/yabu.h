@@ -5,7 +5,9 @@
 
 namespace core {
 
-inline constexpr MenuCaption kYabuMenu[] = {{&LangTexts::TxtLinkHomePage}};
+inline constexpr MenuCaption kYabuMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
 
 inline constexpr ProviderLink kYabuLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},

@@ -5,7 +5,10 @@
 
 namespace core {
 
-inline constexpr MenuCaption kZeelandnetMenu[] = {{&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkPip}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}};
+inline constexpr MenuCaption kZeelandnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkPip}, {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
 
 inline constexpr ProviderLink kZeelandnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
@@ -13,7 +16,12 @@ inline constexpr ProviderLink kZeelandnetLinks[] = {
     {{&LangTexts::TxtLinkPip}, "SecureCustomerSite", "/pip/index.php?", true},
 };
 
-inline constexpr LogColumnLayout kZeelandnetLogColumns[] = {{4, 100, &LangTexts::TxtColDate}, {4, 100, &LangTexts::TxtUpload}, {4, 100, &LangTexts::TxtDownload}, {4, 100, &LangTexts::TxtColTotal}};
+inline constexpr LogColumnLayout kZeelandnetLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
 
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kZeelandnetHosts[] = {
