@@ -53,8 +53,8 @@ constexpr std::array kProviders{
     kChelloProvider,
 };
 
-// Keys that reach the program without being providers of the list.
-constexpr std::array kOtherKeys{kTiscaliProvider};
+// Keys the command line gives that are no providers of the list.
+constexpr std::array kCommandLineOnlyKeys{kTiscaliProvider};
 
 } // namespace
 
@@ -77,7 +77,7 @@ const ProviderEntry *ProviderByKey(const QString &key) {
 const ProviderDescriptor *ProviderDescriptorOf(const QString &key) {
     if (const ProviderEntry *p = ProviderByKey(key))
         return p;
-    for (const ProviderDescriptor &p : kOtherKeys)
+    for (const ProviderDescriptor &p : kCommandLineOnlyKeys)
         if (key == QLatin1String(p.key))
             return &p;
     return nullptr;
@@ -88,7 +88,7 @@ QStringList CommandLineIds() {
     for (const ProviderDescriptor &p : kProviders)
         if (p.commandLineId)
             ids << QString::fromLatin1(p.commandLineId);
-    for (const ProviderDescriptor &p : kOtherKeys)
+    for (const ProviderDescriptor &p : kCommandLineOnlyKeys)
         if (p.commandLineId)
             ids << QString::fromLatin1(p.commandLineId);
     return ids;
