@@ -1,74 +1,60 @@
 #include "core/provider_catalogue.h"
 
+#include "core/providers/belcenter.h"
+#include "core/providers/caiway.h"
+#include "core/providers/chello.h"
+#include "core/providers/chellonl.h"
+#include "core/providers/cistron.h"
+#include "core/providers/dommel.h"
+#include "core/providers/dxadsl.h"
+#include "core/providers/edpnet.h"
+#include "core/providers/euphony.h"
+#include "core/providers/filternet.h"
+#include "core/providers/freedomnet.h"
+#include "core/providers/fulladsl.h"
+#include "core/providers/hccnet.h"
+#include "core/providers/hetnet.h"
+#include "core/providers/mobistar.h"
+#include "core/providers/other.h"
+#include "core/providers/scarlet.h"
+#include "core/providers/skynet.h"
+#include "core/providers/solcon.h"
+#include "core/providers/speedlinq.h"
+#include "core/providers/surfadsl.h"
+#include "core/providers/tele2.h"
+#include "core/providers/telenet.h"
+#include "core/providers/tiscali.h"
+#include "core/providers/tiscalinl.h"
+#include "core/providers/tudelft.h"
+#include "core/providers/xs4allnl.h"
+#include "core/providers/yabu.h"
+#include "core/providers/zeelandnet.h"
+
 #include <array>
 
 namespace core {
 
 namespace {
 
-constexpr std::array<ProviderEntry, 28> kProviders{{
+// Every provider, once. A new provider is its descriptor's header, included
+// above, and its row here.
+constexpr std::array kProviders{
     // Belgium, in the order the user sees them.
-    {"Telenet Belgium", "Telenet", "Telenet", true, false},
-    {"Skynet Belgium", "Skynet", "Skynet", true, false},
-    {"Scarlet Belgium", "Scarlet", "Scarlet", true, false},
-    {"Tele2 Belgium", "Tele2", "Tele2", true, false},
-    {"Euphony Belgium", "Euphony", "Euphony", true, false},
-    {"EDPnet Belgium", "Edpnet", "EDPnet", true, false},
-    {"SurfADSL Belgium", "Surfadsl", "SurfADSL", true, false},
-    {"BelCenter Belgium", "Belcenter", "BelCenter", true, false},
-    {"Dommel Belgium", "Dommel", "Dommel", true, false},
-    {"Mobistar Belgium", "Mobistar", "Mobistar", true, false},
-    {"FullADSL Belgium", "Fulladsl", "FullADSL", true, false},
-    {"dxADSL Belgium", "Dxadsl", "dxADSL", true, false},
-    {"FreedomNet Belgium", "Freedomnet", "FreedomNet", true, false},
-    {"Yabu Belgium", "Yabu", "Yabu", true, false},
+    kTelenetProvider, kSkynetProvider, kScarletProvider, kTele2Provider, kEuphonyProvider, kEdpnetProvider,
+    kSurfadslProvider, kBelcenterProvider, kDommelProvider, kMobistarProvider, kFulladslProvider, kDxadslProvider,
+    kFreedomnetProvider, kYabuProvider,
     // The Netherlands, alphabetical.
-    {"Caiway Netherlands", "Caiway", "Caiway", true, false},
-    {"Chello Netherlands", "Chellonl", "Chello", true, false},
-    {"Cistron Netherlands", "Cistron", "Cistron", true, false},
-    {"Filternet Netherlands", "Filternet", "Filternet", true, false},
-    {"HCCnet Netherlands", "Hccnet", "HCCnet", true, true},
-    {"HetNet Netherlands", "Hetnet", "HetNet", true, false},
-    {"Solcon Netherlands", "Solcon", "Solcon", true, false},
-    {"Speedlinq Netherlands", "Speedlinq", "Speedlinq", true, true},
-    {"Tiscali Netherlands", "Tiscalinl", "Tiscali", true, false},
-    {"TU Delft Netherlands", "Tudelft", "TU Delft", true, false},
-    {"XS4All Netherlands", "Xs4allnl", "Xs4All", true, true},
-    {"Zeelandnet Netherlands", "Zeelandnet", "Zeelandnet", true, false},
+    kCaiwayProvider, kChellonlProvider, kCistronProvider, kFilternetProvider, kHccnetProvider, kHetnetProvider,
+    kSolconProvider, kSpeedlinqProvider, kTiscalinlProvider, kTudelftProvider, kXs4allnlProvider,
+    kZeelandnetProvider,
     // No provider site: usage comes from the local traffic log.
-    {"Other", "Other", "Vondrel", true, true},
+    kOtherProvider,
     // Recognised in a stored setting, never offered.
-    {"Chello Belgium", "Chello", "Chello", false, false},
-}};
+    kChelloProvider,
+};
 
-constexpr std::array<PackEntry, 4> kCistronPacks{{
-    {"Cistron 512", 10240}, {"Cistron 1024", 20480}, {"Cistron 2048", 35840}, {"Cistron MAXX", 102400}}};
-
-constexpr std::array<PackEntry, 10> kSurfadslPacks{{
-    {"Basic Pack", 20480},
-    {"Basic++ VOIP Pack", 25600},
-    {"Jumbo Pack", 51200},
-    {"Xpress Pack", 30720},
-    {"Games Pack", 20480},
-    {"Safe2Surf Pack", 20480},
-    {"KMO Pack", 51200},
-    {"Entertainment Pack", 20280},
-    {"Jumbo Pack 80 GB", 81920},
-    {"Jumbo Pack 100 GB", 102400}}};
-
-constexpr std::array<PackEntry, 6> kChelloPacks{{
-    {"Starter", 1000}, {"Easy", 2000}, {"Classic", 40000}, {"Plus", 60000}, {"Professional Classic", 80000},
-    {"Extreme", 0}}};
-
-constexpr std::array<PackEntry, 5> kChellonlPacks{{
-    {"Starter", 500}, {"Easy", 1024}, {"Light", 0}, {"Classic", 0}, {"Plus", 0}}};
-
-const std::array<PackList, 4> kPackLists{{
-    {"Cistron", kCistronPacks, std::nullopt},
-    {"Surfadsl", kSurfadslPacks, 20280},
-    {"Chello", kChelloPacks, 1000},
-    {"Chellonl", kChellonlPacks, 0},
-}};
+// Keys the command line gives that are no providers of the list.
+constexpr std::array kCommandLineOnlyKeys{kTiscaliProvider};
 
 } // namespace
 
@@ -88,6 +74,26 @@ const ProviderEntry *ProviderByKey(const QString &key) {
     return nullptr;
 }
 
+const ProviderDescriptor *ProviderDescriptorOf(const QString &key) {
+    if (const ProviderEntry *p = ProviderByKey(key))
+        return p;
+    for (const ProviderDescriptor &p : kCommandLineOnlyKeys)
+        if (key == QLatin1String(p.key))
+            return &p;
+    return nullptr;
+}
+
+QStringList CommandLineIds() {
+    QStringList ids;
+    for (const ProviderDescriptor &p : kProviders)
+        if (p.commandLineId)
+            ids << QString::fromLatin1(p.commandLineId);
+    for (const ProviderDescriptor &p : kCommandLineOnlyKeys)
+        if (p.commandLineId)
+            ids << QString::fromLatin1(p.commandLineId);
+    return ids;
+}
+
 QStringList ProviderListNames() {
     QStringList names;
     for (const ProviderEntry &p : kProviders)
@@ -97,9 +103,9 @@ QStringList ProviderListNames() {
 }
 
 const PackList *ProviderPacks(const QString &key) {
-    for (const PackList &list : kPackLists)
-        if (key == QLatin1String(list.key))
-            return &list;
+    for (const ProviderEntry &p : kProviders)
+        if (p.packs && key == QLatin1String(p.packs->key))
+            return p.packs;
     return nullptr;
 }
 

@@ -1,6 +1,8 @@
-// The providers the program serves, with their keys, short names and
-// subscription pack lists. Every reader looks providers up here.
+// The providers the program serves: the one list of their descriptors. Every
+// reader looks providers up here.
 #pragma once
+
+#include "core/provider_descriptor.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,13 +11,7 @@
 
 namespace core {
 
-struct ProviderEntry {
-    const char *listName;    // the list entry and the stored "Provider" value
-    const char *key;         // ProviderKey: selects the retrieval module, menu and links
-    const char *shortName;   // ProviderShortName: shown in menus and status texts
-    bool listed;             // offered in the provider lists ("Chello Belgium" is only recognised)
-    bool programTrayIcon;    // the usage tray icon is forced to the program icon ("TrayIcon" "0")
-};
+using ProviderEntry = ProviderDescriptor;
 
 // All 28 providers: the 27 listed ones in list order, then "Chello Belgium".
 std::span<const ProviderEntry> ProviderCatalogue();
@@ -24,20 +20,16 @@ std::span<const ProviderEntry> ProviderCatalogue();
 const ProviderEntry *ProviderByListName(const QString &listName);
 const ProviderEntry *ProviderByKey(const QString &key);
 
+// The descriptor of key (exact): a provider's, or that of a key the command
+// line gives that is no provider of the list ("Tiscali"); nullptr for any
+// other key.
+const ProviderDescriptor *ProviderDescriptorOf(const QString &key);
+
+// The first words that name an account's provider on the command line.
+QStringList CommandLineIds();
+
 // The 27 list names in list order.
 QStringList ProviderListNames();
-
-// One subscription pack and the volume limit in MB its provider module sets.
-struct PackEntry {
-    const char *text;   // the list entry, stored as "Type"
-    int limitMB;
-};
-
-struct PackList {
-    const char *key;
-    std::span<const PackEntry> packs;
-    std::optional<int> otherLimitMB;   // the limit for a stored text not in the list (none: no limit set)
-};
 
 // The pack list of a provider key (exact comparison); nullptr for a key without one.
 const PackList *ProviderPacks(const QString &key);

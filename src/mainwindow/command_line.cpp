@@ -1,14 +1,13 @@
 #include "mainwindow/command_line.h"
 
+#include "core/provider_catalogue.h"
+
 #include <cstring>
 
 namespace mainwindow {
 
 const QStringList &AccountIdentifiers() {
-    static const QStringList ids = {
-        "tiscali", "scarlet", "telenet", "skynet", "xs4allnl", "speedlinq", "cistron", "solcon", "zeelandnet",
-        "filternet", "caiway", "tudelft", "tele2", "tiscalinl", "hetnet", "edpnet", "fulladsl", "dxadsl", "dommel",
-        "surfadsl", "belcenter", "freedomnet", "hccnet", "euphony", "chello", "mobistar", "chellonl", "yabu"};
+    static const QStringList ids = core::CommandLineIds();
     return ids;
 }
 

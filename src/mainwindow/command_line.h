@@ -15,7 +15,8 @@ struct CommandLineAccount {
     int passwordOffset = 0; // where the password starts in the command line
 };
 
-// The 28 identifiers, exact lower case.
+// The first words the command line accepts (every provider with a site,
+// and "tiscali"), exact lower case.
 const QStringList &AccountIdentifiers();
 
 // A command line of at least 4 characters split at blanks into at most three

@@ -1,7 +1,7 @@
 #include "mainwindow/usage_display.h"
 
-#include "mainwindow/key_is_one_of.h"
 #include "base/values.h"
+#include "core/provider_catalogue.h"
 #include "core/utils.h"
 
 #include <QLocale>
@@ -72,50 +72,20 @@ QString ShownNumber(const QString &text) {
 DisplayTypeInfo DeriveDisplayType(const QString &key, const core::UsageStats &stats, const QString &previousType) {
     DisplayTypeInfo r;
     r.DisplayType = previousType;
+    const core::ProviderDescriptor *p = core::ProviderDescriptorOf(key);
+    if (!p || !p->displayType.code)
+        return r;
+    const core::DisplayTypeRule &rule = p->displayType;
     const bool limitKnown = vb::Val(stats.MaxTotal) > 0;
-    if (key == QLatin1String("Telenet")) {
-        r.DisplayType = QStringLiteral("0");
-        r.HasWebSpace = true;
-    } else if (key == QLatin1String("Edpnet")) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (key == QLatin1String("Skynet")) {
+    r.DisplayType = QString::fromLatin1(rule.codeWithoutLimit && !limitKnown ? rule.codeWithoutLimit : rule.code);
+    if (rule.packDecides) {
         // A pack figure that is no number counts as a pack in use.
         const auto pack = StoredNumber(stats.UsedPack);
-        r.DisplayType = (!pack || *pack > 0) ? QStringLiteral("2") : QStringLiteral("0");
-        r.HasPack = true;
-        r.HasWebSpace = true;
-    } else if (key == QLatin1String("Scarlet")) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (key == QLatin1String("Euphony")) {
-        r.DisplayType = QStringLiteral("0");
-        r.HasWebSpace = true;
-    } else if (isOneOf(key, {"Cistron", "Tiscali"})) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (key == QLatin1String("Xs4allnl")) {
-        r.DisplayType = QStringLiteral("3");
-    } else if (isOneOf(key, {"Speedlinq", "Hccnet"})) {
-        r.DisplayType = QStringLiteral("4");
-    } else if (key == QLatin1String("Dommel")) {
-        r.DisplayType = QStringLiteral("9");
-    } else if (isOneOf(key, {"Mobistar", "Fulladsl", "Dxadsl", "Freedomnet"})) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (key == QLatin1String("Tele2")) {
-        r.DisplayType = limitKnown ? QStringLiteral("6") : QStringLiteral("7");
-    } else if (isOneOf(key, {"Zeelandnet", "Yabu", "Caiway", "Surfadsl"})) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (isOneOf(key, {"Chello", "Chellonl"})) {
-        r.DisplayType = limitKnown ? QStringLiteral("0") : QStringLiteral("3");
-    } else if (key == QLatin1String("Belcenter")) {
-        r.DisplayType = QStringLiteral("2");
-    } else if (key == QLatin1String("Tudelft")) {
-        r.DisplayType = QStringLiteral("5");
-    } else if (key == QLatin1String("Hetnet")) {
-        r.DisplayType = QStringLiteral("0");
-    } else if (isOneOf(key, {"Solcon", "Filternet", "Tiscalinl"})) {
-        r.DisplayType = limitKnown ? QStringLiteral("0") : QStringLiteral("3");
-    } else if (key == QLatin1String("Other")) {
-        r.DisplayType = QStringLiteral("4");
+        if (!pack || *pack > 0)
+            r.DisplayType = QStringLiteral("2");
     }
+    r.HasPack = p->hasPack;
+    r.HasWebSpace = p->hasWebSpace;
     return r;
 }
 
@@ -218,7 +188,8 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     }
 
     // 4. Billing period in row 1.
-    if (isOneOf(settings.ProviderKey, {"Yabu", "Zeelandnet", "Edpnet", "Telenet"})) {
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(settings.ProviderKey);
+    if (provider && provider->billingPeriod) {
         const QString days = QLatin1Char(' ') + t.TxtDays;
         r1.details = cap(t.TxtPeriod);
         r1.max = ShownNumber(s.Period) + days;
@@ -268,30 +239,38 @@ PowerBars ComputePowerBar(const core::UsageStats &s, const QString &key, const c
     PowerBars out;
     std::optional<QString> value[2];
 
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(key);
+
     // 1. Captions and the field of each row.
-    if (isOneOf(key, {"Skynet", "Belcenter", "Tele2"})) {
+    switch (provider ? provider->bars : core::UsageBars::TotalUpstream) {
+    case core::UsageBars::TotalPack:
         out.row[0].caption = t.TxtTotal;
         out.row[1].caption = t.TxtPack;
         value[0] = s.Total;
         value[1] = s.Pack;
-    } else if (isOneOf(key, {"Zeelandnet", "Edpnet", "Telenet", "Yabu"})) {
+        break;
+    case core::UsageBars::TotalPeriod:
         out.row[0].caption = t.TxtTotal;
         out.row[1].caption = t.TxtPeriod;
         value[0] = s.Total;
         value[1] = s.PeriodPercentage;
-    } else if (key == QLatin1String("Tudelft")) {
+        break;
+    case core::UsageBars::Upload:
         out.row[0].caption = t.TxtUpload;
         out.row[1].caption = t.TxtUpload;
         value[0] = s.Upstream;
         value[1] = s.Pack;
-    } else if (key == QLatin1String("Dommel")) {
+        break;
+    case core::UsageBars::Download:
         out.row[0].caption = t.TxtDownload;
         value[0] = s.Downstream;
-    } else {
+        break;
+    case core::UsageBars::TotalUpstream:
         out.row[0].caption = t.TxtTotal;
         out.row[1].caption = t.TxtUpstream;
         value[0] = s.Total;
         value[1] = s.Upstream;
+        break;
     }
 
     // 2. Percentage captions and bar positions.
@@ -307,25 +286,35 @@ PowerBars ComputePowerBar(const core::UsageStats &s, const QString &key, const c
 
     // 3. Note line.
     auto strict = [](const QString &text) { return StoredNumber(text).value_or(0.0); };
-    if (key == QLatin1String("Telenet")) {
+    switch (provider ? provider->note : core::NoteLine::None) {
+    case core::NoteLine::SmallbandUntil:
         if (strict(s.Total) > 100 && vb::Val(s.SmallDate) > 0) {
             out.note = t.TxtSmallbandUntil + s.SmallDate;
             out.noteVisible = true;
         }
-    } else if (key == QLatin1String("Skynet")) {
+        break;
+    case core::NoteLine::UnusedPacks:
         if (strict(s.Packs) > 0) {
             out.note = t.TxtYouHave + ShownNumber(s.Packs) + t.TxtUnusedVolumePacks;
             out.noteVisible = true;
         }
+        break;
+    case core::NoteLine::None:
+        break;
     }
 
     // 4. The second row.
-    if (isOneOf(key, {"Zeelandnet", "Edpnet", "Telenet", "Yabu", "Belcenter"}))
+    switch (provider ? provider->secondBar : core::SecondBar::Hidden) {
+    case core::SecondBar::Shown:
         out.row[1].visible = true;
-    else if (key == QLatin1String("Skynet"))
+        break;
+    case core::SecondBar::WhilePackUsed:
         out.row[1].visible = vb::Val(s.UsedPack) > 0;
-    else
+        break;
+    case core::SecondBar::Hidden:
         out.row[1].visible = false;
+        break;
+    }
     return out;
 }
 

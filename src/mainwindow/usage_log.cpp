@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "core/utils.h"
@@ -34,70 +35,21 @@ namespace mainwindow {
 
 namespace {
 
-using T = core::LangTexts;
-
-struct LayoutRow {
-    const char *key;
-    int n;
-    LogColumnLayout columns[5];
-    int bar;
-    int second;
-};
-
-// clang-format off
-const LayoutRow kLayouts[] = {
-    {"Telenet", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtTotal}}, 2, -1},
-    {"Skynet", 4, {{3, 100, &T::TxtColDateTime}, {4, 100, &T::TxtColDuration}, {5, 100, &T::TxtUpload},
-                   {5, 100, &T::TxtDownload}}, 4, 3},
-    {"Edpnet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
-                   {4, 100, &T::TxtColTotal}}, 4, 3},
-    {"Tele2", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
-                  {4, 100, &T::TxtPrice}}, 2, 3},
-    {"Scarlet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
-                    {4, 100, &T::TxtColTotal}}, 4, 3},
-    {"Tiscali", 4, {{3, 100, &T::TxtColDateTime}, {4, 100, &T::TxtColDuration}, {5, 100, &T::TxtUpload},
-                    {5, 100, &T::TxtColTotal}}, 4, 3},
-    {"Xs4allnl", 4, {{4, 100, &T::TxtColMonth}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                     {4, 100, &T::TxtColTotal}}, 4, 2},
-    {"Cistron", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                    {4, 100, &T::TxtColTotal}}, 4, 2},
-    {"Speedlinq", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtDownload}, {4, 100, &T::TxtUpload},
-                      {4, 100, &T::TxtColTotal}}, 4, 3},
-    {"Hccnet", 4, {{3, 300, &T::TxtColDate}, {4, 200, &T::TxtDownload}, {4, 200, &T::TxtUpload},
-                   {4, 200, &T::TxtColTotal}}, 4, 3},
-    {"Solcon", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                   {4, 100, &T::TxtColTotal}}, 4, 2},
-    {"Filternet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                      {4, 100, &T::TxtColTotal}}, 4, 2},
-    {"Zeelandnet", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                       {4, 100, &T::TxtColTotal}}, 4, 2},
-    {"Tudelft", 4, {{3, 150, &T::TxtColDateTime}, {5, 100, &T::TxtColDuration}, {4, 150, &T::TxtUpload},
-                    {4, 150, &T::TxtDownload}}, 4, 3},
-    {"Caiway", 3, {{3, 150, &T::TxtColFrom}, {3, 150, &T::TxtColTo}, {3, 150, &T::TxtColTotal}}, 3, -1},
-    {"Hetnet", 3, {{3, 150, &T::TxtColDate}, {3, 150, &T::TxtPeriod}, {3, 150, &T::TxtColTotal}}, 3, -1},
-    {"Tiscalinl", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtColTotal}}, 2, -1},
-    {"Euphony", 2, {{2, 200, &T::TxtColDate}, {2, 200, &T::TxtColTotal}}, 2, -1},
-    {"Other", 4, {{4, 100, &T::TxtColDate}, {4, 100, &T::TxtUpload}, {4, 100, &T::TxtDownload},
-                  {4, 100, &T::TxtColTotal}}, 4, 2},
-};
-// clang-format on
-
 const QString kOther = QStringLiteral("Other");
 
 } // namespace
 
 LogLayout LogLayoutFor(const QString &providerKey) {
     LogLayout out;
-    for (const LayoutRow &row : kLayouts) {
-        if (providerKey != QLatin1String(row.key))
-            continue;
-        out.columnCount = row.n;
-        for (int i = 0; i < row.n; ++i)
-            out.columns[static_cast<size_t>(i)] = row.columns[i];
-        out.barColumn = row.bar;
-        out.secondColumn = row.second;
-        break;
-    }
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(providerKey);
+    if (!provider || provider->log.columns.empty())
+        return out;
+    const core::ProviderLog &log = provider->log;
+    out.columnCount = static_cast<int>(log.columns.size());
+    for (size_t i = 0; i < log.columns.size() && i < out.columns.size(); ++i)
+        out.columns[i] = log.columns[i];
+    out.barColumn = log.barColumn;
+    out.secondColumn = log.secondColumn;
     return out;
 }
 
@@ -221,11 +173,10 @@ QString LogCellText(const QString &providerKey, int column, const QString &cell,
     if (column == 1)
         return cell;
     // Durations, periods and Caiway's end date are no volumes.
-    if (column == 2 && (providerKey == QLatin1String("Tudelft") || providerKey == QLatin1String("Skynet") ||
-                        providerKey == QLatin1String("Tiscali") || providerKey == QLatin1String("Hetnet") ||
-                        providerKey == QLatin1String("Caiway")))
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(providerKey);
+    if (column == 2 && provider && provider->log.secondAsIs)
         return cell;
-    if (column == 4 && providerKey == QLatin1String("Tele2"))
+    if (column == 4 && provider && provider->log.fourthInEuro)
         return cell + QStringLiteral(" \u20AC");
     return core::FormatSize(cell, logSize);
 }
@@ -487,7 +438,8 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
     if (!SetupLogScroll())
         return;
     // 9. The date and time of TU Delft's sessions at the cell's bottom left.
-    if (provider == QLatin1String("Tudelft") && Grid)
+    const core::ProviderDescriptor *descriptor = core::ProviderDescriptorOf(provider);
+    if (descriptor && descriptor->log.firstAtBottomLeft && Grid)
         Grid->logModel()->setFirstColumnBottomLeft(true);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/lang_texts.h"
+#include "core/provider_descriptor.h"
 #include "ui/log_table.h"
 
 #include <QString>
@@ -29,13 +30,8 @@ class LogGrid;
 using ui::LogGraphWidget;
 using ui::LogTable;
 
-// One grid column of a provider's layout: its width is the grid's width
-// divided by divisor, minus margin (twips), and its header a language text.
-struct LogColumnLayout {
-    int divisor = 1;
-    int margin = 0;
-    QString core::LangTexts::*header = nullptr;
-};
+// One grid column of a provider's layout (its descriptor's).
+using core::LogColumnLayout;
 
 struct LogLayout {
     int columnCount = 0;                      // N; 0 for a key without a layout

@@ -1,8 +1,8 @@
 #include "mainwindow/usage_tray_icon.h"
 
-#include "mainwindow/key_is_one_of.h"
 #include "base/colors.h"
 #include "base/values.h"
+#include "core/provider_catalogue.h"
 #include "mainwindow/speed_icons.h"
 #include "mainwindow/usage_display.h"
 #include "ui/fonts.h"
@@ -202,7 +202,9 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     auto D = [&] { return t.TxtDownload + sep + ShownNumber(s.UsedDownstream) + QStringLiteral(" MB"); };
 
     int v1 = 0, v2 = 0;
-    if (isOneOf(key, {"Telenet", "Edpnet"})) {
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(key);
+    switch (provider ? provider->tray : core::TrayFigure::None) {
+    case core::TrayFigure::TotalOrUpload:
         out.tooltip = T();
         if (twoBars || settings.TrayUpload == QLatin1String("0")) {
             v1 = whole(s.Total);
@@ -210,7 +212,8 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
         } else {
             v1 = whole(s.Upstream);
         }
-    } else if (key == QLatin1String("Skynet")) {
+        break;
+    case core::TrayFigure::TotalOrPack: {
         const bool packInUse = vb::Val(s.UsedPack) > 0 && vb::Val(s.Total) > 99;
         out.tooltip = packInUse ? P() : T();
         v1 = packInUse ? whole(s.Pack) : whole(s.Total);
@@ -218,17 +221,21 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
             v1 = whole(s.Total);
             v2 = whole(s.Pack);
         }
-    } else if (isOneOf(key, {"Scarlet", "Caiway", "Surfadsl", "Cistron", "Hetnet"})) {
+        break;
+    }
+    case core::TrayFigure::Total:
         out.tooltip = T();
         v1 = whole(s.Total);
-    } else if (isOneOf(key, {"Xs4allnl", "Mobistar", "Fulladsl", "Dxadsl", "Freedomnet", "Speedlinq", "Hccnet",
-                             "Euphony"})) {
+        break;
+    case core::TrayFigure::UsedTotal:
         out.tooltip = M();
         v1 = whole(s.Total);
-    } else if (key == QLatin1String("Dommel")) {
+        break;
+    case core::TrayFigure::Download:
         out.tooltip = D();
         v1 = whole(s.Downstream);
-    } else if (isOneOf(key, {"Chello", "Chellonl", "Solcon", "Filternet", "Tiscalinl", "Tele2"})) {
+        break;
+    case core::TrayFigure::TotalWhileLimit:
         if (vb::Val(s.MaxTotal) <= 0) {
             out.tooltip = M();
             style = QStringLiteral("0");
@@ -237,20 +244,27 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
             out.tooltip = T();
         }
         v1 = whole(s.Total);
-    } else if (isOneOf(key, {"Zeelandnet", "Yabu"})) {
+        break;
+    case core::TrayFigure::TotalAndPeriod:
         out.tooltip = R();
         v1 = whole(s.Total);
         v2 = whole(s.PeriodPercentage);
-    } else if (key == QLatin1String("Tudelft")) {
+        break;
+    case core::TrayFigure::Upload:
         out.tooltip = U();
         v1 = whole(s.Upstream);
-    } else if (key == QLatin1String("Belcenter")) {
+        break;
+    case core::TrayFigure::TotalWithPack:
         out.tooltip = P();
         v1 = whole(s.Total);
-    } else if (key == QLatin1String("Other")) {
+        break;
+    case core::TrayFigure::TrafficLog:
         // The local traffic counts: the used total, as for the other
         // providers without a limit.
         out.tooltip = M();
+        break;
+    case core::TrayFigure::None:
+        break;
     }
     out.value1 = v1;
     out.value2 = v2;

@@ -1,7 +1,7 @@
 #include "mainwindow/window_layout.h"
 
-#include "mainwindow/key_is_one_of.h"
 #include "base/values.h"
+#include "core/provider_catalogue.h"
 
 #include <QWidget>
 
@@ -21,9 +21,11 @@ VisualActions ComputeVisual(const core::SettingsValues &s, const QString &maxTot
     VisualActions a;
     const QString &key = s.ProviderKey;
     const QString off = QStringLiteral("0");
-    if (isOneOf(key, {"Chello", "Filternet", "Solcon", "Tiscalinl", "Tele2", "Chellonl"}) && vb::Val(maxTotal) == 0)
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(key);
+    const core::StatisticsRows statistics = provider ? provider->statistics : core::StatisticsRows::Shown;
+    if (statistics == core::StatisticsRows::WhileLimit && vb::Val(maxTotal) == 0)
         a.hideStatistics = true;
-    if (s.Statistics == off || isOneOf(key, {"Other", "Hccnet", "Speedlinq", "Xs4allnl"}))
+    if (s.Statistics == off || statistics == core::StatisticsRows::Hidden)
         a.hideStatistics = true;
     a.hideDetails = s.Details == off;
     a.hideNetwork = s.Network == off;

@@ -32,10 +32,10 @@ namespace providers {
 namespace {
 
 const ProviderDispatch kTable[] = {
-    {"Telenet", "TelenetGetUsage", MonthUse::None, false, &TelenetGetUsage, nullptr},
-    {"Skynet", "SkynetGetUsage", MonthUse::Month, false, nullptr, &SkynetGetUsage},
+    {"Telenet", "TelenetGetUsage", MonthUse::None, false, &TelenetGetUsage, nullptr, &TelenetGetWebspace},
+    {"Skynet", "SkynetGetUsage", MonthUse::Month, false, nullptr, &SkynetGetUsage, &SkynetGetWebspace},
     {"Scarlet", "ScarletGetUsage", MonthUse::None, true, &ScarletGetUsage, nullptr},
-    {"Euphony", "EuphonyGetUsage", MonthUse::None, true, &EuphonyGetUsage, nullptr},
+    {"Euphony", "EuphonyGetUsage", MonthUse::None, true, &EuphonyGetUsage, nullptr, &EuphonyGetWebspace},
     {"Edpnet", "EdpnetGetUsage", MonthUse::None, true, &EdpnetGetUsage, nullptr},
     {"Chello", "ChelloBeGetUsage", MonthUse::None, true, &ChelloBeGetUsage, nullptr},
     {"Chellonl", "ChelloNlGetUsage", MonthUse::None, true, &ChelloNlGetUsage, nullptr},
@@ -60,17 +60,6 @@ const ProviderDispatch kTable[] = {
     {"Filternet", "SolconGetUsage", MonthUse::Month, true, nullptr, &SolconGetUsage},
     {"Tudelft", "TudelftGetUsage", MonthUse::Month, true, nullptr, &TudelftGetUsage},
     {"Other", "LoadTrafficMonitorLog", MonthUse::CurrentOnly, true, nullptr, nullptr},
-};
-
-struct WebSpaceDispatch {
-    const char *key;
-    void (*entry)();
-};
-
-const WebSpaceDispatch kWebSpace[] = {
-    {"Skynet", &SkynetGetWebspace},
-    {"Telenet", &TelenetGetWebspace},
-    {"Euphony", &EuphonyGetWebspace},
 };
 
 } // namespace
@@ -109,20 +98,16 @@ bool CallProviderEntry(const QString &key, const QString &month, bool webSpaceOn
 }
 
 bool HasWebSpaceEntry(const QString &key) {
-    for (const WebSpaceDispatch &row : kWebSpace)
-        if (key == QLatin1String(row.key))
-            return true;
-    return false;
+    const ProviderDispatch *row = ProviderDispatchFor(key);
+    return row && row->webSpaceEntry;
 }
 
 bool CallWebSpaceEntry(const QString &key) {
-    for (const WebSpaceDispatch &row : kWebSpace) {
-        if (key == QLatin1String(row.key)) {
-            row.entry();
-            return true;
-        }
-    }
-    return false;
+    const ProviderDispatch *row = ProviderDispatchFor(key);
+    if (!row || !row->webSpaceEntry)
+        return false;
+    row->webSpaceEntry();
+    return true;
 }
 
 } // namespace providers

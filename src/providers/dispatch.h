@@ -19,10 +19,12 @@ struct ProviderDispatch {
     bool runsForWebSpaceOnly;        // false: not called when only web space is asked for
     void (*entry)();                 // entries without a month
     void (*monthEntry)(const QString &month);
+    void (*webSpaceEntry)() = nullptr;   // the web-space entry, where the provider has web space
 };
 
-// Every key with its entry. "Other" is listed with no function: the fetch
-// cycle reads the traffic-monitor log for it itself.
+// Every key with its module's entries, the one list of the retrieval
+// modules. "Other" is listed with no function: the fetch cycle reads the
+// traffic-monitor log for it itself.
 std::span<const ProviderDispatch> ProviderDispatchTable();
 const ProviderDispatch *ProviderDispatchFor(const QString &key);
 

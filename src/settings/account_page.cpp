@@ -22,46 +22,13 @@ namespace settings {
 
 namespace {
 
-constexpr bool T = true;
-constexpr bool F = false;
-
-// clang-format off
-// name, suffix, pack list; then the twelve decisions in ProviderSelect's order.
-const AccountLayout kLayouts[] = {
-    {"Skynet Belgium",         "@SKYNET",    nullptr,    {T, F, T, T, F, T, T, T, F, F, T, F}},
-    {"Telenet Belgium",        "",           nullptr,    {F, T, T, T, F, T, T, T, F, T, F, F}},
-    {"EDPnet Belgium",         "@EDPNET",    nullptr,    {F, T, T, F, F, T, T, T, F, T, T, F}},
-    {"Euphony Belgium",        "@EUPHONY",   nullptr,    {F, T, T, T, F, T, T, T, F, F, T, F}},
-    {"Cistron Netherlands",    "",           "Cistron",  {F, F, T, F, T, T, T, T, F, F, F, F}},
-    {"XS4All Netherlands",     "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
-    {"Chello Netherlands",     "",           "Chellonl", {F, F, F, F, T, T, T, T, F, F, F, F}},
-    {"Speedlinq Netherlands",  "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
-    {"HCCnet Netherlands",     "",           nullptr,    {F, F, F, F, F, T, T, T, F, F, F, F}},
-    {"TU Delft Netherlands",   "",           nullptr,    {F, F, T, F, F, T, T, T, F, T, F, F}},
-    {"SurfADSL Belgium",       "@I4SURF",    "Surfadsl", {F, F, T, F, T, T, T, T, F, F, F, F}},
-    {"Zeelandnet Netherlands", "",           nullptr,    {F, F, T, F, F, T, T, T, T, F, T, F}},
-    {"Scarlet Belgium",        "@SCARLET",   nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
-    {"Other",                  "",           nullptr,    {F, F, F, F, F, F, F, F, F, F, F, F}},
-    {"BelCenter Belgium",      "@BELCENTER", nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
-    {"Yabu Belgium",           "",           nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
-    // Not offered by the list, only kept when stored: the account of every
-    // other provider, with its own subscription packs shown, so that the
-    // stored pack (which sets its volume limit) is not saved away.
-    {"Chello Belgium",         "",           "Chello",   {F, F, T, F, T, T, T, T, F, F, F, F}},
-    // Every other name.
-    {nullptr,                  "",           nullptr,    {F, F, T, F, F, T, T, T, F, F, F, F}},
-};
-// clang-format on
-
 constexpr int kTwipsPerPixel = 15;
 
 } // namespace
 
 const AccountLayout &AccountLayoutOf(const QString &providerName) {
-    for (const AccountLayout &row : kLayouts)
-        if (row.name && providerName == QLatin1String(row.name))
-            return row;
-    return kLayouts[std::size(kLayouts) - 1];
+    const core::ProviderEntry *entry = core::ProviderByListName(providerName);
+    return entry ? entry->account : core::kCommonAccountFields;
 }
 
 bool IsUnlistedProvider(const QString &providerName) {
@@ -87,8 +54,8 @@ void frmUserData::SetLoginSuffix(QLineEdit *loginBox, const QString &suffix) {
 void frmUserData::ProviderCheck() {
     const AccountLayout &row = AccountLayoutOf(cmbProviders->currentText());
     SetLoginSuffix(txtLogin, QString::fromLatin1(row.suffix));
-    if (row.typeList)
-        providers::FillTypeCombo(*cmbType, QString::fromLatin1(row.typeList));
+    if (row.packList)
+        providers::FillTypeCombo(*cmbType, QString::fromLatin1(row.packList));
     const auto &s = row.show;
     ProviderSelect(s[kShowSkynetOptions], s[kShowTrayUpload], s[kEnableTrayIcon], s[kShowUpdateWebSpace],
                    s[kShowType], s[kShowLogin], s[kShowPassword], s[kShowAutoUpdate], s[kShowDoubleLimit],

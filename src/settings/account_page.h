@@ -3,8 +3,9 @@
 // controls are shown. The layout follows from the provider's name alone.
 #pragma once
 
+#include "core/provider_descriptor.h"
+
 #include <QString>
-#include <array>
 
 class QLineEdit;
 class QWidget;
@@ -12,32 +13,12 @@ class QWidget;
 namespace settings {
 
 // The twelve show/hide decisions, in the order frmUserData::ProviderSelect
-// takes them.
-enum AccountOption {
-    kShowSkynetOptions,
-    kShowTrayUpload,
-    kEnableTrayIcon,
-    kShowUpdateWebSpace,
-    kShowType,
-    kShowLogin,
-    kShowPassword,
-    kShowAutoUpdate,
-    kShowDoubleLimit,
-    kShowUpstreamWarning,
-    kShowTrayDouble,
-    kShowSecureUsername,
-    kAccountOptionCount
-};
-
-struct AccountLayout {
-    const char *name;       // the provider's list name; nullptr for the row of every other name
-    const char *suffix;     // shown after the login box; "" for none
-    const char *typeList;   // provider key of the subscription packs to list; nullptr: the list is left as it is
-    std::array<bool, kAccountOptionCount> show;
-};
+// takes them, and a provider's fields, as its descriptor gives them.
+using namespace core::account_option;
+using AccountLayout = core::AccountFields;
 
 // The layout of a provider, found by its exact list name; any name the
-// table does not hold gets the last row.
+// catalogue does not hold gets the common one.
 const AccountLayout &AccountLayoutOf(const QString &providerName);
 
 // Twips of the login box with and without a suffix after it.

@@ -1,7 +1,7 @@
 #include "ui/frmabout.h"
 
 #include "core/hosts.h"
-
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
@@ -71,8 +71,40 @@ frmAbout::frmAbout(QWidget *mainWindow) : QDialog(nullptr), mainWindow_(mainWind
 
 frmAbout::~frmAbout() { lang::UnbindWindow(this); }
 
+namespace {
+
+// The statement naming every provider whose site the program reads, in list
+// order, wrapped at whole names into lines of at most 51 characters.
+QStringList providerStatementLines() {
+    QStringList names;
+    for (const core::ProviderEntry &p : core::ProviderCatalogue())
+        if (p.listed && p.hasSite)
+            names << QString::fromLatin1(p.shortName);
+    QStringList words;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i + 1 < names.size() - 1)
+            words << names[i] + QLatin1Char(',');
+        else if (i + 1 == names.size() - 1)
+            words << names[i] << QStringLiteral("or");
+        else
+            words << names[i];
+    }
+    words << QStringLiteral("in") << QStringLiteral("any") << QStringLiteral("way.");
+    constexpr qsizetype kWidth = 51;
+    QStringList lines;
+    for (const QString &word : words) {
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= kWidth)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
+} // namespace
+
 QStringList frmAbout::AboutLines() {
-    return {
+    QStringList lines{
         QString::fromLatin1(kProductTitle),
         QString(),
         QStringLiteral("Copyright \u00a9 2003-2007 the Vondrel project"),
@@ -111,14 +143,9 @@ QStringList frmAbout::AboutLines() {
         QStringLiteral("service you are trying to contact prohibits this."),
         QString(),
         QStringLiteral("The Author and the maker are not affiliated with"),
-        QStringLiteral("Telenet, Skynet, Scarlet, Tele2, Euphony, EDPnet,"),
-        QStringLiteral("SurfADSL, BelCenter, Dommel, Mobistar, FullADSL,"),
-        QStringLiteral("dxADSL, FreedomNet, Yabu, Caiway, Chello, Cistron,"),
-        QStringLiteral("Filternet, HCCnet, HetNet, Solcon, Speedlinq,"),
-        QStringLiteral("Tiscali, TU Delft, Xs4All or Zeelandnet in any way."),
-        QString(),
-        QString(),
     };
+    lines << providerStatementLines() << QString() << QString();
+    return lines;
 }
 
 QString frmAbout::AboutText() { return AboutLines().join(QStringLiteral("\r\n")); }

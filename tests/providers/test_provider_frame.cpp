@@ -438,6 +438,18 @@ TEST_F(FrameTest, EveryProviderReadsItsOwnSiteAndThreeTheirWebSpace) {
     EXPECT_TRUE(server.journal().isEmpty());
 }
 
+// The modules' list and the descriptors' name the same providers, and a
+// provider shows web space exactly when its module reads it.
+TEST(ProviderModules, EveryModuleHasItsDescriptorAndTheSameWebSpace) {
+    for (const ProviderDispatch &row : ProviderDispatchTable()) {
+        SCOPED_TRACE(row.key);
+        const core::ProviderDescriptor *descriptor = core::ProviderByKey(QString::fromLatin1(row.key));
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_EQ(HasWebSpaceEntry(row.key), descriptor->hasWebSpace);
+    }
+    EXPECT_EQ(ProviderDispatchTable().size(), core::ProviderCatalogue().size());
+}
+
 TEST_F(FrameTest, MonthAndWebSpaceOnlyDecideWhetherAnEntryIsCalled) {
     struct MonthCase {
         QString month;

@@ -1,0 +1,55 @@
+// Cistron Netherlands: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr PackEntry kCistronPacks[] = {
+    {"Cistron 512", 10240}, {"Cistron 1024", 20480}, {"Cistron 2048", 35840}, {"Cistron MAXX", 102400}};
+inline constexpr PackList kCistronPackList{"Cistron", kCistronPacks, std::nullopt};
+
+inline constexpr MenuCaption kCistronMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kCistronLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
+};
+
+inline constexpr LogColumnLayout kCistronLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kCistronHosts[] = {
+    // Cistron: the user centre (sign-on and traffic pages).
+    {"CistronUserCentre", "www.cistron.nl"},
+    // The web links of its menu.
+    {"CistronMainSite", "www.cistron.nl"},
+    {"CistronWebmailSite", "webmail.cistron.nl"},
+};
+
+inline constexpr ProviderDescriptor kCistronProvider{
+    .listName = "Cistron Netherlands",
+    .key = "Cistron",
+    .shortName = "Cistron",
+    .commandLineId = "cistron",
+    .packs = &kCistronPackList,
+    .displayType = {"0"},
+    .tray = TrayFigure::Total,
+    .log = {.columns = kCistronLogColumns, .barColumn = 4, .secondColumn = 2},
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kCistronMenu,
+    .links = kCistronLinks,
+    .hosts = kCistronHosts,
+    .account = {"", "Cistron", {false, false, true, false, true, true, true, true, false, false, false, false}},
+};
+
+} // namespace core

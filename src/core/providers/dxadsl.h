@@ -1,0 +1,36 @@
+// dxADSL Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kDxadslMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
+
+inline constexpr ProviderLink kDxadslLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kDxadslHosts[] = {
+    {"DxadslCustomerSite", "www.dxadsl.be"},
+    // The web links of its menu.
+    {"DxadslMainSite", "www.dxadsl.be"},
+};
+
+inline constexpr ProviderDescriptor kDxadslProvider{
+    .listName = "dxADSL Belgium",
+    .key = "Dxadsl",
+    .shortName = "dxADSL",
+    .commandLineId = "dxadsl",
+    .displayType = {"0"},
+    .tray = TrayFigure::UsedTotal,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kDxadslMenu,
+    .links = kDxadslLinks,
+    .hosts = kDxadslHosts,
+};
+
+} // namespace core

@@ -1,0 +1,52 @@
+// EDPnet Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kEdpnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail}, {nullptr, "-"},
+    {nullptr, "Control Panel"},
+};
+
+inline constexpr ProviderLink kEdpnetLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
+    {{nullptr, "Control Panel"}, "MainSite", "/controlpanel.aspx"},
+};
+
+inline constexpr LogColumnLayout kEdpnetLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kEdpnetHosts[] = {
+    // Edpnet: the traffic page that takes the account; the detail post-back.
+    {"EdpnetMainSite", "www.edpnet.be"},
+    {"EdpnetTrafficDetailSite", "www.edpnet.be"},
+    // The web links of its menu.
+    {"EdpnetWebmailSite", "webmail.edpnet.be"},
+};
+
+inline constexpr ProviderDescriptor kEdpnetProvider{
+    .listName = "EDPnet Belgium",
+    .key = "Edpnet",
+    .shortName = "EDPnet",
+    .commandLineId = "edpnet",
+    .displayType = {"0"},
+    .billingPeriod = true,
+    .bars = UsageBars::TotalPeriod,
+    .secondBar = SecondBar::Shown,
+    .tray = TrayFigure::TotalOrUpload,
+    .log = {.columns = kEdpnetLogColumns, .barColumn = 4, .secondColumn = 3},
+    .menu = kEdpnetMenu,
+    .links = kEdpnetLinks,
+    .hosts = kEdpnetHosts,
+    .account = {"@EDPNET", nullptr, {false, true, true, false, false, true, true, true, false, true, true, false}},
+};
+
+} // namespace core

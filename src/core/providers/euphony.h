@@ -1,0 +1,48 @@
+// Euphony Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kEuphonyMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kEuphonyLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", ""},
+};
+
+inline constexpr LogColumnLayout kEuphonyLogColumns[] = {
+    {2, 200, &LangTexts::TxtColDate},
+    {2, 200, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kEuphonyHosts[] = {
+    // Euphony: the customer site (login, overview, quota history).
+    {"EuphonyCustomerSite", "www.euphony.be"},
+    // The web links of its menu.
+    {"EuphonyMainSite", "www.euphony.be"},
+    {"EuphonyWebmailSite", "webmail.euphony.be"},
+};
+
+inline constexpr ProviderDescriptor kEuphonyProvider{
+    .listName = "Euphony Belgium",
+    .key = "Euphony",
+    .shortName = "Euphony",
+    .commandLineId = "euphony",
+    .displayType = {"0"},
+    .hasWebSpace = true,
+    .tray = TrayFigure::UsedTotal,
+    .log = {.columns = kEuphonyLogColumns, .barColumn = 2},
+    .menu = kEuphonyMenu,
+    .links = kEuphonyLinks,
+    .hosts = kEuphonyHosts,
+    .account = {"@EUPHONY", nullptr, {false, true, true, true, false, true, true, true, false, false, true, false}},
+};
+
+} // namespace core

@@ -1,0 +1,50 @@
+// Filternet Netherlands: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kFilternetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kFilternetLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
+};
+
+inline constexpr LogColumnLayout kFilternetLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kFilternetHosts[] = {
+    {"FilternetCustomerSite", "www.filternet.nl"},
+    // The web links of its menu.
+    {"FilternetMainSite", "www.filternet.nl"},
+    {"FilternetWebmailSite", "webmail.filternet.nl"},
+};
+
+inline constexpr ProviderDescriptor kFilternetProvider{
+    .listName = "Filternet Netherlands",
+    .key = "Filternet",
+    .shortName = "Filternet",
+    .commandLineId = "filternet",
+    .displayType = {"0", "3"},
+    .statistics = StatisticsRows::WhileLimit,
+    .tray = TrayFigure::TotalWhileLimit,
+    .log = {.columns = kFilternetLogColumns, .barColumn = 4, .secondColumn = 2},
+    .menuStatistics = MenuVisibility::Limit,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kFilternetMenu,
+    .links = kFilternetLinks,
+    .hosts = kFilternetHosts,
+};
+
+} // namespace core

@@ -1,0 +1,37 @@
+// FreedomNet Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kFreedomnetMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
+
+inline constexpr ProviderLink kFreedomnetLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kFreedomnetHosts[] = {
+    // FreedomNet: the usage service.
+    {"FreedomnetUsageService", "www.freedomnet.be"},
+    // The web links of its menu.
+    {"FreedomnetMainSite", "www.freedomnet.be"},
+};
+
+inline constexpr ProviderDescriptor kFreedomnetProvider{
+    .listName = "FreedomNet Belgium",
+    .key = "Freedomnet",
+    .shortName = "FreedomNet",
+    .commandLineId = "freedomnet",
+    .displayType = {"0"},
+    .tray = TrayFigure::UsedTotal,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kFreedomnetMenu,
+    .links = kFreedomnetLinks,
+    .hosts = kFreedomnetHosts,
+};
+
+} // namespace core

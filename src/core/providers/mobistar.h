@@ -1,0 +1,37 @@
+// Mobistar Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kMobistarMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
+
+inline constexpr ProviderLink kMobistarLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kMobistarHosts[] = {
+    // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
+    {"MobistarWebSite", "www.mobistar.be"},
+    // The web links of its menu.
+    {"MobistarMainSite", "www.mobistar.be"},
+};
+
+inline constexpr ProviderDescriptor kMobistarProvider{
+    .listName = "Mobistar Belgium",
+    .key = "Mobistar",
+    .shortName = "Mobistar",
+    .commandLineId = "mobistar",
+    .displayType = {"0"},
+    .tray = TrayFigure::UsedTotal,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kMobistarMenu,
+    .links = kMobistarLinks,
+    .hosts = kMobistarHosts,
+};
+
+} // namespace core

@@ -1,0 +1,49 @@
+// Scarlet Belgium: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kScarletMenu[] = {
+    {&LangTexts::TxtLinkHomePage},  {nullptr, "-"}, {&LangTexts::TxtLinkScarletHelpdesk},
+    {&LangTexts::TxtLinkMyScarlet}, {nullptr, "-"}, {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kScarletLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkScarletHelpdesk}, "MainSite", "/nl/support/"},
+    {{&LangTexts::TxtLinkMyScarlet}, "CustomerSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "MainSite", "/nl/consumer/webmail/"},
+};
+
+inline constexpr LogColumnLayout kScarletLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kScarletHosts[] = {
+    // Scarlet: the customer pages (HTTP).
+    {"ScarletCustomerSite", "www.scarlet.be"},
+    // The web links of its menu.
+    {"ScarletMainSite", "www.scarlet.be"},
+};
+
+inline constexpr ProviderDescriptor kScarletProvider{
+    .listName = "Scarlet Belgium",
+    .key = "Scarlet",
+    .shortName = "Scarlet",
+    .commandLineId = "scarlet",
+    .displayType = {"0"},
+    .tray = TrayFigure::Total,
+    .log = {.columns = kScarletLogColumns, .barColumn = 4, .secondColumn = 3},
+    .menu = kScarletMenu,
+    .links = kScarletLinks,
+    .hosts = kScarletHosts,
+    .account = {"@SCARLET", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
+};
+
+} // namespace core

@@ -1,0 +1,51 @@
+// Solcon Netherlands: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kSolconMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kSolconLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
+};
+
+inline constexpr LogColumnLayout kSolconLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSolconHosts[] = {
+    // Solcon and Filternet: the same customer site on two hosts.
+    {"SolconCustomerSite", "www.solcon.nl"},
+    // The web links of its menu.
+    {"SolconMainSite", "www.solcon.nl"},
+    {"SolconWebmailSite", "webmail.solcon.nl"},
+};
+
+inline constexpr ProviderDescriptor kSolconProvider{
+    .listName = "Solcon Netherlands",
+    .key = "Solcon",
+    .shortName = "Solcon",
+    .commandLineId = "solcon",
+    .displayType = {"0", "3"},
+    .statistics = StatisticsRows::WhileLimit,
+    .tray = TrayFigure::TotalWhileLimit,
+    .log = {.columns = kSolconLogColumns, .barColumn = 4, .secondColumn = 2},
+    .menuStatistics = MenuVisibility::Limit,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kSolconMenu,
+    .links = kSolconLinks,
+    .hosts = kSolconHosts,
+};
+
+} // namespace core

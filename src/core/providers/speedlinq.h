@@ -1,0 +1,52 @@
+// Speedlinq Netherlands: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kSpeedlinqMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kSpeedlinqLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "MainSite", "/webmail/"},
+};
+
+inline constexpr LogColumnLayout kSpeedlinqLogColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kSpeedlinqHosts[] = {
+    // Speedlinq: the traffic statistics service.
+    {"SpeedlinqStatisticsService", "stats.speedlinq.nl"},
+    // The web links of its menu.
+    {"SpeedlinqMainSite", "www.speedlinq.nl"},
+};
+
+inline constexpr ProviderDescriptor kSpeedlinqProvider{
+    .listName = "Speedlinq Netherlands",
+    .key = "Speedlinq",
+    .shortName = "Speedlinq",
+    .programTrayIcon = true,
+    .commandLineId = "speedlinq",
+    .displayType = {"4"},
+    .statistics = StatisticsRows::Hidden,
+    .tray = TrayFigure::UsedTotal,
+    .log = {.columns = kSpeedlinqLogColumns, .barColumn = 4, .secondColumn = 3},
+    .menuStatistics = MenuVisibility::Hidden,
+    .menuMonth = MenuVisibility::Shown,
+    .menu = kSpeedlinqMenu,
+    .links = kSpeedlinqLinks,
+    .hosts = kSpeedlinqHosts,
+    .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
+};
+
+} // namespace core

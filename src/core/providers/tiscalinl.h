@@ -1,0 +1,48 @@
+// Tiscali Netherlands: what the program knows about it besides its retrieval module.
+#pragma once
+
+#include "core/provider_descriptor.h"
+
+namespace core {
+
+inline constexpr MenuCaption kTiscalinlMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+
+inline constexpr ProviderLink kTiscalinlLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
+};
+
+inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {
+    {2, 200, &LangTexts::TxtColDate},
+    {2, 200, &LangTexts::TxtColTotal},
+};
+
+// Its host roles (section "Hosts") and their defaults.
+inline constexpr HostRole kTiscalinlHosts[] = {
+    // Tiscali Netherlands: the web site's data-traffic pages.
+    {"TiscalinlWebSite", "www.tiscali.nl"},
+    // The web links of its menu.
+    {"TiscalinlMainSite", "www.tiscali.nl"},
+    {"TiscalinlWebmailSite", "webmail.tiscali.nl"},
+};
+
+inline constexpr ProviderDescriptor kTiscalinlProvider{
+    .listName = "Tiscali Netherlands",
+    .key = "Tiscalinl",
+    .shortName = "Tiscali",
+    .commandLineId = "tiscalinl",
+    .displayType = {"0", "3"},
+    .statistics = StatisticsRows::WhileLimit,
+    .tray = TrayFigure::TotalWhileLimit,
+    .log = {.columns = kTiscalinlLogColumns, .barColumn = 2},
+    .menuStatistics = MenuVisibility::Limit,
+    .menu = kTiscalinlMenu,
+    .links = kTiscalinlLinks,
+    .hosts = kTiscalinlHosts,
+};
+
+} // namespace core
