@@ -35,7 +35,7 @@ namespace {
 const QString kDisk = QStringLiteral("Disk");
 
 bool driveShown(const core::DiskStatRecord &r) {
-    return core::ctx().settings.DrivePanelShowAll == QLatin1String("1") || r.Visible;
+    return core::ctx().settings.flag(core::setting::DrivePanelShowAll) || r.Visible;
 }
 
 // Drive numbers of DriveNumberList that are real slots, in order.
@@ -177,15 +177,16 @@ void frmDiskInfo::layoutRow(DiskInfoControl *row, bool bold) {
 
 void frmDiskInfo::toggleFlag(QAction *item, const QString &settingName) {
     core::SettingsValues &s = core::ctx().settings;
-    QString *flag = item == mPopupAlwaysOnTop  ? &s.DiskAlwaysOnTop
-                    : item == mShowVolumeName ? &s.ShowVolumeName
-                    : item == mShowFree       ? &s.ShowFree
-                    : item == mShowTotal      ? &s.ShowTotal
-                    : item == mShowUsed       ? &s.ShowUsed
-                    : item == mShowRW         ? &s.ShowRW
-                                              : &s.ShowSpeed;
-    *flag = *flag == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
-    core::SaveSetting(settingName, *flag, QString(), kDisk, platform::HKEY_CURRENT_USER);
+    namespace setting = core::setting;
+    const core::FlagSetting flag = item == mPopupAlwaysOnTop  ? setting::DiskAlwaysOnTop
+                                   : item == mShowVolumeName ? setting::ShowVolumeName
+                                   : item == mShowFree       ? setting::ShowFree
+                                   : item == mShowTotal      ? setting::ShowTotal
+                                   : item == mShowUsed       ? setting::ShowUsed
+                                   : item == mShowRW         ? setting::ShowRW
+                                                             : setting::ShowSpeed;
+    s.setFlag(flag, !s.flag(flag));
+    core::SaveSetting(settingName, s.*flag.field, QString(), kDisk, platform::HKEY_CURRENT_USER);
     InitForm();
 }
 
@@ -211,10 +212,7 @@ void frmDiskInfo::InitForm() {
     UpdateActivity();
     core::WriteDebugLog(QStringLiteral("--------- UpdateVolume..."), false, false);
     UpdateVolume();
-    if (s.DiskAlwaysOnTop == QLatin1String("0"))
-        lang::SetTopMost(this, false, false);
-    else if (s.DiskAlwaysOnTop == QLatin1String("1"))
-        lang::SetTopMost(this, true, false);
+    lang::SetTopMost(this, s.flag(core::setting::DiskAlwaysOnTop), false);
     const QString level = core::GetSetting(QStringLiteral("Transparent"), QStringLiteral("0"), QStringLiteral("0"),
                                            QStringLiteral("10"), 0, kDisk)
                               .value_or(QStringLiteral("0"));

@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
@@ -330,17 +331,15 @@ void frmGraph::InitForm() {
     const int width = l.width ? px(*l.width) : this->width();
     setFixedSize(width, px(l.height));
     // 9. The mouse-over timer.
-    if (s.ActivateMouseOver == QLatin1String("1"))
+    if (s.flag(core::setting::ActivateMouseOver))
         tmrMouse->start();
     else
         tmrMouse->stop();
     // 10, 11. Transparency and stacking.
     ui::ApplyTransparency(this, s.GraphTransparent);
-    const double style = vb::Val(s.GraphWindowStyle);
-    if (style == 0 || style == 1) {
-        setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == 1));
-        lang::SetTopMost(this, style == 1, false);
-    }
+    const bool onTop = s.flag(core::setting::GraphWindowStyle);
+    setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
+    lang::SetTopMost(this, onTop, false);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     // 12, 13.
     DrawGraphBox();
@@ -383,7 +382,7 @@ void frmGraph::DrawGraphBox() {
         lblScaleBox[index]->adjustSize();
         lblScaleBox[index]->setVisible(p.scaleShown);
     };
-    if (s.GraphStyle != QLatin1String("2")) {
+    if (s.number(core::setting::GraphStyle) != 2) {
         if (!picDUMeter[0]->isHidden())
             draw(0);
         if (!picDUMeter[1]->isHidden())
@@ -432,7 +431,7 @@ void frmGraph::tmrMouse_Timer() {
 void frmGraph::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 4;
     ShowContextMenu(QStringLiteral("Graph"), button);
-    if (core::ctx().settings.GraphLockWindow == QLatin1String("0") && event->button() == Qt::LeftButton)
+    if (!core::ctx().settings.flag(core::setting::GraphLockWindow) && event->button() == Qt::LeftButton)
         ui::DragWindow(this, event->globalPosition().toPoint());
 }
 
@@ -456,9 +455,7 @@ bool frmGraph::QueryUnload(bool byUser) {
         w->Menus().mShowDUMeter_Click(true);
     } else {
         setVisible(false);
-        core::SaveSetting(QStringLiteral("DUMeter"), QStringLiteral("0"), QString(), QStringLiteral("-1"),
-                          platform::HKEY_CURRENT_USER);
-        core::ctx().settings.DUMeter = QStringLiteral("0");
+        core::SaveFlag(core::setting::DUMeter, false);
     }
     return false;
 }

@@ -391,65 +391,57 @@ void MainMenus::ShowGraphWindow() {
     }
 }
 
-void MainMenus::windowToggle(QAction *item, bool wasChecked, const QString &formName, const QString &setting) {
-    QString value;
+void MainMenus::windowToggle(QAction *item, bool wasChecked, const QString &formName, core::FlagSetting setting) {
     if (wasChecked) {
-        value = QStringLiteral("0");
         if (QWidget *form = forms().windowIfCreated(formName))
             form->setVisible(false);
     } else {
-        value = QStringLiteral("1");
         if (QWidget *form = forms().window(formName)) {
             if (!QMetaObject::invokeMethod(form, "ActivateForm", Qt::DirectConnection))
                 form->setVisible(true);
         }
     }
     item->setChecked(!wasChecked);
-    saveRoot(setting, value);
-    core::SettingsValues &s = core::ctx().settings;
-    if (setting == QLatin1String("DUMeter"))
-        s.DUMeter = value;
-    else
-        s.DiskMonitor = value;
+    core::SaveFlag(setting, !wasChecked);
 }
 
 void MainMenus::mShowDUMeter_Click(bool wasChecked) {
-    windowToggle(w_.mShowDUMeter, wasChecked, QStringLiteral("frmGraph"), QStringLiteral("DUMeter"));
+    windowToggle(w_.mShowDUMeter, wasChecked, QStringLiteral("frmGraph"), core::setting::DUMeter);
 }
 
 void MainMenus::mShowDiskInfo_Click(bool wasChecked) {
-    windowToggle(w_.mShowDiskInfo, wasChecked, QStringLiteral("frmDiskInfo"), QStringLiteral("DiskMonitor"));
+    windowToggle(w_.mShowDiskInfo, wasChecked, QStringLiteral("frmDiskInfo"), core::setting::DiskMonitor);
 }
 
 void MainMenus::FrameToggle(QAction *item, bool wasChecked) {
     frmMain &w = w_;
     QList<QWidget *> controls;
-    QString setting;
+    core::FlagSetting setting{};
     if (item == w.mShowStatistics) {
         controls = {w.fraStatistics};
-        setting = QStringLiteral("Statistics");
+        setting = core::setting::Statistics;
     } else if (item == w.mShowDetails) {
         controls = {w.fraDetails};
-        setting = QStringLiteral("Details");
+        setting = core::setting::Details;
     } else if (item == w.mShowNetwork) {
         controls = {w.fraNetwork};
-        setting = QStringLiteral("Network");
+        setting = core::setting::Network;
     } else if (item == w.mShowWebspace) {
         controls = {w.fraWebSpace};
-        setting = QStringLiteral("WebSpace");
+        setting = core::setting::WebSpace;
     } else if (item == w.mShowStatusBar) {
         controls = {w.staStatus};
-        setting = QStringLiteral("StatusBar");
+        setting = core::setting::StatusBar;
     } else if (item == w.mShowButtons) {
         controls = {w.cmdLogs, w.cmdExit, w.cmdUpdate};
-        setting = QStringLiteral("Buttons");
+        setting = core::setting::Buttons;
     } else {
         return;
     }
     for (QWidget *c : controls)
         c->setVisible(!wasChecked);
     item->setChecked(!wasChecked);
-    saveRoot(setting, wasChecked ? QStringLiteral("0") : QStringLiteral("1"));
+    core::SaveFlag(setting, !wasChecked);
     w.RebuildVisual();
 }
 
@@ -479,7 +471,7 @@ void MainMenus::mAlwaysOnTop_Click(bool wasChecked) {
     const bool on = !wasChecked;
     w_.mAlwaysOnTop->setChecked(on);
     lang::SetTopMost(&w_, on, true);
-    saveRoot(QStringLiteral("AlwaysOnTop"), wasChecked ? QStringLiteral("0") : QStringLiteral("1"));
+    core::SaveFlag(core::setting::AlwaysOnTop, on);
 }
 
 void MainMenus::mClipboard_Click() {

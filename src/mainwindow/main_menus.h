@@ -4,6 +4,8 @@
 // runs; each handler takes the mark as it was before the click.
 #pragma once
 
+#include "core/settings_values.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -84,7 +86,7 @@ private:
     // is gone, however it ends.
     void openDialog(QWidget *dialog);
     void guardDialog(QWidget *dialog);
-    void windowToggle(QAction *item, bool wasChecked, const QString &formName, const QString &setting);
+    void windowToggle(QAction *item, bool wasChecked, const QString &formName, core::FlagSetting setting);
 
     frmMain &w_;
     QPointer<ui::HelpCallBack> help_;

@@ -20,18 +20,17 @@ constexpr int kDetailsGap = 110;
 VisualActions ComputeVisual(const core::SettingsValues &s, const QString &maxTotal, bool hasWebSpace) {
     VisualActions a;
     const QString &key = s.ProviderKey;
-    const QString off = QStringLiteral("0");
     if (isOneOf(key, {"Chello", "Filternet", "Solcon", "Tiscalinl", "Tele2", "Chellonl"}) && vb::Val(maxTotal) == 0)
         a.hideStatistics = true;
-    if (s.Statistics == off || isOneOf(key, {"Other", "Hccnet", "Speedlinq", "Xs4allnl"}))
+    if (!s.flag(core::setting::Statistics) || isOneOf(key, {"Other", "Hccnet", "Speedlinq", "Xs4allnl"}))
         a.hideStatistics = true;
-    a.hideDetails = s.Details == off;
-    a.hideNetwork = s.Network == off;
-    a.hideWebSpace = s.WebSpace == off || !hasWebSpace;
-    a.hideStatusBar = s.StatusBar == off;
-    a.hideButtons = s.Buttons == off;
-    a.topMost = s.AlwaysOnTop == QLatin1String("1");
-    a.showGraph = s.DUMeter == QLatin1String("1");
+    a.hideDetails = !s.flag(core::setting::Details);
+    a.hideNetwork = !s.flag(core::setting::Network);
+    a.hideWebSpace = !s.flag(core::setting::WebSpace) || !hasWebSpace;
+    a.hideStatusBar = !s.flag(core::setting::StatusBar);
+    a.hideButtons = !s.flag(core::setting::Buttons);
+    a.topMost = s.flag(core::setting::AlwaysOnTop);
+    a.showGraph = s.flag(core::setting::DUMeter);
     bool ok = false;
     const int index = s.LogWindowSize.toInt(&ok);
     if (ok && index >= 0 && index <= 4)
