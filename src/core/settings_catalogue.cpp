@@ -486,7 +486,7 @@ void LoadSettings() {
     // 6. Edge docking.
     Trace(QStringLiteral("--- Docking Settings..."));
     if (fx) {
-        const bool dock = s.Dock == QLatin1String("1");
+        const bool dock = s.flag(setting::Dock);
         if (dock && !fx->Docked()) {
             for (const char *form : kDockedForms)
                 fx->DockingHook(QString::fromLatin1(form));
@@ -499,7 +499,7 @@ void LoadSettings() {
     // 7. The taskbar button.
     Trace(QStringLiteral("--- Taskbar Settings..."));
     if (fx)
-        fx->SetProgramTaskbar(s.ProgramTaskbar == QLatin1String("1"));
+        fx->SetProgramTaskbar(s.flag(setting::ProgramTaskbar));
 
     // 8. Speed tray icon, provider key, player and download-tool timers.
     if (!commandLine) {

@@ -208,23 +208,31 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
         saveGraph(QStringLiteral("GraphWindowStyle"), ToggleGraphFlag(s.GraphWindowStyle), s.GraphWindowStyle);
     });
     for (int i = 0; i <= 10; ++i)
-        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, &s, i] {
-            saveGraph(QStringLiteral("Transparent"), QString::number(i), s.GraphTransparent);
+        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::GraphTransparent, i);
+            InitForm();
         });
-    const std::pair<QAction *, const char *> styles[] = {{mStyle2D, "0"}, {mStyle3D, "1"}, {mStyle2DReal, "2"}};
+    const std::pair<QAction *, int> styles[] = {{mStyle2D, 0}, {mStyle3D, 1}, {mStyle2DReal, 2}};
     for (const auto &[a, v] : styles)
-        connect(a, &QAction::triggered, this,
-                [this, &s, v = QString::fromLatin1(v)] { saveGraph(QStringLiteral("GraphStyle"), v, s.GraphStyle); });
-    connect(mCaptionNone, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("0"), s.GraphBorderStyle); });
-    connect(mCaptionSmall, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("1"), s.GraphBorderStyle); });
+        connect(a, &QAction::triggered, this, [this, v = v] {
+            core::SaveNumber(core::setting::GraphStyle, v);
+            InitForm();
+        });
+    for (const auto &[a, on] : {std::pair{mCaptionNone, false}, std::pair{mCaptionSmall, true}})
+        connect(a, &QAction::triggered, this, [this, on = on] {
+            core::SaveFlag(core::setting::GraphBorderStyle, on);
+            InitForm();
+        });
     for (int i = 0; i <= 9; ++i)
-        connect(mShow[i], &QAction::triggered, this,
-                [this, &s, i] { saveGraph(QStringLiteral("ShowLast"), QString::number(i), s.ShowLast); });
+        connect(mShow[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::ShowLast, i);
+            InitForm();
+        });
     for (int i = 0; i < 5; ++i)
-        connect(mGrid[i], &QAction::triggered, this,
-                [this, &s, i] { saveGraph(QStringLiteral("ShowGridEvery"), QString::number(i), s.ShowGridEvery); });
+        connect(mGrid[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::ShowGridEvery, i);
+            InitForm();
+        });
     for (int i = 0; i < 3; ++i)
         connect(mTrayIcon[i], &QAction::triggered, this, [this, i] { mTrayIcon_Click(i); });
     LoadMenu();
@@ -242,8 +250,7 @@ void frmGraph::saveGraph(const QString &name, const QString &value, QString &var
 }
 
 void frmGraph::mTrayIcon_Click(int index) {
-    core::SettingsValues &s = core::ctx().settings;
-    saveGraph(QStringLiteral("DUTrayIcon"), QString::number(index), s.DUTrayIcon, false);
+    core::SaveNumber(core::setting::DUTrayIcon, index);
     forms().duIcon()->UpdateIcon(index != 0 ? TrayForm::NIM_ADD : TrayForm::NIM_DELETE);
 }
 

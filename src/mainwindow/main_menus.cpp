@@ -291,8 +291,7 @@ void MainMenus::UnloadMenu() {
 // ---- Handlers ------------------------------------------------------------------
 
 void MainMenus::mDetail_Click(int index) {
-    saveRoot(QStringLiteral("DetailsSize"), QString::number(index));
-    core::ctx().settings.DetailsSize = QString::number(index);
+    core::SaveFlag(core::setting::DetailsSize, index == 1);
     w_.SetLabels();
 }
 
@@ -342,14 +341,12 @@ void MainMenus::mLogDU_Click() { w_.LoadProviderLog(QStringLiteral("Other")); }
 void MainMenus::mLogISP_Click() { w_.LoadProviderLog(core::ctx().settings.ProviderKey); }
 
 void MainMenus::mLogSize_Click(int index) {
-    saveRoot(QStringLiteral("LogWindowSize"), QString::number(index));
-    core::ctx().settings.LogWindowSize = QString::number(index);
+    core::SaveNumber(core::setting::LogWindowSize, index);
     w_.SetVisual();
 }
 
 void MainMenus::mLogSortBy_Click(int index) {
-    saveRoot(QStringLiteral("LogSort"), QString::number(index));
-    core::ctx().settings.LogSort = QString::number(index);
+    core::SaveNumber(core::setting::LogSort, index);
     w_.LoadProviderLog(QStringLiteral("Other"));
 }
 
