@@ -7,6 +7,7 @@
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "core/timeutils.h"
 #include "lang/binder.h"
@@ -503,8 +504,7 @@ void frmSpeedTest::reject() {
 }
 
 void frmSpeedTest::mSize_Click(int index) {
-    core::ctx().settings.SpeedTestSize = QString::number(index);
-    saveSpeedTestSetting(QStringLiteral("SpeedTestSize"), QString::number(index));
+    core::SaveNumber(core::setting::SpeedTestSize, index);
     ReadSpeedTestLog();
 }
 
