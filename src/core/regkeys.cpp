@@ -53,19 +53,20 @@ QString GetRegSetting(const QString &name, const QString &section) {
     return RegGetString(sectionRoot(section), sectionKey(section), name);
 }
 
+bool SettingPassesCheck(const QString &text, const QString &min, const QString &max, int kind) {
+    if (kind == 0) {
+        const double value = vb::Val(text);
+        return !text.isEmpty() && vb::Val(min) <= value && value <= vb::Val(max);
+    }
+    return kind == -1 && (text == QLatin1String("0") || text == QLatin1String("1") || text.size() > 1);
+}
+
 std::optional<QString> GetSetting(const QString &name, const QString &defaultValue, const QString &min,
                                   const QString &max, int kind, const QString &section) {
     if (kind != 0 && kind != -1)
         return std::nullopt;
     const QString text = GetRegSetting(name, section);
-    bool valid;
-    if (kind == 0) {
-        const double value = vb::Val(text);
-        valid = !text.isEmpty() && vb::Val(min) <= value && value <= vb::Val(max);
-    } else {
-        valid = text == QLatin1String("0") || text == QLatin1String("1") || text.size() > 1;
-    }
-    if (valid)
+    if (SettingPassesCheck(text, min, max, kind))
         return text;
     if (defaultValue == kNoDefault)
         return std::nullopt;

@@ -15,6 +15,9 @@ void RegDeleteValue(long root, const QString &keyPath, const QString &name);
 void SaveRegSetting(const QString &name, const QString &value, const QString &section);
 QString GetRegSetting(const QString &name, const QString &section);
 
+// The check of a validated read: kind 0 a text with a leading number from
+// min to max, kind -1 "0", "1" or a text of two or more characters.
+bool SettingPassesCheck(const QString &text, const QString &min, const QString &max, int kind);
 // Validated read; nullopt stands for the original's Empty.
 std::optional<QString> GetSetting(const QString &name, const QString &defaultValue, const QString &min,
                                   const QString &max, int kind, const QString &section);

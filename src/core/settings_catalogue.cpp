@@ -1,5 +1,6 @@
 #include "core/settings_catalogue.h"
 
+#include "base/values.h"
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/interfaces.h"
@@ -262,6 +263,72 @@ const SettingDef *FindSetting(const QString &name, const QString &section) {
     return nullptr;
 }
 
+const SettingDef *FindSetting(QString SettingsValues::*field) {
+    for (const SettingDef &def : kCatalogue)
+        if (def.field == field)
+            return &def;
+    return nullptr;
+}
+
+std::span<const TypedSettingEntry> TypedSettings() {
+#define VONDREL_TYPED_SETTING_ENTRY(type, name) TypedSettingEntry{SettingType::type, &SettingsValues::name},
+    static constexpr TypedSettingEntry kTyped[] = {VONDREL_TYPED_SETTINGS(VONDREL_TYPED_SETTING_ENTRY)};
+#undef VONDREL_TYPED_SETTING_ENTRY
+    return kTyped;
+}
+
+namespace {
+
+// The held text when it passes its row's check, else the row's default.
+QString TypedCheckedText(const SettingsValues &s, QString SettingsValues::*field) {
+    const SettingDef *def = FindSetting(field);
+    if (!def)
+        return s.*field;
+    const QString &text = s.*field;
+    if (SettingPassesCheck(text, QString::fromLatin1(def->min), QString::fromLatin1(def->max), def->kind))
+        return text;
+    return QString::fromLatin1(def->defaultValue);
+}
+
+QString StoredFlagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+void SaveTypedText(QString SettingsValues::*field, const QString &text) {
+    if (const SettingDef *def = FindSetting(field))
+        SaveSetting(QString::fromLatin1(def->name), text, QString(), SettingSection(*def), platform::HKEY_CURRENT_USER);
+    ctx().settings.*field = text;
+}
+
+} // namespace
+
+bool SettingsValues::flag(FlagSetting setting) const {
+    return TypedCheckedText(*this, setting.field) == QLatin1String("1");
+}
+
+int SettingsValues::number(NumberSetting setting) const {
+    // The check keeps the leading number within its row's range, so it fits.
+    return static_cast<int>(vb::Val(TypedCheckedText(*this, setting.field)));
+}
+
+void SettingsValues::setFlag(FlagSetting setting, bool on) { this->*setting.field = StoredFlagText(on); }
+
+void SettingsValues::setNumber(NumberSetting setting, int value) { this->*setting.field = QString::number(value); }
+
+bool ReadFlag(FlagSetting setting) {
+    if (const SettingDef *def = FindSetting(setting.field))
+        ReadSetting(*def);
+    return ctx().settings.flag(setting);
+}
+
+int ReadNumber(NumberSetting setting) {
+    if (const SettingDef *def = FindSetting(setting.field))
+        ReadSetting(*def);
+    return ctx().settings.number(setting);
+}
+
+void SaveFlag(FlagSetting setting, bool on) { SaveTypedText(setting.field, StoredFlagText(on)); }
+
+void SaveNumber(NumberSetting setting, int value) { SaveTypedText(setting.field, QString::number(value)); }
+
 QString SettingSection(const SettingDef &def) {
     return def.section ? QString::fromLatin1(def.section) : ctx().app.StatsSection;
 }
@@ -419,7 +486,7 @@ void LoadSettings() {
     // 6. Edge docking.
     Trace(QStringLiteral("--- Docking Settings..."));
     if (fx) {
-        const bool dock = s.Dock == QLatin1String("1");
+        const bool dock = s.flag(setting::Dock);
         if (dock && !fx->Docked()) {
             for (const char *form : kDockedForms)
                 fx->DockingHook(QString::fromLatin1(form));
@@ -432,7 +499,7 @@ void LoadSettings() {
     // 7. The taskbar button.
     Trace(QStringLiteral("--- Taskbar Settings..."));
     if (fx)
-        fx->SetProgramTaskbar(s.ProgramTaskbar == QLatin1String("1"));
+        fx->SetProgramTaskbar(s.flag(setting::ProgramTaskbar));
 
     // 8. Speed tray icon, provider key, player and download-tool timers.
     if (!commandLine) {

@@ -50,6 +50,26 @@ std::span<const SettingDef> SettingsCatalogue();
 // given, section; nullptr when unknown.
 const SettingDef *FindSetting(const QString &name, const QString &section = QString());
 
+// The row of the catalogue that fills field; nullptr for a field no row fills.
+const SettingDef *FindSetting(QString SettingsValues::*field);
+
+// Every typed name of core::setting with its type, in one list.
+struct TypedSettingEntry {
+    SettingType type;
+    QString SettingsValues::*field;
+};
+std::span<const TypedSettingEntry> TypedSettings();
+
+// Reads one setting from the store as LoadSettings does (its check, its
+// default written back, its field set) and gives it by its type.
+bool ReadFlag(FlagSetting setting);
+int ReadNumber(NumberSetting setting);
+
+// Saves a flag ("1"/"0") or a number (its decimal text) under its row's name
+// and section, and sets the field to the same text.
+void SaveFlag(FlagSetting setting, bool on);
+void SaveNumber(NumberSetting setting, int value);
+
 // The section a definition reads: its own, or the current statistics section.
 QString SettingSection(const SettingDef &def);
 

@@ -55,11 +55,11 @@ void showDetailsMenu() {
     m.mDetails->popup(QCursor::pos());
 }
 
-void checkFlag(QAction *item, const QString &setting) {
+void checkFlag(QAction *item, bool on) {
     if (!item)
         return;
     item->setCheckable(true);
-    item->setChecked(setting == QLatin1String("1"));
+    item->setChecked(on);
 }
 
 QMenu *prepareDiskMenu(bool create) {
@@ -67,13 +67,13 @@ QMenu *prepareDiskMenu(bool create) {
     if (!w)
         return nullptr;
     const core::SettingsValues &s = core::ctx().settings;
-    checkFlag(w->mPopupAlwaysOnTop, s.DiskAlwaysOnTop);
-    checkFlag(w->mShowFree, s.ShowFree);
-    checkFlag(w->mShowRW, s.ShowRW);
-    checkFlag(w->mShowSpeed, s.ShowSpeed);
-    checkFlag(w->mShowTotal, s.ShowTotal);
-    checkFlag(w->mShowUsed, s.ShowUsed);
-    checkFlag(w->mShowVolumeName, s.ShowVolumeName);
+    checkFlag(w->mPopupAlwaysOnTop, s.flag(core::setting::DiskAlwaysOnTop));
+    checkFlag(w->mShowFree, s.flag(core::setting::ShowFree));
+    checkFlag(w->mShowRW, s.flag(core::setting::ShowRW));
+    checkFlag(w->mShowSpeed, s.flag(core::setting::ShowSpeed));
+    checkFlag(w->mShowTotal, s.flag(core::setting::ShowTotal));
+    checkFlag(w->mShowUsed, s.flag(core::setting::ShowUsed));
+    checkFlag(w->mShowVolumeName, s.flag(core::setting::ShowVolumeName));
     for (int i = 0; i <= 10; ++i)
         if (w->mTransparancyLevel[i])
             w->mTransparancyLevel[i]->setText(QStringLiteral("%1 %").arg(i * 10));
@@ -90,7 +90,6 @@ QMenu *prepareGraphMenu(bool create) {
         a->setCheckable(true);
         a->setChecked(on);
     };
-    auto is = [](const QString &v, const char *t) { return v == QLatin1String(t); };
     checkChoice(g->mTrayIcon.data(), 3, s.DUTrayIcon);
     checkChoice(g->mShow.data(), 10, s.ShowLast);
     for (int i = 0; i <= 10; ++i)
@@ -100,25 +99,25 @@ QMenu *prepareGraphMenu(bool create) {
     for (QAction *a : {g->mWindowStyle, g->mLockWindow, g->mStyle2D, g->mStyle3D, g->mStyle2DReal, g->mCaptionNone,
                        g->mCaptionSmall, g->mShowScale, g->mShowStats, g->mShowDownstream, g->mShowUpstream})
         check(a, false);
-    check(g->mWindowStyle, is(s.GraphWindowStyle, "1"));
-    check(g->mLockWindow, is(s.GraphLockWindow, "1"));
-    check(g->mStyle2D, is(s.GraphStyle, "0"));
-    check(g->mStyle3D, is(s.GraphStyle, "1"));
-    const bool histogram = is(s.GraphStyle, "2");
+    check(g->mWindowStyle, s.flag(core::setting::GraphWindowStyle));
+    check(g->mLockWindow, s.flag(core::setting::GraphLockWindow));
+    check(g->mStyle2D, s.number(core::setting::GraphStyle) == 0);
+    check(g->mStyle3D, s.number(core::setting::GraphStyle) == 1);
+    const bool histogram = s.number(core::setting::GraphStyle) == 2;
     check(g->mStyle2DReal, histogram);
     g->mShowLast->menuAction()->setVisible(histogram);
     g->mGridLines->menuAction()->setVisible(histogram);
     g->mShowDownstream->setVisible(!histogram);
     g->mShowUpstream->setVisible(!histogram);
-    check(g->mCaptionNone, is(s.GraphBorderStyle, "0"));
-    if (is(s.GraphBorderStyle, "1")) {
+    check(g->mCaptionNone, !s.flag(core::setting::GraphBorderStyle));
+    if (s.flag(core::setting::GraphBorderStyle)) {
         check(g->mCaptionSmall, true);
         check(g->mLockWindow, false);
     }
-    check(g->mShowScale, is(s.GraphScale, "0"));
-    check(g->mShowStats, is(s.GraphStats, "0"));
-    check(g->mShowDownstream, is(s.GraphShow, "1") || is(s.GraphShow, "3"));
-    check(g->mShowUpstream, is(s.GraphShow, "2") || is(s.GraphShow, "3"));
+    check(g->mShowScale, !s.flag(core::setting::GraphScale));
+    check(g->mShowStats, !s.flag(core::setting::GraphStats));
+    check(g->mShowDownstream, s.number(core::setting::GraphShow) == 1 || s.number(core::setting::GraphShow) == 3);
+    check(g->mShowUpstream, s.number(core::setting::GraphShow) == 2 || s.number(core::setting::GraphShow) == 3);
     return g->mMenu;
 }
 

@@ -5,6 +5,7 @@
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
@@ -35,7 +36,7 @@ namespace {
 const QString kDisk = QStringLiteral("Disk");
 
 bool driveShown(const core::DiskStatRecord &r) {
-    return core::ctx().settings.DrivePanelShowAll == QLatin1String("1") || r.Visible;
+    return core::ctx().settings.flag(core::setting::DrivePanelShowAll) || r.Visible;
 }
 
 // Drive numbers of DriveNumberList that are real slots, in order.
@@ -135,24 +136,21 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     mTransparancy = new ui::CoolMenu(QStringLiteral("Transparancy"), mPopup);
     mTransparancy->setObjectName(QStringLiteral("mTransparancy"));
     mPopup->addMenu(mTransparancy);
-    const struct { QAction *a; const char *setting; } flags[] = {
-        {mPopupAlwaysOnTop, "AlwaysOnTop"}, {mShowVolumeName, "ShowVolumeName"}, {mShowFree, "ShowFree"},
-        {mShowTotal, "ShowTotal"},         {mShowUsed, "ShowUsed"},             {mShowRW, "ShowRW"},
-        {mShowSpeed, "ShowSpeed"},
+    namespace setting = core::setting;
+    const struct { QAction *a; core::FlagSetting setting; } flags[] = {
+        {mPopupAlwaysOnTop, setting::DiskAlwaysOnTop}, {mShowVolumeName, setting::ShowVolumeName},
+        {mShowFree, setting::ShowFree},                {mShowTotal, setting::ShowTotal},
+        {mShowUsed, setting::ShowUsed},                {mShowRW, setting::ShowRW},
+        {mShowSpeed, setting::ShowSpeed},
     };
-    for (const auto &f : flags) {
-        QAction *a = f.a;
-        const QString setting = QString::fromLatin1(f.setting);
-        connect(a, &QAction::triggered, this, [this, a, setting] { toggleFlag(a, setting); });
-    }
+    for (const auto &f : flags)
+        connect(f.a, &QAction::triggered, this, [this, setting = f.setting] { toggleFlag(setting); });
     for (int i = 0; i <= 10; ++i) {
         QAction *a = item(mTransparancy, "mTransparancyLevel", QStringLiteral("%1 %").arg(i * 10));
         a->setObjectName(QStringLiteral("mTransparancyLevel_%1").arg(i));
         mTransparancyLevel[i] = a;
         connect(a, &QAction::triggered, this, [this, i] {
-            const QString level = QString::number(i);
-            core::SaveSetting(QStringLiteral("Transparent"), level, QString(), kDisk, platform::HKEY_CURRENT_USER);
-            core::ctx().settings.DiskTransparent = level;
+            core::SaveNumber(core::setting::DiskTransparent, i);
             InitForm();
         });
     }
@@ -175,17 +173,8 @@ void frmDiskInfo::layoutRow(DiskInfoControl *row, bool bold) {
     row->Refresh();
 }
 
-void frmDiskInfo::toggleFlag(QAction *item, const QString &settingName) {
-    core::SettingsValues &s = core::ctx().settings;
-    QString *flag = item == mPopupAlwaysOnTop  ? &s.DiskAlwaysOnTop
-                    : item == mShowVolumeName ? &s.ShowVolumeName
-                    : item == mShowFree       ? &s.ShowFree
-                    : item == mShowTotal      ? &s.ShowTotal
-                    : item == mShowUsed       ? &s.ShowUsed
-                    : item == mShowRW         ? &s.ShowRW
-                                              : &s.ShowSpeed;
-    *flag = *flag == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
-    core::SaveSetting(settingName, *flag, QString(), kDisk, platform::HKEY_CURRENT_USER);
+void frmDiskInfo::toggleFlag(core::FlagSetting flag) {
+    core::SaveFlag(flag, !core::ctx().settings.flag(flag));
     InitForm();
 }
 
@@ -211,10 +200,7 @@ void frmDiskInfo::InitForm() {
     UpdateActivity();
     core::WriteDebugLog(QStringLiteral("--------- UpdateVolume..."), false, false);
     UpdateVolume();
-    if (s.DiskAlwaysOnTop == QLatin1String("0"))
-        lang::SetTopMost(this, false, false);
-    else if (s.DiskAlwaysOnTop == QLatin1String("1"))
-        lang::SetTopMost(this, true, false);
+    lang::SetTopMost(this, s.flag(core::setting::DiskAlwaysOnTop), false);
     const QString level = core::GetSetting(QStringLiteral("Transparent"), QStringLiteral("0"), QStringLiteral("0"),
                                            QStringLiteral("10"), 0, kDisk)
                               .value_or(QStringLiteral("0"));

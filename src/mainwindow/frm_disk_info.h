@@ -2,6 +2,8 @@
 // a bold total row, moved by a left press and set up from its right-click menu.
 #pragma once
 
+#include "core/settings_values.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -60,7 +62,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void toggleFlag(QAction *item, const QString &settingName);
+    void toggleFlag(core::FlagSetting flag);
     void layoutRow(DiskInfoControl *row, bool bold);
     DiskInfoControl *makeRow();
     QPointer<ui::HelpCallBack> help_;

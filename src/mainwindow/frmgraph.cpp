@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "core/context.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
@@ -207,23 +208,31 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
         saveGraph(QStringLiteral("GraphWindowStyle"), ToggleGraphFlag(s.GraphWindowStyle), s.GraphWindowStyle);
     });
     for (int i = 0; i <= 10; ++i)
-        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, &s, i] {
-            saveGraph(QStringLiteral("Transparent"), QString::number(i), s.GraphTransparent);
+        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::GraphTransparent, i);
+            InitForm();
         });
-    const std::pair<QAction *, const char *> styles[] = {{mStyle2D, "0"}, {mStyle3D, "1"}, {mStyle2DReal, "2"}};
+    const std::pair<QAction *, int> styles[] = {{mStyle2D, 0}, {mStyle3D, 1}, {mStyle2DReal, 2}};
     for (const auto &[a, v] : styles)
-        connect(a, &QAction::triggered, this,
-                [this, &s, v = QString::fromLatin1(v)] { saveGraph(QStringLiteral("GraphStyle"), v, s.GraphStyle); });
-    connect(mCaptionNone, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("0"), s.GraphBorderStyle); });
-    connect(mCaptionSmall, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphBorderStyle"), QStringLiteral("1"), s.GraphBorderStyle); });
+        connect(a, &QAction::triggered, this, [this, v = v] {
+            core::SaveNumber(core::setting::GraphStyle, v);
+            InitForm();
+        });
+    for (const auto &[a, on] : {std::pair{mCaptionNone, false}, std::pair{mCaptionSmall, true}})
+        connect(a, &QAction::triggered, this, [this, on = on] {
+            core::SaveFlag(core::setting::GraphBorderStyle, on);
+            InitForm();
+        });
     for (int i = 0; i <= 9; ++i)
-        connect(mShow[i], &QAction::triggered, this,
-                [this, &s, i] { saveGraph(QStringLiteral("ShowLast"), QString::number(i), s.ShowLast); });
+        connect(mShow[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::ShowLast, i);
+            InitForm();
+        });
     for (int i = 0; i < 5; ++i)
-        connect(mGrid[i], &QAction::triggered, this,
-                [this, &s, i] { saveGraph(QStringLiteral("ShowGridEvery"), QString::number(i), s.ShowGridEvery); });
+        connect(mGrid[i], &QAction::triggered, this, [this, i] {
+            core::SaveNumber(core::setting::ShowGridEvery, i);
+            InitForm();
+        });
     for (int i = 0; i < 3; ++i)
         connect(mTrayIcon[i], &QAction::triggered, this, [this, i] { mTrayIcon_Click(i); });
     LoadMenu();
@@ -241,8 +250,7 @@ void frmGraph::saveGraph(const QString &name, const QString &value, QString &var
 }
 
 void frmGraph::mTrayIcon_Click(int index) {
-    core::SettingsValues &s = core::ctx().settings;
-    saveGraph(QStringLiteral("DUTrayIcon"), QString::number(index), s.DUTrayIcon, false);
+    core::SaveNumber(core::setting::DUTrayIcon, index);
     forms().duIcon()->UpdateIcon(index != 0 ? TrayForm::NIM_ADD : TrayForm::NIM_DELETE);
 }
 
@@ -330,17 +338,15 @@ void frmGraph::InitForm() {
     const int width = l.width ? px(*l.width) : this->width();
     setFixedSize(width, px(l.height));
     // 9. The mouse-over timer.
-    if (s.ActivateMouseOver == QLatin1String("1"))
+    if (s.flag(core::setting::ActivateMouseOver))
         tmrMouse->start();
     else
         tmrMouse->stop();
     // 10, 11. Transparency and stacking.
     ui::ApplyTransparency(this, s.GraphTransparent);
-    const double style = vb::Val(s.GraphWindowStyle);
-    if (style == 0 || style == 1) {
-        setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == 1));
-        lang::SetTopMost(this, style == 1, false);
-    }
+    const bool onTop = s.flag(core::setting::GraphWindowStyle);
+    setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
+    lang::SetTopMost(this, onTop, false);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     // 12, 13.
     DrawGraphBox();
@@ -383,7 +389,7 @@ void frmGraph::DrawGraphBox() {
         lblScaleBox[index]->adjustSize();
         lblScaleBox[index]->setVisible(p.scaleShown);
     };
-    if (s.GraphStyle != QLatin1String("2")) {
+    if (s.number(core::setting::GraphStyle) != 2) {
         if (!picDUMeter[0]->isHidden())
             draw(0);
         if (!picDUMeter[1]->isHidden())
@@ -432,7 +438,7 @@ void frmGraph::tmrMouse_Timer() {
 void frmGraph::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 4;
     ShowContextMenu(QStringLiteral("Graph"), button);
-    if (core::ctx().settings.GraphLockWindow == QLatin1String("0") && event->button() == Qt::LeftButton)
+    if (!core::ctx().settings.flag(core::setting::GraphLockWindow) && event->button() == Qt::LeftButton)
         ui::DragWindow(this, event->globalPosition().toPoint());
 }
 
@@ -456,9 +462,7 @@ bool frmGraph::QueryUnload(bool byUser) {
         w->Menus().mShowDUMeter_Click(true);
     } else {
         setVisible(false);
-        core::SaveSetting(QStringLiteral("DUMeter"), QStringLiteral("0"), QString(), QStringLiteral("-1"),
-                          platform::HKEY_CURRENT_USER);
-        core::ctx().settings.DUMeter = QStringLiteral("0");
+        core::SaveFlag(core::setting::DUMeter, false);
     }
     return false;
 }

@@ -457,7 +457,7 @@ void frmMain::Form_Load() {
         SetStatusText(1, c.texts.TxtNoTrafficService + QStringLiteral(" (") + service.detail + u')');
     UpdateCheckDone = false;
     // 24.
-    if (c.settings.MinToTray != QLatin1String("1")) {
+    if (!c.settings.flag(core::setting::MinToTray)) {
         SetVisual();
         setVisible(true);
     } else if (!TrayHostAvailable()) {
@@ -465,19 +465,15 @@ void frmMain::Form_Load() {
         ShowMinimizedAtStart(this);
     }
     // 25.
-    const QString onTop = core::GetSetting(QStringLiteral("AlwaysOnTop"), QStringLiteral("1"), QStringLiteral("0"),
-                                           QStringLiteral("1"), 0, QStringLiteral("-1")).value_or(QString());
-    const QString duMeter = core::GetSetting(QStringLiteral("DUMeter"), QStringLiteral("0"), QStringLiteral("0"),
-                                             QStringLiteral("1"), 0, QStringLiteral("-1")).value_or(QString());
-    const QString diskMonitor = core::GetSetting(QStringLiteral("DiskMonitor"), QStringLiteral("0"),
-                                                 QStringLiteral("0"), QStringLiteral("1"), 0, QStringLiteral("-1"))
-                                    .value_or(QString());
-    mAlwaysOnTop->setChecked(onTop == QLatin1String("1"));
-    if (duMeter == QLatin1String("1")) {
+    const bool onTop = core::ReadFlag(core::setting::AlwaysOnTop);
+    const bool duMeter = core::ReadFlag(core::setting::DUMeter);
+    const bool diskMonitor = core::ReadFlag(core::setting::DiskMonitor);
+    mAlwaysOnTop->setChecked(onTop);
+    if (duMeter) {
         mShowDUMeter->setChecked(true);
         menus_->ShowGraphWindow();
     }
-    if (diskMonitor == QLatin1String("1")) {
+    if (diskMonitor) {
         mShowDiskInfo->setChecked(true);
         forms().diskInfo()->ActivateForm();
     }
@@ -579,7 +575,7 @@ void frmMain::Stats_Timer() {
     lbl_NET_FRAMEWORK_20->setVisible(!DotNet20Present);
     if (!DotNet20Present)
         lbl_NET_FRAMEWORK_20->setText(c.texts.TxtDotNetRequired);
-    if (c.settings.TrafficMonitor == QLatin1String("0"))
+    if (!c.settings.flag(core::setting::TrafficMonitor))
         return;
     ui::SaveFormPosition(this);
 
@@ -607,7 +603,7 @@ void frmMain::Stats_Timer() {
     setLinkItem(QStringLiteral("DDESpeedDown"), hiddenTexts_->text(lblDownloadSpeed));
     frmGraph *graph = forms().graphIfCreated();
     const bool graphShown = graph && graph->isVisible();
-    if (c.settings.DUTrayIcon != QLatin1String("0") || graphShown) {
+    if (c.settings.number(core::setting::DUTrayIcon) != 0 || graphShown) {
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
         if (c.settings.GraphScaleDownload == QLatin1String("1") || c.settings.GraphScaleUpload == QLatin1String("1"))
             takeLinkSpeed(readAdapterRecords());
@@ -624,14 +620,14 @@ void frmMain::Stats_Timer() {
             forms().sysTray()->SetTooltip(*tip);
     }
     if (!c.app.CommandLineMode) {
-        if (c.settings.DUTrayIcon == QLatin1String("1"))
+        if (c.settings.number(core::setting::DUTrayIcon) == 1)
             DrawHistogramIcon();
-        else if (c.settings.DUTrayIcon == QLatin1String("2"))
+        else if (c.settings.number(core::setting::DUTrayIcon) == 2)
             DrawVUMeter();
     }
     // The local-traffic warning.
-    if (c.settings.WarningNetwork != QLatin1String("0") &&
-        !(c.settings.WarningMail == QLatin1String("0") && c.settings.WarningDisconnect == QLatin1String("0")) &&
+    if (c.settings.flag(core::setting::WarningNetwork) &&
+        (c.settings.flag(core::setting::WarningMail) || c.settings.flag(core::setting::WarningDisconnect)) &&
         !c.app.WarningBusy && vb::Val(c.settings.WarningNetworkMB) < vb::Val(c.traffic.LocalTotalMB)) {
         if (NeedToWarn(c.settings.WarningNetworkDate, QStringLiteral("1")))
             EmailWarning(false);
@@ -932,14 +928,11 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
     if (!webSpaceOnly)
         core::ResetStats();
     c.app.FetchOK = true;
-    QString retry = c.settings.Retry;
-    if (vb::Val(c.settings.UpdateRetry) == 0)
-        retry = QStringLiteral("0");
+    const int attempts = c.settings.flag(core::setting::UpdateRetry) ? c.settings.number(core::setting::Retry) : 0;
     // 7. The provider's entry, with the configured attempts.
     const int currentMonth = c.clock->now().date().month();
     const bool other = c.settings.ProviderKey == QLatin1String("Other");
     bool called = false;
-    const int attempts = static_cast<int>(vb::Val(retry));
     for (int attempt = 0; attempt <= attempts; ++attempt) {
         if (other) {
             // The local traffic: only the current period is kept.
@@ -963,7 +956,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
         core::SaveStats();
         SetStatusText(1, c.texts.TxtStatusStatsUpdated);
         SetStatusText(2, c.stats.Date);
-        if (c.settings.TrayBalloon == QLatin1String("1") && c.stats.Date != previousDate)
+        if (c.settings.flag(core::setting::TrayBalloon) && c.stats.Date != previousDate)
             forms().sysTray()->ShowTrayTip(1, 20000, forms().sysTray()->Tooltip(),
                                            c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date,
                                            AccountSummary(false));
@@ -974,7 +967,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
     }
     // 12. Web space.
     if (providers::HasWebSpaceEntry(c.settings.ProviderKey) &&
-        (c.settings.UpdateWebSpace == QLatin1String("1") || webSpaceOnly)) {
+        (c.settings.flag(core::setting::UpdateWebSpace) || webSpaceOnly)) {
         providers::CallWebSpaceEntry(c.settings.ProviderKey);
         if (c.app.FetchOK) {
             core::SaveWebspaceStats();
@@ -983,7 +976,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
         }
     }
     // 13. The usage signature of the online account.
-    if (c.settings.PremiumSignature == QLatin1String("1"))
+    if (c.settings.flag(core::setting::PremiumSignature))
         UpdatePremium(QStringLiteral("isp"), PHPImageText(displayType_));
     // 14-16.
     SetProviderValues();
@@ -1011,17 +1004,17 @@ void frmMain::tmrStart_Timer() {
     tmrStart.stop();
     c.app.SyncPending = true;
     CheckForUpdates();
-    if (c.settings.AutoUpdate == QLatin1String("1"))
+    if (c.settings.flag(core::setting::AutoUpdate))
         UpdateStats(false, QStringLiteral("-1"));
-    if (c.settings.PremiumSyncLog == QLatin1String("1"))
+    if (c.settings.flag(core::setting::PremiumSyncLog))
         PremiumSyncLog();
 }
 
 void frmMain::tmrUpdate_Timer() {
     core::Context &c = core::ctx();
-    if (c.app.Updating || fetching_ || c.settings.Update == QLatin1String("0"))
+    if (c.app.Updating || fetching_ || !c.settings.flag(core::setting::Update))
         return;
-    const bool allowed = c.settings.TimeLimit == QLatin1String("0") || core::IsHourInRange(c.settings.TimeMin, c.settings.TimeMax);
+    const bool allowed = !c.settings.flag(core::setting::TimeLimit) || core::IsHourInRange(c.settings.TimeMin, c.settings.TimeMax);
     if (!allowed) {
         SetStatusText(1, c.texts.TxtNoUpdateScheduled);
         UpdateMinuteCounter = 0;
@@ -1030,7 +1023,7 @@ void frmMain::tmrUpdate_Timer() {
     if (!cmdUpdate->isEnabled())
         return;
     ++UpdateMinuteCounter;
-    const int minutes = static_cast<int>(vb::Val(c.settings.UpdateTimeMins));
+    const int minutes = c.settings.number(core::setting::UpdateTimeMins);
     SetStatusText(1, c.texts.TxtNextUpdateIn + QString::number(minutes - UpdateMinuteCounter) + c.texts.TxtMinutesSuffix);
     if (UpdateMinuteCounter > minutes - 1) {
         UpdateMinuteCounter = 0;

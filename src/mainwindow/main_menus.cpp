@@ -294,8 +294,7 @@ void MainMenus::UnloadMenu() {
 // ---- Handlers ------------------------------------------------------------------
 
 void MainMenus::mDetail_Click(int index) {
-    saveRoot(QStringLiteral("DetailsSize"), QString::number(index));
-    core::ctx().settings.DetailsSize = QString::number(index);
+    core::SaveFlag(core::setting::DetailsSize, index == 1);
     w_.SetLabels();
 }
 
@@ -346,14 +345,12 @@ void MainMenus::mLogDU_Click() { w_.LoadProviderLog(QStringLiteral("Other")); }
 void MainMenus::mLogISP_Click() { w_.LoadProviderLog(core::ctx().settings.ProviderKey); }
 
 void MainMenus::mLogSize_Click(int index) {
-    saveRoot(QStringLiteral("LogWindowSize"), QString::number(index));
-    core::ctx().settings.LogWindowSize = QString::number(index);
+    core::SaveNumber(core::setting::LogWindowSize, index);
     w_.SetVisual();
 }
 
 void MainMenus::mLogSortBy_Click(int index) {
-    saveRoot(QStringLiteral("LogSort"), QString::number(index));
-    core::ctx().settings.LogSort = QString::number(index);
+    core::SaveNumber(core::setting::LogSort, index);
     w_.LoadProviderLog(QStringLiteral("Other"));
 }
 
@@ -387,64 +384,57 @@ void MainMenus::mProviderItem_Click(int index) {
 
 void MainMenus::ShowGraphWindow() { forms().graph()->ActivateForm(); }
 
-template <class W> void MainMenus::windowToggle(QAction *item, bool wasChecked, W *form, const QString &setting) {
-    QString value;
+template <class W>
+void MainMenus::windowToggle(QAction *item, bool wasChecked, W *form, core::FlagSetting setting) {
     if (wasChecked) {
-        value = QStringLiteral("0");
         if (form)
             form->setVisible(false);
     } else {
-        value = QStringLiteral("1");
         form->ActivateForm();
     }
     item->setChecked(!wasChecked);
-    saveRoot(setting, value);
-    core::SettingsValues &s = core::ctx().settings;
-    if (setting == QLatin1String("DUMeter"))
-        s.DUMeter = value;
-    else
-        s.DiskMonitor = value;
+    core::SaveFlag(setting, !wasChecked);
 }
 
 void MainMenus::mShowDUMeter_Click(bool wasChecked) {
     windowToggle(w_.mShowDUMeter, wasChecked, wasChecked ? forms().graphIfCreated() : forms().graph(),
-                 QStringLiteral("DUMeter"));
+                 core::setting::DUMeter);
 }
 
 void MainMenus::mShowDiskInfo_Click(bool wasChecked) {
     windowToggle(w_.mShowDiskInfo, wasChecked, wasChecked ? forms().diskInfoIfCreated() : forms().diskInfo(),
-                 QStringLiteral("DiskMonitor"));
+                 core::setting::DiskMonitor);
 }
 
 void MainMenus::FrameToggle(QAction *item, bool wasChecked) {
     frmMain &w = w_;
     QList<QWidget *> controls;
-    QString setting;
+    core::FlagSetting setting{};
     if (item == w.mShowStatistics) {
         controls = {w.fraStatistics};
-        setting = QStringLiteral("Statistics");
+        setting = core::setting::Statistics;
     } else if (item == w.mShowDetails) {
         controls = {w.fraDetails};
-        setting = QStringLiteral("Details");
+        setting = core::setting::Details;
     } else if (item == w.mShowNetwork) {
         controls = {w.fraNetwork};
-        setting = QStringLiteral("Network");
+        setting = core::setting::Network;
     } else if (item == w.mShowWebspace) {
         controls = {w.fraWebSpace};
-        setting = QStringLiteral("WebSpace");
+        setting = core::setting::WebSpace;
     } else if (item == w.mShowStatusBar) {
         controls = {w.staStatus};
-        setting = QStringLiteral("StatusBar");
+        setting = core::setting::StatusBar;
     } else if (item == w.mShowButtons) {
         controls = {w.cmdLogs, w.cmdExit, w.cmdUpdate};
-        setting = QStringLiteral("Buttons");
+        setting = core::setting::Buttons;
     } else {
         return;
     }
     for (QWidget *c : controls)
         c->setVisible(!wasChecked);
     item->setChecked(!wasChecked);
-    saveRoot(setting, wasChecked ? QStringLiteral("0") : QStringLiteral("1"));
+    core::SaveFlag(setting, !wasChecked);
     w.RebuildVisual();
 }
 
@@ -474,7 +464,7 @@ void MainMenus::mAlwaysOnTop_Click(bool wasChecked) {
     const bool on = !wasChecked;
     w_.mAlwaysOnTop->setChecked(on);
     lang::SetTopMost(&w_, on, true);
-    saveRoot(QStringLiteral("AlwaysOnTop"), wasChecked ? QStringLiteral("0") : QStringLiteral("1"));
+    core::SaveFlag(core::setting::AlwaysOnTop, on);
 }
 
 void MainMenus::mClipboard_Click() {

@@ -4,6 +4,8 @@
 // runs; each handler takes the mark as it was before the click.
 #pragma once
 
+#include "core/settings_values.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -85,7 +87,7 @@ private:
     void openDialog(QWidget *dialog);
     void guardDialog(QWidget *dialog);
     // Hides the window (when made) or shows it (made when asked), as the item was checked.
-    template <class W> void windowToggle(QAction *item, bool wasChecked, W *form, const QString &setting);
+    template <class W> void windowToggle(QAction *item, bool wasChecked, W *form, core::FlagSetting setting);
 
     frmMain &w_;
     QPointer<ui::HelpCallBack> help_;

@@ -14,20 +14,20 @@ namespace mainwindow {
 
 QString UsageSignatureText(const QString &displayType, const core::SettingsValues &settings,
                            const core::UsageStats &s, const core::LangTexts &texts) {
-    const bool withTime = settings.PremiumSignatureTime == QLatin1String("1");
+    const bool withTime = settings.flag(core::setting::PremiumSignatureTime);
     QString p = settings.ProviderShortName + QStringLiteral(" / ");
     if (withTime)
         p += s.Date + QStringLiteral(" / ");
     const QString mb = QStringLiteral(" MB");
     if (displayType == QLatin1String("0")) {
         const bool logTotal = settings.ProviderKey == QLatin1String("Skynet") &&
-                              settings.ShowLogTotal == QLatin1String("1");
+                              settings.flag(core::setting::ShowLogTotal);
         const QString used = logTotal ? s.LogTotal : s.UsedTotal;
         return p + QStringLiteral("Total: ") + s.Total + QStringLiteral("% (") + used + QLatin1Char('/') +
                s.MaxTotal + QStringLiteral(" MB)");
     }
     if (displayType == QLatin1String("2")) {
-        const QString used = settings.ShowLogTotal == QLatin1String("0") ? s.UsedTotal : s.LogTotal;
+        const QString used = settings.flag(core::setting::ShowLogTotal) ? s.LogTotal : s.UsedTotal;
         return p + QStringLiteral("Total: ") + s.Total + QStringLiteral("% (") + used + QLatin1Char('/') +
                s.MaxTotal + QStringLiteral(" MB) / ") + texts.TxtPack + QStringLiteral(": ") + s.Pack +
                QStringLiteral("% (") + s.UsedPack + QStringLiteral("/5120 MB)");

@@ -87,16 +87,16 @@ QString Signatures::WinAmpSummary() { return NowPlayingSummary(PlayerLink()).tex
 
 void Signatures::tmrWinAmp_Timer() {
     const core::SettingsValues &s = core::ctx().settings;
-    if (s.PremiumWinAmpSignature == QLatin1String("0") && s.PremiumITunesSignature == QLatin1String("0"))
+    if (!s.flag(core::setting::PremiumWinAmpSignature) && !s.flag(core::setting::PremiumITunesSignature))
         return;
-    if (s.PremiumWinAmpSignature == QLatin1String("1")) {
+    if (s.flag(core::setting::PremiumWinAmpSignature)) {
         const NowPlaying now = NowPlayingSummary(PlayerLink());
         if (now.key != LastWinAmpKey) {
             LastWinAmpKey = now.key;
             UpdatePremium(QStringLiteral("winamp"), now.text);
         }
     }
-    if (core::ctx().settings.PremiumITunesSignature == QLatin1String("1")) {
+    if (core::ctx().settings.flag(core::setting::PremiumITunesSignature)) {
         const QString text = stats::GetITunesInfo(PlayerLink());
         if (text != LastITunesText) {
             LastITunesText = text;

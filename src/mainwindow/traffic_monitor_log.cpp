@@ -22,7 +22,7 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
     if (!months)
         return false;
     PublishLastPeriod(*months);
-    const bool byMonth = core::ctx().settings.LogSort == QLatin1String("1");
+    const bool byMonth = core::ctx().settings.number(core::setting::LogSort) == 1;
     // The grid and the graph show the same rows: the file is read once.
     view.ShowProviderLog(QStringLiteral("Other"), std::move(read), byMonth ? std::move(months) : std::nullopt);
     return true;

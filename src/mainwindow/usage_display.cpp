@@ -96,7 +96,7 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     UsageLabels out;
     const QString &unit = settings.DetailsSize;
     const QString colon = QStringLiteral(": ");
-    const QString T = (settings.ShowLogTotal == QLatin1String("1") && type.HasPack) ? s.LogTotal : s.UsedTotal;
+    const QString T = (settings.flag(core::setting::ShowLogTotal) && type.HasPack) ? s.LogTotal : s.UsedTotal;
 
     auto cap = [](const QString &text) { return text + QLatin1Char(':'); };
     auto used = [&](const QString &x) { return t.TxtUsed + colon + fs(x, unit); };

@@ -375,7 +375,7 @@ void UsageLogView::fillGrid(const QString &provider) {
     if (!Grid)
         return;
     const core::Context &c = core::ctx();
-    Grid->logModel()->setRows(Table, provider, c.settings.LogSize, c.settings.ReverseLog != QLatin1String("0"));
+    Grid->logModel()->setRows(Table, provider, c.settings.LogSize, c.settings.flag(core::setting::ReverseLog));
 }
 
 void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr, nullptr); }
@@ -401,11 +401,10 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
                 a->setCheckable(true);
                 a->setChecked(false);
             }
-        const double sort = vb::Val(core::ctx().settings.LogSort);
-        const std::optional<int16_t> index = vb::ToInt(sort);
-        if (!index || *index < 0 || *index > 2)
+        const int index = core::ctx().settings.number(core::setting::LogSort);
+        if (index < 0 || index > 2)
             return;
-        if (QAction *a = mLogSortBy[static_cast<size_t>(*index)])
+        if (QAction *a = mLogSortBy[static_cast<size_t>(index)])
             a->setChecked(true);
     }
     // 3. The provider's columns, a header row and one empty row.

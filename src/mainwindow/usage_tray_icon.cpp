@@ -177,7 +177,7 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
 
     const QString &key = settings.ProviderKey;
     QString style = settings.TrayIcon;
-    const bool twoBars = settings.TrayDouble == QLatin1String("1");
+    const bool twoBars = settings.flag(core::setting::TrayDouble);
     const QString sep = QStringLiteral(": ");
 
     // Tooltip patterns.
@@ -206,7 +206,7 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     switch (provider ? provider->tray : core::TrayFigure::None) {
     case core::TrayFigure::TotalOrUpload:
         out.tooltip = T();
-        if (twoBars || settings.TrayUpload == QLatin1String("0")) {
+        if (twoBars || !settings.flag(core::setting::TrayUpload)) {
             v1 = whole(s.Total);
             v2 = whole(s.Upstream);
         } else {
@@ -269,7 +269,7 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     out.value1 = v1;
     out.value2 = v2;
 
-    if (v2 == 0 || settings.TrayDouble == QLatin1String("0")) {
+    if (v2 == 0 || !settings.flag(core::setting::TrayDouble)) {
         const auto band = UsageBandColor(v1);
         if (!band)
             return out;

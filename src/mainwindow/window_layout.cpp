@@ -20,20 +20,19 @@ constexpr int kDetailsGap = 110;
 VisualActions ComputeVisual(const core::SettingsValues &s, const QString &maxTotal, bool hasWebSpace) {
     VisualActions a;
     const QString &key = s.ProviderKey;
-    const QString off = QStringLiteral("0");
     const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(key);
     const core::StatisticsRows statistics = provider ? provider->statistics : core::StatisticsRows::Shown;
     if (statistics == core::StatisticsRows::WhileLimit && vb::Val(maxTotal) == 0)
         a.hideStatistics = true;
-    if (s.Statistics == off || statistics == core::StatisticsRows::Hidden)
+    if (!s.flag(core::setting::Statistics) || statistics == core::StatisticsRows::Hidden)
         a.hideStatistics = true;
-    a.hideDetails = s.Details == off;
-    a.hideNetwork = s.Network == off;
-    a.hideWebSpace = s.WebSpace == off || !hasWebSpace;
-    a.hideStatusBar = s.StatusBar == off;
-    a.hideButtons = s.Buttons == off;
-    a.topMost = s.AlwaysOnTop == QLatin1String("1");
-    a.showGraph = s.DUMeter == QLatin1String("1");
+    a.hideDetails = !s.flag(core::setting::Details);
+    a.hideNetwork = !s.flag(core::setting::Network);
+    a.hideWebSpace = !s.flag(core::setting::WebSpace) || !hasWebSpace;
+    a.hideStatusBar = !s.flag(core::setting::StatusBar);
+    a.hideButtons = !s.flag(core::setting::Buttons);
+    a.topMost = s.flag(core::setting::AlwaysOnTop);
+    a.showGraph = s.flag(core::setting::DUMeter);
     bool ok = false;
     const int index = s.LogWindowSize.toInt(&ok);
     if (ok && index >= 0 && index <= 4)

@@ -133,11 +133,11 @@ void frmAlert::lblAlert_Click() {
     const core::SettingsValues &s = core::ctx().settings;
     if (link_.size() >= 2) {
         ui::OpenUrlInBrowser(link_);
-    } else if (s.MailPopupAction == QLatin1String("1")) {
+    } else if (s.number(core::setting::MailPopupAction) == 1) {
         // The program alone, with no arguments and no shell.
         if (!s.MailProgram.isEmpty())
             QProcess::startDetached(s.MailProgram, {});
-    } else if (s.MailPopupAction == QLatin1String("2")) {
+    } else if (s.number(core::setting::MailPopupAction) == 2) {
         ui::OpenUrlInBrowser(s.MailSite);
     }
     unload();

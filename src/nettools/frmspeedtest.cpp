@@ -7,6 +7,7 @@
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "core/timeutils.h"
 #include "lang/binder.h"
@@ -385,7 +386,7 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
         c.settings.SpeedTestSubscriptionID = vb::InvariantText(vb::Val(id));
         c.settings.SpeedTestSubscriptionName = name;
         saveSpeedTestSetting(QStringLiteral("SpeedTestSubscriptionID"),
-                             c.settings.SpeedTestSubscriptionID == QLatin1String("0") ? QStringLiteral("999")
+                             c.settings.number(core::setting::SpeedTestSubscriptionID) == 0 ? QStringLiteral("999")
                                                                                       : c.settings.SpeedTestSubscriptionID);
         saveSpeedTestSetting(QStringLiteral("SpeedTestSubscriptionName"), name);
     }
@@ -454,7 +455,7 @@ void frmSpeedTest::ParseSubscriptions(QComboBox *cmb, const QString &reply) {
         return;
     cmb->clear();
     cmb->addItem(textOr(core::ctx().texts.TxtSubscriptionOther, "Other"));
-    const double saved = vb::Val(core::ctx().settings.SpeedTestSubscriptionID);
+    const int saved = core::ctx().settings.number(core::setting::SpeedTestSubscriptionID);
     int selected = 0;
     for (const Subscription &s : items) {
         SubscriptionTable.push_back(s);
@@ -503,8 +504,7 @@ void frmSpeedTest::reject() {
 }
 
 void frmSpeedTest::mSize_Click(int index) {
-    core::ctx().settings.SpeedTestSize = QString::number(index);
-    saveSpeedTestSetting(QStringLiteral("SpeedTestSize"), QString::number(index));
+    core::SaveNumber(core::setting::SpeedTestSize, index);
     ReadSpeedTestLog();
 }
 
@@ -526,8 +526,7 @@ void ShowSpeedTestGridMenu(frmSpeedTest &form, int button) {
         return;
     for (QAction *a : form.mSize)
         a->setChecked(false);
-    const std::optional<int32_t> n = vb::ToLong(vb::Val(core::ctx().settings.SpeedTestSize));
-    const int index = n.value_or(0);
+    const int index = core::ctx().settings.number(core::setting::SpeedTestSize);
     if (index >= 0 && index < static_cast<int>(form.mSize.size()))
         form.mSize[static_cast<size_t>(index)]->setChecked(true);
     form.mSpeedTest->popup(QCursor::pos());

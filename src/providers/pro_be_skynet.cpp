@@ -288,7 +288,7 @@ void SkynetGetUsage(const QString &month) {
             s.Packs = QStringLiteral("0");
             s.UsedPack = QStringLiteral("0");
             s.Pack = QStringLiteral("0");
-        } else if (c.settings.SkynetCompensate == QLatin1String("1")) {
+        } else if (c.settings.flag(core::setting::SkynetCompensate)) {
             s.UsedTotal = vb::InvariantText(vb::Val(s.UsedTotal) + kCompensation);
             s.MaxTotal = vb::InvariantText(vb::Val(s.MaxTotal) + kCompensation);
             setPercentage(s.Total, s.UsedTotal, s.MaxTotal);

@@ -226,7 +226,7 @@ void ZeelandnetGetUsage(const QString &month) {
             FailUnreachable();
             return;
         }
-        const double maxTotal = c.settings.DoubleLimit == QLatin1String("1") ? *limit + *limit : *limit;
+        const double maxTotal = c.settings.flag(core::setting::DoubleLimit) ? *limit + *limit : *limit;
 
         if (MonthNumber(asked) != CurrentMonth()) {
             ZeelandnetRequest(2, asked);

@@ -136,13 +136,13 @@ void frmUserData::Form_Load() {
     addNodes();
 
     const core::SettingsValues &s = core::ctx().settings;
-    CreateUpDown(udTime, txtTime, 30, 1440, long(vb::Val(s.UpdateTimeMins)));
-    CreateUpDown(udTimeMin, txtTimeMin, 0, 23, long(vb::Val(s.TimeMin)));
-    CreateUpDown(udTimeMax, txtTimeMax, 0, 23, long(vb::Val(s.TimeMax)));
-    CreateUpDown(udRetry, txtRetry, 1, 3, long(vb::Val(s.Retry)));
-    CreateUpDown(udReduceNetwork, txtReduceNetwork, 1, 100, long(vb::Val(s.ReduceNetworkValue)));
-    CreateUpDown(udReduceNetworkStart, txtReduceNetworkStart, 0, 23, long(vb::Val(s.ReduceNetworkStart)));
-    CreateUpDown(udReduceNetworkStop, txtReduceNetworkStop, 0, 23, long(vb::Val(s.ReduceNetworkStop)));
+    CreateUpDown(udTime, txtTime, 30, 1440, s.number(core::setting::UpdateTimeMins));
+    CreateUpDown(udTimeMin, txtTimeMin, 0, 23, s.number(core::setting::TimeMin));
+    CreateUpDown(udTimeMax, txtTimeMax, 0, 23, s.number(core::setting::TimeMax));
+    CreateUpDown(udRetry, txtRetry, 1, 3, s.number(core::setting::Retry));
+    CreateUpDown(udReduceNetwork, txtReduceNetwork, 1, 100, s.number(core::setting::ReduceNetworkValue));
+    CreateUpDown(udReduceNetworkStart, txtReduceNetworkStart, 0, 23, s.number(core::setting::ReduceNetworkStart));
+    CreateUpDown(udReduceNetworkStop, txtReduceNetworkStop, 0, 23, s.number(core::setting::ReduceNetworkStop));
 
     const bool filled = SetSettings();
     assignAccessKeys();

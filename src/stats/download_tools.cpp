@@ -168,7 +168,7 @@ QString GetFlashFXPText() {
 
 void FlashFxpSignature::UpdateFlashFXPStats(const std::function<void(const QString &, const QString &)> &send) {
     const QString text = GetFlashFXPText();
-    if (core::ctx().settings.PremiumFlashFxpSignature != QLatin1String("1") || text == LastFlashFXPText)
+    if (!core::ctx().settings.flag(core::setting::PremiumFlashFxpSignature) || text == LastFlashFXPText)
         return;
     LastFlashFXPText = text;
     if (send)
