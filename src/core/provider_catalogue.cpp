@@ -1,34 +1,7 @@
 #include "core/provider_catalogue.h"
 
-#include "core/providers/belcenter.h"
-#include "core/providers/caiway.h"
-#include "core/providers/chello.h"
-#include "core/providers/chellonl.h"
-#include "core/providers/cistron.h"
-#include "core/providers/dommel.h"
-#include "core/providers/dxadsl.h"
-#include "core/providers/edpnet.h"
-#include "core/providers/euphony.h"
-#include "core/providers/filternet.h"
-#include "core/providers/freedomnet.h"
-#include "core/providers/fulladsl.h"
-#include "core/providers/hccnet.h"
-#include "core/providers/hetnet.h"
-#include "core/providers/mobistar.h"
-#include "core/providers/other.h"
-#include "core/providers/scarlet.h"
-#include "core/providers/skynet.h"
-#include "core/providers/solcon.h"
-#include "core/providers/speedlinq.h"
-#include "core/providers/surfadsl.h"
-#include "core/providers/tele2.h"
-#include "core/providers/telenet.h"
+#include "core/providers/all.h"
 #include "core/providers/tiscali.h"
-#include "core/providers/tiscalinl.h"
-#include "core/providers/tudelft.h"
-#include "core/providers/xs4allnl.h"
-#include "core/providers/yabu.h"
-#include "core/providers/zeelandnet.h"
 
 #include <array>
 
@@ -36,22 +9,10 @@ namespace core {
 
 namespace {
 
-// Every provider, once. A new provider is its descriptor's header, included
-// above, and its row here.
-constexpr std::array kProviders{
-    // Belgium, in the order the user sees them.
-    kTelenetProvider, kSkynetProvider, kScarletProvider, kTele2Provider, kEuphonyProvider, kEdpnetProvider,
-    kSurfadslProvider, kBelcenterProvider, kDommelProvider, kMobistarProvider, kFulladslProvider, kDxadslProvider,
-    kFreedomnetProvider, kYabuProvider,
-    // The Netherlands, alphabetical.
-    kCaiwayProvider, kChellonlProvider, kCistronProvider, kFilternetProvider, kHccnetProvider, kHetnetProvider,
-    kSolconProvider, kSpeedlinqProvider, kTiscalinlProvider, kTudelftProvider, kXs4allnlProvider,
-    kZeelandnetProvider,
-    // No provider site: usage comes from the local traffic log.
-    kOtherProvider,
-    // Recognised in a stored setting, never offered.
-    kChelloProvider,
-};
+// Every provider, once, from the one list (core/providers/all.h).
+#define VONDREL_DESCRIPTOR(Key) k##Key##Provider,
+constexpr std::array kProviders{VONDREL_ALL_PROVIDERS(VONDREL_DESCRIPTOR, VONDREL_DESCRIPTOR)};
+#undef VONDREL_DESCRIPTOR
 
 // Keys the command line gives that are no providers of the list.
 constexpr std::array kCommandLineOnlyKeys{kTiscaliProvider};

@@ -1,66 +1,24 @@
 #include "providers/dispatch.h"
 
-#include "providers/pro_be_belcenter.h"
-#include "providers/pro_be_chello.h"
-#include "providers/pro_be_dommel.h"
-#include "providers/pro_be_dxadsl.h"
-#include "providers/pro_be_edpnet.h"
-#include "providers/pro_be_euphony.h"
-#include "providers/pro_be_freedomnet.h"
-#include "providers/pro_be_fulladsl.h"
-#include "providers/pro_be_mobistar.h"
-#include "providers/pro_be_scarlet.h"
-#include "providers/pro_be_skynet.h"
-#include "providers/pro_be_surfadsl.h"
-#include "providers/pro_be_telenet.h"
-#include "providers/pro_be_versatel.h"
-#include "providers/pro_be_yabu.h"
-#include "providers/pro_nl_caiway.h"
-#include "providers/pro_nl_chello.h"
-#include "providers/pro_nl_cistron.h"
-#include "providers/pro_nl_hccnet.h"
-#include "providers/pro_nl_hetnet.h"
-#include "providers/pro_nl_solcon.h"
-#include "providers/pro_nl_speedlinq.h"
-#include "providers/pro_nl_tiscali.h"
-#include "providers/pro_nl_tudelft.h"
-#include "providers/pro_nl_xs4all.h"
-#include "providers/pro_nl_zeelandnet.h"
+#include "core/providers/all.h"
 
 namespace providers {
 
+// The rows of the one list's modules, each defined beside its module.
+#define VONDREL_NOTHING(Key)
+#define VONDREL_DECLARE_MODULE(Key) extern const ProviderDispatch k##Key##Module;
+VONDREL_ALL_PROVIDERS(VONDREL_DECLARE_MODULE, VONDREL_NOTHING)
+
 namespace {
 
-const ProviderDispatch kTable[] = {
-    {"Telenet", "TelenetGetUsage", MonthUse::None, false, &TelenetGetUsage, nullptr, &TelenetGetWebspace},
-    {"Skynet", "SkynetGetUsage", MonthUse::Month, false, nullptr, &SkynetGetUsage, &SkynetGetWebspace},
-    {"Scarlet", "ScarletGetUsage", MonthUse::None, true, &ScarletGetUsage, nullptr},
-    {"Euphony", "EuphonyGetUsage", MonthUse::None, true, &EuphonyGetUsage, nullptr, &EuphonyGetWebspace},
-    {"Edpnet", "EdpnetGetUsage", MonthUse::None, true, &EdpnetGetUsage, nullptr},
-    {"Chello", "ChelloBeGetUsage", MonthUse::None, true, &ChelloBeGetUsage, nullptr},
-    {"Chellonl", "ChelloNlGetUsage", MonthUse::None, true, &ChelloNlGetUsage, nullptr},
-    {"Tiscalinl", "TiscaliGetUsage", MonthUse::None, true, &TiscaliGetUsage, nullptr},
-    {"Xs4allnl", "Xs4allGetUsage", MonthUse::None, true, &Xs4allGetUsage, nullptr},
-    {"Caiway", "CaiwayGetUsage", MonthUse::None, true, &CaiwayGetUsage, nullptr},
-    {"Yabu", "YabuGetUsage", MonthUse::None, true, &YabuGetUsage, nullptr},
-    {"Dommel", "DommelGetUsage", MonthUse::None, true, &DommelGetUsage, nullptr},
-    {"Mobistar", "MobistarGetUsage", MonthUse::None, true, &MobistarGetUsage, nullptr},
-    {"Fulladsl", "FulladslGetUsage", MonthUse::None, true, &FulladslGetUsage, nullptr},
-    {"Dxadsl", "DxadslGetUsage", MonthUse::None, true, &DxadslGetUsage, nullptr},
-    {"Freedomnet", "FreedomnetGetUsage", MonthUse::None, true, &FreedomnetGetUsage, nullptr},
-    {"Tele2", "VersatelGetUsage", MonthUse::CurrentOnly, true, &VersatelGetUsage, nullptr},
-    {"Zeelandnet", "ZeelandnetGetUsage", MonthUse::Month, true, nullptr, &ZeelandnetGetUsage},
-    {"Speedlinq", "SpeedlinqGetUsage", MonthUse::Month, true, nullptr, &SpeedlinqGetUsage},
-    {"Cistron", "CistronGetUsage", MonthUse::Month, true, nullptr, &CistronGetUsage},
-    {"Hetnet", "HetnetGetUsage", MonthUse::None, true, &HetnetGetUsage, nullptr},
-    {"Surfadsl", "SurfadslGetUsage", MonthUse::None, true, &SurfadslGetUsage, nullptr},
-    {"Belcenter", "BelcenterGetUsage", MonthUse::None, true, &BelcenterGetUsage, nullptr},
-    {"Hccnet", "HccnetGetUsage", MonthUse::None, true, &HccnetGetUsage, nullptr},
-    {"Solcon", "SolconGetUsage", MonthUse::Month, true, nullptr, &SolconGetUsage},
-    {"Filternet", "SolconGetUsage", MonthUse::Month, true, nullptr, &SolconGetUsage},
-    {"Tudelft", "TudelftGetUsage", MonthUse::Month, true, nullptr, &TudelftGetUsage},
-    {"Other", "LoadTrafficMonitorLog", MonthUse::CurrentOnly, true, nullptr, nullptr},
-};
+// "Other" has no function: the fetch cycle reads the traffic-monitor log
+// for it itself.
+const ProviderDispatch kOtherModule = {"Other", "LoadTrafficMonitorLog", MonthUse::CurrentOnly, true, nullptr, nullptr};
+#define VONDREL_MODULE(Key) k##Key##Module,
+const ProviderDispatch kTable[] = {VONDREL_ALL_PROVIDERS(VONDREL_MODULE, VONDREL_MODULE)};
+#undef VONDREL_MODULE
+#undef VONDREL_DECLARE_MODULE
+#undef VONDREL_NOTHING
 
 } // namespace
 

@@ -22,9 +22,10 @@ struct ProviderDispatch {
     void (*webSpaceEntry)() = nullptr;   // the web-space entry, where the provider has web space
 };
 
-// Every key with its module's entries, the one list of the retrieval
-// modules. "Other" is listed with no function: the fetch cycle reads the
-// traffic-monitor log for it itself.
+// Every key with its module's entries, one row per provider of the list of
+// every provider (core/providers/all.h), each row defined in its module's
+// file (`k<Key>Module`). "Other" is listed with no function: the fetch
+// cycle reads the traffic-monitor log for it itself.
 std::span<const ProviderDispatch> ProviderDispatchTable();
 const ProviderDispatch *ProviderDispatchFor(const QString &key);
 

@@ -6,6 +6,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -81,5 +82,11 @@ void BelcenterGetUsage() {
             s.Total = *figures->Total;
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kBelcenterModule;
+const ProviderDispatch kBelcenterModule = {"Belcenter", "BelcenterGetUsage", MonthUse::None,
+                                           true,        &BelcenterGetUsage,  nullptr};
 
 } // namespace providers

@@ -6,6 +6,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -88,5 +89,10 @@ void ChelloGetUsage(const ChelloTwin &twin) {
 
 void ChelloBeGetUsage() { ChelloGetUsage(kChelloBe); }
 void ChelloBeRequest(int16_t step) { ChelloRequest(kChelloBe, step); }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kChelloModule;
+const ProviderDispatch kChelloModule = {"Chello", "ChelloBeGetUsage", MonthUse::None, true, &ChelloBeGetUsage, nullptr};
 
 } // namespace providers

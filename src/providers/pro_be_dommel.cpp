@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -146,5 +147,10 @@ void DommelGetUsage() {
             s.Downstream = *f.Downstream;
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kDommelModule;
+const ProviderDispatch kDommelModule = {"Dommel", "DommelGetUsage", MonthUse::None, true, &DommelGetUsage, nullptr};
 
 } // namespace providers

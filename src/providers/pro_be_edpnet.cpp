@@ -9,6 +9,7 @@
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 
@@ -191,5 +192,10 @@ void EdpnetGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kEdpnetModule;
+const ProviderDispatch kEdpnetModule = {"Edpnet", "EdpnetGetUsage", MonthUse::None, true, &EdpnetGetUsage, nullptr};
 
 } // namespace providers

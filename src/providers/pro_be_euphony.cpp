@@ -8,6 +8,7 @@
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/textbox.h"
@@ -191,5 +192,11 @@ void EuphonyGetWebspace() {
     if (reachedEnd)
         ShowStatus(core::ctx().texts.TxtStatusStatsUpdated);
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kEuphonyModule;
+const ProviderDispatch kEuphonyModule = {"Euphony",        "EuphonyGetUsage", MonthUse::None,     true,
+                                         &EuphonyGetUsage, nullptr,           &EuphonyGetWebspace};
 
 } // namespace providers

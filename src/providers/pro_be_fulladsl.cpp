@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -123,5 +124,11 @@ QString FulladslStripQuotes(QString &text) {
 }
 
 QString FulladslToMB(const QString &figure) { return UnitFigureToMB(figure, {{"KB", 1.0 / 1024}, {"GB", 1024}}); }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kFulladslModule;
+const ProviderDispatch kFulladslModule = {"Fulladsl", "FulladslGetUsage", MonthUse::None,
+                                          true,       &FulladslGetUsage,  nullptr};
 
 } // namespace providers

@@ -6,6 +6,7 @@
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "lang/language.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/module_figures.h"
 #include "providers/page_helpers.h"
@@ -151,5 +152,11 @@ void MobistarGetUsage() {
             s.Total = *percent;
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kMobistarModule;
+const ProviderDispatch kMobistarModule = {"Mobistar", "MobistarGetUsage", MonthUse::None,
+                                          true,       &MobistarGetUsage,  nullptr};
 
 } // namespace providers

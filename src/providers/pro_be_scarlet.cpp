@@ -8,6 +8,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/module_figures.h"
 #include "providers/page_helpers.h"
@@ -209,5 +210,10 @@ void ScarletGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kScarletModule;
+const ProviderDispatch kScarletModule = {"Scarlet", "ScarletGetUsage", MonthUse::None, true, &ScarletGetUsage, nullptr};
 
 } // namespace providers

@@ -10,6 +10,7 @@
 #include "core/timeutils.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/module_figures.h"
 #include "providers/page_helpers.h"
@@ -338,5 +339,11 @@ void SkynetGetWebspace() {
         ShowStatus(lang::ServerUnreachableText());
     }
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kSkynetModule;
+const ProviderDispatch kSkynetModule = {"Skynet", "SkynetGetUsage", MonthUse::Month,   false,
+                                        nullptr,  &SkynetGetUsage,  &SkynetGetWebspace};
 
 } // namespace providers

@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -123,5 +124,11 @@ void SurfadslGetUsage() {
             s.Total = *f.Total;
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kSurfadslModule;
+const ProviderDispatch kSurfadslModule = {"Surfadsl", "SurfadslGetUsage", MonthUse::None,
+                                          true,       &SurfadslGetUsage,  nullptr};
 
 } // namespace providers

@@ -8,6 +8,7 @@
 #include "core/timeutils.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/textbox.h"
@@ -435,5 +436,11 @@ void TelenetGetWebspace() {
     if (reachedEnd)
         ShowStatus(core::ctx().texts.TxtStatusStatsUpdated);
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kTelenetModule;
+const ProviderDispatch kTelenetModule = {"Telenet",        "TelenetGetUsage", MonthUse::None,     false,
+                                         &TelenetGetUsage, nullptr,           &TelenetGetWebspace};
 
 } // namespace providers

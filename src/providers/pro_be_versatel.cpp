@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/module_figures.h"
 #include "providers/page_helpers.h"
@@ -191,5 +192,11 @@ void VersatelGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kTele2Module;
+const ProviderDispatch kTele2Module = {"Tele2", "VersatelGetUsage", MonthUse::CurrentOnly,
+                                       true,    &VersatelGetUsage,  nullptr};
 
 } // namespace providers

@@ -8,6 +8,7 @@
 #include "core/timeutils.h"
 #include "lang/language.h"
 #include "platform/inet.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/usage_figures.h"
@@ -159,5 +160,10 @@ void YabuGetUsage() {
         s.Date = QLocale().toString(now, QLocale::ShortFormat);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kYabuModule;
+const ProviderDispatch kYabuModule = {"Yabu", "YabuGetUsage", MonthUse::None, true, &YabuGetUsage, nullptr};
 
 } // namespace providers

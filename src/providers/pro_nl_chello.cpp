@@ -1,6 +1,7 @@
 #include "providers/pro_nl_chello.h"
 
 #include "base/values.h"
+#include "providers/dispatch.h"
 #include "providers/page_helpers.h"
 #include "providers/pro_be_chello.h"
 #include "providers/usage_figures.h"
@@ -40,5 +41,11 @@ QString ChelloNlCleanHtml(QString &text) {
 
 void ChelloNlGetUsage() { ChelloGetUsage(kChelloNl); }
 void ChelloNlRequest(int16_t step) { ChelloRequest(kChelloNl, step); }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kChellonlModule;
+const ProviderDispatch kChellonlModule = {"Chellonl", "ChelloNlGetUsage", MonthUse::None,
+                                          true,       &ChelloNlGetUsage,  nullptr};
 
 } // namespace providers

@@ -8,6 +8,7 @@
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/month_pages.h"
 #include "providers/page_helpers.h"
@@ -135,5 +136,11 @@ void CistronGetUsage(const QString &month) {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kCistronModule;
+const ProviderDispatch kCistronModule = {"Cistron", "CistronGetUsage", MonthUse::Month,
+                                         true,      nullptr,           &CistronGetUsage};
 
 } // namespace providers

@@ -8,6 +8,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/page_reading.h"
@@ -121,5 +122,10 @@ void HccnetGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kHccnetModule;
+const ProviderDispatch kHccnetModule = {"Hccnet", "HccnetGetUsage", MonthUse::None, true, &HccnetGetUsage, nullptr};
 
 } // namespace providers

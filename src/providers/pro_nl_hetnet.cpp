@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/page_reading.h"
@@ -177,5 +178,10 @@ void HetnetGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kHetnetModule;
+const ProviderDispatch kHetnetModule = {"Hetnet", "HetnetGetUsage", MonthUse::None, true, &HetnetGetUsage, nullptr};
 
 } // namespace providers

@@ -6,6 +6,7 @@
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/month_pages.h"
 #include "providers/page_helpers.h"
@@ -161,5 +162,15 @@ void SolconGetUsage(const QString &month) {
         log.Finish(c.settings.ProviderKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kSolconModule;
+const ProviderDispatch kSolconModule = {"Solcon", "SolconGetUsage", MonthUse::Month, true, nullptr, &SolconGetUsage};
+
+// Filternet's site is Solcon's.
+extern const ProviderDispatch kFilternetModule;
+const ProviderDispatch kFilternetModule = {"Filternet", "SolconGetUsage", MonthUse::Month,
+                                           true,        nullptr,          &SolconGetUsage};
 
 } // namespace providers

@@ -8,6 +8,7 @@
 #include "core/settings_values.h"
 #include "core/unixtime.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/month_pages.h"
 #include "providers/page_helpers.h"
@@ -147,5 +148,11 @@ void SpeedlinqGetUsage(const QString &month) {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kSpeedlinqModule;
+const ProviderDispatch kSpeedlinqModule = {"Speedlinq", "SpeedlinqGetUsage", MonthUse::Month, true,
+                                           nullptr,     &SpeedlinqGetUsage};
 
 } // namespace providers

@@ -7,6 +7,7 @@
 #include "core/settings_values.h"
 #include "lang/language.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/page_reading.h"
@@ -229,5 +230,11 @@ void TiscaliGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kTiscalinlModule;
+const ProviderDispatch kTiscalinlModule = {"Tiscalinl", "TiscaliGetUsage", MonthUse::None,
+                                           true,        &TiscaliGetUsage,  nullptr};
 
 } // namespace providers

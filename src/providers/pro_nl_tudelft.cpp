@@ -6,6 +6,7 @@
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/month_pages.h"
 #include "providers/page_helpers.h"
@@ -196,5 +197,11 @@ void TudelftGetUsage(const QString &month) {
         log.Finish(c.settings.ProviderKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kTudelftModule;
+const ProviderDispatch kTudelftModule = {"Tudelft", "TudelftGetUsage", MonthUse::Month,
+                                         true,      nullptr,           &TudelftGetUsage};
 
 } // namespace providers

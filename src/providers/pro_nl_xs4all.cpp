@@ -10,6 +10,7 @@
 #include "lang/language.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/page_helpers.h"
 #include "providers/page_reading.h"
@@ -151,5 +152,10 @@ void Xs4allGetUsage() {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kXs4allnlModule;
+const ProviderDispatch kXs4allnlModule = {"Xs4allnl", "Xs4allGetUsage", MonthUse::None, true, &Xs4allGetUsage, nullptr};
 
 } // namespace providers

@@ -9,6 +9,7 @@
 #include "core/timeutils.h"
 #include "platform/inet.h"
 #include "providers/account_log.h"
+#include "providers/dispatch.h"
 #include "providers/frame.h"
 #include "providers/month_pages.h"
 #include "providers/page_helpers.h"
@@ -293,5 +294,11 @@ void ZeelandnetGetUsage(const QString &month) {
         log.Finish(kLogKey);
     });
 }
+
+// The fetch cycle's row for this module, in the list of every provider
+// (core/providers/all.h); declared extern so that the list reaches it.
+extern const ProviderDispatch kZeelandnetModule;
+const ProviderDispatch kZeelandnetModule = {"Zeelandnet", "ZeelandnetGetUsage", MonthUse::Month, true,
+                                            nullptr,      &ZeelandnetGetUsage};
 
 } // namespace providers

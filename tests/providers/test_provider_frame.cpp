@@ -438,7 +438,7 @@ TEST_F(FrameTest, EveryProviderReadsItsOwnSiteAndThreeTheirWebSpace) {
     EXPECT_TRUE(server.journal().isEmpty());
 }
 
-// The modules' list and the descriptors' name the same providers, and a
+// The modules' rows and the descriptors name the same providers, and a
 // provider shows web space exactly when its module reads it.
 TEST(ProviderModules, EveryModuleHasItsDescriptorAndTheSameWebSpace) {
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
