@@ -580,8 +580,8 @@ void frmMain::Stats_Timer() {
     ui::SaveFormPosition(this);
 
     TickSettings ts;
-    ts.NetworkTotals = c.settings.NetworkTotals;
-    ts.NetworkSpeed = c.settings.NetworkSpeed;
+    ts.NetworkTotals = c.settings.number(core::setting::NetworkTotals);
+    ts.NetworkSpeed = c.settings.flag(core::setting::NetworkSpeed) ? 1 : 0;
     ts.ProviderKey = c.settings.ProviderKey;
     const TickResult r = ComputeTrafficTick(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")), ts);
     if (r.markerChanged)
@@ -642,11 +642,11 @@ SpeedIconSettings speedIconSettings() {
     out.TrayFrameColor = s.TrayFrameColor;
     out.TrayDownstreamColor = s.TrayDownstreamColor;
     out.TrayUpstreamColor = s.TrayUpstreamColor;
-    out.TrayHist = s.TrayHist;
+    out.TrayHist = s.number(core::setting::TrayHist);
     out.scale.GraphScaleDownload = s.GraphScaleDownload;
     out.scale.GraphScaleUpload = s.GraphScaleUpload;
     out.scale.AutoScaleKbps = core::ctx().traffic.AutoScaleKbps;
-    out.scale.NetworkSpeed = s.NetworkSpeed;
+    out.scale.NetworkSpeed = s.flag(core::setting::NetworkSpeed);
     return out;
 }
 

@@ -367,15 +367,15 @@ QImage ReferenceIcon(const QString &style, int percent, bool read, bool write) {
 } // namespace
 
 TEST(DiskIcons, PicturesFollowTheStyleTable) {
-    for (const char *style : {"1", "2", "3", "0", "7", "x"})
+    for (int style : {1, 2, 3, 0, 7, -1})
         for (int percent : {0, 3, 25, 50, 75, 100, 150})
             for (int rw = 0; rw < 4; ++rw) {
                 const bool read = rw & 1, write = rw & 2;
                 SCOPED_TRACE(QStringLiteral("style %1 at %2 % r%3 w%4").arg(style).arg(percent).arg(read).arg(write)
                                  .toStdString());
-                const QImage got = DrawHardDiskPicture(QString::fromLatin1(style), percent, read, write,
+                const QImage got = DrawHardDiskPicture(style, percent, read, write,
                                                        TrayMaskColor()).convertToFormat(QImage::Format_ARGB32);
-                EXPECT_EQ(got, ReferenceIcon(QString::fromLatin1(style), percent, read, write));
+                EXPECT_EQ(got, ReferenceIcon(QString::number(style), percent, read, write));
             }
     EXPECT_EQ(HardDiskBarTop(50), 8);
     EXPECT_EQ(HardDiskBarTop(25), 12);
