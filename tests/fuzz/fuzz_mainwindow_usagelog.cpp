@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 (void)mainwindow::LogCellText(QStringLiteral("Telenet"), c, cell, QStringLiteral("MB"));
             }
             const QString date = read.table.Cell(1, r).value_or(QString());
-            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("1"));
-            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("2"));
+            (void)mainwindow::LogPeriodLabel(date, 1);
+            (void)mainwindow::LogPeriodLabel(date, 2);
         }
     }
     return 0;
