@@ -309,6 +309,13 @@ int SettingsValues::number(NumberSetting setting) const {
     return static_cast<int>(vb::Val(TypedCheckedText(*this, setting.field)));
 }
 
+std::optional<int> SettingsValues::choice(NumberSetting setting) const {
+    const int n = number(setting);
+    if (QString::number(n) == this->*setting.field)
+        return n;
+    return std::nullopt;
+}
+
 void SettingsValues::setFlag(FlagSetting setting, bool on) { this->*setting.field = StoredFlagText(on); }
 
 void SettingsValues::setNumber(NumberSetting setting, int value) { this->*setting.field = QString::number(value); }

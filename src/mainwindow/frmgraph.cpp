@@ -109,13 +109,6 @@ namespace {
 // settings say either way.
 constexpr int kMouseCheckMs = 200;
 constexpr int kHiddenMouseCheckMs = 3600 * 1000;
-
-// The style the window draws: a stored text that names none of the styles
-// draws the cleared pictures, as the drawing does for an unknown style.
-int graphStyle(const core::SettingsValues &s) {
-    const int style = s.number(core::setting::GraphStyle);
-    return QString::number(style) == s.GraphStyle ? style : -1;
-}
 } // namespace
 
 frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
@@ -304,7 +297,7 @@ void frmGraph::InitForm() {
     read("GraphWindowStyle", "1", "1", s.GraphWindowStyle);
     // 3, 4, 6, 7, 8. Layout.
     GraphLayoutInput in;
-    in.GraphStyle = graphStyle(s);
+    in.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
     in.GraphShow = s.number(core::setting::GraphShow);
     in.GraphStats = s.flag(core::setting::GraphStats);
     in.GraphBorderStyle = s.flag(core::setting::GraphBorderStyle) ? 1 : 0;
@@ -377,7 +370,8 @@ void frmGraph::DrawGraphBox() {
     const core::Context &c = core::ctx();
     const core::SettingsValues &s = c.settings;
     GraphSettings gs;
-    gs.GraphStyle = graphStyle(s);
+    // A stored text that names no style draws the cleared pictures.
+    gs.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
     gs.GraphScale = s.flag(core::setting::GraphScale);
     gs.ShowGridEvery = s.number(core::setting::ShowGridEvery);
     gs.OverHead = s.OverHead;
