@@ -841,7 +841,7 @@ void frmMain::RebuildVisual() {
     PanelLayoutInput base;
     base.hasWebSpace = hasWebSpace_;
     base.mShowWebspaceChecked = mShowWebspace->isChecked();
-    base.LogWindowSize = core::ctx().settings.LogWindowSize;
+    base.LogWindowSize = core::ctx().settings.choice(core::setting::LogWindowSize).value_or(-1);
     base.designedHeight = static_cast<int>(vb::Val(DesignedHeight));
     base.gridHeight = static_cast<int>(vb::PixelsToTwips(Grid->height()));
     const PanelLayout layout = ComputeLayout(DescribePanels(widgets, base));
