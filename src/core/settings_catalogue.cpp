@@ -511,7 +511,7 @@ void LoadSettings() {
     // 8. Speed tray icon, provider key, player and download-tool timers.
     if (!commandLine) {
         if (fx)
-            fx->UpdateSpeedTrayIcon(s.number(setting::DUTrayIcon) != 0 ? 0 : 2);
+            fx->UpdateSpeedTrayIcon(s.choice(setting::DUTrayIcon) != 0 ? 0 : 2);
         if (const ProviderEntry *p = ProviderByListName(s.Provider))
             s.ProviderKey = QString::fromLatin1(p->key);
         if (fx) {

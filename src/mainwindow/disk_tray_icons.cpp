@@ -130,7 +130,8 @@ DiskTrayIcons::~DiskTrayIcons() {
 
 void DiskTrayIcons::UpdateHardDiskTrayList() {
     const core::Context &c = core::ctx();
-    const QStringList list = HardDiskTrayList(c.disks, c.settings.number(core::setting::DriveTrayIconType));
+    const QStringList list =
+        HardDiskTrayList(c.disks, c.settings.choice(core::setting::DriveTrayIconType).value_or(-1));
     for (const QString &piece : list) {
         if (!wanted(c.disks, piece))
             continue;
@@ -190,8 +191,8 @@ void DiskTrayIcons::DrawHardDiskIcon(frm_tray_harddisk *frm, int driveIndex) {
         return;
     const core::Context &c = core::ctx();
     const core::DiskStatRecord &r = c.disks.DiskStat[driveIndex];
-    frm->SetPicture(DrawHardDiskPicture(c.settings.number(core::setting::DriveTrayIconType), r.UsedPercent,
-                                        r.ReadActive, r.WriteActive, TrayMaskColor()));
+    frm->SetPicture(DrawHardDiskPicture(c.settings.choice(core::setting::DriveTrayIconType).value_or(-1),
+                                        r.UsedPercent, r.ReadActive, r.WriteActive, TrayMaskColor()));
     frm->SetTooltip(HardDiskTip(driveIndex, r, c.texts));
     frm->UpdateIcon(TrayForm::NIM_MODIFY);
 }

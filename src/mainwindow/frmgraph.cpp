@@ -298,7 +298,7 @@ void frmGraph::InitForm() {
     // 3, 4, 6, 7, 8. Layout.
     GraphLayoutInput in;
     in.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
-    in.GraphShow = s.number(core::setting::GraphShow);
+    in.GraphShow = s.choice(core::setting::GraphShow).value_or(-1);
     in.GraphStats = s.flag(core::setting::GraphStats);
     in.GraphBorderStyle = s.flag(core::setting::GraphBorderStyle) ? 1 : 0;
     in.ShowLast = s.number(core::setting::ShowLast);
@@ -373,7 +373,7 @@ void frmGraph::DrawGraphBox() {
     // A stored text that names no style draws the cleared pictures.
     gs.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
     gs.GraphScale = s.flag(core::setting::GraphScale);
-    gs.ShowGridEvery = s.number(core::setting::ShowGridEvery);
+    gs.ShowGridEvery = s.choice(core::setting::ShowGridEvery).value_or(-1);
     gs.OverHead = s.OverHead;
     gs.ScaleColor = storedColor(s.ScaleColor, Qt::black);
     gs.BackgroundColor = picDUMeter[0]->palette().color(QPalette::Window);

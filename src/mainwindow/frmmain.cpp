@@ -580,7 +580,7 @@ void frmMain::Stats_Timer() {
     ui::SaveFormPosition(this);
 
     TickSettings ts;
-    ts.NetworkTotals = c.settings.number(core::setting::NetworkTotals);
+    ts.NetworkTotals = c.settings.choice(core::setting::NetworkTotals).value_or(-1);
     ts.NetworkSpeed = c.settings.flag(core::setting::NetworkSpeed) ? 1 : 0;
     ts.ProviderKey = c.settings.ProviderKey;
     const TickResult r = ComputeTrafficTick(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")), ts);
@@ -642,7 +642,7 @@ SpeedIconSettings speedIconSettings() {
     out.TrayFrameColor = s.TrayFrameColor;
     out.TrayDownstreamColor = s.TrayDownstreamColor;
     out.TrayUpstreamColor = s.TrayUpstreamColor;
-    out.TrayHist = s.number(core::setting::TrayHist);
+    out.TrayHist = s.choice(core::setting::TrayHist).value_or(-1);
     out.scale.GraphScaleDownload = s.GraphScaleDownload;
     out.scale.GraphScaleUpload = s.GraphScaleUpload;
     out.scale.AutoScaleKbps = core::ctx().traffic.AutoScaleKbps;

@@ -427,7 +427,7 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
     // 6. Days folded into months or years.
     if (other && grouped)
         Table = std::move(*grouped);
-    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.number(core::setting::LogSort), false))
+    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.choice(core::setting::LogSort).value_or(-1), false))
         return;
     // 7. The grid, in file order or reversed.
     if (!Table.UpperBound(1))
