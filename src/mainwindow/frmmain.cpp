@@ -629,7 +629,7 @@ void frmMain::Stats_Timer() {
     if (c.settings.flag(core::setting::WarningNetwork) &&
         (c.settings.flag(core::setting::WarningMail) || c.settings.flag(core::setting::WarningDisconnect)) &&
         !c.app.WarningBusy && vb::Val(c.settings.WarningNetworkMB) < vb::Val(c.traffic.LocalTotalMB)) {
-        if (NeedToWarn(c.settings.WarningNetworkDate, QStringLiteral("1")))
+        if (NeedToWarn(c.settings.WarningNetworkDate, 1))
             EmailWarning(false);
     }
 }
@@ -1050,7 +1050,7 @@ void frmMain::tmrFlashFxP_Timer() {
         signatures_->tmrFlashFxP_Timer();
 }
 
-bool frmMain::NeedToWarn(QString &warningDate, const QString &repeat) {
+bool frmMain::NeedToWarn(QString &warningDate, int repeat) {
     return nettools::NeedToWarn(warningDate, repeat);
 }
 

@@ -21,7 +21,7 @@ const QString kOff = QStringLiteral("0");
 
 // One figure against its limit.
 void checkFigure(WarningCheck &check, bool on, const QString &limitMB, const QString &figure,
-                 const QString &dateName, const QString &lastDate, const QString &mode, const QString &caption,
+                 const QString &dateName, const QString &lastDate, int mode, const QString &caption,
                  const core::LangTexts &texts, const QString &today) {
     if (on && vb::Val(limitMB) < vb::Val(figure)) {
         check.dates.append({dateName, today});
@@ -41,34 +41,36 @@ QString WarningToday() {
     return QLocale().toString(now.date(), QLocale::ShortFormat);
 }
 
-bool NeedToWarn(const QString &lastDate, const QString &mode, const QString &today) {
-    if (mode == QLatin1String("0"))
+bool NeedToWarn(const QString &lastDate, int mode, const QString &today) {
+    if (mode == 0)
         return lastDate.isEmpty();
-    if (mode == QLatin1String("1"))
+    if (mode == 1)
         return lastDate != today;
-    return mode == QLatin1String("2");
+    return mode == 2;
 }
 
-bool NeedToWarn(const QString &lastDate, const QString &mode) { return NeedToWarn(lastDate, mode, WarningToday()); }
+bool NeedToWarn(const QString &lastDate, int mode) { return NeedToWarn(lastDate, mode, WarningToday()); }
 
 WarningCheck CheckWarningLimits(bool providerFigures, const core::SettingsValues &settings,
                                 const core::UsageStats &stats, const QString &localTotalMB,
                                 const core::LangTexts &texts, const QString &today) {
     WarningCheck check;
+    // A stored rule that names none of the three never mails.
+    const int warnMode = settings.choice(core::setting::WarningWarn).value_or(-1);
     if (providerFigures) {
         check.name = settings.ProviderShortName;
         if (settings.flag(core::setting::WarningTotal))
             checkFigure(check, true, settings.WarningTotalMB, stats.UsedTotal,
-                        QStringLiteral("WarningTotalDate"), settings.WarningTotalDate, settings.WarningWarn,
+                        QStringLiteral("WarningTotalDate"), settings.WarningTotalDate, warnMode,
                         texts.TxtTotal, texts, today);
         if (settings.flag(core::setting::WarningUpstream))
             checkFigure(check, true, settings.WarningUpstreamMB, stats.UsedUpstream,
-                        QStringLiteral("WarningUpstreamDate"), settings.WarningUpstreamDate, settings.WarningWarn,
+                        QStringLiteral("WarningUpstreamDate"), settings.WarningUpstreamDate, warnMode,
                         texts.TxtUpstream, texts, today);
     } else {
         check.name = QStringLiteral("Traffic Monitor");
         checkFigure(check, settings.flag(core::setting::WarningNetwork), settings.WarningNetworkMB, localTotalMB,
-                    QStringLiteral("WarningNetworkDate"), settings.WarningNetworkDate, kOn, texts.TxtNetworkTotal,
+                    QStringLiteral("WarningNetworkDate"), settings.WarningNetworkDate, 1, texts.TxtNetworkTotal,
                     texts, today);
     }
     return check;
