@@ -25,11 +25,11 @@ mainwindow::GraphColors colors() {
     return c;
 }
 
-void frame(benchmark::State &state, const char *style, QSize size) {
+void frame(benchmark::State &state, int style, QSize size) {
     const core::TrafficState t = busyTraffic();
     mainwindow::GraphSettings s;
     s.GraphStyle = style;
-    s.ShowGridEvery = "1";
+    s.ShowGridEvery = 1;
     s.OverHead = "1";
     s.ScaleColor = Qt::white;
     const auto c = colors();
@@ -40,9 +40,9 @@ void frame(benchmark::State &state, const char *style, QSize size) {
     }
 }
 
-void BM_HistogramTenMinutes(benchmark::State &state) { frame(state, "2", QSize(600, 104)); }
-void BM_Flat(benchmark::State &state) { frame(state, "0", QSize(144, 52)); }
-void BM_Perspective(benchmark::State &state) { frame(state, "1", QSize(144, 52)); }
+void BM_HistogramTenMinutes(benchmark::State &state) { frame(state, 2, QSize(600, 104)); }
+void BM_Flat(benchmark::State &state) { frame(state, 0, QSize(144, 52)); }
+void BM_Perspective(benchmark::State &state) { frame(state, 1, QSize(144, 52)); }
 
 } // namespace
 

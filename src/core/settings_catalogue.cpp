@@ -309,6 +309,13 @@ int SettingsValues::number(NumberSetting setting) const {
     return static_cast<int>(vb::Val(TypedCheckedText(*this, setting.field)));
 }
 
+std::optional<int> SettingsValues::choice(NumberSetting setting) const {
+    const int n = number(setting);
+    if (QString::number(n) == this->*setting.field)
+        return n;
+    return std::nullopt;
+}
+
 void SettingsValues::setFlag(FlagSetting setting, bool on) { this->*setting.field = StoredFlagText(on); }
 
 void SettingsValues::setNumber(NumberSetting setting, int value) { this->*setting.field = QString::number(value); }
@@ -472,12 +479,12 @@ void LoadSettings() {
 
     // 5. Start with the desktop session.
     Trace(QStringLiteral("--- Autostart Settings..."));
-    if (s.StartWithWindows == QLatin1String("1")) {
+    if (s.flag(setting::StartWithWindows)) {
         const QString program = ProgramPath();
         if (!program.isEmpty())
             ApplyAutostart(true, program);
     }
-    else if (s.StartWithWindows == QLatin1String("0"))
+    else
         ApplyAutostart(false, QString());
 
     SettingsEffects *fx = c.settingsEffects;
@@ -504,13 +511,13 @@ void LoadSettings() {
     // 8. Speed tray icon, provider key, player and download-tool timers.
     if (!commandLine) {
         if (fx)
-            fx->UpdateSpeedTrayIcon(s.DUTrayIcon != QLatin1String("0") ? 0 : 2);
+            fx->UpdateSpeedTrayIcon(s.choice(setting::DUTrayIcon) != 0 ? 0 : 2);
         if (const ProviderEntry *p = ProviderByListName(s.Provider))
             s.ProviderKey = QString::fromLatin1(p->key);
         if (fx) {
-            fx->SetTimerEnabled(QStringLiteral("tmrWinAmp"), !(s.PremiumWinAmpSignature == QLatin1String("0") &&
-                                                               s.PremiumITunesSignature == QLatin1String("0")));
-            fx->SetTimerEnabled(QStringLiteral("tmrFlashFxP"), s.PremiumFlashFxpSignature != QLatin1String("0"));
+            fx->SetTimerEnabled(QStringLiteral("tmrWinAmp"), s.flag(setting::PremiumWinAmpSignature) ||
+                                                                 s.flag(setting::PremiumITunesSignature));
+            fx->SetTimerEnabled(QStringLiteral("tmrFlashFxP"), s.flag(setting::PremiumFlashFxpSignature));
         }
     }
 

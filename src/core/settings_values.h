@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace core {
 
@@ -28,6 +29,9 @@ struct SettingsValues {
     // A number or a choice: the leading number of a text that passes the
     // check, else the default.
     int number(NumberSetting setting) const;
+    // A choice as stored: its number when the text is exactly that number
+    // within the row's range ("2"), no choice for any other text ("7", "x").
+    std::optional<int> choice(NumberSetting setting) const;
     // Sets the field to the text the store keeps: "1"/"0", the decimal number.
     void setFlag(FlagSetting setting, bool on);
     void setNumber(NumberSetting setting, int value);

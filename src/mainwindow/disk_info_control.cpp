@@ -109,8 +109,7 @@ DiskInfoControl::DiskInfoControl(QWidget *parent) : QWidget(parent) {
     lblSpeed = label("lblSpeed", 49);
     lblSpeed->removeEventFilter(this);
     resize(389, kDiskRowHeight);
-    SetLayout(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
-              QStringLiteral("1"));
+    SetLayout(2, true, true, true, true, true);
     SetBackColor(backColor_);
     UpdateActivityInfo();
 }
@@ -161,10 +160,10 @@ void DiskInfoControl::Refresh() {
     lblVolumeName->update();
 }
 
-int DiskInfoControl::PlaceControl(QWidget *part, const QString &flag, int left, int gap) {
+int DiskInfoControl::PlaceControl(QWidget *part, bool shown, int left, int gap) {
     if (!part)
         return left;
-    if (flag != QLatin1String("0")) {
+    if (shown) {
         part->setVisible(true);
         part->move(left, part->y());
         return left + part->width() + gap;
@@ -179,22 +178,21 @@ void DiskInfoControl::setHeadings(const QList<QLabel *> &headings) {
         headings_.append(l);
 }
 
-int16_t DiskInfoControl::SetLayout(const QString &nameMode, const QString &showFree, const QString &showTotal,
-                                   const QString &showUsed, const QString &showRW, const QString &showSpeed,
-                                   bool bold) {
+int16_t DiskInfoControl::SetLayout(int nameMode, bool showFree, bool showTotal, bool showUsed, bool showRW,
+                                   bool showSpeed, bool bold) {
     auto heading = [this](int i) -> QWidget * { return i < headings_.size() ? headings_[i].data() : nullptr; };
     int left = 5;
     if (bold)
-        PlaceControl(heading(0), nameMode, 5, 0);
-    if (nameMode == QLatin1String("0")) {
+        PlaceControl(heading(0), nameMode != 0, 5, 0);
+    if (nameMode == 0) {
         lblVolumeName->setVisible(false);
-    } else if (nameMode == QLatin1String("1")) {
+    } else if (nameMode == 1) {
         lblVolumeName->setVisible(true);
         lblVolumeName->resize(20, lblVolumeName->height());
         lblVolumeName->move(5, lblVolumeName->y());
         static_cast<ui::FitLabel *>(lblVolumeName)->setFitWidth(0);
         left = 25;
-    } else if (nameMode == QLatin1String("2")) {
+    } else if (nameMode == 2) {
         lblVolumeName->setVisible(true);
         lblVolumeName->resize(100, lblVolumeName->height());
         lblVolumeName->move(5, lblVolumeName->y());
@@ -205,7 +203,7 @@ int16_t DiskInfoControl::SetLayout(const QString &nameMode, const QString &showF
     const struct {
         int heading;
         QWidget *part;
-        const QString &flag;
+        bool shown;
         int gap;
     } steps[] = {
         {1, lblVolumeFree, showFree, 5}, {2, lblVolumeTotal, showTotal, 5}, {3, picDiskInfo, showUsed, 5},
@@ -213,8 +211,8 @@ int16_t DiskInfoControl::SetLayout(const QString &nameMode, const QString &showF
     };
     for (const auto &s : steps) {
         if (bold && s.heading >= 0)
-            PlaceControl(heading(s.heading), s.flag, left, 0);
-        left = PlaceControl(s.part, s.flag, left, s.gap);
+            PlaceControl(heading(s.heading), s.shown, left, 0);
+        left = PlaceControl(s.part, s.shown, left, s.gap);
     }
     // The name label lies under the free column in the wide mode: keep the
     // columns on top of it.

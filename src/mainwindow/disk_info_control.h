@@ -56,11 +56,11 @@ public:
     void UpdateVolumeInfo();
     void UpdateActivityInfo();
     void Refresh();
-    // nameMode "0" hides the name, "1" narrow, "2" wide; flags "0"/"1".
+    // nameMode 0 hides the name, 1 narrow, 2 wide; each flag shows its column.
     // Returns the row's width in pixels. With bold, the window's headings
     // (setHeadings) are placed and shown or hidden with the columns.
-    int16_t SetLayout(const QString &nameMode, const QString &showFree, const QString &showTotal,
-                      const QString &showUsed, const QString &showRW, const QString &showSpeed, bool bold = false);
+    int16_t SetLayout(int nameMode, bool showFree, bool showTotal, bool showUsed, bool showRW, bool showSpeed,
+                      bool bold = false);
 
     // The window's six column headings, for the total row's layout.
     void setHeadings(const QList<QLabel *> &headings);
@@ -88,7 +88,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static int PlaceControl(QWidget *part, const QString &flag, int left, int gap);
+    static int PlaceControl(QWidget *part, bool shown, int left, int gap);
     void raiseMouseDown(QMouseEvent *event, QPoint offset);
 
     int64_t backColor_ = 0xFFFFFF;

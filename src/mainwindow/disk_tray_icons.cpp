@@ -39,7 +39,7 @@ int HardDiskBarTop(int usedPercent) {
     return static_cast<int>(vb::Round(15 - p / 100.0 * 14));
 }
 
-QImage DrawHardDiskPicture(const QString &style, int usedPercent, bool readActive, bool writeActive,
+QImage DrawHardDiskPicture(int style, int usedPercent, bool readActive, bool writeActive,
                            const QColor &maskColor) {
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(maskColor);
@@ -58,7 +58,7 @@ QImage DrawHardDiskPicture(const QString &style, int usedPercent, bool readActiv
             set(8, i, black);
         }
     };
-    if (style == QLatin1String("1")) {
+    if (style == 1) {
         for (int i = 0; i <= 15; ++i) {
             set(2, i, black);
             set(13, i, black);
@@ -73,7 +73,7 @@ QImage DrawHardDiskPicture(const QString &style, int usedPercent, bool readActiv
         for (int y : {3, 6, 9, 12})
             for (int x : {3, 4, 11, 12})
                 set(x, y, black);
-    } else if (style == QLatin1String("2")) {
+    } else if (style == 2) {
         outerFrame();
         for (int y = 1; y <= 14; ++y) {
             if (readActive)
@@ -83,7 +83,7 @@ QImage DrawHardDiskPicture(const QString &style, int usedPercent, bool readActiv
                 for (int x = 9; x <= 14; ++x)
                     set(x, y, red);
         }
-    } else if (style == QLatin1String("3")) {
+    } else if (style == 3) {
         outerFrame();
         for (int y = t; y <= 14; ++y)
             for (int x = 1; x <= 7; ++x)
@@ -110,11 +110,11 @@ QString HardDiskTip(int driveIndex, const core::DiskStatRecord &record, const co
            QStringLiteral(": ") + free;
 }
 
-QStringList HardDiskTrayList(const core::DiskTable &table, const QString &iconType) {
+QStringList HardDiskTrayList(const core::DiskTable &table, int iconType) {
     QString list = table.DriveNumberList;
     if (table.DiskStat[0].Visible)
         list = QStringLiteral("0;") + list;
-    if (iconType == QLatin1String("0"))
+    if (iconType == 0)
         list.clear();
     QStringList pieces = list.split(QLatin1Char(';'));
     pieces.removeLast();   // the empty piece after the final ";"
@@ -130,7 +130,8 @@ DiskTrayIcons::~DiskTrayIcons() {
 
 void DiskTrayIcons::UpdateHardDiskTrayList() {
     const core::Context &c = core::ctx();
-    const QStringList list = HardDiskTrayList(c.disks, c.settings.DriveTrayIconType);
+    const QStringList list =
+        HardDiskTrayList(c.disks, c.settings.choice(core::setting::DriveTrayIconType).value_or(-1));
     for (const QString &piece : list) {
         if (!wanted(c.disks, piece))
             continue;
@@ -190,8 +191,8 @@ void DiskTrayIcons::DrawHardDiskIcon(frm_tray_harddisk *frm, int driveIndex) {
         return;
     const core::Context &c = core::ctx();
     const core::DiskStatRecord &r = c.disks.DiskStat[driveIndex];
-    frm->SetPicture(DrawHardDiskPicture(c.settings.DriveTrayIconType, r.UsedPercent, r.ReadActive, r.WriteActive,
-                                        TrayMaskColor()));
+    frm->SetPicture(DrawHardDiskPicture(c.settings.choice(core::setting::DriveTrayIconType).value_or(-1),
+                                        r.UsedPercent, r.ReadActive, r.WriteActive, TrayMaskColor()));
     frm->SetTooltip(HardDiskTip(driveIndex, r, c.texts));
     frm->UpdateIcon(TrayForm::NIM_MODIFY);
 }

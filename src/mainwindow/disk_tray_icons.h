@@ -21,18 +21,18 @@ namespace mainwindow {
 class frmMain;
 class frm_tray_harddisk;
 
-// The 16 x 16 picture by DriveTrayIconType ("1" used-space bar, "2" activity,
-// "3" both; any other style the plain background). Pixels of the mask colour
+// The 16 x 16 picture by DriveTrayIconType (1 used-space bar, 2 activity,
+// 3 both; any other style the plain background). Pixels of the mask colour
 // (the button face) come out transparent.
-QImage DrawHardDiskPicture(const QString &style, int usedPercent, bool readActive, bool writeActive,
+QImage DrawHardDiskPicture(int style, int usedPercent, bool readActive, bool writeActive,
                            const QColor &maskColor);
 // The bar's top row for a used share: 15 - p / 100 x 14, halves to even, p capped at 100.
 int HardDiskBarTop(int usedPercent);
 // The tip of drive n (0: all drives).
 QString HardDiskTip(int driveIndex, const core::DiskStatRecord &record, const core::LangTexts &texts);
 // The pieces of the wanted list, in order ("0" first when the all-drives item is
-// chosen); empty for icon type "0". Each piece still needs its drive's Visible.
-QStringList HardDiskTrayList(const core::DiskTable &table, const QString &iconType);
+// chosen); empty for icon type 0. Each piece still needs its drive's Visible.
+QStringList HardDiskTrayList(const core::DiskTable &table, int iconType);
 
 class DiskTrayIcons : public QObject {
     Q_OBJECT

@@ -75,8 +75,8 @@ void fillRow(DiskInfoControl *row, const core::DiskStatRecord &r, const QString 
 
 } // namespace
 
-QString DiskNameMode(const QString &showVolumeName) {
-    return showVolumeName == QLatin1String("0") ? QStringLiteral("0") : QStringLiteral("2");
+int DiskNameMode(bool showVolumeName) {
+    return showVolumeName ? 2 : 0;
 }
 
 frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -167,8 +167,9 @@ DiskInfoControl *frmDiskInfo::makeRow() {
 
 void frmDiskInfo::layoutRow(DiskInfoControl *row, bool bold) {
     const core::SettingsValues &s = core::ctx().settings;
-    const int width = row->SetLayout(DiskNameMode(s.ShowVolumeName), s.ShowFree, s.ShowTotal, s.ShowUsed, s.ShowRW,
-                                     s.ShowSpeed, bold);
+    using namespace core::setting;
+    const int width = row->SetLayout(DiskNameMode(s.flag(ShowVolumeName)), s.flag(ShowFree), s.flag(ShowTotal),
+                                     s.flag(ShowUsed), s.flag(ShowRW), s.flag(ShowSpeed), bold);
     row->resize(width, kDiskRowHeight);
     row->Refresh();
 }

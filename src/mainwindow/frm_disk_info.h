@@ -25,9 +25,9 @@ inline constexpr int kDiskLine1Top = 17;
 inline constexpr int kDiskRowTop = 21;
 inline constexpr int kDiskTotalGap = 4;   // 65 twips below Line2
 
-// How the ShowVolumeName flag maps onto a row's name mode: "0" hides the name,
-// anything else shows it wide.
-QString DiskNameMode(const QString &showVolumeName);
+// How the ShowVolumeName flag maps onto a row's name mode: off hides the name,
+// on shows it wide.
+int DiskNameMode(bool showVolumeName);
 
 class frmDiskInfo : public QWidget {
     Q_OBJECT

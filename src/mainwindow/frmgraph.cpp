@@ -297,11 +297,11 @@ void frmGraph::InitForm() {
     read("GraphWindowStyle", "1", "1", s.GraphWindowStyle);
     // 3, 4, 6, 7, 8. Layout.
     GraphLayoutInput in;
-    in.GraphStyle = s.GraphStyle;
-    in.GraphShow = s.GraphShow;
-    in.GraphStats = s.GraphStats;
-    in.GraphBorderStyle = s.GraphBorderStyle;
-    in.ShowLast = s.ShowLast;
+    in.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
+    in.GraphShow = s.choice(core::setting::GraphShow).value_or(-1);
+    in.GraphStats = s.flag(core::setting::GraphStats);
+    in.GraphBorderStyle = s.flag(core::setting::GraphBorderStyle) ? 1 : 0;
+    in.ShowLast = s.number(core::setting::ShowLast);
     const GraphLayout l = LayoutGraphWindow(in);
     picDUMeter[0]->resize(GraphPixels(l.pictureWidth), GraphPixels(l.pictureHeight));
     if (l.border) {
@@ -370,16 +370,17 @@ void frmGraph::DrawGraphBox() {
     const core::Context &c = core::ctx();
     const core::SettingsValues &s = c.settings;
     GraphSettings gs;
-    gs.GraphStyle = s.GraphStyle;
-    gs.GraphScale = s.GraphScale;
-    gs.ShowGridEvery = s.ShowGridEvery;
+    // A stored text that names no style draws the cleared pictures.
+    gs.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
+    gs.GraphScale = s.flag(core::setting::GraphScale);
+    gs.ShowGridEvery = s.choice(core::setting::ShowGridEvery).value_or(-1);
     gs.OverHead = s.OverHead;
     gs.ScaleColor = storedColor(s.ScaleColor, Qt::black);
     gs.BackgroundColor = picDUMeter[0]->palette().color(QPalette::Window);
     gs.scale.GraphScaleDownload = s.GraphScaleDownload;
     gs.scale.GraphScaleUpload = s.GraphScaleUpload;
     gs.scale.AutoScaleKbps = c.traffic.AutoScaleKbps;
-    gs.scale.NetworkSpeed = s.NetworkSpeed;
+    gs.scale.NetworkSpeed = s.flag(core::setting::NetworkSpeed);
     auto draw = [&](int index) {
         if (isVisible())
             ui::SaveFormPosition(this);
@@ -397,7 +398,7 @@ void frmGraph::DrawGraphBox() {
     } else if (!picDUMeter[0]->isHidden()) {
         draw(0);
     }
-    if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.NetworkSpeed))
+    if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.flag(core::setting::NetworkSpeed)))
         lblStats->setText(*line);
 }
 

@@ -580,8 +580,8 @@ void frmMain::Stats_Timer() {
     ui::SaveFormPosition(this);
 
     TickSettings ts;
-    ts.NetworkTotals = c.settings.NetworkTotals;
-    ts.NetworkSpeed = c.settings.NetworkSpeed;
+    ts.NetworkTotals = c.settings.choice(core::setting::NetworkTotals).value_or(-1);
+    ts.NetworkSpeed = c.settings.flag(core::setting::NetworkSpeed) ? 1 : 0;
     ts.ProviderKey = c.settings.ProviderKey;
     const TickResult r = ComputeTrafficTick(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")), ts);
     if (r.markerChanged)
@@ -629,7 +629,7 @@ void frmMain::Stats_Timer() {
     if (c.settings.flag(core::setting::WarningNetwork) &&
         (c.settings.flag(core::setting::WarningMail) || c.settings.flag(core::setting::WarningDisconnect)) &&
         !c.app.WarningBusy && vb::Val(c.settings.WarningNetworkMB) < vb::Val(c.traffic.LocalTotalMB)) {
-        if (NeedToWarn(c.settings.WarningNetworkDate, QStringLiteral("1")))
+        if (NeedToWarn(c.settings.WarningNetworkDate, 1))
             EmailWarning(false);
     }
 }
@@ -642,11 +642,11 @@ SpeedIconSettings speedIconSettings() {
     out.TrayFrameColor = s.TrayFrameColor;
     out.TrayDownstreamColor = s.TrayDownstreamColor;
     out.TrayUpstreamColor = s.TrayUpstreamColor;
-    out.TrayHist = s.TrayHist;
+    out.TrayHist = s.choice(core::setting::TrayHist).value_or(-1);
     out.scale.GraphScaleDownload = s.GraphScaleDownload;
     out.scale.GraphScaleUpload = s.GraphScaleUpload;
     out.scale.AutoScaleKbps = core::ctx().traffic.AutoScaleKbps;
-    out.scale.NetworkSpeed = s.NetworkSpeed;
+    out.scale.NetworkSpeed = s.flag(core::setting::NetworkSpeed);
     return out;
 }
 
@@ -841,7 +841,7 @@ void frmMain::RebuildVisual() {
     PanelLayoutInput base;
     base.hasWebSpace = hasWebSpace_;
     base.mShowWebspaceChecked = mShowWebspace->isChecked();
-    base.LogWindowSize = core::ctx().settings.LogWindowSize;
+    base.LogWindowSize = core::ctx().settings.choice(core::setting::LogWindowSize).value_or(-1);
     base.designedHeight = static_cast<int>(vb::Val(DesignedHeight));
     base.gridHeight = static_cast<int>(vb::PixelsToTwips(Grid->height()));
     const PanelLayout layout = ComputeLayout(DescribePanels(widgets, base));
@@ -1050,7 +1050,7 @@ void frmMain::tmrFlashFxP_Timer() {
         signatures_->tmrFlashFxP_Timer();
 }
 
-bool frmMain::NeedToWarn(QString &warningDate, const QString &repeat) {
+bool frmMain::NeedToWarn(QString &warningDate, int repeat) {
     return nettools::NeedToWarn(warningDate, repeat);
 }
 

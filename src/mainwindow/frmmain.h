@@ -123,7 +123,7 @@ public:
     void SetMonthItemChecked(int index, bool checked) override;
 
     // The usage warnings (completed by the warnings).
-    bool NeedToWarn(QString &warningDate, const QString &repeat);
+    bool NeedToWarn(QString &warningDate, int repeat);
     void EmailWarning(bool provider);
     // Cuts the watched adapter's connection (the count-down's end).
     void ConnectionDisconnect();

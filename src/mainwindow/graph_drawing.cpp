@@ -85,7 +85,7 @@ void Draw2D_Real(Painter &pt, int x, int yTop, uint32_t colour) {
 
 void DrawScale(Painter &pt, GraphPicture &out, const GraphSettings &s, int width, double maximum, int mode,
                Qt::PenStyle style, int lineOffset, const QLocale &locale) {
-    if (s.GraphScale != QLatin1String("0")) {
+    if (s.GraphScale) {
         out.scaleCaption.clear();
         out.scaleShown = false;
         return;
@@ -134,15 +134,15 @@ int OverheadPixels(int pictureHeight, const QString &overHead) {
     return static_cast<int>(std::clamp(v, -kReach, kReach));
 }
 
-QList<int> GridColumns(int width, const QString &showGridEvery) {
+QList<int> GridColumns(int width, int showGridEvery) {
     int step = 0;
-    if (showGridEvery == QLatin1String("1"))
+    if (showGridEvery == 1)
         step = 10;
-    else if (showGridEvery == QLatin1String("2"))
+    else if (showGridEvery == 2)
         step = 20;
-    else if (showGridEvery == QLatin1String("3"))
+    else if (showGridEvery == 3)
         step = 30;
-    else if (showGridEvery == QLatin1String("4"))
+    else if (showGridEvery == 4)
         step = 60;
     QList<int> xs;
     if (step == 0 || width <= 0)
@@ -152,8 +152,8 @@ QList<int> GridColumns(int width, const QString &showGridEvery) {
     return xs;
 }
 
-QString GraphScaleUnit(const QString &networkSpeed) {
-    return networkSpeed == QLatin1String("1") ? QStringLiteral(" Kbps") : QStringLiteral(" KB");
+QString GraphScaleUnit(bool kbps) {
+    return kbps ? QStringLiteral(" Kbps") : QStringLiteral(" KB");
 }
 
 GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const GraphSettings &s, const GraphColors &colors,
@@ -165,7 +165,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
     const History &samples = index == 1 ? traffic.UploadHistory : traffic.DownloadHistory;
     Painter pt(out.image);
 
-    if (s.GraphStyle == QLatin1String("0")) {
+    if (s.GraphStyle == 0) {
         const double max = scaleMaximum(samples, 554, index == 1, s, locale);
         pt.g = {49, 3, 0, 0};
         const int H = pt.g.GraphHeight;
@@ -181,7 +181,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
             Draw2D(pt, colors, index, i * pt.g.GraphColumnWidth, yPrev, yCur);
         }
         Draw2D(pt, colors, index, 60 * pt.g.GraphColumnWidth, clampY(H - rows(samples[600], scale) - 1), H);
-    } else if (s.GraphStyle == QLatin1String("1")) {
+    } else if (s.GraphStyle == 1) {
         const double max = scaleMaximum(samples, 541, index == 1, s, locale);
         pt.g = {47, 2, 2, 15};
         const int H = pt.g.GraphHeight;
@@ -195,7 +195,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
             Draw3D(pt, colors, index, i * pt.g.GraphColumnWidth, yPrev, yCur);
         }
         Draw3D(pt, colors, index, 60 * pt.g.GraphColumnWidth, clampY(H - rows(samples[600], scale) - 1), 200);
-    } else if (s.GraphStyle == QLatin1String("2")) {
+    } else if (s.GraphStyle == 2) {
         const int start = 603 - w;
         const double max = std::max(scaleMaximum(traffic.DownloadHistory, start, false, s, locale),
                                     scaleMaximum(traffic.UploadHistory, start, false, s, locale));
@@ -233,7 +233,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
 }
 
 std::optional<QString> GraphStatsLine(const QString &downloadSpeed, const QString &uploadSpeed,
-                                      const QString &networkSpeed, const QLocale &locale) {
+                                      bool kbps, const QLocale &locale) {
     auto shown = [&](const QString &text) -> std::optional<QString> {
         const auto v = vb::ToDouble(text, locale);
         if (!v)
@@ -245,7 +245,7 @@ std::optional<QString> GraphStatsLine(const QString &downloadSpeed, const QStrin
     const auto up = shown(uploadSpeed);
     if (!down || !up)
         return std::nullopt;
-    const QString unit = networkSpeed == QLatin1String("0") ? QStringLiteral(" KB/s") : QStringLiteral(" Kbps");
+    const QString unit = kbps ? QStringLiteral(" Kbps") : QStringLiteral(" KB/s");
     return QStringLiteral("D ") + *down + unit + QStringLiteral(" - U ") + *up + unit;
 }
 

@@ -37,9 +37,12 @@ using GraphColors = std::array<std::array<uint32_t, 4>, 3>;
 void GetColorShades(GraphColors &colors, const QString &choice, int set);
 
 struct GraphSettings {
-    QString GraphStyle = "2";
-    QString GraphScale = "0";
-    QString ShowGridEvery = "3";
+    // 0 flat area chart, 1 perspective bars, 2 histogram of both directions.
+    int GraphStyle = 2;
+    // On: no scale label or line.
+    bool GraphScale = false;
+    // The grid's choice: 0 none, 1..4 every 10, 20, 30 or 60 pixels.
+    int ShowGridEvery = 3;
     QString OverHead = "0";
     QColor ScaleColor = Qt::black;
     QColor BackgroundColor = Qt::black;
@@ -54,7 +57,7 @@ struct GraphPicture {
     GraphGeometry geometry;
 };
 
-// Picture `index` (0 download, 1 upload; style "2" always shows both
+// Picture `index` (0 download, 1 upload; style 2 always shows both
 // directions in picture 0) of `size` pixels. An unknown style gives the
 // cleared picture only.
 GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const GraphSettings &s, const GraphColors &colors,
@@ -63,16 +66,16 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
 // Head room above the highest bar of the histogram in pixels.
 int OverheadPixels(int pictureHeight, const QString &overHead);
 
-// The grid's x positions for a picture `width` pixels wide; none for "0" or
+// The grid's x positions for a picture `width` pixels wide; none for 0 or
 // an unknown choice.
-QList<int> GridColumns(int width, const QString &showGridEvery);
+QList<int> GridColumns(int width, int showGridEvery);
 
 // The statistics line from the shown speed texts; nullopt while either text
 // is no number (the line then keeps what it showed).
 std::optional<QString> GraphStatsLine(const QString &downloadSpeed, const QString &uploadSpeed,
-                                      const QString &networkSpeed, const QLocale &locale = QLocale());
+                                      bool kbps, const QLocale &locale = QLocale());
 
 // The unit of the scale label: " Kbps" when the samples are Kbps, else " KB".
-QString GraphScaleUnit(const QString &networkSpeed);
+QString GraphScaleUnit(bool kbps);
 
 } // namespace mainwindow

@@ -1,31 +1,27 @@
 #include "mainwindow/graph_layout.h"
 
-#include "base/values.h"
-
-#include <cmath>
-
 namespace mainwindow {
 
 int GraphPixels(int twips) { return twips / 15; }
 
 GraphLayout LayoutGraphWindow(const GraphLayoutInput &in) {
     GraphLayout out;
-    if (in.GraphStyle == QLatin1String("2")) {
+    if (in.GraphStyle == 2) {
         // (n + 1) x 60 pixels plus 3 twips; a choice out of range counts as the first.
-        double n = vb::Val(in.ShowLast);
+        int n = in.ShowLast;
         if (!(n >= 0 && n <= 9))
             n = 0;
-        out.pictureWidth = static_cast<int>(std::floor(n) + 1) * 60 * 15 + 3;
+        out.pictureWidth = (n + 1) * 60 * 15 + 3;
         out.pictureHeight = 1570;
     }
     int top = 0, gap = 0, margin = 0;
-    if (in.GraphBorderStyle == QLatin1String("0")) {
+    if (in.GraphBorderStyle == 0) {
         out.border = 0;
         out.left = 0;
         out.background = 0;
         out.width = out.pictureWidth;
         top = 0, gap = -20, margin = 20;
-    } else if (in.GraphBorderStyle == QLatin1String("1")) {
+    } else if (in.GraphBorderStyle == 1) {
         out.border = 4;
         out.left = 40;
         out.background = 16777215;
@@ -34,13 +30,13 @@ GraphLayout LayoutGraphWindow(const GraphLayoutInput &in) {
     }
     if (out.width)
         out.statsWidth = out.pictureWidth;
-    if (in.GraphStyle != QLatin1String("2")) {
-        if (in.GraphShow == QLatin1String("1") || in.GraphShow == QLatin1String("3")) {
+    if (in.GraphStyle != 2) {
+        if (in.GraphShow == 1 || in.GraphShow == 3) {
             out.showDownload = true;
             out.downloadTop = top;
             top += gap + out.pictureHeight;
         }
-        if (in.GraphShow == QLatin1String("2") || in.GraphShow == QLatin1String("3")) {
+        if (in.GraphShow == 2 || in.GraphShow == 3) {
             out.showUpload = true;
             out.uploadTop = top;
             top += gap + out.pictureHeight;
@@ -51,7 +47,7 @@ GraphLayout LayoutGraphWindow(const GraphLayoutInput &in) {
         top += gap + out.pictureHeight;
     }
     int bottom = top;
-    if (in.GraphStats == QLatin1String("0")) {
+    if (!in.GraphStats) {
         out.showStats = true;
         out.statsTop = top;
         bottom = top + gap + in.statsHeight;

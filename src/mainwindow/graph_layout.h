@@ -8,7 +8,11 @@
 namespace mainwindow {
 
 struct GraphLayoutInput {
-    QString GraphStyle, GraphShow, GraphStats, GraphBorderStyle, ShowLast;
+    int GraphStyle = 0;        // 2: the histogram, one picture
+    int GraphShow = 0;         // 1 download, 2 upload, 3 both
+    bool GraphStats = false;   // on: no statistics line
+    int GraphBorderStyle = -1; // 0 no title bar, 1 a small one, else as it was
+    int ShowLast = 0;          // the histogram's minutes less one (0..9)
     int statsHeight = 255;     // lblStats
     int upperHeight = 780;     // picDUMeter(1) keeps its size
     int upperWidth = 2170;

@@ -23,8 +23,7 @@ void LogGridModel::setColumns(const QStringList &headers, const QFont &headerFon
     endResetModel();
 }
 
-void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, const QString &logSize,
-                           bool reverse) {
+void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, bool gigabytes, bool reverse) {
     // Rows come and go without a reset, so the columns keep their widths.
     const int before = rowCount();
     const int rows = table.UpperBound(1).value_or(0);
@@ -37,7 +36,7 @@ void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, c
     rows_ = rows;
     ++rowsSet_;
     provider_ = provider;
-    logSize_ = logSize;
+    gigabytes_ = gigabytes;
     reverse_ = reverse;
     if (after > before)
         endInsertRows();
@@ -68,7 +67,7 @@ QVariant LogGridModel::data(const QModelIndex &index, int role) const {
         return QVariant();
     const int row = reverse_ ? rows_ - index.row() : index.row() + 1;
     const int column = index.column() + 1;
-    return LogCellText(provider_, column, table_.Cell(column, row).value_or(QString()), logSize_);
+    return LogCellText(provider_, column, table_.Cell(column, row).value_or(QString()), gigabytes_);
 }
 
 QVariant LogGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

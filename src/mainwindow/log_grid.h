@@ -25,8 +25,8 @@ public:
     // rows but the one empty row.
     void setColumns(const QStringList &headers, const QFont &headerFont);
     // Shows the rows of table (a copy sharing its cells) with the texts of
-    // provider's columns in the LogSize unit logSize.
-    void setRows(const ui::LogTable &table, const QString &provider, const QString &logSize, bool reverse);
+    // provider's columns in GB when gigabytes (the LogSize flag), else in MB.
+    void setRows(const ui::LogTable &table, const QString &provider, bool gigabytes, bool reverse);
     // The first column's texts at the cell's bottom left.
     void setFirstColumnBottomLeft(bool on);
     // The log rows shown (0 with only the empty row), and a count that moves
@@ -46,7 +46,8 @@ private:
     ui::LogTable table_;
     int rows_ = 0;
     int rowsSet_ = 0;
-    QString provider_, logSize_;
+    QString provider_;
+    bool gigabytes_ = false;
     bool reverse_ = false;
     bool bottomLeft_ = false;
 };

@@ -38,7 +38,7 @@ QString ReturnMax(const History &samples, int start, bool upload, bool forceDyna
             if (samples[i] > max)
                 max = samples[i];
     } else {
-        const double divisor = scale.NetworkSpeed == QLatin1String("1") ? 1 : 8;
+        const double divisor = scale.NetworkSpeed ? 1 : 8;
         if (automatic) {
             max = lineSpeed / divisor;
         } else {

@@ -26,9 +26,9 @@ struct ScaleSettings {
     QString GraphScaleDownload = "0";
     QString GraphScaleUpload = "0";
     QString AutoScaleKbps;
-    // "1": the samples are Kbps and a line speed is their scale as it is;
+    // On: the samples are Kbps and a line speed is their scale as it is;
     // otherwise they are KB/s and a line speed in Kbps is divided by 8.
-    QString NetworkSpeed = "0";
+    bool NetworkSpeed = false;
 };
 
 // The scale maximum as text: the highest sample from start to 600 for a

@@ -82,7 +82,7 @@ std::optional<QImage> DrawHistogramIcon(const core::TrafficState &traffic, const
         c.set(0, i, *frame);
         c.set(15, i, *frame);
     }
-    const bool both = s.TrayHist == QLatin1String("2");
+    const bool both = s.TrayHist == 2;
     if (both)
         for (int x = 0; x <= 15; ++x) {
             c.set(x, 7, *frame);
@@ -90,7 +90,7 @@ std::optional<QImage> DrawHistogramIcon(const core::TrafficState &traffic, const
         }
     const int h = both ? 5 : 13;
     const int b = both ? 6 : 14;
-    if (s.TrayHist != QLatin1String("1")) {
+    if (s.TrayHist != 1) {
         const auto m = scaleMax(traffic.DownloadHistory, 586, false, false, s, locale);
         const auto colour = colorOf(s.TrayDownstreamColor, locale);
         if (!m || !colour)
@@ -102,7 +102,7 @@ std::optional<QImage> DrawHistogramIcon(const core::TrafficState &traffic, const
                 c.set(x, y, *colour);
         }
     }
-    if (s.TrayHist != QLatin1String("0")) {
+    if (s.TrayHist != 0) {
         const auto m = scaleMax(traffic.UploadHistory, 586, true, false, s, locale);
         const auto colour = colorOf(s.TrayUpstreamColor, locale);
         if (!m || !colour)

@@ -17,7 +17,7 @@ struct SpeedIconSettings {
     QString TrayFrameColor = "0";
     QString TrayDownstreamColor;
     QString TrayUpstreamColor;
-    QString TrayHist = "2";      // "0" download, "1" upload, "2" both
+    int TrayHist = 2;      // 0 download, 1 upload, 2 both
     ScaleSettings scale;
 };
 

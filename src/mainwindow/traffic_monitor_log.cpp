@@ -18,7 +18,7 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
         return false;
     // The last month published; the months serve the grid too when it
     // groups by month.
-    std::optional<LogTable> months = FoldLogByPeriod(read.table, QStringLiteral("1"));
+    std::optional<LogTable> months = FoldLogByPeriod(read.table, 1);
     if (!months)
         return false;
     PublishLastPeriod(*months);
@@ -32,7 +32,7 @@ bool PublishTrafficMonitorPeriod() {
     const LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4, DamagedLines::Skip);
     if (read.status != LogFileRead::Status::Complete)
         return false;
-    const std::optional<LogTable> last = FoldLogByPeriod(read.table, QStringLiteral("1"), true);
+    const std::optional<LogTable> last = FoldLogByPeriod(read.table, 1, true);
     if (!last)
         return false;
     PublishLastPeriod(*last);

@@ -90,11 +90,11 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
     r.DDEDUDown = vb::NumText(downBps, locale);
 
     auto totalCaption = [&](double bytes) -> std::optional<QString> {
-        if (settings.NetworkTotals == QLatin1String("0"))
+        if (settings.NetworkTotals == 0)
             return vb::NumText(vb::Round(bytes / 1024), locale) + QStringLiteral(" KB");
-        if (settings.NetworkTotals == QLatin1String("1"))
+        if (settings.NetworkTotals == 1)
             return vb::NumText(vb::Round(bytes / 1048576, 2), locale) + QStringLiteral(" MB");
-        if (settings.NetworkTotals == QLatin1String("2"))
+        if (settings.NetworkTotals == 2)
             return core::FormatSize(vb::InvariantText(bytes / 1048576), QStringLiteral("1"));
         return std::nullopt;
     };
@@ -106,12 +106,12 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
     if (sent && received)
         traffic.LocalTotalMB = vb::NumText(vb::Round(*sent / 1048576 + *received / 1048576), locale);
 
-    if (settings.NetworkSpeed == QLatin1String("0")) {
+    if (settings.NetworkSpeed == 0) {
         traffic.DownloadSpeed = vb::NumText(vb::Round(downBps / 1024, 2), locale);
         traffic.UploadSpeed = vb::NumText(vb::Round(upBps / 1024, 2), locale);
         r.DownloadCaption = traffic.DownloadSpeed + QStringLiteral(" KB/s");
         r.UploadCaption = traffic.UploadSpeed + QStringLiteral(" KB/s");
-    } else if (settings.NetworkSpeed == QLatin1String("1")) {
+    } else if (settings.NetworkSpeed == 1) {
         traffic.DownloadSpeed = vb::NumText(vb::Round(downBps / 128), locale);
         traffic.UploadSpeed = vb::NumText(vb::Round(upBps / 128), locale);
         r.DownloadCaption = traffic.DownloadSpeed + QStringLiteral(" Kbps");

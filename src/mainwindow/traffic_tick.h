@@ -11,8 +11,8 @@
 namespace mainwindow {
 
 struct TickSettings {
-    QString NetworkTotals = "1";   // "0" KB, "1" MB, "2" GB
-    QString NetworkSpeed = "0";    // "0" KB/s, "1" Kbps
+    int NetworkTotals = 1;   // 0 KB, 1 MB, 2 GB
+    int NetworkSpeed = 0;    // 0 KB/s, 1 Kbps
     QString ProviderKey;
 };
 

@@ -272,21 +272,22 @@ QString FrmSysTray::itemTitle() const { return programTitle(); }
 void FrmSysTray::leftClick() {
     if (updateWindowBlocksClicks() || !host)
         return;
-    const QString action = core::ctx().settings.TrayAction;
-    if (action == QLatin1String("0") || action == QLatin1String("2")) {
+    // A stored text that names no action does nothing.
+    const int action = core::ctx().settings.choice(core::setting::TrayAction).value_or(-1);
+    if (action == 0 || action == 2) {
         if (host->isVisible()) {
             host->setVisible(false);
             return;
         }
-        if (action == QLatin1String("2"))
+        if (action == 2)
             host->SetVisual();
         host->setVisible(true);
         host->raise();
-        if (action == QLatin1String("0"))
+        if (action == 0)
             host->SetVisual();
-    } else if (action == QLatin1String("1")) {
+    } else if (action == 1) {
         host->mShowDUMeter_Click();
-    } else if (action == QLatin1String("3")) {
+    } else if (action == 3) {
         const core::Context &c = core::ctx();
         const QString title = c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date;
         ShowTrayTip(1, 5000, Tooltip(), title, host->AccountSummary(false));

@@ -58,10 +58,10 @@ QDate StoredDate(const QString &text) {
 }
 
 bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QString &lastUpdateInstalled,
-                      const QString &wait7Days, const QString &autoInstall) {
+                      bool wait7Days, bool autoInstall) {
     if (StoredDate(lastUpdateInstalled) == today)
         return false;
-    if (autoInstall == QLatin1String("0") && wait7Days == QLatin1String("1")) {
+    if (!autoInstall && wait7Days) {
         // An unreadable reminder date counts as set today.
         QDate asked = StoredDate(updateRequest);
         if (!asked.isValid())
@@ -118,7 +118,8 @@ void frmMain::CheckForUpdates() {
         const QString wait = core::GetSetting(QStringLiteral("Wait7Days"), QStringLiteral("0"), QStringLiteral("0"),
                                               QStringLiteral("1"), 0, kRoot)
                                  .value_or(QStringLiteral("0"));
-        if (ShowUpdateWindow(now.date(), request, installed, wait, c.settings.AutoInstall)) {
+        if (ShowUpdateWindow(now.date(), request, installed, wait == QLatin1String("1"),
+                             c.settings.flag(core::setting::AutoInstall))) {
             nettools::frmUpdate *update = forms().update();
             c.app.UpdateCheckRunning = true;
             HideMainWindowForUpdate(this, update);

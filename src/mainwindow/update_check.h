@@ -30,7 +30,7 @@ UpdateReply ReadUpdateReply(const QString &reply, int ownBuild = kBuildNumber);
 // holds it back: not on the day an update was installed, and not within 7
 // days of "remind me later" unless updates install automatically.
 bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QString &lastUpdateInstalled,
-                      const QString &wait7Days, const QString &autoInstall);
+                      bool wait7Days, bool autoInstall);
 
 // The date of a stored date-time text (ISO, or an ISO date alone); invalid when neither.
 QDate StoredDate(const QString &text);

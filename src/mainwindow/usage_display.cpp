@@ -27,19 +27,22 @@ std::optional<double> diff(const QString &a, const QString &b) {
     return d;
 }
 
+// FormatSize's unit: "1" for GB, "0" for MB.
+QString sizeUnit(bool gigabytes) { return gigabytes ? QStringLiteral("1") : QStringLiteral("0"); }
+
 // The size text of a stored figure in the details unit.
-QString fs(const QString &stored, const QString &unit) {
-    if (unit == QLatin1String("0"))
-        return core::FormatSize(ShownNumber(stored), unit);
-    return core::FormatSize(stored, unit);
+QString fs(const QString &stored, bool gigabytes) {
+    if (!gigabytes)
+        return core::FormatSize(ShownNumber(stored), sizeUnit(false));
+    return core::FormatSize(stored, sizeUnit(true));
 }
 
 // The size text of a computed figure: the locale's form for MB, the stored
 // form for the GB conversion (which reads it back with Val).
-QString fsValue(double value, const QString &unit) {
-    if (unit == QLatin1String("0"))
-        return core::FormatSize(vb::NumText(value), unit);
-    return core::FormatSize(vb::InvariantText(value), unit);
+QString fsValue(double value, bool gigabytes) {
+    if (!gigabytes)
+        return core::FormatSize(vb::NumText(value), sizeUnit(false));
+    return core::FormatSize(vb::InvariantText(value), sizeUnit(true));
 }
 
 } // namespace
@@ -94,7 +97,7 @@ DisplayTypeInfo DeriveDisplayType(const QString &key, const core::UsageStats &st
 UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues &settings,
                           const DisplayTypeInfo &type, const core::LangTexts &t) {
     UsageLabels out;
-    const QString &unit = settings.DetailsSize;
+    const bool unit = settings.flag(core::setting::DetailsSize);
     const QString colon = QStringLiteral(": ");
     const QString T = (settings.flag(core::setting::ShowLogTotal) && type.HasPack) ? s.LogTotal : s.UsedTotal;
 

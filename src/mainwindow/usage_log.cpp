@@ -169,7 +169,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damag
 
 // ---- Cell texts -----------------------------------------------------------------
 
-QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize) {
+QString LogCellText(const QString &providerKey, int column, const QString &cell, bool gigabytes) {
     if (column == 1)
         return cell;
     // Durations, periods and Caiway's end date are no volumes.
@@ -178,7 +178,7 @@ QString LogCellText(const QString &providerKey, int column, const QString &cell,
         return cell;
     if (column == 4 && provider && provider->log.fourthInEuro)
         return cell + QStringLiteral(" \u20AC");
-    return core::FormatSize(cell, logSize);
+    return core::FormatSize(cell, gigabytes ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // ---- Grouping -------------------------------------------------------------------
@@ -210,7 +210,7 @@ bool allDigits(const QString &text) {
 
 } // namespace
 
-std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode) {
+std::optional<QString> LogPeriodLabel(const QString &date, int mode) {
     // Month, one separator and the year: the date's last seven characters.
     const QString tail = vb::Right(date, 7);
     if (tail.size() != 7 || !allDigits(tail.left(2)) || !allDigits(tail.mid(3)) || tail.at(2).isDigit() ||
@@ -219,7 +219,7 @@ std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode) 
     const QDate month(tail.mid(3).toInt(), tail.left(2).toInt(), 1);
     if (!month.isValid())
         return std::nullopt;
-    const QString pattern = mode == QLatin1String("1") ? QStringLiteral("mmmm yyyy") : QStringLiteral("yyyy");
+    const QString pattern = mode == 1 ? QStringLiteral("mmmm yyyy") : QStringLiteral("yyyy");
     return ProperCase(vb::FormatDate(QDateTime(month, QTime(0, 0)), pattern));
 }
 
@@ -240,7 +240,7 @@ double keptAsText(double value) {
 
 } // namespace
 
-std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode, bool lastOnly) {
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, int mode, bool lastOnly) {
     const std::optional<int> rows = table.UpperBound(1);
     if (!rows || table.ColumnCount() < 4)
         return std::nullopt;
@@ -316,8 +316,8 @@ std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mo
     return folded;
 }
 
-bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast) {
-    if (mode == QLatin1String("0") && !storeLast)
+bool GroupLogByPeriod(LogTable &table, int mode, bool storeLast) {
+    if (mode == 0 && !storeLast)
         return true;
     std::optional<LogTable> folded = FoldLogByPeriod(table, mode);
     if (!folded)
@@ -375,7 +375,8 @@ void UsageLogView::fillGrid(const QString &provider) {
     if (!Grid)
         return;
     const core::Context &c = core::ctx();
-    Grid->logModel()->setRows(Table, provider, c.settings.LogSize, c.settings.flag(core::setting::ReverseLog));
+    Grid->logModel()->setRows(Table, provider, c.settings.flag(core::setting::LogSize),
+                              c.settings.flag(core::setting::ReverseLog));
 }
 
 void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr, nullptr); }
@@ -426,7 +427,7 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
     // 6. Days folded into months or years.
     if (other && grouped)
         Table = std::move(*grouped);
-    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.LogSort, false))
+    else if (other && !GroupLogByPeriod(Table, core::ctx().settings.choice(core::setting::LogSort).value_or(-1), false))
         return;
     // 7. The grid, in file order or reversed.
     if (!Table.UpperBound(1))

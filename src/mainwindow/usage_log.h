@@ -86,13 +86,14 @@ bool IsLogDay(QByteArrayView date);
 
 // The grid's text of a log cell: column 1 as stored; column 2 as stored for
 // the keys whose second column is a duration, a period or a date; column 4 of "Tele2"
-// with " €"; every other cell through FormatSize with the LogSize unit.
-QString LogCellText(const QString &providerKey, int column, const QString &cell, const QString &logSize);
+// with " €"; every other cell through FormatSize, in GB when gigabytes (the
+// LogSize flag), else in MB.
+QString LogCellText(const QString &providerKey, int column, const QString &cell, bool gigabytes);
 
-// The label of a traffic-monitor date ("dd/mm/yyyy") for mode "1" (the
+// The label of a traffic-monitor date ("dd/mm/yyyy") for mode 1 (the
 // month's full name and the year, first letters upper case) or any other
 // mode (the year); nullopt when the date's month and year cannot be read.
-std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode);
+std::optional<QString> LogPeriodLabel(const QString &date, int mode);
 
 // Folds the four-column traffic-monitor rows into runs of consecutive rows
 // with the same period label, summing columns 2, 3 and 4 (read with Val,
@@ -100,14 +101,14 @@ std::optional<QString> LogPeriodLabel(const QString &date, const QString &mode);
 // a date cannot be read. lastOnly: the folded table holds the last period
 // alone (as its row 1), summed as in the whole fold; the other periods' labels
 // are still checked, their figures are not read.
-std::optional<LogTable> FoldLogByPeriod(const LogTable &table, const QString &mode, bool lastOnly = false);
+std::optional<LogTable> FoldLogByPeriod(const LogTable &table, int mode, bool lastOnly = false);
 
-// mode "0" without storeLast does nothing. storeLast: publishes the last
+// mode 0 without storeLast does nothing. storeLast: publishes the last
 // period (PeriodStartTotal and UsedTotal from its total, PeriodStartUpstream
 // and UsedUpstream from its upload, the statistics' Date from its label) and
 // leaves table as it is; otherwise table becomes the folded table. False
 // (nothing changed) when the folding fails.
-bool GroupLogByPeriod(LogTable &table, const QString &mode, bool storeLast);
+bool GroupLogByPeriod(LogTable &table, int mode, bool storeLast);
 // The publishing of storeLast: the last period of a folded table.
 void PublishLastPeriod(const LogTable &folded);
 

@@ -80,13 +80,13 @@ TrayPicture textPicture(int percent, const QString &textColor, const QColor &mas
     return finished(c, mask);
 }
 
-TrayPicture styledPicture(int percent, const QString &style, const QString &textColor, const QColor &mask) {
-    if (style == QLatin1String("0")) {
+TrayPicture styledPicture(int percent, int style, const QString &textColor, const QColor &mask) {
+    if (style == 0) {
         TrayPicture p;
         p.kind = TrayPicture::ProgramIcon;
         return p;
     }
-    if (style == QLatin1String("2"))
+    if (style == 2)
         return textPicture(percent, textColor, mask);
     // No picture of its own: fully transparent.
     return finished(Canvas(mask), mask);
@@ -121,9 +121,9 @@ QFont TrayTextFont(int percent) {
 
 QColor TrayMaskColor() { return vb::ColorFromLong(0x8000000F); }
 
-TrayPicture DrawUsageTrayIcon(int percent, const QColor &colour, const QString &style, const QString &textColor,
+TrayPicture DrawUsageTrayIcon(int percent, const QColor &colour, int style, const QString &textColor,
                               const QColor &mask) {
-    if (style != QLatin1String("1"))
+    if (style != 1)
         return styledPicture(percent, style, textColor, mask);
     Canvas c(mask);
     percent = std::min(percent, 100);
@@ -142,8 +142,8 @@ TrayPicture DrawUsageTrayIcon(int percent, const QColor &colour, const QString &
 }
 
 TrayPicture DrawUsageTrayIconDouble(int percent1, const QColor &colour1, int percent2, const QColor &colour2,
-                                    const QString &style, const QString &textColor, const QColor &mask) {
-    if (style != QLatin1String("1"))
+                                    int style, const QString &textColor, const QColor &mask) {
+    if (style != 1)
         return styledPicture(percent1, style, textColor, mask);
     Canvas c(mask);
     percent1 = std::min(percent1, 100);
@@ -176,7 +176,8 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     }
 
     const QString &key = settings.ProviderKey;
-    QString style = settings.TrayIcon;
+    // A stored text that names no style draws the transparent picture.
+    int style = settings.choice(core::setting::TrayIcon).value_or(-1);
     const bool twoBars = settings.flag(core::setting::TrayDouble);
     const QString sep = QStringLiteral(": ");
 
@@ -238,8 +239,8 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     case core::TrayFigure::TotalWhileLimit:
         if (vb::Val(s.MaxTotal) <= 0) {
             out.tooltip = M();
-            style = QStringLiteral("0");
-            out.trayIconSetting = style;
+            style = 0;
+            out.trayIconSetting = QStringLiteral("0");
         } else {
             out.tooltip = T();
         }

@@ -41,16 +41,15 @@ struct TrayPicture {
     QImage image;     // 16 x 16, ARGB32; pixels of the mask colour are transparent
 };
 
-// One value in the style of TrayIcon ("0" program icon, "1" bar, "2" digits
+// One value in the style of TrayIcon (0 program icon, 1 bar, 2 digits
 // in textColor, any other style a fully transparent picture). A textColor
 // that is no colour leaves the previous picture.
-TrayPicture DrawUsageTrayIcon(int percent, const QColor &colour, const QString &style, const QString &textColor,
+TrayPicture DrawUsageTrayIcon(int percent, const QColor &colour, int style, const QString &textColor,
                               const QColor &maskColor = TrayMaskColor());
-// Two values side by side for style "1"; any other style draws percent1 as
+// Two values side by side for style 1; any other style draws percent1 as
 // DrawUsageTrayIcon does.
 TrayPicture DrawUsageTrayIconDouble(int percent1, const QColor &colour1, int percent2, const QColor &colour2,
-                                    const QString &style, const QString &textColor,
-                                    const QColor &maskColor = TrayMaskColor());
+                                    int style, const QString &textColor, const QColor &maskColor = TrayMaskColor());
 
 struct UsageTrayIcon {
     // The tray form's tooltip; nullopt keeps it.

@@ -33,10 +33,7 @@ VisualActions ComputeVisual(const core::SettingsValues &s, const QString &maxTot
     a.hideButtons = !s.flag(core::setting::Buttons);
     a.topMost = s.flag(core::setting::AlwaysOnTop);
     a.showGraph = s.flag(core::setting::DUMeter);
-    bool ok = false;
-    const int index = s.LogWindowSize.toInt(&ok);
-    if (ok && index >= 0 && index <= 4)
-        a.logSizeIndex = index;
+    a.logSizeIndex = s.choice(core::setting::LogWindowSize);
     return a;
 }
 
@@ -107,16 +104,16 @@ PanelLayout ComputeLayout(const PanelLayoutInput &in) {
 
     // 5. Grid height by the log size; the log graph keeps the designed height.
     int gridHeight = in.gridHeight;
-    const QString &size = in.LogWindowSize;
-    if (size == QLatin1String("0"))
+    const int size = in.LogWindowSize;
+    if (size == 0)
         gridHeight = 1075;
-    else if (size == QLatin1String("1"))
+    else if (size == 1)
         gridHeight = 1675;
-    else if (size == QLatin1String("2"))
+    else if (size == 2)
         gridHeight = 2175;
-    else if (size == QLatin1String("3"))
+    else if (size == 3)
         gridHeight = 2675;
-    else if (size == QLatin1String("4"))
+    else if (size == 4)
         gridHeight = 3275;
     if (in.picDUMeter)
         gridHeight = kGridHeight;

@@ -54,7 +54,7 @@ struct PanelLayoutInput {
 
     bool hasWebSpace = false;
     bool mShowWebspaceChecked = true;
-    QString LogWindowSize = QStringLiteral("2");
+    int LogWindowSize = 2;   // 0..4; any other: the grid keeps its height
 
     // Current geometry (the design's values unless the window changed them).
     int powerBar0Top = 255, powerBar0Height = 300;

@@ -393,7 +393,7 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
 }
 
 QString frmSpeedTest::FormatSpeed(const QString &kbps) {
-    return nettools::FormatSpeed(kbps, core::ctx().settings.SpeedTestSize);
+    return nettools::FormatSpeed(kbps, core::ctx().settings.choice(core::setting::SpeedTestSize).value_or(-1));
 }
 
 void frmSpeedTest::ReadSpeedTestLog() {

@@ -157,15 +157,15 @@ ui::LogTable ReadSpeedTestLogFile(const QString &path) {
     return table;
 }
 
-QString FormatSpeed(const QString &kbps, const QString &size) {
+QString FormatSpeed(const QString &kbps, int size) {
     const double v = vb::Val(kbps);
-    if (size == QLatin1String("0"))
+    if (size == 0)
         return kbps + QStringLiteral(" Kbps");
-    if (size == QLatin1String("1"))
+    if (size == 1)
         return vb::NumText(vb::Round(v / 1024, 3)) + QStringLiteral(" Mbps");
-    if (size == QLatin1String("2"))
+    if (size == 2)
         return vb::NumText(vb::Round(v / 8)) + QStringLiteral(" KB/s");
-    if (size == QLatin1String("3"))
+    if (size == 3)
         return vb::NumText(vb::Round(v / 8192, 3)) + QStringLiteral(" MB/s");
     return QString();
 }

@@ -98,10 +98,10 @@ bool ClearSpeedTestLog(const QString &path);
 ui::LogTable ReadSpeedTestLogFile(const QString &path);
 
 // A speed in Kbps (its leading number) in the unit SpeedTestSize names:
-// "0" as stored + " Kbps", "1" Mbps and "3" MB/s to three decimals, "2"
+// 0 as stored + " Kbps", 1 Mbps and 3 MB/s to three decimals, 2
 // whole KB/s; "" for any other unit. Locale's decimal mark, no trailing
 // zeros.
-QString FormatSpeed(const QString &kbps, const QString &size);
+QString FormatSpeed(const QString &kbps, int size);
 
 // One entry of the subscription list.
 struct Subscription {

@@ -20,10 +20,10 @@ const QString kOn = QStringLiteral("1");
 const QString kOff = QStringLiteral("0");
 
 // One figure against its limit.
-void checkFigure(WarningCheck &check, const QString &flag, const QString &limitMB, const QString &figure,
-                 const QString &dateName, const QString &lastDate, const QString &mode, const QString &caption,
+void checkFigure(WarningCheck &check, bool on, const QString &limitMB, const QString &figure,
+                 const QString &dateName, const QString &lastDate, int mode, const QString &caption,
                  const core::LangTexts &texts, const QString &today) {
-    if (flag == kOn && vb::Val(limitMB) < vb::Val(figure)) {
+    if (on && vb::Val(limitMB) < vb::Val(figure)) {
         check.dates.append({dateName, today});
         check.lines += caption + texts.TxtWarnMailIsMoreThan + limitMB + QStringLiteral(" MB") + kCrLf;
         if (NeedToWarn(lastDate, mode, today))
@@ -41,34 +41,36 @@ QString WarningToday() {
     return QLocale().toString(now.date(), QLocale::ShortFormat);
 }
 
-bool NeedToWarn(const QString &lastDate, const QString &mode, const QString &today) {
-    if (mode == QLatin1String("0"))
+bool NeedToWarn(const QString &lastDate, int mode, const QString &today) {
+    if (mode == 0)
         return lastDate.isEmpty();
-    if (mode == QLatin1String("1"))
+    if (mode == 1)
         return lastDate != today;
-    return mode == QLatin1String("2");
+    return mode == 2;
 }
 
-bool NeedToWarn(const QString &lastDate, const QString &mode) { return NeedToWarn(lastDate, mode, WarningToday()); }
+bool NeedToWarn(const QString &lastDate, int mode) { return NeedToWarn(lastDate, mode, WarningToday()); }
 
 WarningCheck CheckWarningLimits(bool providerFigures, const core::SettingsValues &settings,
                                 const core::UsageStats &stats, const QString &localTotalMB,
                                 const core::LangTexts &texts, const QString &today) {
     WarningCheck check;
+    // A stored rule that names none of the three never mails.
+    const int warnMode = settings.choice(core::setting::WarningWarn).value_or(-1);
     if (providerFigures) {
         check.name = settings.ProviderShortName;
-        if (settings.WarningTotal == kOn)
-            checkFigure(check, settings.WarningTotal, settings.WarningTotalMB, stats.UsedTotal,
-                        QStringLiteral("WarningTotalDate"), settings.WarningTotalDate, settings.WarningWarn,
+        if (settings.flag(core::setting::WarningTotal))
+            checkFigure(check, true, settings.WarningTotalMB, stats.UsedTotal,
+                        QStringLiteral("WarningTotalDate"), settings.WarningTotalDate, warnMode,
                         texts.TxtTotal, texts, today);
-        if (settings.WarningUpstream == kOn)
-            checkFigure(check, settings.WarningUpstream, settings.WarningUpstreamMB, stats.UsedUpstream,
-                        QStringLiteral("WarningUpstreamDate"), settings.WarningUpstreamDate, settings.WarningWarn,
+        if (settings.flag(core::setting::WarningUpstream))
+            checkFigure(check, true, settings.WarningUpstreamMB, stats.UsedUpstream,
+                        QStringLiteral("WarningUpstreamDate"), settings.WarningUpstreamDate, warnMode,
                         texts.TxtUpstream, texts, today);
     } else {
         check.name = QStringLiteral("Traffic Monitor");
-        checkFigure(check, settings.WarningNetwork, settings.WarningNetworkMB, localTotalMB,
-                    QStringLiteral("WarningNetworkDate"), settings.WarningNetworkDate, kOn, texts.TxtNetworkTotal,
+        checkFigure(check, settings.flag(core::setting::WarningNetwork), settings.WarningNetworkMB, localTotalMB,
+                    QStringLiteral("WarningNetworkDate"), settings.WarningNetworkDate, 1, texts.TxtNetworkTotal,
                     texts, today);
     }
     return check;
@@ -97,7 +99,7 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
     if (c.app.WarningBusy)
         return outcome;
     core::SettingsValues &s = c.settings;
-    if (s.WarningMail == kOff && s.WarningDisconnect == kOff)
+    if (!s.flag(core::setting::WarningMail) && !s.flag(core::setting::WarningDisconnect))
         return outcome;
     c.app.WarningBusy = true;
 
@@ -120,7 +122,7 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
         return outcome;
     }
 
-    if (s.WarningMail != kOff) {
+    if (s.flag(core::setting::WarningMail)) {
         const QString summary = calls.accountSummary ? calls.accountSummary() : QString();
         const QString subject = WarningMailSubject(check.name, c.texts);
         const QString body = WarningMailBody(s.Login, check.lines, summary, c.texts);
@@ -135,8 +137,8 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
         c.app.WarningBusy = false;
     }
 
-    if (s.WarningDisconnect != kOff) {
-        if (s.ShowWarning == kOn) {
+    if (s.flag(core::setting::WarningDisconnect)) {
+        if (s.flag(core::setting::ShowWarning)) {
             if (calls.showDisconnectDialog)
                 calls.showDisconnectDialog();
         } else if (calls.connectionDisconnect) {

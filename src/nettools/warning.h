@@ -19,11 +19,11 @@ namespace nettools {
 // user's locale, of core::ctx().clock's now.
 QString WarningToday();
 
-// The repeat rules: mode "0" answers true when lastDate is "" (warn once
-// until the figure has been under its limit again), "1" when lastDate is not
-// today's date text (at most once a day), "2" always, any other mode never.
-bool NeedToWarn(const QString &lastDate, const QString &mode, const QString &today);
-bool NeedToWarn(const QString &lastDate, const QString &mode);   // today = WarningToday()
+// The repeat rules: mode 0 answers true when lastDate is "" (warn once
+// until the figure has been under its limit again), 1 when lastDate is not
+// today's date text (at most once a day), 2 always, any other mode never.
+bool NeedToWarn(const QString &lastDate, int mode, const QString &today);
+bool NeedToWarn(const QString &lastDate, int mode);   // today = WarningToday()
 
 // The outcome of checking the figures against their limits.
 struct WarningCheck {

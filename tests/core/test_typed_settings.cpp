@@ -124,6 +124,21 @@ TEST(TypedSettings, NumbersReadTheirLeadingNumberWithinTheirRangeElseTheDefault)
     }
 }
 
+TEST(TypedSettings, ChoicesReadOnlyTheExactNumberWithinTheirRange) {
+    const struct {
+        const char *text;
+        std::optional<int> choice;
+    } cases[] = {
+        {"0", 0}, {"3", 3}, {"4", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt},
+        {" 2", std::nullopt}, {"02", std::nullopt}, {"2x", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SettingsValues s;
+        s.TrayAction = QString::fromLatin1(c.text);
+        EXPECT_EQ(s.choice(setting::TrayAction), c.choice) << '"' << c.text << '"';
+    }
+}
+
 TEST(TypedSettings, SettingAFieldWritesTheTextTheStoreKeeps) {
     SettingsValues s;
     s.setFlag(setting::ShowFree, false);

@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int r = 1; r <= rows && r <= 64; ++r) {
             for (int c = 1; c <= columns; ++c) {
                 const QString cell = read.table.Cell(c, r).value_or(QString());
-                (void)mainwindow::LogCellText(QStringLiteral("Telenet"), c, cell, QStringLiteral("MB"));
+                (void)mainwindow::LogCellText(QStringLiteral("Telenet"), c, cell, true);
             }
             const QString date = read.table.Cell(1, r).value_or(QString());
-            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("1"));
-            (void)mainwindow::LogPeriodLabel(date, QStringLiteral("2"));
+            (void)mainwindow::LogPeriodLabel(date, 1);
+            (void)mainwindow::LogPeriodLabel(date, 2);
         }
     }
     return 0;

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = QString::fromUtf8(bytes);
     (void)nettools::ReadSpeedTestSetup(text);
     (void)nettools::ParseSubscriptionList(text);
-    (void)nettools::FormatSpeed(text, QStringLiteral("1"));
-    (void)nettools::FormatSpeed(text, QStringLiteral("3"));
+    (void)nettools::FormatSpeed(text, 1);
+    (void)nettools::FormatSpeed(text, 3);
     QTemporaryFile log;
     if (log.open()) {
         log.write(bytes);

@@ -44,7 +44,7 @@ TEST(CommandLineAccount, TheTiscaliWordKeepsItsDisplayAndLog) {
     EXPECT_EQ(layout.secondColumn, 3);
     EXPECT_EQ(layout.columns[0].header, &core::LangTexts::TxtColDateTime);
     // The second column is a session's duration, shown as it is.
-    EXPECT_EQ(LogCellText(account->ProviderKey, 2, QStringLiteral("01:20:00"), QStringLiteral("0")),
+    EXPECT_EQ(LogCellText(account->ProviderKey, 2, QStringLiteral("01:20:00"), false),
               QStringLiteral("01:20:00"));
     // A key nothing knows keeps the display type it had.
     EXPECT_EQ(DeriveDisplayType(QStringLiteral("Nosuch"), stats, QStringLiteral("5")).DisplayType, QStringLiteral("5"));

@@ -73,27 +73,28 @@ QImage ReferenceBar(int last, QRgb colour) {
 
 TEST(DiskRow, LayoutWidthsAndColumnsFollowTheFlags) {
     struct Case {
-        const char *mode, *free, *total, *used, *rw, *speed;
+        int mode;
+        bool free, total, used, rw, speed;
         int width;
         int freeLeft;   // -1: hidden
     } cases[] = {
-        {"2", "1", "1", "1", "1", "1", 389, 90},
-        {"2", "1", "1", "1", "0", "1", 356, 90},
-        {"0", "0", "0", "0", "0", "0", 5, -1},
-        {"1", "1", "1", "1", "1", "1", 324, 25},
-        {"2", "0", "1", "1", "1", "1", 318, -1},
+        {2, true, true, true, true, true, 389, 90},
+        {2, true, true, true, false, true, 356, 90},
+        {0, false, false, false, false, false, 5, -1},
+        {1, true, true, true, true, true, 324, 25},
+        {2, false, true, true, true, true, 318, -1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2%3%4%5%6").arg(c.mode, c.free, c.total, c.used, c.rw, c.speed).toStdString());
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.free << c.total << c.used << c.rw << c.speed);
         DiskInfoControl row;
         EXPECT_EQ(row.SetLayout(c.mode, c.free, c.total, c.used, c.rw, c.speed), c.width);
         EXPECT_EQ(row.lblVolumeFree->isVisibleTo(&row), c.freeLeft >= 0);
         if (c.freeLeft >= 0) {
             EXPECT_EQ(row.lblVolumeFree->x(), c.freeLeft);
         }
-        EXPECT_EQ(row.picRead->isVisibleTo(&row), QString::fromLatin1(c.rw) == k1);
-        EXPECT_EQ(row.picWrite->isVisibleTo(&row), QString::fromLatin1(c.rw) == k1);
-        if (QString::fromLatin1(c.mode) == QLatin1String("1")) {
+        EXPECT_EQ(row.picRead->isVisibleTo(&row), c.rw);
+        EXPECT_EQ(row.picWrite->isVisibleTo(&row), c.rw);
+        if (c.mode == 1) {
             EXPECT_EQ(row.lblVolumeName->width(), 20);
         }
     }
@@ -109,10 +110,10 @@ TEST(DiskRow, OnlyTheTotalRowsLayoutPlacesTheHeadings) {
     DiskInfoControl drive(&window), total(&window);
     drive.setHeadings({});
     total.setHeadings(headings);
-    drive.SetLayout("2", k1, k1, k1, k0, k1);
+    drive.SetLayout(2, true, true, true, false, true);
     for (QLabel *h : headings)
         EXPECT_EQ(h->x(), 200);
-    total.SetLayout("2", k1, k1, k1, k0, k1, true);
+    total.SetLayout(2, true, true, true, false, true, true);
     const int lefts[] = {5, 90, 161, 232, -1, 302};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -320,8 +321,8 @@ TEST(DiskWindow, TransparencyItemStoresItsLevelAndSetsTheOpacity) {
 }
 
 TEST(DiskWindow, ShowVolumeNameChoosesTheNameMode) {
-    EXPECT_EQ(DiskNameMode(k1), QStringLiteral("2"));
-    EXPECT_EQ(DiskNameMode(k0), QStringLiteral("0"));
+    EXPECT_EQ(QString::number(DiskNameMode(true)), QStringLiteral("2"));
+    EXPECT_EQ(QString::number(DiskNameMode(false)), QStringLiteral("0"));
 }
 
 // ---- Drive icons.
@@ -367,15 +368,15 @@ QImage ReferenceIcon(const QString &style, int percent, bool read, bool write) {
 } // namespace
 
 TEST(DiskIcons, PicturesFollowTheStyleTable) {
-    for (const char *style : {"1", "2", "3", "0", "7", "x"})
+    for (int style : {1, 2, 3, 0, 7, -1})
         for (int percent : {0, 3, 25, 50, 75, 100, 150})
             for (int rw = 0; rw < 4; ++rw) {
                 const bool read = rw & 1, write = rw & 2;
                 SCOPED_TRACE(QStringLiteral("style %1 at %2 % r%3 w%4").arg(style).arg(percent).arg(read).arg(write)
                                  .toStdString());
-                const QImage got = DrawHardDiskPicture(QString::fromLatin1(style), percent, read, write,
+                const QImage got = DrawHardDiskPicture(style, percent, read, write,
                                                        TrayMaskColor()).convertToFormat(QImage::Format_ARGB32);
-                EXPECT_EQ(got, ReferenceIcon(QString::fromLatin1(style), percent, read, write));
+                EXPECT_EQ(got, ReferenceIcon(QString::number(style), percent, read, write));
             }
     EXPECT_EQ(HardDiskBarTop(50), 8);
     EXPECT_EQ(HardDiskBarTop(25), 12);

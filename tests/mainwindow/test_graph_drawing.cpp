@@ -113,7 +113,7 @@ const HistoryCase kHistories[] = {
     {"zigzag", [](History &h) { for (int i = 1; i <= 600; ++i) h[i] = (i % 3) * 12.5; }},
 };
 
-GraphSettings settings(const char *style) {
+GraphSettings settings(int style) {
     GraphSettings s;
     s.GraphStyle = style;
     s.ScaleColor = kScale;
@@ -227,7 +227,7 @@ TEST(GraphDrawing, FlatChartMatchesItsQuarterStepsAndBaseLine) {
             core::TrafficState t;
             hc.fill(index == 0 ? t.DownloadHistory : t.UploadHistory);
             const History &h = index == 0 ? t.DownloadHistory : t.UploadHistory;
-            const GraphPicture p = DrawGraph(index, t, settings("0"), c, QSize(144, 52), kEnglish);
+            const GraphPicture p = DrawGraph(index, t, settings(0), c, QSize(144, 52), kEnglish);
             const Ref ref = reference2D(h, dynamicMax(h, 554), c, index, QSize(144, 52), true);
             int dots = 0;
             EXPECT_EQ(ref.compare(p.image, &dots), 0) << hc.name << " " << index;
@@ -243,7 +243,7 @@ TEST(GraphDrawing, PerspectiveChartMatchesFacesEdgesAndSideFaces) {
             core::TrafficState t;
             hc.fill(index == 0 ? t.DownloadHistory : t.UploadHistory);
             const History &h = index == 0 ? t.DownloadHistory : t.UploadHistory;
-            const GraphPicture p = DrawGraph(index, t, settings("1"), c, QSize(144, 52), kEnglish);
+            const GraphPicture p = DrawGraph(index, t, settings(1), c, QSize(144, 52), kEnglish);
             const Ref ref = reference3D(h, dynamicMax(h, 541), c, index, QSize(144, 52), true);
             EXPECT_EQ(ref.compare(p.image), 0) << hc.name << " " << index;
             EXPECT_EQ(p.geometry.GraphShiftY, 15);
@@ -252,7 +252,7 @@ TEST(GraphDrawing, PerspectiveChartMatchesFacesEdgesAndSideFaces) {
     // the column at x = 2 shows its side face right of its front face.
     core::TrafficState t;
     t.DownloadHistory[541] = 31;
-    const GraphPicture p = DrawGraph(0, t, settings("1"), c, QSize(144, 52), kEnglish);
+    const GraphPicture p = DrawGraph(0, t, settings(1), c, QSize(144, 52), kEnglish);
     EXPECT_EQ(p.image.pixel(7, 30), vbColor(c[0][kSide]).rgb());
     EXPECT_EQ(p.image.pixel(5, 20), vbColor(c[0][kFront]).rgb()); // from yPrev = 47 - 31 - 1 down
 }
@@ -262,21 +262,22 @@ TEST(GraphDrawing, HistogramShowsTheTallerDirectionAndTheOverlap) {
     struct Case {
         const char *name;
         Fill down, up;
-        const char *overhead, *grid;
+        const char *overhead;
+        int grid;
         int width;
     } cases[] = {
-        {"empty", kHistories[0].fill, kHistories[0].fill, "0", "3", 180},
-        {"rising vs falling", kHistories[1].fill, kHistories[2].fill, "1", "1", 180},
+        {"empty", kHistories[0].fill, kHistories[0].fill, "0", 3, 180},
+        {"rising vs falling", kHistories[1].fill, kHistories[2].fill, "1", 1, 180},
         {"crossing", [](History &h) { for (int i = 1; i <= 600; ++i) h[i] = i % 7; },
-         [](History &h) { for (int i = 1; i <= 600; ++i) h[i] = i % 5; }, "2", "2", 120},
-        {"equal", kHistories[4].fill, kHistories[4].fill, "3", "4", 60},
-        {"spike", kHistories[3].fill, kHistories[5].fill, "0", "0", 600},
+         [](History &h) { for (int i = 1; i <= 600; ++i) h[i] = i % 5; }, "2", 2, 120},
+        {"equal", kHistories[4].fill, kHistories[4].fill, "3", 4, 60},
+        {"spike", kHistories[3].fill, kHistories[5].fill, "0", 0, 600},
     };
     for (const auto &cs : cases) {
         core::TrafficState t;
         cs.down(t.DownloadHistory);
         cs.up(t.UploadHistory);
-        GraphSettings s = settings("2");
+        GraphSettings s = settings(2);
         s.OverHead = cs.overhead;
         s.ShowGridEvery = cs.grid;
         const QSize size(cs.width, 104);
@@ -288,7 +289,7 @@ TEST(GraphDrawing, HistogramShowsTheTallerDirectionAndTheOverlap) {
                                            GridColumns(cs.width, cs.grid), true);
         int dots = 0;
         EXPECT_EQ(ref.compare(p.image, &dots), 0) << cs.name;
-        if (QString(cs.grid) != "0") {
+        if (cs.grid != 0) {
             EXPECT_GT(dots, 0) << cs.name;
         }
         // The last two columns stay empty apart from the scale and grid lines.
@@ -298,8 +299,8 @@ TEST(GraphDrawing, HistogramShowsTheTallerDirectionAndTheOverlap) {
     // The newest sample stands at width - 3 in the download colour.
     core::TrafficState t;
     t.DownloadHistory[600] = 10;
-    GraphSettings s = settings("2");
-    s.ShowGridEvery = "0";
+    GraphSettings s = settings(2);
+    s.ShowGridEvery = 0;
     const GraphPicture p = DrawGraph(0, t, s, c, QSize(60, 104), kEnglish);
     EXPECT_EQ(p.image.pixel(57, 50), vbColor(c[0][kBar]).rgb());
     EXPECT_EQ(p.image.pixel(56, 50), kBack.rgb());
@@ -307,11 +308,11 @@ TEST(GraphDrawing, HistogramShowsTheTallerDirectionAndTheOverlap) {
 }
 
 TEST(GraphDrawing, GridAndHeadRoomFollowTheirChoices) {
-    EXPECT_EQ(GridColumns(60, "3"), (QList<int>{0, 30}));
-    EXPECT_EQ(GridColumns(180, "4"), (QList<int>{0, 60, 120}));
-    EXPECT_EQ(GridColumns(144, "1").first(), 4);
-    EXPECT_TRUE(GridColumns(60, "0").isEmpty());
-    EXPECT_TRUE(GridColumns(60, "9").isEmpty());
+    EXPECT_EQ(GridColumns(60, 3), (QList<int>{0, 30}));
+    EXPECT_EQ(GridColumns(180, 4), (QList<int>{0, 60, 120}));
+    EXPECT_EQ(GridColumns(144, 1).first(), 4);
+    EXPECT_TRUE(GridColumns(60, 0).isEmpty());
+    EXPECT_TRUE(GridColumns(60, 9).isEmpty());
     EXPECT_EQ(OverheadPixels(104, "0"), 0);
     EXPECT_EQ(OverheadPixels(104, "1"), 10);
     EXPECT_EQ(OverheadPixels(104, "3"), 31);
@@ -320,20 +321,20 @@ TEST(GraphDrawing, GridAndHeadRoomFollowTheirChoices) {
 
 TEST(GraphDrawing, SamplesFarAboveAFixedScaleDrawTheirFullColumn) {
     const GraphColors c = shades("0", "1", "2");
-    for (const char *style : {"0", "1", "2"}) {
+    for (int style : {0, 1, 2}) {
         core::TrafficState t;
         for (int i = 590; i <= 600; ++i)
             t.DownloadHistory[i] = 1e9;
         GraphSettings s = settings(style);
         s.scale.GraphScaleDownload = "8";  // 1 KB/s
-        s.GraphScale = "1";
-        s.ShowGridEvery = "0";
-        const QSize size = QString(style) == "2" ? QSize(60, 104) : QSize(144, 52);
+        s.GraphScale = true;
+        s.ShowGridEvery = 0;
+        const QSize size = style == 2 ? QSize(60, 104) : QSize(144, 52);
         const GraphPicture p = DrawGraph(0, t, s, c, size, kEnglish);
         Ref ref(size);
-        if (QString(style) == "0")
+        if (style == 0)
             ref = reference2D(t.DownloadHistory, 1, c, 0, size, false);
-        else if (QString(style) == "1")
+        else if (style == 1)
             ref = reference3D(t.DownloadHistory, 1, c, 0, size, false);
         else
             ref = referenceHistogram(t.DownloadHistory, t.UploadHistory, 1, c, size, 0, {}, false);
@@ -343,9 +344,9 @@ TEST(GraphDrawing, SamplesFarAboveAFixedScaleDrawTheirFullColumn) {
     // The histogram's newest column fills the picture from top to bottom.
     core::TrafficState t;
     t.DownloadHistory[600] = 1e9;
-    GraphSettings s = settings("2");
+    GraphSettings s = settings(2);
     s.scale.GraphScaleDownload = "8";
-    s.GraphScale = "1";
+    s.GraphScale = true;
     const GraphPicture p = DrawGraph(0, t, s, c, QSize(60, 104), kEnglish);
     for (int y = 0; y < 103; ++y)
         ASSERT_EQ(p.image.pixel(57, y), vbColor(c[0][kBar]).rgb()) << y;
@@ -358,12 +359,12 @@ TEST(GraphDrawing, BadSamplesAndStylesDrawNothingWrong) {
     t.DownloadHistory[598] = std::numeric_limits<double>::quiet_NaN();
     t.DownloadHistory[599] = -50;
     t.DownloadHistory[600] = std::numeric_limits<double>::infinity();
-    for (const char *style : {"0", "1", "2"})
+    for (int style : {0, 1, 2})
         EXPECT_FALSE(DrawGraph(0, t, settings(style), c, QSize(144, 52), kEnglish).image.isNull()) << style;
     // An unknown style gives the cleared picture and no scale.
     core::TrafficState busy;
     kHistories[1].fill(busy.DownloadHistory);
-    const GraphPicture p = DrawGraph(0, busy, settings("7"), c, QSize(144, 52), kEnglish);
+    const GraphPicture p = DrawGraph(0, busy, settings(7), c, QSize(144, 52), kEnglish);
     EXPECT_EQ(Ref(QSize(144, 52)).compare(p.image), 0);
     EXPECT_FALSE(p.scaleShown);
 }
@@ -371,22 +372,23 @@ TEST(GraphDrawing, BadSamplesAndStylesDrawNothingWrong) {
 TEST(GraphDrawing, ScaleLabelsUnderEachLocale) {
     const GraphColors c = shades("0", "1", "2");
     struct Case {
-        const char *style;
+        int style;
         double max;
-        const char *scaleChoice, *networkSpeed;
+        const char *scaleChoice;
+        bool networkSpeed;
         QLocale locale;
         const char *caption;
     } cases[] = {
-        {"0", 100, "0", "0", kEnglish, "63 KB"},
-        {"0", 10, "0", "0", kEnglish, "6.33 KB"},
-        {"0", 10, "0", "0", kDutch, "6,33 KB"},
-        {"1", 123.45, "0", "0", kEnglish, "123 KB"},
-        {"1", 0, "0", "0", kDutch, "0 KB"},
-        {"1", 5, "1024", "0", kEnglish, "128 KB"},
-        {"1", 5, "1024", "1", kEnglish, "1024 Kbps"},
-        {"2", 2.5, "0", "0", kEnglish, "2 KB"},   // half to even
-        {"2", 5, "abc", "0", kEnglish, "0 KB"},
-        {"2", 5, "14,4", "0", kDutch, "2 KB"},    // 1,8 rounded
+        {0, 100, "0", false, kEnglish, "63 KB"},
+        {0, 10, "0", false, kEnglish, "6.33 KB"},
+        {0, 10, "0", false, kDutch, "6,33 KB"},
+        {1, 123.45, "0", false, kEnglish, "123 KB"},
+        {1, 0, "0", false, kDutch, "0 KB"},
+        {1, 5, "1024", false, kEnglish, "128 KB"},
+        {1, 5, "1024", true, kEnglish, "1024 Kbps"},
+        {2, 2.5, "0", false, kEnglish, "2 KB"},   // half to even
+        {2, 5, "abc", false, kEnglish, "0 KB"},
+        {2, 5, "14,4", false, kDutch, "2 KB"},    // 1,8 rounded
     };
     for (const auto &cs : cases) {
         core::TrafficState t;
@@ -394,7 +396,7 @@ TEST(GraphDrawing, ScaleLabelsUnderEachLocale) {
         GraphSettings s = settings(cs.style);
         s.scale.GraphScaleDownload = cs.scaleChoice;
         s.scale.NetworkSpeed = cs.networkSpeed;
-        const QSize size = QString(cs.style) == "2" ? QSize(60, 104) : QSize(144, 52);
+        const QSize size = cs.style == 2 ? QSize(60, 104) : QSize(144, 52);
         const GraphPicture p = DrawGraph(0, t, s, c, size, cs.locale);
         EXPECT_TRUE(p.scaleShown);
         EXPECT_EQ(p.scaleCaption, QString(cs.caption)) << cs.style << " " << cs.max;
@@ -403,17 +405,18 @@ TEST(GraphDrawing, ScaleLabelsUnderEachLocale) {
 
 TEST(GraphDrawing, StatisticsLine) {
     struct Case {
-        const char *down, *up, *net;
+        const char *down, *up;
+        bool kbps;
         QLocale locale;
         const char *line;
     } cases[] = {
-        {"9.99", "10.5", "0", kEnglish, "D 9.99 KB/s - U 10 KB/s"},
-        {"9,99", "10,5", "0", kDutch, "D 9,99 KB/s - U 10 KB/s"},
-        {"512", "64", "1", kEnglish, "D 512 Kbps - U 64 Kbps"},
-        {"0", "0", "2", kEnglish, "D 0 Kbps - U 0 Kbps"},
+        {"9.99", "10.5", false, kEnglish, "D 9.99 KB/s - U 10 KB/s"},
+        {"9,99", "10,5", false, kDutch, "D 9,99 KB/s - U 10 KB/s"},
+        {"512", "64", true, kEnglish, "D 512 Kbps - U 64 Kbps"},
+        {"0", "0", true, kEnglish, "D 0 Kbps - U 0 Kbps"},
     };
     for (const auto &cs : cases)
-        EXPECT_EQ(GraphStatsLine(cs.down, cs.up, cs.net, cs.locale), std::optional<QString>(cs.line)) << cs.line;
-    EXPECT_FALSE(GraphStatsLine("", "1", "0", kEnglish));
-    EXPECT_FALSE(GraphStatsLine("1", "x", "0", kEnglish));
+        EXPECT_EQ(GraphStatsLine(cs.down, cs.up, cs.kbps, cs.locale), std::optional<QString>(cs.line)) << cs.line;
+    EXPECT_FALSE(GraphStatsLine("", "1", false, kEnglish));
+    EXPECT_FALSE(GraphStatsLine("1", "x", false, kEnglish));
 }

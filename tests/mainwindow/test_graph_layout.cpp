@@ -7,21 +7,23 @@ using namespace mainwindow;
 
 TEST(GraphLayout, StacksPicturesAndStatisticsByBorderStyle) {
     struct Case {
-        const char *style, *show, *stats, *border, *showLast;
+        int style, show;
+        bool stats;
+        int border, showLast;
         bool down, up, statsShown;
         int downTop, upTop, statsTop, width, height, pictureWidth, pictureHeight;
     } cases[] = {
         // Small title bar, both pictures and the statistics line.
-        {"0", "3", "0", "1", "2", true, true, true, 40, 860, 1680, 2345, 2325, 2170, 780},
+        {0, 3, false, 1, 2, true, true, true, 40, 860, 1680, 2345, 2325, 2170, 780},
         // No title bar, download only, no statistics line.
-        {"0", "1", "1", "0", "2", true, false, false, 0, 0, 0, 2170, 790, 2170, 780},
+        {0, 1, true, 0, 2, true, false, false, 0, 0, 0, 2170, 790, 2170, 780},
         // Histogram of five minutes: the upper picture is hidden whatever GraphShow says.
-        {"2", "2", "1", "0", "4", true, false, false, 0, 0, 0, 4503, 1570 - 20 + 30, 4503, 1570},
+        {2, 2, true, 0, 4, true, false, false, 0, 0, 0, 4503, 1570 - 20 + 30, 4503, 1570},
         // Nothing shown: only the statistics line, or only the margins.
-        {"0", "0", "0", "1", "0", false, false, true, 0, 0, 40, 2345, 40 + 40 + 255 + 350, 2170, 780},
-        {"1", "0", "1", "0", "0", false, false, false, 0, 0, 0, 2170, 30, 2170, 780},
-        // Bad ShowLast reads as the first choice.
-        {"2", "3", "1", "1", "abc", true, false, false, 40, 0, 0, 903 + 175, 40 + 1570 + 40 + 360, 903, 1570},
+        {0, 0, false, 1, 0, false, false, true, 0, 0, 40, 2345, 40 + 40 + 255 + 350, 2170, 780},
+        {1, 0, true, 0, 0, false, false, false, 0, 0, 0, 2170, 30, 2170, 780},
+        // A ShowLast out of range reads as the first choice.
+        {2, 3, true, 1, 10, true, false, false, 40, 0, 0, 903 + 175, 40 + 1570 + 40 + 360, 903, 1570},
     };
     for (const auto &c : cases) {
         GraphLayoutInput in;
@@ -50,17 +52,17 @@ TEST(GraphLayout, StacksPicturesAndStatisticsByBorderStyle) {
         EXPECT_EQ(l.pictureHeight, c.pictureHeight);
     }
     GraphLayoutInput in;
-    in.GraphStyle = "2";
-    in.ShowLast = "4";
+    in.GraphStyle = 2;
+    in.ShowLast = 4;
     EXPECT_EQ(GraphPixels(LayoutGraphWindow(in).pictureWidth), 300);
     EXPECT_EQ(GraphPixels(LayoutGraphWindow(in).pictureHeight), 104);
-    in.GraphBorderStyle = "1";
+    in.GraphBorderStyle = 1;
     EXPECT_EQ(LayoutGraphWindow(in).border, 4);
     EXPECT_EQ(LayoutGraphWindow(in).background, 16777215);
-    in.GraphBorderStyle = "0";
+    in.GraphBorderStyle = 0;
     EXPECT_EQ(LayoutGraphWindow(in).border, 0);
     EXPECT_EQ(LayoutGraphWindow(in).background, 0);
-    in.GraphBorderStyle = "5";
+    in.GraphBorderStyle = 5;
     EXPECT_FALSE(LayoutGraphWindow(in).border);
     EXPECT_FALSE(LayoutGraphWindow(in).width);
 }

@@ -61,7 +61,7 @@ TEST(SpeedHistory, ReturnMaxByScaleChoice) {
     up.GraphScaleUpload = "1";
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("256"));
     // With samples in Kbps a line speed is already their unit.
-    up.NetworkSpeed = "1";
+    up.NetworkSpeed = true;
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("2048"));
     up.GraphScaleUpload = "512";
     EXPECT_EQ(ReturnMax(zero, 586, true, false, up, kEnglish), QString("512"));
@@ -101,7 +101,7 @@ TEST(SpeedHistory, AutomaticLineSpeedIsTheWatchedAdaptersLinkSpeed) {
     s.GraphScaleDownload = "1";
     s.AutoScaleKbps = LinkSpeedKbps(records, "eth0");
     EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("125000"));
-    s.NetworkSpeed = "1";
+    s.NetworkSpeed = true;
     EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("1000000"));
     s.AutoScaleKbps = LinkSpeedKbps(records, "wlan0");
     EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("40"));

@@ -11,7 +11,7 @@ const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QColor kBack(255, 255, 255), kFrame(0, 0, 0), kDown(0, 0, 255), kUp(255, 0, 0);
 const QColor kMask(240, 240, 240);
 
-SpeedIconSettings settings(const char *hist) {
+SpeedIconSettings settings(int hist) {
     SpeedIconSettings s;
     s.TrayBackColor = "16777215";
     s.TrayFrameColor = "0";
@@ -47,7 +47,7 @@ TEST(HistogramIcon, BothDirectionsInHalvesWithADivider) {
         t.UploadHistory[i] = 5;      // half the maximum of 10 below
     }
     t.UploadHistory[600] = 10;       // the newest sample sets the scale but has no column
-    auto img = DrawHistogramIcon(t, settings("2"), kMask, kEnglish);
+    auto img = DrawHistogramIcon(t, settings(2), kMask, kEnglish);
     ASSERT_TRUE(img.has_value());
     for (int i = 0; i < 16; ++i) {
         for (auto p : {QPoint(i, 0), QPoint(i, 15), QPoint(0, i), QPoint(15, i), QPoint(i, 7), QPoint(i, 8)})
@@ -65,7 +65,7 @@ TEST(HistogramIcon, SingleDirectionUsesTheWholeHeight) {
     core::TrafficState t;
     for (int i = 586; i <= 599; ++i)
         t.DownloadHistory[i] = i == 590 ? 4 : 8;
-    auto img = DrawHistogramIcon(t, settings("0"), kMask, kEnglish);
+    auto img = DrawHistogramIcon(t, settings(0), kMask, kEnglish);
     ASSERT_TRUE(img.has_value());
     EXPECT_EQ(rowsOf(*img, 1, kDown), range(2, 14));        // a full bar: 13 rows
     EXPECT_EQ(rowsOf(*img, 590 - 585, kDown), range(9, 14)); // Int(13 / 8 * 4) = 6 rows
@@ -75,7 +75,7 @@ TEST(HistogramIcon, SingleDirectionUsesTheWholeHeight) {
 TEST(HistogramIcon, AFixedScaleBarStopsAtTheTopRow) {
     core::TrafficState t;
     t.DownloadHistory[599] = 1000;
-    SpeedIconSettings s = settings("2");
+    SpeedIconSettings s = settings(2);
     s.scale.GraphScaleDownload = "80";   // 10 KB/s
     s.scale.GraphScaleUpload = "80";
     t.UploadHistory[599] = 1000;
@@ -88,7 +88,7 @@ TEST(HistogramIcon, AFixedScaleBarStopsAtTheTopRow) {
 TEST(HistogramIcon, FallingCountersDrawNoBarHoweverLargeTheDrop) {
     // A negative speed (counters that fell) leaves its column empty; the
     // other columns keep their bars.
-    for (const char *hist : {"0", "1", "2"}) {
+    for (int hist : {0, 1, 2}) {
         for (double drop : {-1.0, -1e6, -1e12, -1e300}) {
             core::TrafficState t;
             for (int i = 586; i <= 599; ++i)
@@ -96,9 +96,8 @@ TEST(HistogramIcon, FallingCountersDrawNoBarHoweverLargeTheDrop) {
             t.DownloadHistory[592] = t.UploadHistory[592] = drop;
             auto img = DrawHistogramIcon(t, settings(hist), kMask, kEnglish);
             ASSERT_TRUE(img.has_value()) << hist << " " << drop;
-            const QString hs = hist;
-            const QList<int> down = hs == "1" ? QList<int>{} : hs == "2" ? range(2, 6) : range(2, 14);
-            const QList<int> up = hs == "0" ? QList<int>{} : hs == "2" ? range(10, 14) : range(2, 14);
+            const QList<int> down = hist == 1 ? QList<int>{} : hist == 2 ? range(2, 6) : range(2, 14);
+            const QList<int> up = hist == 0 ? QList<int>{} : hist == 2 ? range(10, 14) : range(2, 14);
             for (int x = 1; x <= 14; ++x) {
                 const bool dropped = x == 592 - 585;
                 EXPECT_EQ(rowsOf(*img, x, kDown), dropped ? QList<int>{} : down) << hist << " " << drop << " x " << x;
@@ -111,9 +110,9 @@ TEST(HistogramIcon, FallingCountersDrawNoBarHoweverLargeTheDrop) {
 TEST(HistogramIcon, NoTrafficOnADynamicScaleKeepsTheOldPicture) {
     core::TrafficState t;
     t.UploadHistory[599] = 5;   // upload only, but only download is drawn
-    EXPECT_FALSE(DrawHistogramIcon(t, settings("0"), kMask, kEnglish).has_value());
-    EXPECT_TRUE(DrawHistogramIcon(t, settings("1"), kMask, kEnglish).has_value());
-    SpeedIconSettings bad = settings("1");
+    EXPECT_FALSE(DrawHistogramIcon(t, settings(0), kMask, kEnglish).has_value());
+    EXPECT_TRUE(DrawHistogramIcon(t, settings(1), kMask, kEnglish).has_value());
+    SpeedIconSettings bad = settings(1);
     bad.TrayFrameColor = "black";
     EXPECT_FALSE(DrawHistogramIcon(t, bad, kMask, kEnglish).has_value());
 }
@@ -123,7 +122,7 @@ TEST(VUMeterIcon, SegmentsOfTwoRowsUnderAGap) {
     t.DownloadHistory[600] = 10;   // the six-sample maximum: five segments
     t.UploadHistory[597] = 10;
     t.UploadHistory[600] = 5;      // half: Int(2.5) = two segments
-    auto img = DrawVUMeter(t, settings("2"), kMask, kEnglish);
+    auto img = DrawVUMeter(t, settings(2), kMask, kEnglish);
     ASSERT_TRUE(img.has_value());
     const QList<int> five = {1, 2, 4, 5, 7, 8, 10, 11, 13, 14};
     const QList<int> two = {10, 11, 13, 14};
@@ -144,7 +143,7 @@ TEST(VUMeterIcon, AFixedUploadScaleNeverBreaksTheFrame) {
         core::TrafficState t;
         t.DownloadHistory[600] = 1;
         t.UploadHistory[600] = sample;
-        SpeedIconSettings s = settings("2");
+        SpeedIconSettings s = settings(2);
         s.scale.GraphScaleUpload = "80";
         auto img = DrawVUMeter(t, s, kMask, kEnglish);
         ASSERT_TRUE(img.has_value()) << sample;
@@ -157,13 +156,13 @@ TEST(VUMeterIcon, AFixedUploadScaleNeverBreaksTheFrame) {
     // The download maximum of 0 stops the picture, download first.
     core::TrafficState none;
     none.UploadHistory[600] = 3;
-    EXPECT_FALSE(DrawVUMeter(none, settings("2"), kMask, kEnglish).has_value());
+    EXPECT_FALSE(DrawVUMeter(none, settings(2), kMask, kEnglish).has_value());
 }
 
 TEST(SpeedIcons, TheButtonFaceColourBecomesTransparent) {
     core::TrafficState t;
     t.DownloadHistory[599] = 1;
-    SpeedIconSettings s = settings("0");
+    SpeedIconSettings s = settings(0);
     s.TrayBackColor = QString::number(240 | (240 << 8) | (240 << 16));
     auto img = DrawHistogramIcon(t, s, kMask, kEnglish);
     ASSERT_TRUE(img.has_value());

@@ -70,7 +70,7 @@ TEST(TrafficTick, AStillTimeStampChangesNothingVisibleButStoresTheCounts) {
 TEST(TrafficTick, KbpsRoundsTheExactHalfToEven) {
     core::TrafficState t = primed();
     TickSettings s;
-    s.NetworkSpeed = "1";
+    s.NetworkSpeed = 1;
     TickResult r = ComputeTrafficTick(t, sample("20261212", 0, 1000000, 101), s, kEnglish);
     EXPECT_EQ(r.DownloadCaption, QString("7812 Kbps"));
     EXPECT_EQ(t.DownloadSpeed, QString("7812"));
@@ -78,11 +78,11 @@ TEST(TrafficTick, KbpsRoundsTheExactHalfToEven) {
 
 TEST(TrafficTick, SpeedAndTotalUnits) {
     // 1.5 MB received within one second.
-    struct Case { const char *totals; const char *speed; QLocale locale; const char *received; const char *down; } cases[] = {
-        {"0", "0", kEnglish, "1536 KB", "1536 KB/s"},
-        {"1", "0", kEnglish, "1.5 MB", "1536 KB/s"},
-        {"1", "1", kDutch, "1,5 MB", "12288 Kbps"},
-        {"2", "0", kEnglish, "0 GB", "1536 KB/s"},
+    struct Case { int totals; int speed; QLocale locale; const char *received; const char *down; } cases[] = {
+        {0, 0, kEnglish, "1536 KB", "1536 KB/s"},
+        {1, 0, kEnglish, "1.5 MB", "1536 KB/s"},
+        {1, 1, kDutch, "1,5 MB", "12288 Kbps"},
+        {2, 0, kEnglish, "0 GB", "1536 KB/s"},
     };
     for (const auto &c : cases) {
         core::TrafficState t = primed();
@@ -96,8 +96,8 @@ TEST(TrafficTick, SpeedAndTotalUnits) {
     // Unknown units leave the labels as they are.
     core::TrafficState t = primed();
     TickSettings s;
-    s.NetworkTotals = "9";
-    s.NetworkSpeed = "9";
+    s.NetworkTotals = 9;
+    s.NetworkSpeed = 9;
     TickResult r = ComputeTrafficTick(t, sample("20261212", 0, 1572864, 101), s, kEnglish);
     EXPECT_TRUE(r.computed);
     EXPECT_FALSE(r.ReceivedCaption.has_value());
@@ -109,7 +109,7 @@ TEST(TrafficTick, GigabyteTotalsKeepTheirDecimalsInEveryLocale) {
         testsupport::ScopedLocale scoped(loc);
         core::TrafficState t = primed();
         TickSettings s;
-        s.NetworkTotals = "2";
+        s.NetworkTotals = 2;
         TickResult r = ComputeTrafficTick(t, sample("20261212", 0, 1.5 * 1024 * 1048576.0, 101), s, loc);
         EXPECT_EQ(r.ReceivedCaption.value_or("-"), loc == kDutch ? QString("1,5 GB") : QString("1.5 GB"));
     }

@@ -113,18 +113,19 @@ TEST_F(UpdateCheckTest, ReminderRules) {
     const QString threeDaysAgo = QStringLiteral("2026-12-10T09:00:00");
     struct Case {
         const char *name;
-        QString request, installed, wait, autoInstall;
+        QString request, installed;
+        bool wait, autoInstall;
         bool shown;
     };
     const Case cases[] = {
-        {"no reminder", threeDaysAgo, "", "0", "0", true},
-        {"reminder 3 days ago", threeDaysAgo, "", "1", "0", false},
-        {"reminder 3 days ago, auto install", threeDaysAgo, "", "1", "1", true},
-        {"reminder 7 days ago", "2026-12-06T23:59:00", "", "1", "0", true},
-        {"reminder today, date only", "2026-12-13", "", "1", "0", false},
-        {"reminder unreadable", "13/12/2026", "", "1", "0", false},
-        {"installed today", threeDaysAgo, "2026-12-13T08:15:00", "0", "1", false},
-        {"installed yesterday", threeDaysAgo, "2026-12-12T23:59:59", "0", "1", true},
+        {"no reminder", threeDaysAgo, "", false, false, true},
+        {"reminder 3 days ago", threeDaysAgo, "", true, false, false},
+        {"reminder 3 days ago, auto install", threeDaysAgo, "", true, true, true},
+        {"reminder 7 days ago", "2026-12-06T23:59:00", "", true, false, true},
+        {"reminder today, date only", "2026-12-13", "", true, false, false},
+        {"reminder unreadable", "13/12/2026", "", true, false, false},
+        {"installed today", threeDaysAgo, "2026-12-13T08:15:00", false, true, false},
+        {"installed yesterday", threeDaysAgo, "2026-12-12T23:59:59", false, true, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

@@ -113,7 +113,7 @@ TEST(UsageTrayIcon, SingleBarPixelsForEachValue) {
         EXPECT_EQ(compare(icon.picture.image, want), "") << "value " << row.value;
     }
     // The frame's corners as the drawing order leaves them.
-    const QImage img = DrawUsageTrayIcon(0, kGreen, "1", "&H0", kMask).image;
+    const QImage img = DrawUsageTrayIcon(0, kGreen, 1, "&H0", kMask).image;
     EXPECT_EQ(QColor(img.pixel(2, 15)), kGrey);
     EXPECT_EQ(QColor(img.pixel(13, 0)), kWhite);
     EXPECT_EQ(qAlpha(img.pixel(7, 7)), 0);
@@ -335,7 +335,7 @@ TEST(UsageTrayIcon, UnknownStylesGiveAFullyTransparentPicture) {
 }
 
 TEST(UsageTrayIcon, ButtonFaceBackgroundIsTransparent) {
-    const QImage img = DrawUsageTrayIcon(50, kGreen, "1", "&H0").image;
+    const QImage img = DrawUsageTrayIcon(50, kGreen, 1, "&H0").image;
     EXPECT_EQ(img.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(img.pixel(5, 3)), 0);

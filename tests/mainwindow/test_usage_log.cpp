@@ -329,7 +329,7 @@ TEST_F(UsageLogTest, GroupsAreRunsOfConsecutiveEqualLabels) {
     days.AppendRow({"30/11/2007", "1", "1", "2"});
     days.AppendRow({"01/12/2007", "1", "1", "2"});
     days.AppendRow({"15/11/2007", "1", "1", "2"});
-    const auto folded = FoldLogByPeriod(days, "1");
+    const auto folded = FoldLogByPeriod(days, 1);
     ASSERT_TRUE(folded);
     ASSERT_EQ(folded->UpperBound(1), 3);
     EXPECT_EQ(*folded->Cell(1, 3), QString("November 2007"));
@@ -347,7 +347,7 @@ TEST_F(UsageLogTest, MonthTotalsAddUpWithTheirDecimalsInEveryLocale) {
         days.Resize(4);
         for (int d = 1; d <= 4; ++d)
             days.AppendRow({QString("%1/12/2007").arg(d, 2, 10, QChar('0')), "1.25", "2.5", "3.75"});
-        const auto folded = FoldLogByPeriod(days, "1");
+        const auto folded = FoldLogByPeriod(days, 1);
         ASSERT_TRUE(folded);
         EXPECT_EQ(*folded->Cell(1, 1), QString::fromUtf8(labels[i]));
         EXPECT_EQ(*folded->Cell(2, 1), QString("5"));
@@ -380,7 +380,7 @@ TEST_F(UsageLogTest, MonthTotalsAreTheSumsKeptAsTextsByteForByte) {
         for (int d = 0; d < cells.size(); ++d)
             days.AppendRow({QString("%1/12/2007").arg(d + 1, 2, 10, QChar('0')), cells[d], cells[d], cells[d]});
         days.AppendRow({"01/01/2008", "0.1", "0.1", "0.1"});
-        const auto folded = FoldLogByPeriod(days, "1");
+        const auto folded = FoldLogByPeriod(days, 1);
         ASSERT_TRUE(folded);
         ASSERT_EQ(folded->UpperBound(1), 2);
         for (int c = 2; c <= 4; ++c)
@@ -408,8 +408,8 @@ TEST_F(UsageLogTest, TheLastPeriodAloneIsTheWholeFoldsLastRow) {
         {"no rows", {}},
     };
     for (const Case &tc : cases) {
-        for (const char *mode : {"1", "2"}) {
-            SCOPED_TRACE(std::string(tc.what) + ", mode " + mode);
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(tc.what) + ", mode " + std::to_string(mode));
             LogTable days;
             days.Resize(4);
             for (const QStringList &row : tc.rows)
@@ -444,11 +444,11 @@ TEST_F(UsageLogTest, UnreadableDatesEndTheGroupingAndAreSkippedInTheTrafficLog) 
     days.Resize(4);
     days.AppendRow({"01/12/2007", "1", "2", "3"});
     days.AppendRow({"yesterday", "1", "2", "3"});
-    EXPECT_EQ(FoldLogByPeriod(days, "1"), std::nullopt);
-    EXPECT_EQ(FoldLogByPeriod(LogTable(), "1"), std::nullopt);
-    EXPECT_EQ(LogPeriodLabel("01/13/2007", "1"), std::nullopt);
-    EXPECT_EQ(LogPeriodLabel("2007", "2"), std::nullopt);
-    EXPECT_EQ(LogPeriodLabel("1-12-2007", "2"), QString("2007"));
+    EXPECT_EQ(FoldLogByPeriod(days, 1), std::nullopt);
+    EXPECT_EQ(FoldLogByPeriod(LogTable(), 1), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("01/13/2007", 1), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("2007", 2), std::nullopt);
+    EXPECT_EQ(LogPeriodLabel("1-12-2007", 2), QString("2007"));
 }
 
 // ---- The scroll bar and the graph after a load ----

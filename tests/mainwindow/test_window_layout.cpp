@@ -145,13 +145,13 @@ TEST(RebuildVisual, OneDetailsRow) {
 
 TEST(RebuildVisual, GridHeightByLogSizeAndTheLogGraph) {
     const struct {
-        const char *size;
+        int size;
         bool graph;
         int current;
         int height;
     } cases[] = {
-        {"0", false, 2175, 1075}, {"1", false, 2175, 1675}, {"2", false, 1075, 2175}, {"3", false, 2175, 2675},
-        {"4", false, 2175, 3275}, {"4", true, 2175, 2175},  {"7", false, 1675, 1675}, {"", false, 2675, 2675},
+        {0, false, 2175, 1075}, {1, false, 2175, 1675}, {2, false, 1075, 2175}, {3, false, 2175, 2675},
+        {4, false, 2175, 3275}, {4, true, 2175, 2175},  {7, false, 1675, 1675}, {-1, false, 2675, 2675},
     };
     for (const auto &c : cases) {
         PanelLayoutInput in = allShown();

@@ -655,13 +655,15 @@ TEST(SpeedTestSetup, TheReportQueryEncodesTheAccountAndNamesTheSubscriptionWhenK
 
 TEST(SpeedTestLog, UnitsGridAndMenuUnderEnglishAndBelgianDutch) {
     struct Case {
-        const char *kbps, *size, *en, *nl;
+        const char *kbps;
+        int size;
+        const char *en, *nl;
     } cases[] = {
-        {"2048", "0", "2048 Kbps", "2048 Kbps"},   {"2048", "1", "2 Mbps", "2 Mbps"},
-        {"2048", "2", "256 KB/s", "256 KB/s"},     {"2048", "3", "0.25 MB/s", "0,25 MB/s"},
-        {"999999", "1", "976.562 Mbps", "976,562 Mbps"}, {"1000", "2", "125 KB/s", "125 KB/s"},
-        {"12", "2", "2 KB/s", "2 KB/s"},           {"2048", "4", "", ""},
-        {"x", "1", "0 Mbps", "0 Mbps"},
+        {"2048", 0, "2048 Kbps", "2048 Kbps"},   {"2048", 1, "2 Mbps", "2 Mbps"},
+        {"2048", 2, "256 KB/s", "256 KB/s"},     {"2048", 3, "0.25 MB/s", "0,25 MB/s"},
+        {"999999", 1, "976.562 Mbps", "976,562 Mbps"}, {"1000", 2, "125 KB/s", "125 KB/s"},
+        {"12", 2, "2 KB/s", "2 KB/s"},           {"2048", 4, "", ""},
+        {"x", 1, "0 Mbps", "0 Mbps"},
     };
     for (const Case &c : cases) {
         {

@@ -139,14 +139,14 @@ void runSteps(Harness &h, bool providerFigures, const std::vector<Step> &steps) 
 TEST(WarningRepeat, NeedToWarnFollowsTheModeAndTheLastDate) {
     struct Case {
         const char *last;
-        const char *mode;
+        int mode;
         bool warn;
     };
     const Case cases[] = {
-        {"", "0", true},          {"6/3/24", "0", false},  {"6/2/24", "0", false},
-        {"", "1", true},          {"6/3/24", "1", false},  {"6/2/24", "1", true},
-        {"", "2", true},          {"6/3/24", "2", true},   {"6/3/24", "3", false},
-        {"", "", false},          {"", " 0", false},
+        {"", 0, true},          {"6/3/24", 0, false},  {"6/2/24", 0, false},
+        {"", 1, true},          {"6/3/24", 1, false},  {"6/2/24", 1, true},
+        {"", 2, true},          {"6/3/24", 2, true},   {"6/3/24", 3, false},
+        {"", -1, false},         {"", 9, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NeedToWarn(c.last, c.mode, "6/3/24"), c.warn) << "'" << c.last << "' mode '" << c.mode << "'";
@@ -157,9 +157,9 @@ TEST(WarningRepeat, NeedToWarnFollowsTheModeAndTheLastDate) {
     context->clock = &clock;
     testsupport::ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(WarningToday(), "6/3/24");
-    EXPECT_FALSE(NeedToWarn("6/3/24", "1"));
+    EXPECT_FALSE(NeedToWarn("6/3/24", 1));
     clock.when = clock.when.addDays(1);
-    EXPECT_TRUE(NeedToWarn("6/3/24", "1"));
+    EXPECT_TRUE(NeedToWarn("6/3/24", 1));
     testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
     EXPECT_EQ(WarningToday(), "4/06/2024");
 }
