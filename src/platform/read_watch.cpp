@@ -235,9 +235,10 @@ WatchedNetworkManager::~WatchedNetworkManager() { delete state_; }
 
 QNetworkReply *WatchedNetworkManager::createRequest(Operation op, const QNetworkRequest &request,
                                                      QIODevice *outgoingData) {
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    // What was read and received so far is taken before the request starts:
+    // a request without a body starts at once, and its reader limits how far
+    // ahead the socket is read only once this returns.
     Watched w;
-    w.reply = reply;
     w.id = ++state_->lastId;
     bool ok = false;
     const qint64 limit = request.attribute(kReplyLimitAttribute).toLongLong(&ok);
@@ -249,6 +250,8 @@ QNetworkReply *WatchedNetworkManager::createRequest(Operation op, const QNetwork
     w.port = quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
     for (const TcpSocket &socket : tcpSockets())
         w.receivedAtStart[socket.inode] = socket.received;
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    w.reply = reply;
     state_->watched.push_back(std::move(w));
 
     const quint64 id = state_->lastId;
