@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace nettools;
 using testsupport::HttpResponse;
@@ -251,18 +253,34 @@ QStringList allFiles(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Every hostile body ends in an error within the limits. The body of a 401
+// or 407, which the network layer holds back until its end, is cut near the
+// byte limit too, as too large, well before a generous time limit.
 TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNothingKept) {
     using testsupport::StreamServer;
     constexpr qint64 kCap = 4 * 1024 * 1024;
-    for (const testsupport::HostileBody &c : testsupport::HostileBodies()) {
+    struct Row {
+        std::string name;
+        StreamServer::Plan plan;
+        QByteArray status = "200 OK";
+        int timeLimitMs = 3000;
+        QString error; // the whole error line, where the row pins it
+    };
+    std::vector<Row> rows;
+    for (const testsupport::HostileBody &c : testsupport::HostileBodies())
+        rows.push_back({c.name, c.plan, "200 OK", 3000, QString()});
+    for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")})
+        rows.push_back({"endless body answered " + status.toStdString(), {StreamServer::Kind::Endless, 0, 0, 1, 50},
+                        status, 30000, "Error 99 Reply too large: more than 4194304 bytes"});
+    for (const Row &c : rows) {
         SCOPED_TRACE(c.name);
-        StreamServer server(c.plan);
+        StreamServer server(c.plan, c.status);
         QTemporaryDir dir;
         con_HTTP_Download control;
         EventLog log(control);
         control.ShowErrorBox = false;
         control.MaxBytes = kCap;
-        control.TimeLimitMs = 3000;
+        control.TimeLimitMs = c.timeLimitMs;
         control.SetSaveFilePath(dir.path());
         control.SetFileURL(server.url("/x.dat"));
         ASSERT_TRUE(testsupport::ResetPeakMemory());
@@ -277,6 +295,9 @@ TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNo
         EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
         ASSERT_GE(log.lines.size(), 2);
         EXPECT_TRUE(log.lines.at(log.lines.size() - 2).startsWith("Error 99 ")) << log.lines.join(" | ").toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(log.lines.at(log.lines.size() - 2), c.error);
+        }
         EXPECT_EQ(log.lines.last(), "Complete 0");
         EXPECT_EQ(log.lines.count("Complete 0"), 1);
         EXPECT_FALSE(control.Downloading());
@@ -284,37 +305,6 @@ TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNo
         // The peer's connection ends: the socket is no longer read.
         EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
         EXPECT_LT(server.bodyBytesSent(), kCap + 32 * 1024 * 1024);
-    }
-}
-
-// The body of a 401 or 407 is held back by the network layer until its end;
-// an endless one is still cut near the byte limit, as too large, and its
-// connection ends.
-TEST(HttpDownload, AnEndlessChallengeBodyEndsAsTooLargeNearTheByteLimit) {
-    using testsupport::StreamServer;
-    constexpr qint64 kCap = 4 * 1024 * 1024;
-    for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")}) {
-        SCOPED_TRACE(status.toStdString());
-        StreamServer server({StreamServer::Kind::Endless, 0, 0, 1, 50}, status);
-        QTemporaryDir dir;
-        con_HTTP_Download control;
-        EventLog log(control);
-        control.ShowErrorBox = false;
-        control.MaxBytes = kCap;
-        control.TimeLimitMs = 30000;
-        control.SetSaveFilePath(dir.path());
-        control.SetFileURL(server.url("/x.dat"));
-        ASSERT_TRUE(testsupport::ResetPeakMemory());
-        const int64_t before = testsupport::ResidentMemory();
-        ASSERT_TRUE(control.BeginDownload(false));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.ended(); }, 60000)) << log.lines.join(" | ").toStdString();
-        EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kCap));
-        ASSERT_GE(log.lines.size(), 2);
-        EXPECT_EQ(log.lines.at(log.lines.size() - 2), "Error 99 Reply too large: more than 4194304 bytes")
-            << log.lines.join(" | ").toStdString();
-        EXPECT_EQ(log.lines.last(), "Complete 0");
-        EXPECT_EQ(allFiles(dir.path()), QStringList());
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
         EXPECT_LT(server.largestConnectionBytes(), kCap + 32 * 1024 * 1024);
     }
 }
