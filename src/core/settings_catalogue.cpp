@@ -326,12 +326,6 @@ bool ReadFlag(FlagSetting setting) {
     return ctx().settings.flag(setting);
 }
 
-int ReadNumber(NumberSetting setting) {
-    if (const SettingDef *def = FindSetting(setting.field))
-        ReadSetting(*def);
-    return ctx().settings.number(setting);
-}
-
 void SaveFlag(FlagSetting setting, bool on) { SaveTypedText(setting.field, StoredFlagText(on)); }
 
 void SaveNumber(NumberSetting setting, int value) { SaveTypedText(setting.field, QString::number(value)); }

@@ -61,9 +61,8 @@ struct TypedSettingEntry {
 std::span<const TypedSettingEntry> TypedSettings();
 
 // Reads one setting from the store as LoadSettings does (its check, its
-// default written back, its field set) and gives it by its type.
+// default written back, its field set) and gives it as a flag.
 bool ReadFlag(FlagSetting setting);
-int ReadNumber(NumberSetting setting);
 
 // Saves a flag ("1"/"0") or a number (its decimal text) under its row's name
 // and section, and sets the field to the same text.

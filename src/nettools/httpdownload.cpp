@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
+// The error of a body that went past its limit as it came.
+QString tooLargeText(qint64 limit) { return QStringLiteral("Reply too large: more than %1 bytes").arg(limit); }
+
 bool isWebAddress(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
@@ -349,7 +352,7 @@ void con_HTTP_Download::onReadyRead() {
         if (n <= 0)
             return;
         if (maxBytes_ > 0 && written_ + n > maxBytes_) {
-            fail(99, QStringLiteral("Reply too large: more than %1 bytes").arg(maxBytes_));
+            fail(99, tooLargeText(maxBytes_));
             return;
         }
         if (!file_) {
@@ -396,8 +399,7 @@ void con_HTTP_Download::onFinished() {
         return;
     totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
     if (platform::CutUnseen(reply)) {
-        fail(99, QStringLiteral("Reply too large: more than %1 bytes").arg(maxBytes_ > 0 ? maxBytes_
-                                                                                     : platform::kDefaultReplyLimit));
+        fail(99, tooLargeText(maxBytes_ > 0 ? maxBytes_ : platform::kDefaultReplyLimit));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -78,28 +78,53 @@ bool isNetworkThread(const char *tid) {
 // of the process: a thread that ends keeps its part in the sum.
 class ThreadBytes {
 public:
-    qint64 total() {
+    // rescan: look for the network threads anew (as a request starts).
+    // Otherwise only the threads found before are read, and they are looked
+    // for again only when none is known yet or one of them has ended.
+    qint64 total(bool rescan) {
+        if (rescan || threads_.empty() || !readKnown())
+            findThreads();
+        return total_;
+    }
+
+private:
+    bool readKnown() {
+        for (const std::string &tid : threads_) {
+            const qint64 read = threadBytesRead(tid.c_str());
+            if (read < 0)
+                return false;
+            add(tid, read);
+        }
+        return true;
+    }
+
+    void findThreads() {
+        threads_.clear();
         DIR *dir = ::opendir("/proc/self/task");
         if (!dir)
-            return total_;
+            return;
         while (const dirent *entry = ::readdir(dir)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || !isNetworkThread(entry->d_name))
                 continue;
             const qint64 read = threadBytesRead(entry->d_name);
             if (read < 0)
                 continue;
-            qint64 &last = last_[std::atoll(entry->d_name)];
-            if (read > last) {
-                total_ += read - last;
-                last = read;
-            }
+            threads_.emplace_back(entry->d_name);
+            add(threads_.back(), read);
         }
         ::closedir(dir);
-        return total_;
     }
 
-private:
-    std::map<long long, qint64> last_;
+    void add(const std::string &tid, qint64 read) {
+        qint64 &last = last_[tid];
+        if (read > last) {
+            total_ += read - last;
+            last = read;
+        }
+    }
+
+    std::vector<std::string> threads_;
+    std::map<std::string, qint64> last_;
     qint64 total_ = 0;
 };
 
@@ -244,7 +269,7 @@ QNetworkReply *WatchedNetworkManager::createRequest(Operation op, const QNetwork
     const qint64 limit = request.attribute(kReplyLimitAttribute).toLongLong(&ok);
     if (ok && limit > 0)
         w.limit = limit;
-    w.readAtStart = threadBytes().total();
+    w.readAtStart = threadBytes().total(true);
     w.handedAtStart = state_->handed;
     const QUrl url = request.url();
     w.port = quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
@@ -299,7 +324,7 @@ void WatchedNetworkManager::look() {
         state_->timer->stop();
         return;
     }
-    const qint64 read = threadBytes().total();
+    const qint64 read = threadBytes().total(false);
     std::vector<QPointer<QNetworkReply>> cut;
     std::vector<TcpSocket> sockets;
     bool socketsRead = false;
