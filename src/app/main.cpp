@@ -21,7 +21,7 @@ constexpr int kStartOverMs = 30000;
 void endAsTheExitCommandDoes() {
     mainwindow::Forms &f = mainwindow::forms();
     if (mainwindow::frmMain *w = f.mainIfCreated(); w && w->isLoaded())
-        w->ExitProgram(QStringLiteral("0"));
+        w->ExitProgram(mainwindow::frmMain::ExitMode::End);
     else
         f.endProcess(0);
 }

@@ -292,6 +292,14 @@ QString TypedCheckedText(const SettingsValues &s, QString SettingsValues::*field
 
 QString StoredFlagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
+std::optional<bool> ExactFlagOf(const QString &text) {
+    if (text == StoredFlagText(true))
+        return true;
+    if (text == StoredFlagText(false))
+        return false;
+    return std::nullopt;
+}
+
 void SaveTypedText(QString SettingsValues::*field, const QString &text) {
     if (const SettingDef *def = FindSetting(field))
         SaveSetting(QString::fromLatin1(def->name), text, QString(), SettingSection(*def), platform::HKEY_CURRENT_USER);
@@ -316,6 +324,8 @@ std::optional<int> SettingsValues::choice(NumberSetting setting) const {
     return std::nullopt;
 }
 
+std::optional<bool> SettingsValues::exactFlag(FlagSetting setting) const { return ExactFlagOf(this->*setting.field); }
+
 void SettingsValues::setFlag(FlagSetting setting, bool on) { this->*setting.field = StoredFlagText(on); }
 
 void SettingsValues::setNumber(NumberSetting setting, int value) { this->*setting.field = QString::number(value); }
@@ -325,6 +335,15 @@ bool ReadFlag(FlagSetting setting) {
         ReadSetting(*def);
     return ctx().settings.flag(setting);
 }
+
+std::optional<bool> StoredExactFlag(FlagSetting setting) {
+    const SettingDef *def = FindSetting(setting.field);
+    if (!def)
+        return std::nullopt;
+    return ExactFlagOf(GetRegSetting(QString::fromLatin1(def->name), SettingSection(*def)));
+}
+
+void ToggleFlag(FlagSetting setting) { SaveFlag(setting, !ctx().settings.exactFlag(setting).value_or(false)); }
 
 void SaveFlag(FlagSetting setting, bool on) { SaveTypedText(setting.field, StoredFlagText(on)); }
 

@@ -64,6 +64,16 @@ std::span<const TypedSettingEntry> TypedSettings();
 // default written back, its field set) and gives it as a flag.
 bool ReadFlag(FlagSetting setting);
 
+// A flag as the store holds it under its row's name and section, without the
+// check and without writing anything back: exactly "1" is on, exactly "0"
+// off, a missing value or any other text neither. For windows that follow the
+// store itself rather than the values read at start.
+std::optional<bool> StoredExactFlag(FlagSetting setting);
+
+// Turns a flag over in the store and its field: on becomes off; off, or any
+// text that is neither, becomes on.
+void ToggleFlag(FlagSetting setting);
+
 // Saves a flag ("1"/"0") or a number (its decimal text) under its row's name
 // and section, and sets the field to the same text.
 void SaveFlag(FlagSetting setting, bool on);

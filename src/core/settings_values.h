@@ -32,6 +32,9 @@ struct SettingsValues {
     // A choice as stored: its number when the text is exactly that number
     // within the row's range ("2"), no choice for any other text ("7", "x").
     std::optional<int> choice(NumberSetting setting) const;
+    // A flag as the field holds it, without the check: exactly "1" is on,
+    // exactly "0" off, any other text ("2", "x", "") neither.
+    std::optional<bool> exactFlag(FlagSetting setting) const;
     // Sets the field to the text the store keeps: "1"/"0", the decimal number.
     void setFlag(FlagSetting setting, bool on);
     void setNumber(NumberSetting setting, int value);

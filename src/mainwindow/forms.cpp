@@ -113,7 +113,7 @@ nettools::frmUpdate *Forms::update() {
         }
         update->EndProgram = [this] {
             if (frmMain *w = main_; w && w->isLoaded())
-                w->ExitProgram(QStringLiteral("0"));
+                w->ExitProgram(frmMain::ExitMode::End);
             else
                 endProcess(0);
         };

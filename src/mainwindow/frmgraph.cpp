@@ -197,16 +197,15 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
             [this, &s] { saveGraph(QStringLiteral("GraphShow"), ToggleGraphShow(s.GraphShow, false), s.GraphShow); });
     connect(mShowUpstream, &QAction::triggered, this,
             [this, &s] { saveGraph(QStringLiteral("GraphShow"), ToggleGraphShow(s.GraphShow, true), s.GraphShow); });
-    connect(mShowStats, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphStats"), ToggleGraphFlag(s.GraphStats), s.GraphStats); });
-    connect(mShowScale, &QAction::triggered, this,
-            [this, &s] { saveGraph(QStringLiteral("GraphScale"), ToggleGraphFlag(s.GraphScale), s.GraphScale); });
-    connect(mLockWindow, &QAction::triggered, this, [this, &s] {
-        saveGraph(QStringLiteral("GraphLockWindow"), ToggleGraphFlag(s.GraphLockWindow), s.GraphLockWindow);
-    });
-    connect(mWindowStyle, &QAction::triggered, this, [this, &s] {
-        saveGraph(QStringLiteral("GraphWindowStyle"), ToggleGraphFlag(s.GraphWindowStyle), s.GraphWindowStyle);
-    });
+    const std::pair<QAction *, core::FlagSetting> twoStates[] = {{mShowStats, core::setting::GraphStats},
+                                                                 {mShowScale, core::setting::GraphScale},
+                                                                 {mLockWindow, core::setting::GraphLockWindow},
+                                                                 {mWindowStyle, core::setting::GraphWindowStyle}};
+    for (const auto &[a, flag] : twoStates)
+        connect(a, &QAction::triggered, this, [this, flag = flag] {
+            core::ToggleFlag(flag);
+            InitForm();
+        });
     for (int i = 0; i <= 10; ++i)
         connect(mTransparancyLevel[i], &QAction::triggered, this, [this, i] {
             core::SaveNumber(core::setting::GraphTransparent, i);

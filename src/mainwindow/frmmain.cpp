@@ -516,7 +516,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
         // The close box hides the window; the program stays in the tray
         // (without a tray host the window is minimized instead).
         event->ignore();
-        ExitProgram(QStringLiteral("1"));
+        ExitProgram(ExitMode::Hide);
         return;
     }
     event->accept();
@@ -537,8 +537,8 @@ void frmMain::Form_Unload() {
     CloseAll();
 }
 
-void frmMain::ExitProgram(const QString &mode) {
-    if (mode != QLatin1String("0")) {
+void frmMain::ExitProgram(ExitMode mode) {
+    if (mode == ExitMode::Hide) {
         HideOrMinimize(this);
         return;
     }
@@ -549,7 +549,9 @@ void frmMain::ExitProgram(const QString &mode) {
     forms().endProcess(0);
 }
 
-void frmMain::cmdExit_Click() { ExitProgram(core::ctx().settings.CloseButtonMinimize); }
+void frmMain::cmdExit_Click() {
+    ExitProgram(core::ctx().settings.flag(core::setting::CloseButtonMinimize) ? ExitMode::Hide : ExitMode::End);
+}
 
 void frmMain::cmdLogs_Click() {
     ToggleLogGrid(Grid, picDUMeter, mShowLogs, cmdLogs);

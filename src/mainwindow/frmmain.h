@@ -52,8 +52,10 @@ public:
     void Form_Load();
     bool isLoaded() const { return loaded_; }
 
-    // "0" quits the program; any other text hides the main window.
-    void ExitProgram(const QString &mode);
+    // End quits the program; Hide hides the main window (minimizes it
+    // without a tray host).
+    enum class ExitMode { End, Hide };
+    void ExitProgram(ExitMode mode);
     void cmdExit_Click();
     void cmdUpdate_Click();
     // The log button: shows or hides the log grid.

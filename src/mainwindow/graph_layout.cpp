@@ -67,8 +67,4 @@ QString ToggleGraphShow(const QString &current, bool upload) {
     return QString::fromLatin1(upload ? up[i] : down[i]);
 }
 
-QString ToggleGraphFlag(const QString &current) {
-    return current == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
-}
-
 } // namespace mainwindow

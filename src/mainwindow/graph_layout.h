@@ -39,7 +39,5 @@ int GraphPixels(int twips);
 // `GraphShow` after "Show Downstream" (upload false) or "Show Upstream"
 // (upload true); a value outside "0".."3" stays.
 QString ToggleGraphShow(const QString &current, bool upload);
-// The two-state items (stats, scale, lock, on top): "1" becomes "0", anything else "1".
-QString ToggleGraphFlag(const QString &current);
 
 } // namespace mainwindow

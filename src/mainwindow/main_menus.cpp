@@ -298,7 +298,7 @@ void MainMenus::mDetail_Click(int index) {
     w_.SetLabels();
 }
 
-void MainMenus::mFileExit_Click() { w_.ExitProgram(QStringLiteral("0")); }
+void MainMenus::mFileExit_Click() { w_.ExitProgram(frmMain::ExitMode::End); }
 
 void MainMenus::mFilePremium_Click() {
     w_.UpdatePremium(QStringLiteral("disk"), DiskSummary());

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/lang_texts.h"
+#include "core/provider_catalogue.h"
 #include "core/settings_values.h"
 #include "core/utils.h"
 #include "mainwindow/frmmain.h"
@@ -20,8 +21,9 @@ QString UsageSignatureText(const QString &displayType, const core::SettingsValue
         p += s.Date + QStringLiteral(" / ");
     const QString mb = QStringLiteral(" MB");
     if (displayType == QLatin1String("0")) {
-        const bool logTotal = settings.ProviderKey == QLatin1String("Skynet") &&
-                              settings.flag(core::setting::ShowLogTotal);
+        // As the main window's label: the log's total for a provider with packs.
+        const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(settings.ProviderKey);
+        const bool logTotal = provider && provider->hasPack && settings.flag(core::setting::ShowLogTotal);
         const QString used = logTotal ? s.LogTotal : s.UsedTotal;
         return p + QStringLiteral("Total: ") + s.Total + QStringLiteral("% (") + used + QLatin1Char('/') +
                s.MaxTotal + QStringLiteral(" MB)");

@@ -232,7 +232,7 @@ FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"),
     });
     connect(mExit, &QAction::triggered, this, [this] {
         if (host)
-            host->ExitProgram(QStringLiteral("0"));
+            host->ExitProgram(frmMain::ExitMode::End);
     });
 }
 

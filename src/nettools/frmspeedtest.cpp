@@ -198,8 +198,7 @@ void frmSpeedTest::ActivateForm() {
         const QSize size = frameGeometry().size();
         move(s.x() + (s.width() - size.width()) / 2, s.y() + (s.height() - size.height()) / 2);
     }
-    if (core::RegGetString(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\"),
-                           QStringLiteral("AlwaysOnTop")) == QLatin1String("1"))
+    if (core::StoredExactFlag(core::setting::AlwaysOnTop).value_or(false))
         lang::SetTopMost(this, true, true);
     cmdClipboard->SetEnabled(false);
     // A failed run left the Start button disabled.

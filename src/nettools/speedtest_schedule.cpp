@@ -12,14 +12,12 @@
 
 namespace nettools {
 
-bool LineIsQuiet(const QString &networkSpeed, const QString &downloadSpeed, const QString &uploadSpeed) {
+bool LineIsQuiet(std::optional<bool> inKbps, const QString &downloadSpeed, const QString &uploadSpeed) {
+    if (!inKbps)
+        return false;
     const double down = vb::Val(downloadSpeed);
     const double up = vb::Val(uploadSpeed);
-    if (networkSpeed == QLatin1String("0"))
-        return down < 50 && up < 4;
-    if (networkSpeed == QLatin1String("1"))
-        return down < 400 && up < 32;
-    return false;
+    return *inKbps ? down < 400 && up < 32 : down < 50 && up < 4;
 }
 
 QString SpeedTestDayText() {
@@ -33,7 +31,7 @@ void SpeedTestTimerTick(const IdleUpdater &updateIdle, const std::function<void(
     if (!c.settings.flag(core::setting::SpeedTestAuto) || c.app.CommandLineMode ||
         core::CountLoadedForms(QStringLiteral("frmUserData")) > 0 || SpeedTestDayText() == c.settings.SpeedTestLastRun)
         return;
-    if (!LineIsQuiet(c.settings.NetworkSpeed, c.traffic.DownloadSpeed, c.traffic.UploadSpeed))
+    if (!LineIsQuiet(c.settings.exactFlag(core::setting::NetworkSpeed), c.traffic.DownloadSpeed, c.traffic.UploadSpeed))
         return;
     if (c.app.SpeedTestIdleCounter > 30) {
         c.app.SpeedTestIdleCounter = static_cast<int32_t>(QRandomGenerator::global()->bounded(15));

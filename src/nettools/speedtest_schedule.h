@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace nettools {
 
@@ -13,9 +14,10 @@ namespace nettools {
 // tests give their own).
 using IdleUpdater = std::function<void(int32_t &)>;
 
-// True when the line is quiet: with NetworkSpeed "0" below 50 KB/s down and
-// 4 KB/s up, with "1" below 400 and 32 Kbps; never with another unit.
-bool LineIsQuiet(const QString &networkSpeed, const QString &downloadSpeed, const QString &uploadSpeed);
+// True when the line is quiet. The speeds are in the unit NetworkSpeed
+// chooses (inKbps: off KB/s, on Kbps; none for any other stored text): below
+// 50 KB/s down and 4 KB/s up, below 400 and 32 Kbps; never in another unit.
+bool LineIsQuiet(std::optional<bool> inKbps, const QString &downloadSpeed, const QString &uploadSpeed);
 
 // Today's date as SpeedTestLastRun holds it ("dd/mm/yyyy").
 QString SpeedTestDayText();

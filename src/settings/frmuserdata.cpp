@@ -176,8 +176,7 @@ ui::clsUpDown *frmUserData::upDownOf(const QLineEdit *textBox) const {
 mainwindow::frmMain *frmUserData::mainWindow() const { return mainwindow::forms().main(); }
 
 void frmUserData::ActivateForm() {
-    if (core::RegGetString(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel"),
-                           QStringLiteral("AlwaysOnTop")) == QLatin1String("1"))
+    if (core::StoredExactFlag(core::setting::AlwaysOnTop).value_or(false))
         lang::SetTopMost(this, true, true);
     refillAdapterBox(); // adapter_page.cpp
 }

@@ -2,10 +2,9 @@
 
 #include "core/hosts.h"
 #include "core/provider_catalogue.h"
-#include "core/regkeys.h"
+#include "core/settings_catalogue.h"
 #include "lang/binder.h"
 #include "lang/window_stack.h"
-#include "platform/registry.h"
 #include "ui/velnorbutton.h"
 #include "ui/fonts.h"
 
@@ -167,8 +166,7 @@ void frmAbout::ActivateForm() {
     txtAbout->setPlainText(AboutLines().join(QLatin1Char('\n')));
 
     // 4. On top when the setting says so; otherwise the stacking is left alone.
-    if (core::RegGetString(platform::HKEY_CURRENT_USER, QStringLiteral("Software\\Vondrel\\"),
-                           QStringLiteral("AlwaysOnTop")) == QLatin1String("1"))
+    if (core::StoredExactFlag(core::setting::AlwaysOnTop).value_or(false))
         lang::SetTopMost(this, true, true);
 }
 

@@ -139,6 +139,23 @@ TEST(TypedSettings, ChoicesReadOnlyTheExactNumberWithinTheirRange) {
     }
 }
 
+TEST(TypedSettings, ExactFlagsReadOnlyOneAndZeroAndNoDefault) {
+    const struct {
+        const char *text;
+        std::optional<bool> exact;
+    } cases[] = {
+        {"1", true}, {"0", false}, {"2", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt},
+        {" 1", std::nullopt}, {"1abc", std::nullopt}, {"01", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SettingsValues s;
+        s.NetworkSpeed = QString::fromLatin1(c.text);   // off by default
+        s.TrayBalloon = QString::fromLatin1(c.text);    // on by default
+        EXPECT_EQ(s.exactFlag(setting::NetworkSpeed), c.exact) << '"' << c.text << '"';
+        EXPECT_EQ(s.exactFlag(setting::TrayBalloon), c.exact) << '"' << c.text << '"';
+    }
+}
+
 TEST(TypedSettings, SettingAFieldWritesTheTextTheStoreKeeps) {
     SettingsValues s;
     s.setFlag(setting::ShowFree, false);
@@ -192,6 +209,39 @@ TEST_F(TypedSettingsStoreTest, SavesWriteOneOrZeroUnderTheRowsNameAndSection) {
         {{"HKCU", "Software\\Vondrel\\Warning", "WarningMail"}, "1"},
     };
     EXPECT_EQ(rows, expected) << "these four and nothing else";
+}
+
+// What the store holds, read as it stands: the root's AlwaysOnTop is on by
+// default, yet a missing or odd value is not on, and nothing is written back.
+TEST_F(TypedSettingsStoreTest, StoredExactFlagsReadTheStoreAsItStandsAndWriteNothing) {
+    EXPECT_EQ(StoredExactFlag(setting::AlwaysOnTop), std::nullopt) << "missing";
+    EXPECT_EQ(StoredExactFlag(setting::DiskAlwaysOnTop), std::nullopt) << "missing";
+    EXPECT_TRUE(StoreReader(env.registryPath()).rows().empty());
+    const struct {
+        const char *text;
+        std::optional<bool> exact;
+    } cases[] = {{"1", true}, {"0", false}, {"11", std::nullopt}, {"", std::nullopt}, {"yes", std::nullopt}};
+    for (const auto &c : cases) {
+        SaveSetting("AlwaysOnTop", c.text, QString(), "-1", HKCU);
+        SaveSetting("AlwaysOnTop", "1", QString(), "Disk", HKCU);
+        EXPECT_EQ(StoredExactFlag(setting::AlwaysOnTop), c.exact) << '"' << c.text << '"';
+        EXPECT_EQ(StoredExactFlag(setting::DiskAlwaysOnTop), true) << "its own section";
+        EXPECT_EQ(GetRegSetting("AlwaysOnTop", "-1"), c.text[0] ? QString::fromLatin1(c.text) : QString(" "));
+    }
+}
+
+// A two-state menu item turns its flag over: on becomes off, off or any
+// other text on, in the field and under the row's name and section.
+TEST_F(TypedSettingsStoreTest, TogglingAFlagStoresItsOtherState) {
+    const struct {
+        const char *from, *to;
+    } cases[] = {{"1", "0"}, {"0", "1"}, {"x", "1"}};
+    for (const auto &c : cases) {
+        context->settings.GraphScale = QString::fromLatin1(c.from);
+        ToggleFlag(setting::GraphScale);
+        EXPECT_EQ(context->settings.GraphScale, c.to) << c.from;
+        EXPECT_EQ(GetRegSetting("GraphScale", "Graph"), c.to) << c.from;
+    }
 }
 
 } // namespace

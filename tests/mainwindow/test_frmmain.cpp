@@ -603,7 +603,11 @@ TEST_F(MainWindowTest, WithoutATrayHostHidingMinimizes) {
     const Case cases[] = {
         {"close box", [](frmMain *w) { w->close(); }},
         {"Exit button hiding", [](frmMain *w) { w->cmdExit_Click(); }},
-        {"ExitProgram with another mode", [](frmMain *w) { w->ExitProgram("2"); }},
+        {"Exit button with another stored mode",
+         [](frmMain *w) {
+             core::ctx().settings.CloseButtonMinimize = "2";
+             w->cmdExit_Click();
+         }},
     };
     frmMain *w = load();
     for (const Case &c : cases) {

@@ -75,7 +75,4 @@ TEST(GraphLayout, MenuItemsStoreTheirNextValue) {
         EXPECT_EQ(ToggleGraphShow(c.from, false), QString(c.down)) << c.from;
         EXPECT_EQ(ToggleGraphShow(c.from, true), QString(c.up)) << c.from;
     }
-    EXPECT_EQ(ToggleGraphFlag("1"), "0");
-    EXPECT_EQ(ToggleGraphFlag("0"), "1");
-    EXPECT_EQ(ToggleGraphFlag("x"), "1");
 }
