@@ -69,22 +69,29 @@ TEST(TypedSettings, DefaultsOfFlagsAndNumbersAreOfTheirType) {
 }
 
 // A held text and what a flag reads from it, for a flag that is on by
-// default and one that is off by default.
+// default and one that is off by default, and what an exact read gives
+// (no default: only "1" and "0" are either).
 struct FlagCase {
     const char *text;
     bool whenOnByDefault;
     bool whenOffByDefault;
+    std::optional<bool> exact;
 };
 
 TEST(TypedSettings, FlagsReadOnlyOneAsOnAndTheDefaultWhenTheCheckRefusesTheText) {
     const FlagCase cases[] = {
-        {"1", true, true},
-        {"0", false, false},
-        {"", true, false},      // missing: the default
-        {"7", true, false},     // beyond 0..1: the default
-        {"y", false, false},    // "yes" as a one-character flag holds it: its number is 0
-        {" ", false, false},    // " 1" as a one-character flag: a blank, 0
-        {"-", false, false},
+        {"1", true, true, true},
+        {"0", false, false, false},
+        {"", true, false, std::nullopt},      // missing: the default
+        {"7", true, false, std::nullopt},     // beyond 0..1: the default
+        {"2", true, false, std::nullopt},
+        {"y", false, false, std::nullopt},    // "yes" as a one-character flag holds it: its number is 0
+        {" ", false, false, std::nullopt},    // " 1" as a one-character flag: a blank, 0
+        {"-", false, false, std::nullopt},
+        {"x", false, false, std::nullopt},
+        {" 1", false, false, std::nullopt},   // passes the check, but is not "1"
+        {"1abc", false, false, std::nullopt},
+        {"01", false, false, std::nullopt},
     };
     for (const FlagCase &c : cases) {
         SettingsValues s;
@@ -92,6 +99,8 @@ TEST(TypedSettings, FlagsReadOnlyOneAsOnAndTheDefaultWhenTheCheckRefusesTheText)
         s.WarningMail = QString::fromLatin1(c.text);   // off by default
         EXPECT_EQ(s.flag(setting::TrayBalloon), c.whenOnByDefault) << '"' << c.text << '"';
         EXPECT_EQ(s.flag(setting::WarningMail), c.whenOffByDefault) << '"' << c.text << '"';
+        EXPECT_EQ(s.exactFlag(setting::TrayBalloon), c.exact) << '"' << c.text << '"';
+        EXPECT_EQ(s.exactFlag(setting::WarningMail), c.exact) << '"' << c.text << '"';
     }
     // A flag held as its whole text: only "1" itself is on.
     SettingsValues s;
@@ -136,23 +145,6 @@ TEST(TypedSettings, ChoicesReadOnlyTheExactNumberWithinTheirRange) {
         SettingsValues s;
         s.TrayAction = QString::fromLatin1(c.text);
         EXPECT_EQ(s.choice(setting::TrayAction), c.choice) << '"' << c.text << '"';
-    }
-}
-
-TEST(TypedSettings, ExactFlagsReadOnlyOneAndZeroAndNoDefault) {
-    const struct {
-        const char *text;
-        std::optional<bool> exact;
-    } cases[] = {
-        {"1", true}, {"0", false}, {"2", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt},
-        {" 1", std::nullopt}, {"1abc", std::nullopt}, {"01", std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SettingsValues s;
-        s.NetworkSpeed = QString::fromLatin1(c.text);   // off by default
-        s.TrayBalloon = QString::fromLatin1(c.text);    // on by default
-        EXPECT_EQ(s.exactFlag(setting::NetworkSpeed), c.exact) << '"' << c.text << '"';
-        EXPECT_EQ(s.exactFlag(setting::TrayBalloon), c.exact) << '"' << c.text << '"';
     }
 }
 
