@@ -88,6 +88,24 @@ struct ProviderLink {
     bool https = false;
 };
 
+// The menus many providers share: the home page alone, or the home page and
+// webmail (each on the root of its site, "<key>MainSite" and "<key>WebmailSite").
+inline constexpr MenuCaption kHomePageMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+};
+inline constexpr ProviderLink kHomePageLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+};
+inline constexpr MenuCaption kHomeAndWebmailMenu[] = {
+    {&LangTexts::TxtLinkHomePage},
+    {nullptr, "-"},
+    {&LangTexts::TxtLinkWebmail},
+};
+inline constexpr ProviderLink kHomeAndWebmailLinks[] = {
+    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
+    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
+};
+
 // The twelve show/hide decisions of the account page, in the order the
 // settings window takes them.
 namespace account_option {

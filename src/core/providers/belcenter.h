@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kBelcenterMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kBelcenterLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kBelcenterHosts[] = {
     // BelCenter: the quota service answering with the account's document.
@@ -30,8 +22,8 @@ inline constexpr ProviderDescriptor kBelcenterProvider{
     .bars = UsageBars::TotalPack,
     .secondBar = SecondBar::Shown,
     .tray = TrayFigure::TotalWithPack,
-    .menu = kBelcenterMenu,
-    .links = kBelcenterLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kBelcenterHosts,
     .account = {"@BELCENTER",
                 nullptr,

@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kCaiwayMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kCaiwayLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kCaiwayLogColumns[] = {
     {3, 150, &LangTexts::TxtColFrom},
     {3, 150, &LangTexts::TxtColTo},
@@ -40,8 +29,8 @@ inline constexpr ProviderDescriptor kCaiwayProvider{
     .tray = TrayFigure::Total,
     .log = {.columns = kCaiwayLogColumns, .barColumn = 3, .secondAsIs = true},
     .menuMonth = MenuVisibility::Hidden,
-    .menu = kCaiwayMenu,
-    .links = kCaiwayLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kCaiwayHosts,
 };
 

@@ -10,17 +10,6 @@ inline constexpr PackEntry kChelloPacks[] = {
     {"Extreme", 0}};
 inline constexpr PackList kChelloPackList{"Chello", kChelloPacks, 1000};
 
-inline constexpr MenuCaption kChelloMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kChelloLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kChelloHosts[] = {
     // Chello: the data-usage sites of Belgium and the Netherlands.
@@ -42,8 +31,8 @@ inline constexpr ProviderDescriptor kChelloProvider{
     .tray = TrayFigure::TotalWhileLimit,
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Hidden,
-    .menu = kChelloMenu,
-    .links = kChelloLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kChelloHosts,
     .account = {"", "Chello", {false, false, true, false, true, true, true, true, false, false, false, false}},
 };

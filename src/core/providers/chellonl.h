@@ -9,17 +9,6 @@ inline constexpr PackEntry kChellonlPacks[] = {
     {"Starter", 500}, {"Easy", 1024}, {"Light", 0}, {"Classic", 0}, {"Plus", 0}};
 inline constexpr PackList kChellonlPackList{"Chellonl", kChellonlPacks, 0};
 
-inline constexpr MenuCaption kChellonlMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kChellonlLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kChellonlHosts[] = {
     {"ChellonlDataUsageSite", "www.chello.nl"},
@@ -39,8 +28,8 @@ inline constexpr ProviderDescriptor kChellonlProvider{
     .tray = TrayFigure::TotalWhileLimit,
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Hidden,
-    .menu = kChellonlMenu,
-    .links = kChellonlLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kChellonlHosts,
     .account = {"", "Chellonl", {false, false, false, false, true, true, true, true, false, false, false, false}},
 };

@@ -9,12 +9,6 @@ inline constexpr PackEntry kCistronPacks[] = {
     {"Cistron 512", 10240}, {"Cistron 1024", 20480}, {"Cistron 2048", 35840}, {"Cistron MAXX", 102400}};
 inline constexpr PackList kCistronPackList{"Cistron", kCistronPacks, std::nullopt};
 
-inline constexpr MenuCaption kCistronMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
 inline constexpr ProviderLink kCistronLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
@@ -46,7 +40,7 @@ inline constexpr ProviderDescriptor kCistronProvider{
     .tray = TrayFigure::Total,
     .log = {.columns = kCistronLogColumns, .barColumn = 4, .secondColumn = 2},
     .menuMonth = MenuVisibility::Shown,
-    .menu = kCistronMenu,
+    .menu = kHomeAndWebmailMenu,
     .links = kCistronLinks,
     .hosts = kCistronHosts,
     .account = {"", "Cistron", {false, false, true, false, true, true, true, true, false, false, false, false}},

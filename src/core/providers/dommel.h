@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kDommelMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kDommelLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kDommelHosts[] = {
     // Dommel: the customer portal (HTTPS).
@@ -29,8 +21,8 @@ inline constexpr ProviderDescriptor kDommelProvider{
     .displayType = {"9"},
     .bars = UsageBars::Download,
     .tray = TrayFigure::Download,
-    .menu = kDommelMenu,
-    .links = kDommelLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kDommelHosts,
 };
 

@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kDxadslMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kDxadslLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kDxadslHosts[] = {
     {"DxadslCustomerSite", "www.dxadsl.be"},
@@ -28,8 +20,8 @@ inline constexpr ProviderDescriptor kDxadslProvider{
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kDxadslMenu,
-    .links = kDxadslLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kDxadslHosts,
 };
 

@@ -5,12 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kEuphonyMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
 inline constexpr ProviderLink kEuphonyLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", ""},
@@ -39,7 +33,7 @@ inline constexpr ProviderDescriptor kEuphonyProvider{
     .hasWebSpace = true,
     .tray = TrayFigure::UsedTotal,
     .log = {.columns = kEuphonyLogColumns, .barColumn = 2},
-    .menu = kEuphonyMenu,
+    .menu = kHomeAndWebmailMenu,
     .links = kEuphonyLinks,
     .hosts = kEuphonyHosts,
     .account = {"@EUPHONY", nullptr, {false, true, true, true, false, true, true, true, false, false, true, false}},

@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kFilternetMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kFilternetLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kFilternetLogColumns[] = {
     {4, 100, &LangTexts::TxtColDate},
     {4, 100, &LangTexts::TxtUpload},
@@ -42,8 +31,8 @@ inline constexpr ProviderDescriptor kFilternetProvider{
     .log = {.columns = kFilternetLogColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kFilternetMenu,
-    .links = kFilternetLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kFilternetHosts,
 };
 

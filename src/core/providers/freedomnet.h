@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kFreedomnetMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kFreedomnetLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kFreedomnetHosts[] = {
     // FreedomNet: the usage service.
@@ -29,8 +21,8 @@ inline constexpr ProviderDescriptor kFreedomnetProvider{
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kFreedomnetMenu,
-    .links = kFreedomnetLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kFreedomnetHosts,
 };
 

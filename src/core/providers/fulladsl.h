@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kFulladslMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kFulladslLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kFulladslHosts[] = {
     // FullADSL and dxADSL: the customer sites.
@@ -29,8 +21,8 @@ inline constexpr ProviderDescriptor kFulladslProvider{
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kFulladslMenu,
-    .links = kFulladslLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kFulladslHosts,
 };
 

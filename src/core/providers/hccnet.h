@@ -5,12 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kHccnetMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
 inline constexpr ProviderLink kHccnetLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
@@ -42,7 +36,7 @@ inline constexpr ProviderDescriptor kHccnetProvider{
     .statistics = StatisticsRows::Hidden,
     .tray = TrayFigure::UsedTotal,
     .log = {.columns = kHccnetLogColumns, .barColumn = 4, .secondColumn = 3},
-    .menu = kHccnetMenu,
+    .menu = kHomeAndWebmailMenu,
     .links = kHccnetLinks,
     .hosts = kHccnetHosts,
     .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},

@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kHetnetMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kHetnetLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kHetnetLogColumns[] = {
     {3, 150, &LangTexts::TxtColDate},
     {3, 150, &LangTexts::TxtPeriod},
@@ -39,8 +28,8 @@ inline constexpr ProviderDescriptor kHetnetProvider{
     .displayType = {"0"},
     .tray = TrayFigure::Total,
     .log = {.columns = kHetnetLogColumns, .barColumn = 3, .secondAsIs = true},
-    .menu = kHetnetMenu,
-    .links = kHetnetLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kHetnetHosts,
 };
 

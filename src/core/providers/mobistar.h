@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kMobistarMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kMobistarLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kMobistarHosts[] = {
     // Mobistar: the web portal (login over HTTPS, the other pages over HTTP).
@@ -29,8 +21,8 @@ inline constexpr ProviderDescriptor kMobistarProvider{
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kMobistarMenu,
-    .links = kMobistarLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kMobistarHosts,
 };
 

@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kSolconMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kSolconLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kSolconLogColumns[] = {
     {4, 100, &LangTexts::TxtColDate},
     {4, 100, &LangTexts::TxtUpload},
@@ -43,8 +32,8 @@ inline constexpr ProviderDescriptor kSolconProvider{
     .log = {.columns = kSolconLogColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kSolconMenu,
-    .links = kSolconLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kSolconHosts,
 };
 

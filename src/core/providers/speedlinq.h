@@ -5,12 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kSpeedlinqMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
 inline constexpr ProviderLink kSpeedlinqLinks[] = {
     {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
     {{&LangTexts::TxtLinkWebmail}, "MainSite", "/webmail/"},
@@ -43,7 +37,7 @@ inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .log = {.columns = kSpeedlinqLogColumns, .barColumn = 4, .secondColumn = 3},
     .menuStatistics = MenuVisibility::Hidden,
     .menuMonth = MenuVisibility::Shown,
-    .menu = kSpeedlinqMenu,
+    .menu = kHomeAndWebmailMenu,
     .links = kSpeedlinqLinks,
     .hosts = kSpeedlinqHosts,
     .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},

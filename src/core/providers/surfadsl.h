@@ -11,14 +11,6 @@ inline constexpr PackEntry kSurfadslPacks[] = {
     {"Jumbo Pack 80 GB", 81920}, {"Jumbo Pack 100 GB", 102400}};
 inline constexpr PackList kSurfadslPackList{"Surfadsl", kSurfadslPacks, 20280};
 
-inline constexpr MenuCaption kSurfadslMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kSurfadslLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSurfadslHosts[] = {
     // SurfADSL: the webmail site; the two mail domains its login tries
@@ -38,8 +30,8 @@ inline constexpr ProviderDescriptor kSurfadslProvider{
     .packs = &kSurfadslPackList,
     .displayType = {"0"},
     .tray = TrayFigure::Total,
-    .menu = kSurfadslMenu,
-    .links = kSurfadslLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kSurfadslHosts,
     .account = {"@I4SURF", "Surfadsl", {false, false, true, false, true, true, true, true, false, false, false, false}},
 };

@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTele2Menu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kTele2Links[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kTele2LogColumns[] = {
     {4, 100, &LangTexts::TxtColDate},
     {4, 100, &LangTexts::TxtDownload},
@@ -46,8 +35,8 @@ inline constexpr ProviderDescriptor kTele2Provider{
     .log = {.columns = kTele2LogColumns, .barColumn = 2, .secondColumn = 3, .fourthInEuro = true},
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Hidden,
-    .menu = kTele2Menu,
-    .links = kTele2Links,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kTele2Hosts,
 };
 

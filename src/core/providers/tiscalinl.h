@@ -5,17 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kTiscalinlMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-    {nullptr, "-"},
-    {&LangTexts::TxtLinkWebmail},
-};
-
-inline constexpr ProviderLink kTiscalinlLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-    {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
-};
-
 inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {
     {2, 200, &LangTexts::TxtColDate},
     {2, 200, &LangTexts::TxtColTotal},
@@ -40,8 +29,8 @@ inline constexpr ProviderDescriptor kTiscalinlProvider{
     .tray = TrayFigure::TotalWhileLimit,
     .log = {.columns = kTiscalinlLogColumns, .barColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
-    .menu = kTiscalinlMenu,
-    .links = kTiscalinlLinks,
+    .menu = kHomeAndWebmailMenu,
+    .links = kHomeAndWebmailLinks,
     .hosts = kTiscalinlHosts,
 };
 

@@ -5,14 +5,6 @@
 
 namespace core {
 
-inline constexpr MenuCaption kYabuMenu[] = {
-    {&LangTexts::TxtLinkHomePage},
-};
-
-inline constexpr ProviderLink kYabuLinks[] = {
-    {{&LangTexts::TxtLinkHomePage}, "MainSite", "/"},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kYabuHosts[] = {
     // Yabu: the usage service; the domain name that opens its request path.
@@ -32,10 +24,9 @@ inline constexpr ProviderDescriptor kYabuProvider{
     .bars = UsageBars::TotalPeriod,
     .secondBar = SecondBar::Shown,
     .tray = TrayFigure::TotalAndPeriod,
-    .menu = kYabuMenu,
-    .links = kYabuLinks,
+    .menu = kHomePageMenu,
+    .links = kHomePageLinks,
     .hosts = kYabuHosts,
-    .account = {"", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
 };
 
 } // namespace core
