@@ -145,6 +145,26 @@ struct LogColumnLayout {
     QString LangTexts::*header = nullptr;
 };
 
+// The log layouts several providers share: a day's upload, download and
+// total, or its download first, each in a quarter of the grid; a day and
+// its total, each in half.
+inline constexpr LogColumnLayout kDateUploadDownloadTotalColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+inline constexpr LogColumnLayout kDateDownloadUploadTotalColumns[] = {
+    {4, 100, &LangTexts::TxtColDate},
+    {4, 100, &LangTexts::TxtDownload},
+    {4, 100, &LangTexts::TxtUpload},
+    {4, 100, &LangTexts::TxtColTotal},
+};
+inline constexpr LogColumnLayout kDateTotalColumns[] = {
+    {2, 200, &LangTexts::TxtColDate},
+    {2, 200, &LangTexts::TxtColTotal},
+};
+
 // The usage log's grid and graph.
 struct ProviderLog {
     std::span<const LogColumnLayout> columns{}; // columns 1..N; none: the provider keeps no log

@@ -14,13 +14,6 @@ inline constexpr ProviderLink kCistronLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/", true},
 };
 
-inline constexpr LogColumnLayout kCistronLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kCistronHosts[] = {
     // Cistron: the user centre (sign-on and traffic pages).
@@ -38,7 +31,7 @@ inline constexpr ProviderDescriptor kCistronProvider{
     .packs = &kCistronPackList,
     .displayType = {"0"},
     .tray = TrayFigure::Total,
-    .log = {.columns = kCistronLogColumns, .barColumn = 4, .secondColumn = 2},
+    .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuMonth = MenuVisibility::Shown,
     .menu = kHomeAndWebmailMenu,
     .links = kCistronLinks,

@@ -16,13 +16,6 @@ inline constexpr ProviderLink kEdpnetLinks[] = {
     {{nullptr, "Control Panel"}, "MainSite", "/controlpanel.aspx"},
 };
 
-inline constexpr LogColumnLayout kEdpnetLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kEdpnetHosts[] = {
     // Edpnet: the traffic page that takes the account; the detail post-back.
@@ -42,7 +35,7 @@ inline constexpr ProviderDescriptor kEdpnetProvider{
     .bars = UsageBars::TotalPeriod,
     .secondBar = SecondBar::Shown,
     .tray = TrayFigure::TotalOrUpload,
-    .log = {.columns = kEdpnetLogColumns, .barColumn = 4, .secondColumn = 3},
+    .log = {.columns = kDateDownloadUploadTotalColumns, .barColumn = 4, .secondColumn = 3},
     .menu = kEdpnetMenu,
     .links = kEdpnetLinks,
     .hosts = kEdpnetHosts,

@@ -10,11 +10,6 @@ inline constexpr ProviderLink kEuphonyLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", ""},
 };
 
-inline constexpr LogColumnLayout kEuphonyLogColumns[] = {
-    {2, 200, &LangTexts::TxtColDate},
-    {2, 200, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kEuphonyHosts[] = {
     // Euphony: the customer site (login, overview, quota history).
@@ -32,7 +27,7 @@ inline constexpr ProviderDescriptor kEuphonyProvider{
     .displayType = {"0"},
     .hasWebSpace = true,
     .tray = TrayFigure::UsedTotal,
-    .log = {.columns = kEuphonyLogColumns, .barColumn = 2},
+    .log = {.columns = kDateTotalColumns, .barColumn = 2},
     .menu = kHomeAndWebmailMenu,
     .links = kEuphonyLinks,
     .hosts = kEuphonyHosts,

@@ -5,13 +5,6 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kFilternetLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kFilternetHosts[] = {
     {"FilternetCustomerSite", "www.filternet.nl"},
@@ -28,7 +21,7 @@ inline constexpr ProviderDescriptor kFilternetProvider{
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,
     .tray = TrayFigure::TotalWhileLimit,
-    .log = {.columns = kFilternetLogColumns, .barColumn = 4, .secondColumn = 2},
+    .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Shown,
     .menu = kHomeAndWebmailMenu,

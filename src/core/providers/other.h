@@ -5,13 +5,6 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kOtherLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 inline constexpr ProviderDescriptor kOtherProvider{
     .listName = "Other",
     .key = "Other",
@@ -20,7 +13,7 @@ inline constexpr ProviderDescriptor kOtherProvider{
     .displayType = {"4"},
     .statistics = StatisticsRows::Hidden,
     .tray = TrayFigure::TrafficLog,
-    .log = {.columns = kOtherLogColumns, .barColumn = 4, .secondColumn = 2},
+    .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Keep,
     .hasSite = false,
     .account = {"", nullptr, {false, false, false, false, false, false, false, false, false, false, false, false}},

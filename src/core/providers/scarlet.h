@@ -17,13 +17,6 @@ inline constexpr ProviderLink kScarletLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "MainSite", "/nl/consumer/webmail/"},
 };
 
-inline constexpr LogColumnLayout kScarletLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kScarletHosts[] = {
     // Scarlet: the customer pages (HTTP).
@@ -39,7 +32,7 @@ inline constexpr ProviderDescriptor kScarletProvider{
     .commandLineId = "scarlet",
     .displayType = {"0"},
     .tray = TrayFigure::Total,
-    .log = {.columns = kScarletLogColumns, .barColumn = 4, .secondColumn = 3},
+    .log = {.columns = kDateDownloadUploadTotalColumns, .barColumn = 4, .secondColumn = 3},
     .menu = kScarletMenu,
     .links = kScarletLinks,
     .hosts = kScarletHosts,

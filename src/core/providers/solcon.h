@@ -5,13 +5,6 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kSolconLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSolconHosts[] = {
     // Solcon and Filternet: the same customer site on two hosts.
@@ -29,7 +22,7 @@ inline constexpr ProviderDescriptor kSolconProvider{
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,
     .tray = TrayFigure::TotalWhileLimit,
-    .log = {.columns = kSolconLogColumns, .barColumn = 4, .secondColumn = 2},
+    .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
     .menuMonth = MenuVisibility::Shown,
     .menu = kHomeAndWebmailMenu,

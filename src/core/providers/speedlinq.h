@@ -10,13 +10,6 @@ inline constexpr ProviderLink kSpeedlinqLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "MainSite", "/webmail/"},
 };
 
-inline constexpr LogColumnLayout kSpeedlinqLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSpeedlinqHosts[] = {
     // Speedlinq: the traffic statistics service.
@@ -34,7 +27,7 @@ inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .displayType = {"4"},
     .statistics = StatisticsRows::Hidden,
     .tray = TrayFigure::UsedTotal,
-    .log = {.columns = kSpeedlinqLogColumns, .barColumn = 4, .secondColumn = 3},
+    .log = {.columns = kDateDownloadUploadTotalColumns, .barColumn = 4, .secondColumn = 3},
     .menuStatistics = MenuVisibility::Hidden,
     .menuMonth = MenuVisibility::Shown,
     .menu = kHomeAndWebmailMenu,

@@ -5,11 +5,6 @@
 
 namespace core {
 
-inline constexpr LogColumnLayout kTiscalinlLogColumns[] = {
-    {2, 200, &LangTexts::TxtColDate},
-    {2, 200, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTiscalinlHosts[] = {
     // Tiscali Netherlands: the web site's data-traffic pages.
@@ -27,7 +22,7 @@ inline constexpr ProviderDescriptor kTiscalinlProvider{
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,
     .tray = TrayFigure::TotalWhileLimit,
-    .log = {.columns = kTiscalinlLogColumns, .barColumn = 2},
+    .log = {.columns = kDateTotalColumns, .barColumn = 2},
     .menuStatistics = MenuVisibility::Limit,
     .menu = kHomeAndWebmailMenu,
     .links = kHomeAndWebmailLinks,

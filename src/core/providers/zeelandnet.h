@@ -16,13 +16,6 @@ inline constexpr ProviderLink kZeelandnetLinks[] = {
     {{&LangTexts::TxtLinkPip}, "SecureCustomerSite", "/pip/index.php?", true},
 };
 
-inline constexpr LogColumnLayout kZeelandnetLogColumns[] = {
-    {4, 100, &LangTexts::TxtColDate},
-    {4, 100, &LangTexts::TxtUpload},
-    {4, 100, &LangTexts::TxtDownload},
-    {4, 100, &LangTexts::TxtColTotal},
-};
-
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kZeelandnetHosts[] = {
     // Zeelandnet: the secure customer site.
@@ -41,7 +34,7 @@ inline constexpr ProviderDescriptor kZeelandnetProvider{
     .bars = UsageBars::TotalPeriod,
     .secondBar = SecondBar::Shown,
     .tray = TrayFigure::TotalAndPeriod,
-    .log = {.columns = kZeelandnetLogColumns, .barColumn = 4, .secondColumn = 2},
+    .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuMonth = MenuVisibility::Shown,
     .menu = kZeelandnetMenu,
     .links = kZeelandnetLinks,
