@@ -17,14 +17,6 @@
 
 namespace {
 constexpr int kStartOverMs = 30000;
-
-void endAsTheExitCommandDoes() {
-    mainwindow::Forms &f = mainwindow::forms();
-    if (mainwindow::frmMain *w = f.mainIfCreated(); w && w->isLoaded())
-        w->ExitProgram(mainwindow::frmMain::ExitMode::End);
-    else
-        f.endProcess(0);
-}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -53,11 +45,11 @@ int main(int argc, char **argv) {
     core::ctx().app.CommandLine = commandLine;
 
     // SIGTERM, SIGINT and SIGHUP (logout) end the program as its Exit command does.
-    platform::TerminationSignals termination([](int) { endAsTheExitCommandDoes(); });
+    platform::TerminationSignals termination([](int) { mainwindow::forms().endAsExitDoes(); });
     // So does a display that goes away under the program (a logout): what the
     // end saves is saved and the windows go before the process ends.
     ui::x11::WhenDisplayLost([] {
-        endAsTheExitCommandDoes();
+        mainwindow::forms().endAsExitDoes();
         core::ctx().releaseForms();
     });
 

@@ -65,6 +65,13 @@ FrmDUIcon *Forms::duIcon() {
     return duIcon_;
 }
 
+void Forms::endAsExitDoes() {
+    if (frmMain *w = main_; w && w->isLoaded())
+        w->ExitProgram(frmMain::ExitMode::End);
+    else
+        endProcess(0);
+}
+
 template <class W, class Make> W *Forms::single(QPointer<W> &slot, Make make) {
     if (!slot) {
         slot = make();
@@ -111,12 +118,7 @@ nettools::frmUpdate *Forms::update() {
                 ShowAndRaise(w);
             };
         }
-        update->EndProgram = [this] {
-            if (frmMain *w = main_; w && w->isLoaded())
-                w->ExitProgram(frmMain::ExitMode::End);
-            else
-                endProcess(0);
-        };
+        update->EndProgram = [this] { endAsExitDoes(); };
         return update;
     });
 }

@@ -69,6 +69,9 @@ public:
 
     // Ends the process; tests replace it.
     std::function<void(int)> endProcess;
+    // Ends the program as its Exit command does: through the loaded main
+    // window (which saves and removes its icons first), else at once.
+    void endAsExitDoes();
     // True when a tray host can hold the icons (QSystemTrayIcon's answer);
     // window tests without a display replace it.
     std::function<bool()> trayHostAvailable;
