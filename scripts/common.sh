@@ -88,26 +88,29 @@ quiet_build() {
 # builds the targets named, everything when none is. A configured build/ is
 # not configured again: the build itself does that when a CMake file changed.
 build() {
-  configure_tree "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+  configure_tree "$BUILD_DIR" ON -DCMAKE_BUILD_TYPE=Release
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
   quiet_build cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# Configures tree $1 with Ninja and the options after it, unless it already is
-# (a tree left by an older configuration with another generator is made anew).
-# The libraries are compiled in batches: the scripts build from scratch far
-# more often than they rebuild one file.
+# Configures tree $1 with Ninja, the libraries batched or not as $2 says (ON,
+# OFF) and the options after it, unless it already is (a tree left by an older
+# configuration with another generator or batching is made anew). The
+# ordinary build compiles the libraries in batches: the scripts build from
+# scratch far more often than they rebuild one file. The check build compiles
+# every file alone, as the default configuration a packager builds does, so a
+# file that compiles only beside the files of its batch fails there.
 configure_tree() {
-  local dir=$1
-  shift
+  local dir=$1 unity=$2
+  shift 2
   local cache=$dir/CMakeCache.txt
   if [ -f "$cache" ] && grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" &&
-     grep -qx 'VONDREL_UNITY:BOOL=ON' "$cache"; then
+     grep -qx "VONDREL_UNITY:BOOL=$unity" "$cache"; then
     return 0
   fi
   rm -rf "$cache" "$dir/CMakeFiles"
-  quiet_build cmake -G Ninja -S "$ROOT" -B "$dir" -DVONDREL_UNITY=ON "$@"
+  quiet_build cmake -G Ninja -S "$ROOT" -B "$dir" -DVONDREL_UNITY="$unity" "$@"
 }
 
 # How many tests run at once: most of a test's time is spent waiting for the
@@ -121,11 +124,11 @@ test_jobs() {
 }
 
 # The check build: clang, everything with -fsanitize=address,undefined, the
-# fuzz targets with libFuzzer.
+# fuzz targets with libFuzzer, every file compiled alone (no batches).
 build_checks() {
   # -O1 for the programs' code, -O0 for the tests' own: the checks need no
   # speed, and the build takes far less time.
-  CC=clang CXX=clang++ configure_tree "$CHECK_DIR" -DCMAKE_BUILD_TYPE=Release \
+  CC=clang CXX=clang++ configure_tree "$CHECK_DIR" OFF -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVONDREL_TEST_OPTIMIZE=-O0 -DVONDREL_FUZZ=ON \
     -DVONDREL_BENCH=OFF -DVONDREL_FUZZ_SECONDS="${VONDREL_FUZZ_SECONDS:-10}"
   grep -qx "VONDREL_FUZZ_SECONDS:STRING=${VONDREL_FUZZ_SECONDS:-10}" "$CHECK_DIR/CMakeCache.txt" ||

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test twice: the ordinary
-# build (build/) and the check build (build-check/: clang with
-# -fsanitize=address,undefined on everything, the fuzz targets linked with
-# libFuzzer and run briefly on their seeds). Arguments go to both ctest runs.
+# build (build/, its libraries compiled in batches) and the check build
+# (build-check/: clang with -fsanitize=address,undefined on everything, every
+# file compiled alone as the default configuration does, the fuzz targets
+# linked with libFuzzer and run briefly on their seeds). Arguments go to both ctest runs.
 # VONDREL_TEST_CHECKS=0 runs the ordinary build only; VONDREL_FUZZ_SECONDS sets
 # each fuzz target's run (default 10).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -3,6 +3,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
+#include "mainwindow/frmmain.h"
 
 namespace settings {
 
