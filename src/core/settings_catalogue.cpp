@@ -324,6 +324,14 @@ std::optional<int> SettingsValues::choice(NumberSetting setting) const {
     return std::nullopt;
 }
 
+bool SettingsValues::notZero(FlagSetting setting) const {
+    return TypedCheckedText(*this, setting.field) != StoredFlagText(false);
+}
+
+bool SettingsValues::notZero(NumberSetting setting) const {
+    return TypedCheckedText(*this, setting.field) != StoredFlagText(false);
+}
+
 std::optional<bool> SettingsValues::exactFlag(FlagSetting setting) const { return ExactFlagOf(this->*setting.field); }
 
 void SettingsValues::setFlag(FlagSetting setting, bool on) { this->*setting.field = StoredFlagText(on); }
@@ -492,13 +500,14 @@ void LoadSettings() {
 
     // 5. Start with the desktop session.
     Trace(QStringLiteral("--- Autostart Settings..."));
-    if (s.flag(setting::StartWithWindows)) {
-        const QString program = ProgramPath();
-        if (!program.isEmpty())
+    // "1" writes the entry and "0" removes it; any other text leaves the
+    // user's entry as it is.
+    if (const std::optional<bool> autostart = s.exactFlag(setting::StartWithWindows)) {
+        if (!*autostart)
+            ApplyAutostart(false, QString());
+        else if (const QString program = ProgramPath(); !program.isEmpty())
             ApplyAutostart(true, program);
     }
-    else
-        ApplyAutostart(false, QString());
 
     SettingsEffects *fx = c.settingsEffects;
     static const char *const kDockedForms[] = {"frmMain", "frmDiskInfo", "frmGraph"};
@@ -524,13 +533,13 @@ void LoadSettings() {
     // 8. Speed tray icon, provider key, player and download-tool timers.
     if (!commandLine) {
         if (fx)
-            fx->UpdateSpeedTrayIcon(s.choice(setting::DUTrayIcon) != 0 ? 0 : 2);
+            fx->UpdateSpeedTrayIcon(s.notZero(setting::DUTrayIcon) ? 0 : 2);
         if (const ProviderEntry *p = ProviderByListName(s.Provider))
             s.ProviderKey = QString::fromLatin1(p->key);
         if (fx) {
-            fx->SetTimerEnabled(QStringLiteral("tmrWinAmp"), s.flag(setting::PremiumWinAmpSignature) ||
-                                                                 s.flag(setting::PremiumITunesSignature));
-            fx->SetTimerEnabled(QStringLiteral("tmrFlashFxP"), s.flag(setting::PremiumFlashFxpSignature));
+            fx->SetTimerEnabled(QStringLiteral("tmrWinAmp"), s.notZero(setting::PremiumWinAmpSignature) ||
+                                                                 s.notZero(setting::PremiumITunesSignature));
+            fx->SetTimerEnabled(QStringLiteral("tmrFlashFxP"), s.notZero(setting::PremiumFlashFxpSignature));
         }
     }
 

@@ -32,8 +32,15 @@ struct SettingsValues {
     // A choice as stored: its number when the text is exactly that number
     // within the row's range ("2"), no choice for any other text ("7", "x").
     std::optional<int> choice(NumberSetting setting) const;
+    // A flag or choice that is on unless it is off: any text the check lets
+    // through ("1", "y", " ", "2") but exactly "0" is on; a text the check
+    // refuses gives the default's answer. For the places that act on "not 0"
+    // (or act only on "0", as !notZero()).
+    bool notZero(FlagSetting setting) const;
+    bool notZero(NumberSetting setting) const;
     // A flag as the field holds it, without the check: exactly "1" is on,
-    // exactly "0" off, any other text ("2", "x", "") neither.
+    // exactly "0" off, any other text ("2", "x", "") neither. For the places
+    // that act on the two and leave everything as it is for any other text.
     std::optional<bool> exactFlag(FlagSetting setting) const;
     // Sets the field to the text the store keeps: "1"/"0", the decimal number.
     void setFlag(FlagSetting setting, bool on);

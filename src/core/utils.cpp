@@ -62,6 +62,12 @@ QString FileExistsText(const QString &path) {
 
 bool FolderExists(const QString &path) { return pathFound(path, true); }
 
+QString SizeUnit(std::optional<bool> gigabytes) {
+    if (!gigabytes)
+        return QString();
+    return *gigabytes ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 QString FormatSize(const QString &mb, const QString &unit) {
     if (unit == QLatin1String("0"))
         return mb + QStringLiteral(" MB");

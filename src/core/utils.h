@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace core {
 
@@ -21,6 +22,9 @@ bool FolderExists(const QString &path);
 // decimals (1 decimal above 1000 GB), in the user's locale, followed by
 // " GB". Any other unit: empty text.
 QString FormatSize(const QString &mb, const QString &unit);
+// FormatSize's unit for a stored GB/MB flag: "1" for GB, "0" for MB, and the
+// empty unit (an empty size text) for a stored text that is neither.
+QString SizeUnit(std::optional<bool> gigabytes);
 
 // Loaded windows named formName (any letter case); 0 when no window
 // registry is installed.

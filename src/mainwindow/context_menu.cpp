@@ -109,13 +109,14 @@ QMenu *prepareGraphMenu(bool create) {
     g->mGridLines->menuAction()->setVisible(histogram);
     g->mShowDownstream->setVisible(!histogram);
     g->mShowUpstream->setVisible(!histogram);
-    check(g->mCaptionNone, !s.flag(core::setting::GraphBorderStyle));
+    // "0" checks these three; "1" and any other text leave them clear.
+    check(g->mCaptionNone, !s.notZero(core::setting::GraphBorderStyle));
     if (s.flag(core::setting::GraphBorderStyle)) {
         check(g->mCaptionSmall, true);
         check(g->mLockWindow, false);
     }
-    check(g->mShowScale, !s.flag(core::setting::GraphScale));
-    check(g->mShowStats, !s.flag(core::setting::GraphStats));
+    check(g->mShowScale, !s.notZero(core::setting::GraphScale));
+    check(g->mShowStats, !s.notZero(core::setting::GraphStats));
     check(g->mShowDownstream, s.number(core::setting::GraphShow) == 1 || s.number(core::setting::GraphShow) == 3);
     check(g->mShowUpstream, s.number(core::setting::GraphShow) == 2 || s.number(core::setting::GraphShow) == 3);
     return g->mMenu;

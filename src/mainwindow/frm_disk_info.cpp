@@ -168,14 +168,15 @@ DiskInfoControl *frmDiskInfo::makeRow() {
 void frmDiskInfo::layoutRow(DiskInfoControl *row, bool bold) {
     const core::SettingsValues &s = core::ctx().settings;
     using namespace core::setting;
-    const int width = row->SetLayout(DiskNameMode(s.flag(ShowVolumeName)), s.flag(ShowFree), s.flag(ShowTotal),
-                                     s.flag(ShowUsed), s.flag(ShowRW), s.flag(ShowSpeed), bold);
+    // A column shows unless its flag is "0".
+    const int width = row->SetLayout(DiskNameMode(s.flag(ShowVolumeName)), s.notZero(ShowFree), s.notZero(ShowTotal),
+                                     s.notZero(ShowUsed), s.notZero(ShowRW), s.notZero(ShowSpeed), bold);
     row->resize(width, kDiskRowHeight);
     row->Refresh();
 }
 
 void frmDiskInfo::toggleFlag(core::FlagSetting flag) {
-    core::SaveFlag(flag, !core::ctx().settings.flag(flag));
+    core::ToggleFlag(flag);
     InitForm();
 }
 
@@ -201,7 +202,9 @@ void frmDiskInfo::InitForm() {
     UpdateActivity();
     core::WriteDebugLog(QStringLiteral("--------- UpdateVolume..."), false, false);
     UpdateVolume();
-    lang::SetTopMost(this, s.flag(core::setting::DiskAlwaysOnTop), false);
+    // "0" and "1" set the stacking; any other text leaves it.
+    if (const std::optional<bool> onTop = s.exactFlag(core::setting::DiskAlwaysOnTop))
+        lang::SetTopMost(this, *onTop, false);
     const QString level = core::GetSetting(QStringLiteral("Transparent"), QStringLiteral("0"), QStringLiteral("0"),
                                            QStringLiteral("10"), 0, kDisk)
                               .value_or(QStringLiteral("0"));

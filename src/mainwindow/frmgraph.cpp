@@ -298,8 +298,11 @@ void frmGraph::InitForm() {
     GraphLayoutInput in;
     in.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
     in.GraphShow = s.choice(core::setting::GraphShow).value_or(-1);
-    in.GraphStats = s.flag(core::setting::GraphStats);
-    in.GraphBorderStyle = s.flag(core::setting::GraphBorderStyle) ? 1 : 0;
+    // The statistics line shows only for "0"; the border changes only for
+    // "0" and "1".
+    in.GraphStats = s.notZero(core::setting::GraphStats);
+    const std::optional<bool> smallTitle = s.exactFlag(core::setting::GraphBorderStyle);
+    in.GraphBorderStyle = smallTitle ? (*smallTitle ? 1 : 0) : -1;
     in.ShowLast = s.number(core::setting::ShowLast);
     const GraphLayout l = LayoutGraphWindow(in);
     picDUMeter[0]->resize(GraphPixels(l.pictureWidth), GraphPixels(l.pictureHeight));
@@ -343,9 +346,10 @@ void frmGraph::InitForm() {
         tmrMouse->stop();
     // 10, 11. Transparency and stacking.
     ui::ApplyTransparency(this, s.GraphTransparent);
-    const bool onTop = s.flag(core::setting::GraphWindowStyle);
-    setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
-    lang::SetTopMost(this, onTop, false);
+    if (const std::optional<bool> onTop = s.exactFlag(core::setting::GraphWindowStyle)) {
+        setFlagsInPlace(windowFlags().setFlag(Qt::WindowStaysOnTopHint, *onTop));
+        lang::SetTopMost(this, *onTop, false);
+    }
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     // 12, 13.
     DrawGraphBox();
@@ -371,7 +375,7 @@ void frmGraph::DrawGraphBox() {
     GraphSettings gs;
     // A stored text that names no style draws the cleared pictures.
     gs.GraphStyle = s.choice(core::setting::GraphStyle).value_or(-1);
-    gs.GraphScale = s.flag(core::setting::GraphScale);
+    gs.GraphScale = s.notZero(core::setting::GraphScale);
     gs.ShowGridEvery = s.choice(core::setting::ShowGridEvery).value_or(-1);
     gs.OverHead = s.OverHead;
     gs.ScaleColor = storedColor(s.ScaleColor, Qt::black);
@@ -379,7 +383,7 @@ void frmGraph::DrawGraphBox() {
     gs.scale.GraphScaleDownload = s.GraphScaleDownload;
     gs.scale.GraphScaleUpload = s.GraphScaleUpload;
     gs.scale.AutoScaleKbps = c.traffic.AutoScaleKbps;
-    gs.scale.NetworkSpeed = s.flag(core::setting::NetworkSpeed);
+    gs.scale.NetworkSpeed = s.notZero(core::setting::NetworkSpeed);
     auto draw = [&](int index) {
         if (isVisible())
             ui::SaveFormPosition(this);
@@ -397,7 +401,8 @@ void frmGraph::DrawGraphBox() {
     } else if (!picDUMeter[0]->isHidden()) {
         draw(0);
     }
-    if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.flag(core::setting::NetworkSpeed)))
+    // KB/s for "0", Kbps for any other unit.
+    if (auto line = GraphStatsLine(c.traffic.DownloadSpeed, c.traffic.UploadSpeed, s.notZero(core::setting::NetworkSpeed)))
         lblStats->setText(*line);
 }
 
@@ -438,7 +443,7 @@ void frmGraph::tmrMouse_Timer() {
 void frmGraph::mousePressEvent(QMouseEvent *event) {
     const int button = event->button() == Qt::RightButton ? 2 : event->button() == Qt::LeftButton ? 1 : 4;
     ShowContextMenu(QStringLiteral("Graph"), button);
-    if (!core::ctx().settings.flag(core::setting::GraphLockWindow) && event->button() == Qt::LeftButton)
+    if (!core::ctx().settings.notZero(core::setting::GraphLockWindow) && event->button() == Qt::LeftButton)
         ui::DragWindow(this, event->globalPosition().toPoint());
 }
 

@@ -551,7 +551,8 @@ void frmMain::ExitProgram(ExitMode mode) {
 }
 
 void frmMain::cmdExit_Click() {
-    ExitProgram(core::ctx().settings.flag(core::setting::CloseButtonMinimize) ? ExitMode::Hide : ExitMode::End);
+    // Only "0" ends the program; any other stored mode hides the window.
+    ExitProgram(core::ctx().settings.notZero(core::setting::CloseButtonMinimize) ? ExitMode::Hide : ExitMode::End);
 }
 
 void frmMain::cmdLogs_Click() {
@@ -578,13 +579,15 @@ void frmMain::Stats_Timer() {
     lbl_NET_FRAMEWORK_20->setVisible(!DotNet20Present);
     if (!DotNet20Present)
         lbl_NET_FRAMEWORK_20->setText(c.texts.TxtDotNetRequired);
-    if (!c.settings.flag(core::setting::TrafficMonitor))
+    if (!c.settings.notZero(core::setting::TrafficMonitor))
         return;
     ui::SaveFormPosition(this);
 
     TickSettings ts;
     ts.NetworkTotals = c.settings.choice(core::setting::NetworkTotals).value_or(-1);
-    ts.NetworkSpeed = c.settings.flag(core::setting::NetworkSpeed) ? 1 : 0;
+    // "0" and "1" pick the unit; any other text leaves the speeds as they are.
+    const std::optional<bool> kbps = c.settings.exactFlag(core::setting::NetworkSpeed);
+    ts.NetworkSpeed = kbps ? (*kbps ? 1 : 0) : -1;
     ts.ProviderKey = c.settings.ProviderKey;
     const TickResult r = ComputeTrafficTick(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")), ts);
     if (r.markerChanged)
@@ -606,7 +609,7 @@ void frmMain::Stats_Timer() {
     setLinkItem(QStringLiteral("DDESpeedDown"), hiddenTexts_->text(lblDownloadSpeed));
     frmGraph *graph = forms().graphIfCreated();
     const bool graphShown = graph && graph->isVisible();
-    if (c.settings.number(core::setting::DUTrayIcon) != 0 || graphShown) {
+    if (c.settings.notZero(core::setting::DUTrayIcon) || graphShown) {
         UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
         if (c.settings.GraphScaleDownload == QLatin1String("1") || c.settings.GraphScaleUpload == QLatin1String("1"))
             takeLinkSpeed(readAdapterRecords());
@@ -629,8 +632,8 @@ void frmMain::Stats_Timer() {
             DrawVUMeter();
     }
     // The local-traffic warning.
-    if (c.settings.flag(core::setting::WarningNetwork) &&
-        (c.settings.flag(core::setting::WarningMail) || c.settings.flag(core::setting::WarningDisconnect)) &&
+    if (c.settings.notZero(core::setting::WarningNetwork) &&
+        (c.settings.notZero(core::setting::WarningMail) || c.settings.notZero(core::setting::WarningDisconnect)) &&
         !c.app.WarningBusy && vb::Val(c.settings.WarningNetworkMB) < vb::Val(c.traffic.LocalTotalMB)) {
         if (NeedToWarn(c.settings.WarningNetworkDate, 1))
             EmailWarning(false);
@@ -649,7 +652,8 @@ SpeedIconSettings speedIconSettings() {
     out.scale.GraphScaleDownload = s.GraphScaleDownload;
     out.scale.GraphScaleUpload = s.GraphScaleUpload;
     out.scale.AutoScaleKbps = core::ctx().traffic.AutoScaleKbps;
-    out.scale.NetworkSpeed = s.flag(core::setting::NetworkSpeed);
+    // Samples are in Kbps for any unit but "0" (KB/s).
+    out.scale.NetworkSpeed = s.notZero(core::setting::NetworkSpeed);
     return out;
 }
 
@@ -961,7 +965,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
         SetStatusText(2, c.stats.Date);
         if (c.settings.flag(core::setting::TrayBalloon) && c.stats.Date != previousDate)
             forms().sysTray()->ShowTrayTip(1, 20000, forms().sysTray()->Tooltip(),
-                                           c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date,
+                                           UsageBalloonTitle(c.stats, c.settings.ProviderShortName, c.texts),
                                            AccountSummary(false));
         EmailWarning(true);
     } else {
@@ -1015,9 +1019,11 @@ void frmMain::tmrStart_Timer() {
 
 void frmMain::tmrUpdate_Timer() {
     core::Context &c = core::ctx();
-    if (c.app.Updating || fetching_ || !c.settings.flag(core::setting::Update))
+    if (c.app.Updating || fetching_ || !c.settings.notZero(core::setting::Update))
         return;
-    const bool allowed = !c.settings.flag(core::setting::TimeLimit) || core::IsHourInRange(c.settings.TimeMin, c.settings.TimeMax);
+    // Only "0" lifts the hour window.
+    const bool allowed = !c.settings.notZero(core::setting::TimeLimit) ||
+                         core::IsHourInRange(c.settings.TimeMin, c.settings.TimeMax);
     if (!allowed) {
         SetStatusText(1, c.texts.TxtNoUpdateScheduled);
         UpdateMinuteCounter = 0;

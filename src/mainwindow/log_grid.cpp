@@ -23,7 +23,8 @@ void LogGridModel::setColumns(const QStringList &headers, const QFont &headerFon
     endResetModel();
 }
 
-void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, bool gigabytes, bool reverse) {
+void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, std::optional<bool> gigabytes,
+                           bool reverse) {
     // Rows come and go without a reset, so the columns keep their widths.
     const int before = rowCount();
     const int rows = table.UpperBound(1).value_or(0);

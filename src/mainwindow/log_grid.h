@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QStringList>
 #include <QTableView>
+#include <optional>
 
 namespace mainwindow {
 
@@ -25,8 +26,9 @@ public:
     // rows but the one empty row.
     void setColumns(const QStringList &headers, const QFont &headerFont);
     // Shows the rows of table (a copy sharing its cells) with the texts of
-    // provider's columns in GB when gigabytes (the LogSize flag), else in MB.
-    void setRows(const ui::LogTable &table, const QString &provider, bool gigabytes, bool reverse);
+    // provider's columns in GB when gigabytes (the LogSize flag), in MB when
+    // not, with no size text when the stored unit is neither.
+    void setRows(const ui::LogTable &table, const QString &provider, std::optional<bool> gigabytes, bool reverse);
     // The first column's texts at the cell's bottom left.
     void setFirstColumnBottomLeft(bool on);
     // The log rows shown (0 with only the empty row), and a count that moves
@@ -47,7 +49,7 @@ private:
     int rows_ = 0;
     int rowsSet_ = 0;
     QString provider_;
-    bool gigabytes_ = false;
+    std::optional<bool> gigabytes_ = false;
     bool reverse_ = false;
     bool bottomLeft_ = false;
 };

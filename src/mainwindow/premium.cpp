@@ -29,7 +29,7 @@ QString UsageSignatureText(const QString &displayType, const core::SettingsValue
                s.MaxTotal + QStringLiteral(" MB)");
     }
     if (displayType == QLatin1String("2")) {
-        const QString used = settings.flag(core::setting::ShowLogTotal) ? s.LogTotal : s.UsedTotal;
+        const QString used = settings.notZero(core::setting::ShowLogTotal) ? s.LogTotal : s.UsedTotal;
         return p + QStringLiteral("Total: ") + s.Total + QStringLiteral("% (") + used + QLatin1Char('/') +
                s.MaxTotal + QStringLiteral(" MB) / ") + texts.TxtPack + QStringLiteral(": ") + s.Pack +
                QStringLiteral("% (") + s.UsedPack + QStringLiteral("/5120 MB)");
@@ -75,24 +75,24 @@ QString DiskSummary() { return DiskSummaryText(stats::CountPhysicalDisks(), core
 void frmMain::tmrPremiumDisk_Timer() {
     core::Context &c = core::ctx();
     const core::SettingsValues &s = c.settings;
-    const QLatin1String off("0"), on("1");
-    if (s.PremiumHardDiskSignature == off && s.PremiumUptimeSignature == off && s.PremiumNewsBinSignature == off &&
-        s.PremiumNewsLeecherSignature == off)
+    namespace set = core::setting;
+    if (!s.notZero(set::PremiumHardDiskSignature) && !s.notZero(set::PremiumUptimeSignature) &&
+        !s.notZero(set::PremiumNewsBinSignature) && !s.notZero(set::PremiumNewsLeecherSignature))
         return;
     const int tag = static_cast<int>(vb::Val(tmrPremiumDisk.property("Tag").toString())) + 1;
     tmrPremiumDisk.setProperty("Tag", QString::number(tag));
     if (tag <= 14)
         return;
     tmrPremiumDisk.setProperty("Tag", QStringLiteral("0"));
-    if (s.PremiumHardDiskSignature == on)
+    if (s.flag(set::PremiumHardDiskSignature))
         UpdatePremium(QStringLiteral("disk"), DiskSummary());
-    if (s.PremiumNewsLeecherSignature == on)
+    if (s.flag(set::PremiumNewsLeecherSignature))
         UpdatePremium(QStringLiteral("newsleecher"), stats::GetNewsLeecherStats());
-    if (s.PremiumNewsBinSignature == on)
+    if (s.flag(set::PremiumNewsBinSignature))
         UpdatePremium(QStringLiteral("newsbin"), stats::GetNewsBinStats());
-    if (s.PremiumUptimeSignature == on)
+    if (s.flag(set::PremiumUptimeSignature))
         UpdatePremium(QStringLiteral("uptime"), stats::UptimeSummary());
-    if (s.PremiumSyncLog == off)
+    if (!s.notZero(set::PremiumSyncLog))
         c.app.SyncPending = false;
     if (c.app.SyncPending) {
         if (s.PremiumLogin.size() <= 2 || s.PremiumPassword.size() <= 2)

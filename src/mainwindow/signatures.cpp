@@ -87,7 +87,7 @@ QString Signatures::WinAmpSummary() { return NowPlayingSummary(PlayerLink()).tex
 
 void Signatures::tmrWinAmp_Timer() {
     const core::SettingsValues &s = core::ctx().settings;
-    if (!s.flag(core::setting::PremiumWinAmpSignature) && !s.flag(core::setting::PremiumITunesSignature))
+    if (!s.notZero(core::setting::PremiumWinAmpSignature) && !s.notZero(core::setting::PremiumITunesSignature))
         return;
     if (s.flag(core::setting::PremiumWinAmpSignature)) {
         const NowPlaying now = NowPlayingSummary(PlayerLink());

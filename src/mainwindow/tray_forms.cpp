@@ -10,6 +10,7 @@
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_item_names.h"
 #include "mainwindow/tray_menu_export.h"
+#include "mainwindow/usage_display.h"
 #include "nettools/frmupdate.h"
 #include "providers/provider_menu.h"
 #include "ui/coolmenu.h"
@@ -289,7 +290,7 @@ void FrmSysTray::leftClick() {
         host->mShowDUMeter_Click();
     } else if (action == 3) {
         const core::Context &c = core::ctx();
-        const QString title = c.settings.ProviderShortName + c.texts.TxtStatisticsUpTo + c.stats.Date;
+        const QString title = UsageBalloonTitle(c.stats, c.settings.ProviderShortName, c.texts);
         ShowTrayTip(1, 5000, Tooltip(), title, host->AccountSummary(false));
     }
 }

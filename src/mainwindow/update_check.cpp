@@ -119,7 +119,7 @@ void frmMain::CheckForUpdates() {
                                               QStringLiteral("1"), 0, kRoot)
                                  .value_or(QStringLiteral("0"));
         if (ShowUpdateWindow(now.date(), request, installed, wait == QLatin1String("1"),
-                             c.settings.flag(core::setting::AutoInstall))) {
+                             c.settings.notZero(core::setting::AutoInstall))) {
             nettools::frmUpdate *update = forms().update();
             c.app.UpdateCheckRunning = true;
             HideMainWindowForUpdate(this, update);

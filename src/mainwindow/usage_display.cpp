@@ -27,22 +27,20 @@ std::optional<double> diff(const QString &a, const QString &b) {
     return d;
 }
 
-// FormatSize's unit: "1" for GB, "0" for MB.
-QString sizeUnit(bool gigabytes) { return gigabytes ? QStringLiteral("1") : QStringLiteral("0"); }
-
-// The size text of a stored figure in the details unit.
-QString fs(const QString &stored, bool gigabytes) {
-    if (!gigabytes)
-        return core::FormatSize(ShownNumber(stored), sizeUnit(false));
-    return core::FormatSize(stored, sizeUnit(true));
+// The size text of a stored figure in the details unit (GB, MB, or no
+// unit at all for a stored unit that is neither: an empty text).
+QString fs(const QString &stored, std::optional<bool> gigabytes) {
+    if (gigabytes == false)
+        return core::FormatSize(ShownNumber(stored), core::SizeUnit(false));
+    return core::FormatSize(stored, core::SizeUnit(gigabytes));
 }
 
 // The size text of a computed figure: the locale's form for MB, the stored
 // form for the GB conversion (which reads it back with Val).
-QString fsValue(double value, bool gigabytes) {
-    if (!gigabytes)
-        return core::FormatSize(vb::NumText(value), sizeUnit(false));
-    return core::FormatSize(vb::InvariantText(value), sizeUnit(true));
+QString fsValue(double value, std::optional<bool> gigabytes) {
+    if (gigabytes == false)
+        return core::FormatSize(vb::NumText(value), core::SizeUnit(false));
+    return core::FormatSize(vb::InvariantText(value), core::SizeUnit(gigabytes));
 }
 
 } // namespace
@@ -97,7 +95,8 @@ DisplayTypeInfo DeriveDisplayType(const QString &key, const core::UsageStats &st
 UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues &settings,
                           const DisplayTypeInfo &type, const core::LangTexts &t) {
     UsageLabels out;
-    const bool unit = settings.flag(core::setting::DetailsSize);
+    // FormatSize's unit: "0" MB, "1" GB, any other text no size text.
+    const std::optional<bool> unit = settings.exactFlag(core::setting::DetailsSize);
     const QString colon = QStringLiteral(": ");
     const QString T = (settings.flag(core::setting::ShowLogTotal) && type.HasPack) ? s.LogTotal : s.UsedTotal;
 
@@ -355,12 +354,16 @@ QString AccountSummaryText(bool withHeader, const core::UsageStats &s, const QSt
 
     const QString crlf = QStringLiteral("\r\n");
     QString text;
-    // An account never fetched has no date to name: the header is the provider alone.
-    if (withHeader && s.Date == QLatin1String(core::kNeverFetchedDate))
-        text = providerShortName + crlf;
-    else if (withHeader)
-        text = providerShortName + t.TxtStatisticsUpTo + s.Date + crlf;
+    if (withHeader)
+        text = UsageBalloonTitle(s, providerShortName, t) + crlf;
     return text + lines.join(crlf);
+}
+
+QString UsageBalloonTitle(const core::UsageStats &s, const QString &providerShortName, const core::LangTexts &t) {
+    // An account never fetched has no date to name: the provider alone.
+    if (s.Date == QLatin1String(core::kNeverFetchedDate))
+        return providerShortName;
+    return providerShortName + t.TxtStatisticsUpTo + s.Date;
 }
 
 } // namespace mainwindow

@@ -110,4 +110,10 @@ PowerBars ComputePowerBar(const core::UsageStats &stats, const QString &provider
 QString AccountSummaryText(bool withHeader, const core::UsageStats &stats, const QString &providerShortName,
                            const QString &displayType, const core::LangTexts &texts);
 
+// The title of the usage balloon: the provider's name and the date of its
+// figures, or the name alone for an account never fetched, as the summary's
+// header says it.
+QString UsageBalloonTitle(const core::UsageStats &stats, const QString &providerShortName,
+                          const core::LangTexts &texts);
+
 } // namespace mainwindow

@@ -169,7 +169,7 @@ LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damag
 
 // ---- Cell texts -----------------------------------------------------------------
 
-QString LogCellText(const QString &providerKey, int column, const QString &cell, bool gigabytes) {
+QString LogCellText(const QString &providerKey, int column, const QString &cell, std::optional<bool> gigabytes) {
     if (column == 1)
         return cell;
     // Durations, periods and Caiway's end date are no volumes.
@@ -178,7 +178,7 @@ QString LogCellText(const QString &providerKey, int column, const QString &cell,
         return cell;
     if (column == 4 && provider && provider->log.fourthInEuro)
         return cell + QStringLiteral(" \u20AC");
-    return core::FormatSize(cell, gigabytes ? QStringLiteral("1") : QStringLiteral("0"));
+    return core::FormatSize(cell, core::SizeUnit(gigabytes));
 }
 
 // ---- Grouping -------------------------------------------------------------------
@@ -375,8 +375,10 @@ void UsageLogView::fillGrid(const QString &provider) {
     if (!Grid)
         return;
     const core::Context &c = core::ctx();
-    Grid->logModel()->setRows(Table, provider, c.settings.flag(core::setting::LogSize),
-                              c.settings.flag(core::setting::ReverseLog));
+    // LogSize is FormatSize's unit ("0" MB, "1" GB, any other text no size
+    // text); the rows are reversed for any ReverseLog but "0".
+    Grid->logModel()->setRows(Table, provider, c.settings.exactFlag(core::setting::LogSize),
+                              c.settings.notZero(core::setting::ReverseLog));
 }
 
 void UsageLogView::LoadProviderLog(const QString &provider) { load(provider, nullptr, nullptr); }

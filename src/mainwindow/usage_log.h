@@ -88,7 +88,7 @@ bool IsLogDay(QByteArrayView date);
 // the keys whose second column is a duration, a period or a date; column 4 of "Tele2"
 // with " €"; every other cell through FormatSize, in GB when gigabytes (the
 // LogSize flag), else in MB.
-QString LogCellText(const QString &providerKey, int column, const QString &cell, bool gigabytes);
+QString LogCellText(const QString &providerKey, int column, const QString &cell, std::optional<bool> gigabytes);
 
 // The label of a traffic-monitor date ("dd/mm/yyyy") for mode 1 (the
 // month's full name and the year, first letters upper case) or any other

@@ -207,7 +207,7 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     switch (provider ? provider->tray : core::TrayFigure::None) {
     case core::TrayFigure::TotalOrUpload:
         out.tooltip = T();
-        if (twoBars || !settings.flag(core::setting::TrayUpload)) {
+        if (twoBars || !settings.notZero(core::setting::TrayUpload)) {
             v1 = whole(s.Total);
             v2 = whole(s.Upstream);
         } else {
@@ -270,7 +270,8 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
     out.value1 = v1;
     out.value2 = v2;
 
-    if (v2 == 0 || !settings.flag(core::setting::TrayDouble)) {
+    // One bar for a second value of 0 or TrayDouble "0"; two for any other text.
+    if (v2 == 0 || !settings.notZero(core::setting::TrayDouble)) {
         const auto band = UsageBandColor(v1);
         if (!band)
             return out;

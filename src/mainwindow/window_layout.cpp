@@ -24,13 +24,14 @@ VisualActions ComputeVisual(const core::SettingsValues &s, const QString &maxTot
     const core::StatisticsRows statistics = provider ? provider->statistics : core::StatisticsRows::Shown;
     if (statistics == core::StatisticsRows::WhileLimit && vb::Val(maxTotal) == 0)
         a.hideStatistics = true;
-    if (!s.flag(core::setting::Statistics) || statistics == core::StatisticsRows::Hidden)
+    // A block is hidden by its flag "0" only; showing it is the View menu's.
+    if (!s.notZero(core::setting::Statistics) || statistics == core::StatisticsRows::Hidden)
         a.hideStatistics = true;
-    a.hideDetails = !s.flag(core::setting::Details);
-    a.hideNetwork = !s.flag(core::setting::Network);
-    a.hideWebSpace = !s.flag(core::setting::WebSpace) || !hasWebSpace;
-    a.hideStatusBar = !s.flag(core::setting::StatusBar);
-    a.hideButtons = !s.flag(core::setting::Buttons);
+    a.hideDetails = !s.notZero(core::setting::Details);
+    a.hideNetwork = !s.notZero(core::setting::Network);
+    a.hideWebSpace = !s.notZero(core::setting::WebSpace) || !hasWebSpace;
+    a.hideStatusBar = !s.notZero(core::setting::StatusBar);
+    a.hideButtons = !s.notZero(core::setting::Buttons);
     a.topMost = s.flag(core::setting::AlwaysOnTop);
     a.showGraph = s.flag(core::setting::DUMeter);
     a.logSizeIndex = s.choice(core::setting::LogWindowSize);

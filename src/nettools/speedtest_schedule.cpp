@@ -28,7 +28,7 @@ void SpeedTestTimerTick(const IdleUpdater &updateIdle, const std::function<void(
     core::Context &c = core::ctx();
     updateIdle(c.app.IdleCounter);
     updateIdle(c.app.SpeedTestIdleCounter);
-    if (!c.settings.flag(core::setting::SpeedTestAuto) || c.app.CommandLineMode ||
+    if (!c.settings.notZero(core::setting::SpeedTestAuto) || c.app.CommandLineMode ||
         core::CountLoadedForms(QStringLiteral("frmUserData")) > 0 || SpeedTestDayText() == c.settings.SpeedTestLastRun)
         return;
     if (!LineIsQuiet(c.settings.exactFlag(core::setting::NetworkSpeed), c.traffic.DownloadSpeed, c.traffic.UploadSpeed))

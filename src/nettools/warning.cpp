@@ -99,7 +99,8 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
     if (c.app.WarningBusy)
         return outcome;
     core::SettingsValues &s = c.settings;
-    if (!s.flag(core::setting::WarningMail) && !s.flag(core::setting::WarningDisconnect))
+    // Nothing to do only when both are "0"; each acts for any other text.
+    if (!s.notZero(core::setting::WarningMail) && !s.notZero(core::setting::WarningDisconnect))
         return outcome;
     c.app.WarningBusy = true;
 
@@ -122,7 +123,7 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
         return outcome;
     }
 
-    if (s.flag(core::setting::WarningMail)) {
+    if (s.notZero(core::setting::WarningMail)) {
         const QString summary = calls.accountSummary ? calls.accountSummary() : QString();
         const QString subject = WarningMailSubject(check.name, c.texts);
         const QString body = WarningMailBody(s.Login, check.lines, summary, c.texts);
@@ -137,7 +138,7 @@ SmtpOutcome EmailWarning(bool providerFigures, const WarningCalls &calls) {
         c.app.WarningBusy = false;
     }
 
-    if (s.flag(core::setting::WarningDisconnect)) {
+    if (s.notZero(core::setting::WarningDisconnect)) {
         if (s.flag(core::setting::ShowWarning)) {
             if (calls.showDisconnectDialog)
                 calls.showDisconnectDialog();

@@ -79,8 +79,9 @@ void reloadLog() {
 }
 
 // The connection history of the month, cleaned, into the log; false (with
-// the reading-log failure shown and FetchOK cleared) when the page holds no
-// readable total or no "Totaal" line.
+// the reading-log failure shown) when the page holds no readable total, which
+// also fails the fetch, or no "Totaal" line, which leaves the volume page's
+// figures standing and the log as it was.
 bool readHistory(AccountLog &log) {
     core::Context &c = core::ctx();
     core::UsageStats &s = c.stats;
@@ -95,7 +96,6 @@ bool readHistory(AccountLog &log) {
 
     SkynetCleanHtml(c.PageBuffer);
     if (!holds(c.PageBuffer, kTotalMark)) {
-        c.app.FetchOK = false;
         ShowStatus(c.texts.TxtErrorReadingLog);
         return false;
     }

@@ -714,6 +714,26 @@ TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
     }
 }
 
+// An account never fetched has no date to name: the balloon's title is the
+// provider alone, as the summary's header and the mail say it.
+TEST_F(MainWindowTest, TheSummaryBalloonOfAnAccountNeverFetchedNamesNoDate) {
+    load();
+    FrmSysTray *sys = forms().sysTray();
+    core::Context &c = core::ctx();
+    c.settings.ProviderShortName = "Telenet";
+    c.settings.TrayAction = "3";
+    struct Case { const char *date, *title; } cases[] = {
+        {core::kNeverFetchedDate, "Telenet"},
+        {"12/12/2026", "Telenet Statistics up to 12/12/2026"},
+    };
+    for (const Case &cs : cases) {
+        c.stats.Date = cs.date;
+        sys->lastBalloonTitle.clear();
+        sys->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(sys->lastBalloonTitle, QString(cs.title)) << cs.date;
+    }
+}
+
 TEST(TrayForms, ActivationsAreAnnouncedByTheirMouseMessages) {
     struct Case { QSystemTrayIcon::ActivationReason reason; QStringList names; } cases[] = {
         {QSystemTrayIcon::Trigger, {"LBUTTONDOWN"}},                  // the release is not announced

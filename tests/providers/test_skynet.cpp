@@ -364,6 +364,9 @@ TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         QString failText;
         QList<QByteArray> requests;
         bool reloaded;
+        // The volume page was read whole: its figures stand and the fetch
+        // counts, though the log could not be read.
+        bool volumeRead = false;
     };
     const QList<QByteArray> signOnOnly{"GET " + kVolumePath, "POST " + kLoginPath};
     const QList<QByteArray> noHistory{"GET " + kVolumePath, "POST " + kLoginPath, "GET " + kLogoffPath};
@@ -377,7 +380,7 @@ TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
         {"no limit in GB", kPassword, noLimit, historyPage(), 200, false, false, t.TxtStatusUpdateFailed, noHistory,
          true},
         {"no Totaal", kPassword, Volume(), historyPage("12 GB 345 MB", false), 200, false, false,
-         t.TxtErrorReadingLog, historyAsked, false},
+         t.TxtErrorReadingLog, historyAsked, false, true},
         {"unreadable history total", kPassword, Volume(), historyPage("veel"), 200, false, false,
          t.TxtErrorReadingLog, historyAsked, false},
         {"history total without GB", kPassword, Volume(), historyPage("345 MB"), 200, false, false,
@@ -401,9 +404,12 @@ TEST_F(SkynetTest, FailuresKeepTheOldLogAndSayWhatWentWrong) {
 
         SkynetGetUsage("-1");
 
-        EXPECT_FALSE(context->app.FetchOK);
+        EXPECT_EQ(context->app.FetchOK, c.volumeRead);
         EXPECT_FALSE(context->app.Updating);
         EXPECT_EQ(status.texts.last(), c.failText);
+        if (c.volumeRead) {
+            EXPECT_EQ(s.MaxTotal, "30720");
+        }
         EXPECT_EQ(journalTargets(customerSite), c.requests);
         EXPECT_EQ(logText(), kOldLog);
         EXPECT_EQ(reloads.keys, c.reloaded ? QStringList{"Skynet"} : QStringList{});
