@@ -262,20 +262,20 @@ public slots:
     }
     QDBusVariant GetProperty(int id, const QString &name) {
         QVariant value;
-        if (!menu_->property(id, name, &value)) {
+        if (!menu_->itemProperty(id, name, &value)) {
             unknown(id);
             return QDBusVariant(QString());
         }
         return QDBusVariant(value);
     }
     void Event(int id, const QString &eventId, const QDBusVariant &, uint) {
-        if (!menu_->event(id, eventId))
+        if (!menu_->hostEvent(id, eventId))
             unknown(id);
     }
     QList<int> EventGroup(const mainwindow::DBusMenuEventList &events) {
         QList<int> errors;
         for (const DBusMenuEvent &e : events)
-            if (!menu_->event(e.id, e.eventId))
+            if (!menu_->hostEvent(e.id, e.eventId))
                 errors.append(e.id);
         return errors;
     }
@@ -285,7 +285,7 @@ public slots:
         idErrors.clear();
         for (int id : ids) {
             QVariant unused;
-            if (!menu_->property(id, kVisible, &unused))
+            if (!menu_->itemProperty(id, kVisible, &unused))
                 idErrors.append(id);
             else if (menu_->aboutToShow(id))
                 updates.append(id);
@@ -482,7 +482,7 @@ DBusMenuItemList DBusMenuExporter::groupProperties(const QList<int> &ids, const 
     return out;
 }
 
-bool DBusMenuExporter::property(int id, const QString &name, QVariant *out) {
+bool DBusMenuExporter::itemProperty(int id, const QString &name, QVariant *out) {
     if (dirty_)
         refresh();
     const auto it = nodes_.constFind(id);
@@ -492,7 +492,7 @@ bool DBusMenuExporter::property(int id, const QString &name, QVariant *out) {
     return true;
 }
 
-bool DBusMenuExporter::event(int id, const QString &eventId) {
+bool DBusMenuExporter::hostEvent(int id, const QString &eventId) {
     if (id != 0 && !actions_.contains(id))
         return false;
     if (eventId == QLatin1String("clicked")) {

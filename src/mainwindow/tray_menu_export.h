@@ -98,11 +98,11 @@ public:
     uint revision() const { return revision_; }
     DBusMenuItemList groupProperties(const QList<int> &ids, const QStringList &names);
     // False for an unknown item.
-    bool property(int id, const QString &name, QVariant *out);
+    bool itemProperty(int id, const QString &name, QVariant *out);
     // An event the host sends: "clicked" runs the item, "opened" and
     // "closed" tell that the host shows the menu or a submenu. False for an
     // unknown item.
-    bool event(int id, const QString &eventId);
+    bool hostEvent(int id, const QString &eventId);
     // The host is about to show the menu: its check marks are brought in
     // line. True when the host was told of a change.
     bool aboutToShow(int id);

@@ -153,12 +153,12 @@ TEST_F(MenuExport, TheLayoutShowsTheItemsAsTheOwnerDrawnMenuDoes) {
     ASSERT_EQ(labels.children.size(), 2);
     EXPECT_EQ(labels.children[1].properties, (QVariantMap{{"label", "Histogram"}}));
     QVariant value;
-    EXPECT_TRUE(exporter->property(window->id, "label", &value));
+    EXPECT_TRUE(exporter->itemProperty(window->id, "label", &value));
     EXPECT_EQ(value, "Show _Window");
     // Unknown items.
     EXPECT_FALSE(exporter->layout(9999, -1, {}, &top));
-    EXPECT_FALSE(exporter->property(9999, "label", &value));
-    EXPECT_FALSE(exporter->event(9999, "clicked"));
+    EXPECT_FALSE(exporter->itemProperty(9999, "label", &value));
+    EXPECT_FALSE(exporter->hostEvent(9999, "clicked"));
     const DBusMenuItemList group = exporter->groupProperties({window->id, 9999}, {"enabled"});
     ASSERT_EQ(group.size(), 1);
     EXPECT_EQ(group[0].properties, (QVariantMap{{"enabled", true}}));
@@ -238,14 +238,14 @@ TEST_F(MenuExport, BeforeTheHostShowsTheMenuItsMarksAreBroughtInLine) {
 TEST_F(MenuExport, AClickRunsTheItemOnceTheHostHasItsAnswerUnlessItIsDisabled) {
     const DBusMenuLayoutItem root = layout();
     QSignalSpy shows(show, &QAction::triggered);
-    ASSERT_TRUE(exporter->event(find(root, "Show _Window")->id, "clicked"));
+    ASSERT_TRUE(exporter->hostEvent(find(root, "Show _Window")->id, "clicked"));
     EXPECT_TRUE(shows.isEmpty());
     ASSERT_TRUE(shows.wait(30000));
     // A disabled item, then another: once the other has run, so would have the first.
     show->setEnabled(false);
     QSignalSpy exits(exitItem, &QAction::triggered);
-    ASSERT_TRUE(exporter->event(find(root, "Show _Window")->id, "clicked"));
-    ASSERT_TRUE(exporter->event(find(root, "Exit")->id, "clicked"));
+    ASSERT_TRUE(exporter->hostEvent(find(root, "Show _Window")->id, "clicked"));
+    ASSERT_TRUE(exporter->hostEvent(find(root, "Exit")->id, "clicked"));
     ASSERT_TRUE(exits.wait(30000));
     EXPECT_EQ(shows.size(), 1);
 }
@@ -255,20 +255,20 @@ TEST_F(MenuExport, TheHostsOpenedAndClosedEventsTellWhetherTheMenuIsOpen) {
     const int tray = find(root, "Tray Icon")->id;
     QSignalSpy open(exporter.get(), &DBusMenuExporter::openChanged);
     EXPECT_FALSE(exporter->isOpen());
-    EXPECT_TRUE(exporter->event(0, "opened"));
-    EXPECT_TRUE(exporter->event(tray, "opened"));
+    EXPECT_TRUE(exporter->hostEvent(0, "opened"));
+    EXPECT_TRUE(exporter->hostEvent(tray, "opened"));
     EXPECT_TRUE(exporter->isOpen());
-    EXPECT_TRUE(exporter->event(tray, "closed"));
+    EXPECT_TRUE(exporter->hostEvent(tray, "closed"));
     EXPECT_TRUE(exporter->isOpen());
-    EXPECT_TRUE(exporter->event(tray, "opened"));
+    EXPECT_TRUE(exporter->hostEvent(tray, "opened"));
     // Closing the menu closes its submenus.
-    EXPECT_TRUE(exporter->event(0, "closed"));
+    EXPECT_TRUE(exporter->hostEvent(0, "closed"));
     EXPECT_FALSE(exporter->isOpen());
     ASSERT_EQ(open.size(), 2);
     EXPECT_TRUE(open[0][0].toBool());
     EXPECT_FALSE(open[1][0].toBool());
     // A host that went away while it had the menu open.
-    exporter->event(0, "opened");
+    exporter->hostEvent(0, "opened");
     exporter->forgetOpen();
     EXPECT_FALSE(exporter->isOpen());
     EXPECT_EQ(open.size(), 4);
