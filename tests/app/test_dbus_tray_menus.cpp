@@ -476,7 +476,8 @@ TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsO
 }
 
 // Programs of other toolkits read the item and its menu: the documented
-// signatures, the activation token a host hands before Activate.
+// signatures; the activation token a host hands before Activate is taken,
+// and Activate runs the left click.
 TEST_F(DBusTrayMenus, OtherToolsReadTheItemAndItsMenuAndTheActivationTokenIsTaken) {
     for (const char *p : {"busctl", "gdbus"})
         if (QStandardPaths::findExecutable(p).isEmpty())
@@ -539,6 +540,14 @@ TEST_F(DBusTrayMenus, OtherToolsReadTheItemAndItsMenuAndTheActivationTokenIsTake
                   .trimmed(),
               "()");
     EXPECT_EQ(status, 0);
+    // A left click as the host reports it shows the hidden main window.
+    EXPECT_EQ(tool("gdbus", {"call", "--address", bus.address(), "--dest", usage, "--object-path",
+                             "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "--", "10", "-1"})
+                  .trimmed(),
+              "()");
+    EXPECT_TRUE(WaitUntil([&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel"}).trimmed().isEmpty();
+    }, 30000)) << "the main window was not shown";
     const QString tip =
         tool("gdbus", {"call", "--address", bus.address(), "--dest", speed, "--object-path", "/StatusNotifierItem",
                        "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip"});
