@@ -1,5 +1,4 @@
 #include "mainwindow/forms.h"
-#include "mainwindow/tray_menu_export.h"
 
 #include "core/context.h"
 #include "mainwindow/frm_disk_info.h"
@@ -15,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QLockFile>
-#include <QSystemTrayIcon>
 #include <cstdlib>
 
 namespace mainwindow {
@@ -32,7 +30,7 @@ Forms::Forms() {
         QCoreApplication::exit(code);
         QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     };
-    trayHostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    trayHostAvailable = [this] { return trayHost().kind() != TrayKind::None; };
 }
 
 Forms::~Forms() {
@@ -51,11 +49,8 @@ frmMain *Forms::main() {
 }
 
 FrmSysTray *Forms::sysTray() {
-    if (!sysTray_) {
-        // Asked when the toolkit makes its choice of tray, at its first icon.
-        dbusTrayHost();
+    if (!sysTray_)
         sysTray_ = new FrmSysTray;
-    }
     return sysTray_;
 }
 
@@ -160,10 +155,16 @@ QList<QWidget *> Forms::loaded() const {
     return out;
 }
 
-bool Forms::dbusTrayHost() {
-    if (dbusTrayHost_ < 0)
-        dbusTrayHost_ = StatusNotifierHostRegistered() ? 1 : 0;
-    return dbusTrayHost_ == 1;
+TrayHostWatch &Forms::trayHost() {
+    if (!trayHost_)
+        trayHost_ = std::make_unique<TrayHostWatch>();
+    return *trayHost_;
+}
+
+TrayKind Forms::trayKind() {
+    if (!trayHostAvailable || !trayHostAvailable())
+        return TrayKind::None;
+    return trayHost().statusNotifierHost() ? TrayKind::StatusNotifier : TrayKind::Embedded;
 }
 
 int Forms::countLoaded(const QString &formName) const {

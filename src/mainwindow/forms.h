@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/interfaces.h"
+#include "mainwindow/tray_host.h"
 
 #include <QList>
 #include <QPointer>
@@ -72,12 +73,15 @@ public:
     // Ends the program as its Exit command does: through the loaded main
     // window (which saves and removes its icons first), else at once.
     void endAsExitDoes();
-    // True when a tray host can hold the icons (QSystemTrayIcon's answer);
-    // window tests without a display replace it.
+    // True when a tray host of either kind can hold the icons now (the
+    // watch's answer); window tests without a display replace it.
     std::function<bool()> trayHostAvailable;
-    // True when the tray icons live on a D-Bus tray (a StatusNotifierWatcher
-    // with a host on the session bus), asked once as the toolkit does.
-    bool dbusTrayHost();
+    // Follows the tray hosts of the session bus and the X screen (made on
+    // first use).
+    TrayHostWatch &trayHost();
+    // Where tray icons go now: a D-Bus tray where one is there, else the
+    // embedded-icon tray; None while trayHostAvailable says no host is there.
+    TrayKind trayKind();
 
     // The windows of the layer above (the settings dialog and the first-run
     // wizard) are made there: the program's start installs how each is
@@ -88,6 +92,9 @@ public:
 
 private:
     template <class W, class Make> W *single(QPointer<W> &slot, Make make);
+
+    // Outlives the windows that follow it.
+    std::unique_ptr<TrayHostWatch> trayHost_;
 
     QPointer<frmMain> main_;
     QPointer<FrmSysTray> sysTray_;
@@ -101,7 +108,6 @@ private:
     QList<QPointer<QWidget>> others_;
     std::unique_ptr<QLockFile> instanceLock_;
     int instanceState_ = -1;  // -1 unknown, 0 alone, 1 another runs
-    int dbusTrayHost_ = -1;   // -1 not asked yet
 };
 
 // The registry of the current context, created on first use.

@@ -8,8 +8,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/main_menus.h"
-#include "mainwindow/tray_item_names.h"
-#include "mainwindow/tray_menu_export.h"
+#include "mainwindow/status_notifier_item.h"
 #include "mainwindow/usage_display.h"
 #include "nettools/frmupdate.h"
 #include "providers/provider_menu.h"
@@ -72,13 +71,16 @@ private:
 TrayForm::TrayForm(const QString &name, QWidget *parent) : QWidget(parent) {
     setObjectName(name);
     setAttribute(Qt::WA_DontShowOnScreen);
-    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayForm::onActivated);
 }
 
-TrayForm::~TrayForm() {
-    // The icon goes before the menu it shows.
-    tray_.hide();
-    tray_.setContextMenu(nullptr);
+TrayForm::~TrayForm() { removeIcon(); }
+
+QSystemTrayIcon *TrayForm::trayIcon() {
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayForm::onActivated);
+    }
+    return tray_.get();
 }
 
 void TrayForm::SetTooltip(const QString &text) { tip_ = text.left(kTipField - 1); }
@@ -87,37 +89,80 @@ void TrayForm::SetPicture(const QImage &picture) { picture_ = picture; }
 
 void TrayForm::UpdateIcon(int action) {
     if (action == NIM_DELETE) {
-        tray_.hide();
+        wanted_ = false;
+        removeIcon();
         return;
     }
     if (action != NIM_ADD && action != NIM_MODIFY)
         return;
+    if (action == NIM_ADD) {
+        wanted_ = true;
+        if (!followingHosts_) {
+            // A tray host that comes, goes or changes kind while the icon is wanted.
+            connect(&forms().trayHost(), &TrayHostWatch::changed, this, [this] {
+                placeIcon();
+                sendChanges();
+            });
+            followingHosts_ = true;
+        }
+        placeIcon();
+    }
+    sendChanges();
+}
+
+void TrayForm::placeIcon() {
+    if (!wanted_)
+        return;
+    const TrayKind kind = forms().trayKind();
+    if (kind == TrayKind::None || kind == madeKind_)
+        return;
+    removeIcon();
+    // The new icon is handed everything.
+    sentOnce_ = false;
+    tipSentOnce_ = false;
+    madeKind_ = kind;
+    if (kind == TrayKind::StatusNotifier) {
+        // A D-Bus tray host knows the icon by its own name and shows only
+        // the menu the item exports: the owner-drawn one's items.
+        item_ = std::make_unique<StatusNotifierItem>(itemId(), [this] { return itemTitle(); },
+                                                     [this](bool create) { return ownMenu(create); });
+        connect(item_.get(), &StatusNotifierItem::activated, this, &TrayForm::onActivated);
+        sendChanges();
+        item_->show();
+    } else {
+        sendChanges();
+        trayIcon()->show();
+    }
+}
+
+void TrayForm::removeIcon() {
+    if (tray_)
+        tray_->hide();
+    item_.reset();
+    madeKind_ = TrayKind::None;
+}
+
+void TrayForm::sendChanges() {
+    if (madeKind_ == TrayKind::None)
+        return;
     // Only a changed picture or tip goes to the tray.
     if (!picture_.isNull() && (!sentOnce_ || picture_ != sentPicture_)) {
-        tray_.setIcon(QIcon(new TrayPictureEngine(QPixmap::fromImage(picture_))));
+        if (item_)
+            item_->setIcon(picture_);
+        else
+            trayIcon()->setIcon(QIcon(new TrayPictureEngine(QPixmap::fromImage(picture_))));
         sentPicture_ = picture_;
         sentOnce_ = true;
         ++iconSends_;
     }
     const QString tip = tip_.isEmpty() ? defaultTip() : tip_;
-    if (tip != sentTip_ || tray_.toolTip() != tip) {
-        tray_.setToolTip(tip);
-        sentTip_ = tip;
-    }
-    if (action == NIM_ADD && !tray_.isVisible()) {
-        if (!exported_ && forms().dbusTrayHost()) {
-            // A D-Bus tray host shows only a menu handed to it, named after
-            // the icon: a copy of the owner-drawn one.
-            exported_ = std::make_unique<ExportedTrayMenu>([this](bool create) { return ownMenu(create); });
-            exported_->Sync();
-            tray_.setContextMenu(exported_->menu());
-        }
-        if (exported_)
-            ShowNamedTrayIcon(tray_, itemId(), [this] { return itemTitle(); }, this);
+    if (!tipSentOnce_ || tip != sentTip_) {
+        if (item_)
+            item_->setToolTip(tip);
         else
-            tray_.show();
-    } else if (exported_) {
-        exported_->Sync();
+            trayIcon()->setToolTip(tip);
+        sentTip_ = tip;
+        tipSentOnce_ = true;
     }
 }
 
@@ -131,7 +176,10 @@ void TrayForm::showBalloon(int icon, int timeout, const QString &tip, const QStr
     default: break;   // keeps the kind of the last balloon
     }
     UpdateIcon(NIM_MODIFY);
-    tray_.showMessage(title.left(63), text.left(255), lastKind_, timeout);
+    if (item_)
+        item_->showMessage(title.left(63), text.left(255), lastKind_, timeout);
+    else if (tray_)
+        tray_->showMessage(title.left(63), text.left(255), lastKind_, timeout);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // main window; the main window paints their pictures.
 #pragma once
 
+#include "mainwindow/tray_host.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -19,7 +21,7 @@ namespace ui { class HelpCallBack; }
 namespace mainwindow {
 
 class frmMain;
-class ExportedTrayMenu;
+class StatusNotifierItem;
 
 class TrayForm : public QWidget {
     Q_OBJECT
@@ -31,7 +33,9 @@ public:
     explicit TrayForm(const QString &name, QWidget *parent = nullptr);
     ~TrayForm() override;
 
-    // 0 adds the icon, 1 sends its picture and tip again, 2 removes it.
+    // 0 adds the icon, 1 sends its picture and tip again, 2 removes it. The
+    // icon is made once a tray host is there, of the kind that host speaks,
+    // and made again of the other kind when the host changes.
     void UpdateIcon(int action);
     // The tip, cut to its field (127 characters and the terminating NUL);
     // sent with the next UpdateIcon.
@@ -41,8 +45,12 @@ public:
     void SetPicture(const QImage &picture);
     const QImage &Picture() const { return picture_; }
 
-    QSystemTrayIcon *trayIcon() { return &tray_; }
-    bool isIconShown() const { return tray_.isVisible(); }
+    // The icon as a window embedded in a tray (made on first ask).
+    QSystemTrayIcon *trayIcon();
+    // The icon is added and made for a tray host.
+    bool isIconShown() const { return wanted_ && madeKind_ != TrayKind::None; }
+    // The kind of tray the icon was made for (None before a host came).
+    TrayKind iconKind() const { return madeKind_; }
     // Pictures actually handed to the tray so far (a changed picture only).
     int iconSends() const { return iconSends_; }
 
@@ -53,9 +61,9 @@ public:
     // and its title in the user's language.
     virtual QString itemId() const;
     virtual QString itemTitle() const;
-    // The menu a D-Bus tray host shows for the icon (a copy of the
-    // owner-drawn one); null on a tray of embedded icons.
-    ExportedTrayMenu *exportedMenu() { return exported_.get(); }
+    // The icon's item on a D-Bus tray, with the menu the host shows for it
+    // (the owner-drawn one's items); null on a tray of embedded icons.
+    StatusNotifierItem *statusNotifierItem() { return item_.get(); }
 
 signals:
     // Each mouse notification but the left button's release, by the name of
@@ -72,19 +80,29 @@ protected:
     virtual QMenu *ownMenu(bool) { return nullptr; }
     // The tip sent while none was set.
     virtual QString defaultTip() const { return QString(); }
-    QSystemTrayIcon tray_;
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    // Makes the icon for the tray host there is, unless it is made for it
+    // already; without a host, what was made stays for the host's return.
+    void placeIcon();
+    void removeIcon();
+    // Hands the icon a picture and a tip it does not have yet.
+    void sendChanges();
 
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    bool wanted_ = false;
+    TrayKind madeKind_ = TrayKind::None;
+    bool followingHosts_ = false;
     QString tip_;
     QString sentTip_;
+    bool tipSentOnce_ = false;
     QImage picture_;
     QImage sentPicture_;
     bool sentOnce_ = false;
     int iconSends_ = 0;
     QSystemTrayIcon::MessageIcon lastKind_ = QSystemTrayIcon::NoIcon;
-    std::unique_ptr<ExportedTrayMenu> exported_;
 
     friend class FrmSysTray;
 };

@@ -1,55 +1,162 @@
 // The tray menus for a desktop whose tray speaks StatusNotifierItem over the
-// session bus (XFCE's panel, KDE Plasma, GNOME's AppIndicator extension,
-// waybar...). Such a host shows only the menu an item hands it over D-Bus and
-// never the pop-up the program draws itself on a right click, so each tray
-// icon hands it a plain copy of its owner-drawn menu: the same items, the
-// captions as they read in the user's language, check marks, enabled and
-// shown states kept in line; choosing a copied item runs the original item.
+// session bus (XFCE's panel, KDE Plasma, LXQt, GNOME's AppIndicator
+// extension, waybar...). Such a host shows only the menu an item exports over
+// com.canonical.dbusmenu and never the pop-up the program draws itself on a
+// right click, so each tray icon exports its owner-drawn menu as it stands:
+// the same items, the captions as they read in the user's language, check
+// marks, enabled and shown states; choosing an item there runs the item. The
+// host is told of a change only when an item changed, and its check marks are
+// brought in line with the settings when the host is about to show it.
 #pragma once
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QHash>
 #include <QList>
-#include <QMenu>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class QAction;
+class QMenu;
 
 namespace mainwindow {
 
-// Whether the session bus has a StatusNotifierWatcher with a host registered:
-// the tray icons then live on the D-Bus tray, not as windows embedded in a
-// panel (the toolkit makes the same choice, once, when the first icon is
-// made).
-bool StatusNotifierHostRegistered();
+// One item of the menu with its children, as GetLayout sends it:
+// (ia{sv}av), each child a variant holding the same structure.
+struct DBusMenuLayoutItem {
+    int id = 0;
+    QVariantMap properties;
+    QList<DBusMenuLayoutItem> children;
+};
 
-class ExportedTrayMenu : public QObject {
+// An item's properties (ia{sv}) and the names of properties an item lost
+// (ias), as ItemsPropertiesUpdated and GetGroupProperties send them.
+struct DBusMenuItem {
+    int id = 0;
+    QVariantMap properties;
+};
+using DBusMenuItemList = QList<DBusMenuItem>;
+struct DBusMenuItemKeys {
+    int id = 0;
+    QStringList properties;
+};
+using DBusMenuItemKeysList = QList<DBusMenuItemKeys>;
+
+// One event of EventGroup: (isvu).
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+using DBusMenuEventList = QList<DBusMenuEvent>;
+
+QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuLayoutItem &item);
+const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuLayoutItem &item);
+QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuItem &item);
+const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuItem &item);
+QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuItemKeys &keys);
+const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuItemKeys &keys);
+QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuEvent &event);
+const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuEvent &event);
+
+// Makes the types above known to the bus layer (once per process).
+void RegisterDBusMenuTypes();
+
+// A caption as a dbusmenu label: the first access-key mark "&x" becomes
+// "_x", "&&" a plain "&", and an underscore of the caption is doubled so
+// that it shows as itself.
+QString DBusMenuLabel(const QString &caption);
+
+// The menu of one tray icon on the bus: what the com.canonical.dbusmenu
+// methods answer, and the change signals. Item 0 is the menu itself.
+class DBusMenuExporter : public QObject {
+    Q_OBJECT
 public:
     // source gives the owner-drawn menu with its check marks brought in line
     // with the settings, null while it does not exist yet; create says
-    // whether the menu's window may be made for it.
+    // whether the menu's window may be made for it (only when the host is
+    // about to show the menu).
     using Source = std::function<QMenu *(bool create)>;
 
-    explicit ExportedTrayMenu(Source source, QObject *parent = nullptr);
-    ~ExportedTrayMenu() override;
+    explicit DBusMenuExporter(Source source, QObject *parent = nullptr);
+    ~DBusMenuExporter() override;
 
-    // The copy handed to the tray icon.
-    QMenu *menu() { return menu_; }
-    // Reads the original again (its window is not made for it) and brings
-    // the copy in line.
-    void Sync();
+    // Puts the menu on the connection at path, with its D-Bus interface.
+    bool exportOn(QDBusConnection &bus, const QString &path);
+
+    // The layout under parentId, depth levels down (-1: all), with the
+    // properties named (all when none are); false for an unknown item.
+    bool layout(int parentId, int depth, const QStringList &names, DBusMenuLayoutItem *out);
+    uint revision() const { return revision_; }
+    DBusMenuItemList groupProperties(const QList<int> &ids, const QStringList &names);
+    // False for an unknown item.
+    bool itemProperty(int id, const QString &name, QVariant *out);
+    // An event the host sends: "clicked" runs the item, "opened" and
+    // "closed" tell that the host shows the menu or a submenu. False for an
+    // unknown item.
+    bool hostEvent(int id, const QString &eventId);
+    // The host is about to show the menu: its check marks are brought in
+    // line. True when the host was told of a change.
+    bool aboutToShow(int id);
+
+    // The host has the menu (or one of its submenus) open.
+    bool isOpen() const { return !open_.isEmpty(); }
+    // Forgets what the host had open (a host that went away says nothing).
+    void forgetOpen();
+
+signals:
+    void LayoutUpdated(uint revision, int parent);
+    void ItemsPropertiesUpdated(const mainwindow::DBusMenuItemList &updatedProps,
+                                const mainwindow::DBusMenuItemKeysList &removedProps);
+    // The host opened the menu (true) or closed the last of it (false).
+    void openChanged(bool open);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void sync(bool create);
-    void mirror(QMenu *from, QMenu *to);
-    void scheduleSync();
+    struct Node {
+        QVariantMap properties;
+        QList<int> children;
+    };
+
+    // Reads the menu again and tells the host what changed; true when it
+    // told it something.
+    bool refresh();
+    // Asks for the menu (making it when create is true) without taking the
+    // changes this makes for a change of the user's.
+    void takeSource(bool create);
+    void readMenu(QMenu *menu, int id, QHash<int, Node> &nodes);
+    int idOf(QAction *action);
+    void watch(QMenu *menu);
+    void refreshLater();
+    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
 
     Source source_;
-    QPointer<QMenu> menu_;
-    // Each copied menu's originals, in order.
-    QHash<QMenu *, QList<QPointer<QAction>>> originals_;
-    bool syncDue_ = false;
+    QPointer<QMenu> root_;
+    QHash<int, Node> nodes_; // the menu as the host was last told it
+    QHash<QAction *, int> ids_;
+    QHash<int, QPointer<QAction>> actions_;
+    QSet<QMenu *> watched_;
+    QSet<int> open_;
+    int nextId_ = 1;
+    uint revision_ = 1;
+    bool dirty_ = false;
+    bool refreshDue_ = false;
+    bool takingSource_ = false;
 };
 
 } // namespace mainwindow
+
+Q_DECLARE_METATYPE(mainwindow::DBusMenuLayoutItem)
+Q_DECLARE_METATYPE(mainwindow::DBusMenuItem)
+Q_DECLARE_METATYPE(mainwindow::DBusMenuItemKeys)
+Q_DECLARE_METATYPE(mainwindow::DBusMenuEvent)

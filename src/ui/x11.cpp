@@ -1,6 +1,10 @@
 #include "ui/x11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QObject>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -175,6 +179,87 @@ bool MoveFrameTo(WId window, QPoint corner) {
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     xcb_flush(c);
     return true;
+}
+
+namespace {
+
+// The screen the display's name chose (":0.1" is screen 1).
+int ScreenNumber() {
+    int screen = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        screen = 0;
+    std::free(host);
+    return screen;
+}
+
+// Sees the MANAGER messages a tray sends to the root window when it takes
+// its selection (the toolkit has the root window's structure events sent to
+// the application for this very message) and hands them to the program's
+// event loop: nothing is asked of the server from inside the toolkit's
+// event handling.
+class TrayArrivalWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    TrayArrivalWatch(xcb_atom_t manager, std::function<void()> onArrival)
+        : manager_(manager), onArrival_(std::move(onArrival)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TrayArrivalWatch() override {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        if (client->type == manager_ && client->format == 32)
+            QMetaObject::invokeMethod(this, [this] { onArrival_(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    xcb_atom_t manager_;
+    std::function<void()> onArrival_;
+};
+
+} // namespace
+
+std::optional<bool> SystemTrayPresent() {
+    xcb_connection_t *c = Connection();
+    if (!c)
+        return std::nullopt;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber());
+    // A selection no tray ever took has no atom yet.
+    const xcb_atom_t selection = Atom(c, name.constData());
+    if (selection == XCB_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool owned = reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival) {
+    xcb_connection_t *c = Connection();
+    if (!c || !QCoreApplication::instance())
+        return nullptr;
+    // Made when missing: the first tray on the server announces itself by it.
+    const char manager[] = "MANAGER";
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof manager - 1, manager), nullptr);
+    if (!reply)
+        return nullptr;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return std::make_unique<TrayArrivalWatch>(atom, std::move(onArrival));
 }
 
 namespace {

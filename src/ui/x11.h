@@ -6,7 +6,10 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 namespace ui::x11 {
 
@@ -37,6 +40,17 @@ std::optional<FramePlace> FramePlaceOf(WId window);
 // (the frame's corner for north-west gravity, the client area's for static
 // gravity). False when it cannot be asked.
 bool MoveFrameTo(WId window, QPoint corner);
+
+// Whether a tray of embedded icons holds the system-tray selection of the
+// screen the application runs on (_NET_SYSTEM_TRAY_Sn); nothing when it
+// cannot be told.
+std::optional<bool> SystemTrayPresent();
+
+// Runs onArrival on the program's own thread each time a tray of embedded
+// icons announces on the root window that it took a screen's system-tray
+// selection (its MANAGER message), for as long as the returned object lives;
+// null when the application does not run on an X display.
+std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival);
 
 // When the X server goes away under the program (a logout, a display server
 // that ends), the toolkit writes a warning and ends the process with status

@@ -17,18 +17,29 @@ class WatcherStandIn : public QObject {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
     Q_PROPERTY(int ProtocolVersion READ protocolVersion)
 public:
-    bool isHostRegistered() const { return true; }
+    bool isHostRegistered() const { return hostRegistered; }
     QStringList registeredItems() const { return items; }
     int protocolVersion() const { return 0; }
 
     QStringList items;   // bus names of the registered items
+    bool hostRegistered = true;
 
     // Takes the watcher's name and path on the connection.
-    bool serveOn(QDBusConnection &connection) {
+    bool serveOn(QDBusConnection &connection) { return serveObjectOn(connection) && takeNameOn(connection); }
+    // The two steps on their own: a watcher that starts may take its name
+    // before its object is there.
+    bool takeNameOn(QDBusConnection &connection) {
+        return connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    bool serveObjectOn(QDBusConnection &connection) {
         return connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                             QDBusConnection::ExportAllProperties) &&
-               connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+                                             QDBusConnection::ExportAllProperties);
+    }
+    // A host registers with the watcher.
+    void registerHost() {
+        hostRegistered = true;
+        emit StatusNotifierHostRegistered();
     }
 
 public slots:

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "sni_host.h"
 #include "sni_watcher.h"
+#include "support/dbus_signal_log.h"
 #include "support/diskstats_text.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -13,12 +14,14 @@
 #include "tray_desktop.h"
 
 #include <QDBusConnectionInterface>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -325,6 +328,358 @@ TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndIts
     endProgram(pellor);
     monitor.terminate();
     EXPECT_TRUE(monitor.waitForFinished(30000));
+}
+
+// The program started before the desktop's panel (an autostart): it runs
+// as it does without a tray host, its main window minimized, and once a
+// StatusNotifierWatcher with a host is there its icons come, each with its
+// menu. The host either comes with the watcher or registers with a watcher
+// that was there from the start.
+class TrayHostComesLater : public DBusTrayMenus, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrayHostComesLater, TheIconsComeWithTheirMenusOnceAWatcherWithAHostIsThere) {
+    const bool watcherFirst = GetParam();
+    for (const char *p : {"openbox", "xdotool", "xprop"})
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            GTEST_SKIP() << p << " is not installed";
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    // Topmost windows are raised by the program itself; keep the window manager's say.
+    set("Software\\Vondrel", "AlwaysOnTop", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("tray-comes-%1").arg(watcherFirst));
+    ASSERT_TRUE(connection.isConnected());
+    WatcherStandIn watcher;
+    if (watcherFirst) {
+        // A watcher with no host yet: the panel's tray has not registered.
+        watcher.hostRegistered = false;
+        ASSERT_TRUE(watcher.serveOn(connection));
+    }
+    programs.start("openbox", {}, environment(bus.address()));
+    ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    // Without a tray host the main window is minimized, not hidden.
+    auto minimized = [&] {
+        const QStringList ids = x->run("xdotool", {"search", "--name", "^Vondrel"}).split('\n', Qt::SkipEmptyParts);
+        for (const QString &id : ids)
+            if (x->run("xprop", {"-id", id, "WM_STATE"}).contains("Iconic"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(minimized, 30000)) << "the main window was not minimized";
+    EXPECT_TRUE(watcher.items.isEmpty()) << watcher.items.join('|').toStdString();
+
+    // The panel comes.
+    if (watcherFirst)
+        watcher.registerHost();
+    else
+        ASSERT_TRUE(watcher.serveOn(connection));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    std::map<QString, snihost::Item> icons;
+    for (const QString &service : watcher.items) {
+        snihost::Item item(connection, service);
+        icons.emplace(item.text("Id"), item);
+    }
+    ASSERT_EQ(icons.count("pellor-usage"), 1u);
+    ASSERT_EQ(icons.count("pellor-speed"), 1u);
+    MenuEntry menu;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            menu = icons.at("pellor-usage").menu();
+            return menu.shown() == QStringList{"Show Window", "Update Statistics", "Traffic Monitor", "-", "Exit"};
+        },
+        30000))
+        << menu.shown().join('|').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return icons.at("pellor-speed").menu().find("Tray Icon") != nullptr; }, 30000))
+        << icons.at("pellor-speed").menu().shown().join('|').toStdString();
+    // Each icon registered once.
+    EXPECT_EQ(watcher.items.size(), 2);
+
+    endProgram(pellor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TrayHostComesLater, ::testing::Values(false, true), [](const auto &info) {
+    return info.param ? "HostRegistersWithAWatcherThere" : "WatcherComes";
+});
+
+// A watcher that restarts takes its name on the bus before its object is
+// there: the items are refused (UnknownObject) and try again until it
+// takes them.
+TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsObjectLate) {
+    if (QStandardPaths::findExecutable("dbus-monitor").isEmpty())
+        GTEST_SKIP() << "dbus-monitor is not installed";
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection first = QDBusConnection::connectToBus(bus.address(), "tray-restart-first");
+    ASSERT_TRUE(first.isConnected());
+    auto watcher = std::make_unique<WatcherStandIn>();
+    ASSERT_TRUE(watcher->serveOn(first));
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->items.size() == 2; }, 30000)) << watcher->items.join('|').toStdString();
+    const QStringList services = watcher->items;
+    // The items' own connections, which the refusals go to.
+    QStringList items;
+    for (const QString &service : services)
+        items << first.interface()->serviceOwner(service).value();
+
+    // The refusals the bus carries.
+    QProcess monitor;
+    monitor.start("dbus-monitor", {"--address", bus.address(), "type='error'", "type='signal',member='NameLost'"});
+    ASSERT_TRUE(monitor.waitForStarted(30000));
+    QByteArray seen;
+    auto refusals = [&](const QString &item) {
+        seen += monitor.readAllStandardOutput();
+        return QString::fromUtf8(seen).count(
+            QStringLiteral("destination=%1 error_name=org.freedesktop.DBus.Error.UnknownObject").arg(item));
+    };
+    // Watching once it has taken its place on the bus.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            seen += monitor.readAllStandardOutput();
+            return seen.contains("member=NameLost");
+        },
+        30000))
+        << seen.constData();
+    QDBusConnection second = QDBusConnection::connectToBus(bus.address(), "tray-restart-second");
+    ASSERT_TRUE(second.isConnected());
+
+    // The watcher ends and starts again: first its name.
+    first.unregisterService("org.kde.StatusNotifierWatcher");
+    first.unregisterObject("/StatusNotifierWatcher");
+    QDBusConnection::disconnectFromBus("tray-restart-first");
+    watcher = std::make_unique<WatcherStandIn>();
+    ASSERT_TRUE(watcher->takeNameOn(second));
+    // Each item is refused, and tries again.
+    EXPECT_TRUE(WaitUntil([&] { return refusals(items[0]) >= 2 && refusals(items[1]) >= 2; }, 30000))
+        << seen.constData();
+    // Then its object.
+    ASSERT_TRUE(watcher->serveObjectOn(second));
+    EXPECT_TRUE(WaitUntil([&] { return watcher->items.size() == 2; }, 30000)) << watcher->items.join('|').toStdString();
+    QStringList again = watcher->items;
+    again.sort();
+    QStringList before = services;
+    before.sort();
+    EXPECT_EQ(again, before);
+
+    endProgram(pellor);
+    monitor.terminate();
+    EXPECT_TRUE(monitor.waitForFinished(30000));
+}
+
+// Programs of other toolkits read the item and its menu: the documented
+// signatures; the activation token a host hands before Activate is taken,
+// and Activate runs the left click.
+TEST_F(DBusTrayMenus, OtherToolsReadTheItemAndItsMenuAndTheActivationTokenIsTaken) {
+    for (const char *p : {"busctl", "gdbus"})
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            GTEST_SKIP() << p << " is not installed";
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-tools");
+    ASSERT_TRUE(connection.isConnected());
+    WatcherStandIn watcher;
+    ASSERT_TRUE(watcher.serveOn(connection));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    QString usage, speed;
+    for (const QString &service : watcher.items)
+        (snihost::Item(connection, service).text("Id") == "pellor-usage" ? usage : speed) = service;
+
+    // The tools block on the bus: the watcher they never ask is served meanwhile.
+    auto tool = [&](const QString &program, const QStringList &arguments, int *status = nullptr) {
+        QProcess p;
+        p.setProcessEnvironment(environment(bus.address()));
+        p.start(program, arguments);
+        if (!WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+            p.kill();
+            p.waitForFinished(30000);
+        }
+        if (status)
+            *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    const QString address = "--address=" + bus.address();
+    const QString table =
+        tool("busctl", {address, "introspect", usage, "/StatusNotifierItem", "org.kde.StatusNotifierItem"});
+    for (const char *line :
+         {R"(\.Id\s+property\s+s\s+"pellor-usage")", R"(\.Title\s+property\s+s\s+"Vondrel")",
+          R"(\.Status\s+property\s+s\s+"Active")", R"(\.Category\s+property\s+s\s+"ApplicationStatus")",
+          R"(\.WindowId\s+property\s+i\s+0)", R"(\.ItemIsMenu\s+property\s+b\s+false)",
+          R"(\.Menu\s+property\s+o\s+"/MenuBar")", R"(\.IconPixmap\s+property\s+a\(iiay\)\s+1 16 16 1024 )",
+          R"(\.ToolTip\s+property\s+\(sa\(iiay\)ss\))", R"(\.Activate\s+method\s+ii\s)",
+          R"(\.SecondaryActivate\s+method\s+ii\s)", R"(\.ContextMenu\s+method\s+ii\s)", R"(\.Scroll\s+method\s+is\s)",
+          R"(\.ProvideXdgActivationToken\s+method\s+s\s)", R"(\.NewToolTip\s+signal\s)", R"(\.NewIcon\s+signal\s)",
+          R"(\.NewStatus\s+signal\s+s\s)"})
+        EXPECT_TRUE(
+            QRegularExpression(QString::fromLatin1(line), QRegularExpression::MultilineOption).match(table).hasMatch())
+            << line << "\n"
+            << table.toStdString();
+    EXPECT_EQ(
+        tool("busctl", {address, "get-property", speed, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Id"})
+            .trimmed(),
+        "s \"pellor-speed\"");
+
+    int status = -1;
+    EXPECT_EQ(tool("gdbus",
+                   {"call", "--address", bus.address(), "--dest", usage, "--object-path", "/StatusNotifierItem",
+                    "--method", "org.kde.StatusNotifierItem.ProvideXdgActivationToken", "a-token"},
+                   &status)
+                  .trimmed(),
+              "()");
+    EXPECT_EQ(status, 0);
+    // A left click as the host reports it shows the hidden main window.
+    EXPECT_EQ(tool("gdbus", {"call", "--address", bus.address(), "--dest", usage, "--object-path",
+                             "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "--", "10", "-1"})
+                  .trimmed(),
+              "()");
+    EXPECT_TRUE(WaitUntil([&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel"}).trimmed().isEmpty();
+    }, 30000)) << "the main window was not shown";
+    const QString tip =
+        tool("gdbus", {"call", "--address", bus.address(), "--dest", speed, "--object-path", "/StatusNotifierItem",
+                       "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip"});
+    EXPECT_TRUE(tip.contains("'Traffic Monitor'")) << tip.toStdString();
+    const QString layout =
+        tool("gdbus", {"call", "--address", bus.address(), "--dest", usage, "--object-path", "/MenuBar", "--method",
+                       "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"});
+    for (const char *label : {"Show Window", "Update Statistics", "Traffic Monitor", "Exit"})
+        EXPECT_TRUE(layout.contains(QStringLiteral("'label': <'%1'>").arg(QString::fromLatin1(label))))
+            << layout.toStdString();
+    EXPECT_TRUE(layout.startsWith("(uint32 ")) << layout.toStdString();
+    const QString menuTable = tool("busctl", {address, "introspect", usage, "/MenuBar", "com.canonical.dbusmenu"});
+    for (const char *line :
+         {R"(\.GetLayout\s+method\s+iias\s+u\(ia\{sv\}av\))", R"(\.GetGroupProperties\s+method\s+aias\s+a\(ia\{sv\}\))",
+          R"(\.GetProperty\s+method\s+is\s+v)", R"(\.Event\s+method\s+isvu\s)",
+          R"(\.EventGroup\s+method\s+a\(isvu\)\s+ai)", R"(\.AboutToShow\s+method\s+i\s+b)",
+          R"(\.AboutToShowGroup\s+method\s+ai\s+aiai)", R"(\.Version\s+property\s+u\s+3)",
+          R"(\.LayoutUpdated\s+signal\s+ui\s)", R"(\.ItemsPropertiesUpdated\s+signal\s+a\(ia\{sv\}\)a\(ias\)\s)"})
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(line), QRegularExpression::MultilineOption)
+                        .match(menuTable)
+                        .hasMatch())
+            << line << "\n"
+            << menuTable.toStdString();
+
+    endProgram(pellor);
+}
+
+// While the host has an icon's menu open, a tooltip that changes (the
+// usage icon's total follows the traffic every second) is not announced,
+// so that the host shows no tooltip over the menu; the latest is announced
+// once the menu closes. The menus themselves are announced again only when
+// an item changed, not with every picture and tip.
+TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenAnItemChanged) {
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    // The traffic service's counters: a megabyte more each way at a time
+    // (the speed icon draws both ways).
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    int megabytes = 0;
+    int seconds = 1000;
+    auto publish = [&] {
+        platform::Registry store(env.registryPath());
+        const qint64 bytes = qint64(megabytes) * 1048576;
+        store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
+                        QStringLiteral("%1;%2;%2;%3").arg(day).arg(bytes).arg(seconds));
+    };
+    publish();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-open-menu");
+    ASSERT_TRUE(connection.isConnected());
+    WatcherStandIn watcher;
+    ASSERT_TRUE(watcher.serveOn(connection));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    std::map<QString, snihost::Item> icons;
+    for (const QString &service : watcher.items) {
+        snihost::Item item(connection, service);
+        icons.emplace(item.text("Id"), item);
+    }
+    const snihost::Item &usage = icons.at("pellor-usage");
+    const snihost::Item &speed = icons.at("pellor-speed");
+    const QString itemInterface = "org.kde.StatusNotifierItem";
+    testsupport::DBusSignalLog tips(connection, usage.service(), "/StatusNotifierItem", itemInterface, "NewToolTip");
+    testsupport::DBusSignalLog pictures(connection, speed.service(), "/StatusNotifierItem", itemInterface, "NewIcon");
+    std::vector<std::unique_ptr<testsupport::DBusSignalLog>> menuSignals;
+    for (const snihost::Item *item : {&usage, &speed})
+        for (const char *signal : {"LayoutUpdated", "ItemsPropertiesUpdated"})
+            menuSignals.push_back(std::make_unique<testsupport::DBusSignalLog>(
+                connection, item->service(), "/MenuBar", "com.canonical.dbusmenu", QString::fromLatin1(signal)));
+    ASSERT_TRUE(tips.isConnected() && pictures.isConnected());
+    auto menuAnnouncements = [&] {
+        qsizetype n = 0;
+        for (const auto &log : menuSignals)
+            n += log->emissions().size();
+        return n;
+    };
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        // The speed changes, so the speed icon's picture does.
+        megabytes += 1 + seconds % 3;
+        ++seconds;
+        publish();
+    });
+    feeder.start(250);
+    // The shown total, from the tooltip as a host reads it.
+    static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
+    auto shownTotal = [&] {
+        const auto m = total.match(usage.tipTitle());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2 && !pictures.emissions().isEmpty(); }, 30000))
+        << usage.tipTitle().toStdString();
+
+    // A host reads the menus as it shows them; from then on pictures and
+    // tips change every second, and the menus do not.
+    usage.menu();
+    speed.menu();
+    const qsizetype menusTold = menuAnnouncements();
+    const qsizetype tipsBefore = tips.emissions().size();
+    const qsizetype picturesBefore = pictures.emissions().size();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return tips.emissions().size() >= tipsBefore + 3 && pictures.emissions().size() >= picturesBefore + 3; },
+        30000));
+    EXPECT_EQ(menuAnnouncements(), menusTold);
+
+    // The host opens the usage icon's menu.
+    auto menuEvent = [&](const char *event) {
+        QDBusMessage m = QDBusMessage::createMethodCall(usage.service(), "/MenuBar", "com.canonical.dbusmenu", "Event");
+        m << 0 << QString::fromLatin1(event) << QVariant::fromValue(QDBusVariant(0)) << uint(0);
+        const QDBusPendingCall pending = connection.asyncCall(m, 30000);
+        WaitUntil([&] { return pending.isFinished(); }, 35000);
+        return pending.isFinished() && pending.reply().type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(menuEvent("opened"));
+    const qsizetype tipsAtOpen = tips.emissions().size();
+    const int totalAtOpen = shownTotal();
+    ASSERT_GE(totalAtOpen, 0) << usage.tipTitle().toStdString();
+    // The tip moves on twice over; nothing is announced.
+    EXPECT_TRUE(WaitUntil([&] { return shownTotal() >= totalAtOpen + 2; }, 30000)) << usage.tipTitle().toStdString();
+    feeder.stop();
+    const QString last = QStringLiteral("Total: %1 MB").arg(2 * megabytes);
+    EXPECT_TRUE(WaitUntil([&] { return usage.tipTitle() == last; }, 30000)) << usage.tipTitle().toStdString();
+    EXPECT_EQ(tips.emissions().size(), tipsAtOpen);
+    // The menu closes: the latest tip is announced.
+    ASSERT_TRUE(menuEvent("closed"));
+    EXPECT_TRUE(WaitUntil([&] { return tips.emissions().size() == tipsAtOpen + 1; }, 30000));
+    EXPECT_EQ(usage.tipTitle(), last);
+
+    endProgram(pellor);
 }
 
 } // namespace

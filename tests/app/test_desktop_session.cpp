@@ -252,6 +252,29 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
     expectCleanEnd(first);
 }
 
+// The program started before its embedded-icon tray (an autostart): its
+// window minimized until the tray comes, then its icon in the tray, and the
+// close box hides the window.
+TEST_F(DesktopSession, TheIconComesWhenATrayStartsAfterTheProgram) {
+    setStored("MinToTray", "1");
+    QProcess *first = programs.start(PELLOR_PATH, {}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
+                          30000))
+        << wmState(mainWindows().value(0)).toStdString();
+    startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
+    x->run("xdotool", {"windowactivate", "--sync", id});
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 30000)) << report(id);
+    closeBox(id);
+    ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000)) << report(id);
+    EXPECT_NE(wmState(id), QString("Iconic")) << "minimized although a tray host holds the icon";
+    first->terminate();
+    expectCleanEnd(first);
+}
+
 // Two programs started at the same moment on one store: one window, and the
 // other program ends with status 0.
 TEST_F(DesktopSession, TwoStartsAtOnceMakeOneWindow) {
