@@ -16,6 +16,7 @@
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
 #include "nettools/disconnect_failure.h"
+#include "nettools/frmdisconnect.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
