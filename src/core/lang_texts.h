@@ -171,6 +171,13 @@ struct LangTexts {
     QString TxtDisconnectQuestion;
     QString TxtDisconnectCountdown;
     QString TxtDisconnectCancel;
+    // Why the count-down's disconnection was not made: the headline, then
+    // the reason (TxtDisconnectNoDevice is followed by the adapter's name).
+    QString TxtDisconnectFailed;
+    QString TxtDisconnectUnreachable;
+    QString TxtDisconnectNoDevice;
+    QString TxtDisconnectNoConnection;
+    QString TxtDisconnectRefused;
     QString TxtDiskVolume;
     QString TxtDiskFree;
     QString TxtDiskTotal;

@@ -2,6 +2,8 @@
 
 #include "core/hosts.h"
 
+#include <QUrl>
+
 namespace lang {
 
 namespace {
@@ -26,6 +28,22 @@ Section SectionOfWindow(const QString &windowName) {
 }
 
 QString MakerSite() { return core::HostUrl(QStringLiteral("MakerSite"), QString(), QStringLiteral("https")); }
+
+QString MakerMail() {
+    QString domain = QUrl(MakerSite()).host();
+    // An IPv6 address, or an IPv4 one: digits and dots only.
+    bool address = domain.contains(QLatin1Char(':'));
+    if (!address) {
+        address = !domain.isEmpty();
+        for (const QChar c : domain)
+            address = address && (c.isDigit() || c == QLatin1Char('.'));
+    }
+    if (address)
+        domain = QLatin1Char('[') + domain + QLatin1Char(']');
+    else if (domain.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        domain = domain.mid(4);
+    return QStringLiteral("support@") + domain;
+}
 
 QString ElementName(const QString &control, int index) { return control + QLatin1Char('_') + QString::number(index); }
 

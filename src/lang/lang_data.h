@@ -94,15 +94,19 @@ Section SectionOfWindow(const QString &windowName);
 // The object name of element index of a control array.
 QString ElementName(const QString &control, int index);
 
-// The maker's contact e-mail address named in texts, and the mark that stands
-// for the maker's web-site address in them: the texts get the address of the
-// host role "MakerSite" when they are set.
-#define VONDREL_MAKER_MAIL "support@vondrel.net"
+// The marks that stand for the maker's contact e-mail address and web-site
+// address in texts: the texts get the addresses of the host role "MakerSite"
+// when they are set, so another maker's build changes one host.
+#define VONDREL_MAKER_MAIL "%MAKERMAIL%"
 #define VONDREL_MAKER_SITE "%MAKERSITE%"
 inline constexpr const char *kMakerMail = VONDREL_MAKER_MAIL;
 inline constexpr const char *kMakerSite = VONDREL_MAKER_SITE;
 // The maker's web-site address (host role "MakerSite", https unless the
 // role names a scheme).
 QString MakerSite();
+// The maker's contact e-mail address: "support@" and the domain of the host
+// role "MakerSite" (its host name without a leading "www."; an address
+// literal in brackets when the host is an IP address).
+QString MakerMail();
 
 } // namespace lang

@@ -324,6 +324,21 @@ const auto kVariables = std::to_array<VarRow>({
          "Vondrel wird ihre Verbindung Trennen." CRLF "Möchten Sie dies ?"),
     MAIN(TxtDisconnectCountdown, "Disconnect ", "Déconnexion ", "Verbreken ", "Trennen "),
     MAIN(TxtDisconnectCancel, "Cancel", "Annuler", "Annuleren", "Abbrechen"),
+    MAIN(TxtDisconnectFailed, "The connection could not be cut.", "La connexion n'a pas pu être coupée.",
+         "De verbinding kon niet verbroken worden.", "Die Verbindung konnte nicht getrennt werden."),
+    MAIN(TxtDisconnectUnreachable, "NetworkManager cannot be reached on the system bus.",
+         "NetworkManager est injoignable sur le bus système.", "NetworkManager is niet bereikbaar op de systeembus.",
+         "NetworkManager ist auf dem Systembus nicht erreichbar."),
+    MAIN(TxtDisconnectNoDevice, "NetworkManager knows no device for the network adapter ",
+         "NetworkManager ne connaît aucun périphérique pour la carte réseau ",
+         "NetworkManager kent geen apparaat voor de netwerkadapter ",
+         "NetworkManager kennt kein Gerät für den Netzwerkadapter "),
+    MAIN(TxtDisconnectNoConnection, "NetworkManager has no active connection.",
+         "NetworkManager n'a aucune connexion active.", "NetworkManager heeft geen actieve verbinding.",
+         "NetworkManager hat keine aktive Verbindung."),
+    MAIN(TxtDisconnectRefused, "NetworkManager refused to cut the connection.",
+         "NetworkManager a refusé de couper la connexion.", "NetworkManager weigerde de verbinding te verbreken.",
+         "NetworkManager hat das Trennen der Verbindung abgelehnt."),
 
     // The disk monitor.
     MAIN(TxtDiskVolume, "Volume", "Volume", "Volume", "Laufwerk"),
@@ -375,8 +390,9 @@ const auto kVariables = std::to_array<VarRow>({
 
 // The shared text variables, and the program's own texts added on Linux
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
-// TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused).
-static_assert(kVariables.size() == 176, "one row per shared text variable");
+// TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused, and the five TxtDisconnectFailed ...
+// TxtDisconnectRefused).
+static_assert(kVariables.size() == 181, "one row per shared text variable");
 
 } // namespace
 

@@ -34,8 +34,9 @@ void callMethodByName(QObject *object, const char *name) {
 void SetVariables(Section section, Language language) {
     core::LangTexts &texts = core::ctx().texts;
     const QString provider = core::ctx().settings.ProviderShortName;
-    // The maker's site is looked up once, when the first text names it.
-    std::optional<QString> makerSite;
+    // The maker's addresses are looked up once, when the first text names
+    // one.
+    std::optional<QString> makerSite, makerMail;
     for (const VarRow &row : VariableRows()) {
         if (row.section != section)
             continue;
@@ -44,6 +45,11 @@ void SetVariables(Section section, Language language) {
             if (!makerSite)
                 makerSite = MakerSite();
             text.replace(QLatin1String(kMakerSite), *makerSite);
+        }
+        if (text.contains(QLatin1String(kMakerMail))) {
+            if (!makerMail)
+                makerMail = MakerMail();
+            text.replace(QLatin1String(kMakerMail), *makerMail);
         }
         if (row.kind == VarKind::Provider) {
             // The pattern stays for composing with the provider of the moment;

@@ -15,6 +15,7 @@
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
+#include "nettools/disconnect_failure.h"
 #include "nettools/frmdisconnect.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
@@ -1078,8 +1079,14 @@ void frmMain::EmailWarning(bool provider) {
 void frmMain::ConnectionDisconnect() {
     const nettools::NmResult r =
         nettools::ConnectionDisconnect(networkManagerBus ? networkManagerBus() : QDBusConnection::systemBus());
-    if (!r.ok)
-        SetStatusText(1, r.error);
+    if (r.ok)
+        return;
+    // The status bar's line is gone at the next minute: the user, who
+    // expects the line to drop, is told in a message that stays.
+    const nettools::DisconnectFailureText text =
+        nettools::DescribeDisconnectFailure(r, core::ctx().settings.MonitorAdapter, core::ctx().texts);
+    SetStatusText(1, text.headline);
+    nettools::ReportDisconnectFailure(r, text, this);
 }
 
 void frmMain::FillAdapterBox(QComboBox *cmb) {

@@ -17,10 +17,18 @@ void LogGridModel::setColumns(const QStringList &headers, const QFont &headerFon
     beginResetModel();
     headers_ = headers;
     headerFont_ = headerFont;
+    headerFonts_ = QList<QFont>(headers.size(), headerFont);
     table_ = ui::LogTable();
     rows_ = 0;
     bottomLeft_ = false;
     endResetModel();
+}
+
+void LogGridModel::setHeaderFont(int section, const QFont &font) {
+    if (section < 0 || section >= headerFonts_.size() || headerFonts_.at(section) == font)
+        return;
+    headerFonts_[section] = font;
+    emit headerDataChanged(Qt::Horizontal, section, section);
 }
 
 void LogGridModel::setRows(const ui::LogTable &table, const QString &provider, std::optional<bool> gigabytes,
@@ -76,7 +84,7 @@ QVariant LogGridModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole: return headers_.at(section);
-    case Qt::FontRole: return headerFont_;
+    case Qt::FontRole: return headerFonts_.value(section, headerFont_);
     case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     default: return QVariant();
     }

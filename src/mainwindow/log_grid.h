@@ -25,6 +25,9 @@ public:
     // The columns and their header texts (drawn in headerFont, centred); no
     // rows but the one empty row.
     void setColumns(const QStringList &headers, const QFont &headerFont);
+    // The font one column's header is drawn in instead (a heading squeezed
+    // into its column).
+    void setHeaderFont(int section, const QFont &font);
     // Shows the rows of table (a copy sharing its cells) with the texts of
     // provider's columns in GB when gigabytes (the LogSize flag), in MB when
     // not, with no size text when the stored unit is neither.
@@ -45,6 +48,7 @@ public:
 private:
     QStringList headers_;
     QFont headerFont_;
+    QList<QFont> headerFonts_;   // per column
     ui::LogTable table_;
     int rows_ = 0;
     int rowsSet_ = 0;

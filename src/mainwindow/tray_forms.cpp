@@ -264,13 +264,7 @@ FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"),
     for (int i = 0; i < 12; ++i)
         connect(mProviderItem[i], &QAction::triggered, this,
                 [this, i] { providers::OpenProviderLink(mProviderItem[i]->text()); });
-    connect(Showfrm, &QAction::triggered, this, [this] {
-        if (updateWindowBlocksClicks() || !host)
-            return;
-        host->setVisible(true);
-        host->RebuildVisual();
-        host->raise();
-    });
+    connect(Showfrm, &QAction::triggered, this, &FrmSysTray::ShowMainWindow);
     connect(mUpdate, &QAction::triggered, this, [this] {
         if (host)
             host->UpdateStats(false, QStringLiteral("-1"));
@@ -283,6 +277,14 @@ FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"),
         if (host)
             host->ExitProgram(frmMain::ExitMode::End);
     });
+}
+
+void FrmSysTray::ShowMainWindow() {
+    if (updateWindowBlocksClicks() || !host)
+        return;
+    host->setVisible(true);
+    host->RebuildVisual();
+    host->raise();
 }
 
 void FrmSysTray::ShowTrayTip(int icon, int timeout, const QString &tip, const QString &title, const QString &text) {
@@ -324,16 +326,11 @@ void FrmSysTray::leftClick() {
     // A stored text that names no action does nothing.
     const int action = core::ctx().settings.choice(core::setting::TrayAction).value_or(-1);
     if (action == 0 || action == 2) {
-        if (host->isVisible()) {
+        // Shown as "Show Window" shows it, in its place with its layout.
+        if (host->isVisible())
             host->setVisible(false);
-            return;
-        }
-        if (action == 2)
-            host->SetVisual();
-        host->setVisible(true);
-        host->raise();
-        if (action == 0)
-            host->SetVisual();
+        else
+            ShowMainWindow();
     } else if (action == 1) {
         host->mShowDUMeter_Click();
     } else if (action == 3) {

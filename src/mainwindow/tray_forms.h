@@ -115,6 +115,10 @@ public:
 
     void ShowTrayTip(int icon, int timeout, const QString &tip, const QString &title, const QString &text);
     void LoadMenu();
+    // "Show Window", and the left click that shows the main window: unless
+    // the update window holds it, the main window shown, laid out and put
+    // in its place, and raised.
+    void ShowMainWindow();
 
     QMenu *mPopupMenu = nullptr;
     QMenu *mProvider = nullptr;

@@ -11,6 +11,7 @@
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "core/utils.h"
+#include "ui/fit_label.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
@@ -21,9 +22,12 @@
 #include <QDate>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <charconv>
 #include <cmath>
@@ -365,9 +369,21 @@ void UsageLogView::layOutGrid(const LogLayout &layout) {
     // The header row and one empty row.
     Grid->logModel()->setColumns(headers, bold);
     const int gridTwips = static_cast<int>(vb::PixelsToTwips(Grid->width()));
+    QHeaderView *header = Grid->horizontalHeader();
+    const int headingHeight = QFontMetrics(bold).height();
     for (int i = 0; i < layout.columnCount; ++i) {
         const int twips = LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)]);
         Grid->setColumnWidth(i, static_cast<int>(vb::TwipsToPixels(twips)));
+        // A heading too long for its column ("Téléchargement") is squeezed
+        // into it.
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, Grid->columnWidth(i), headingHeight);
+        opt.text = headers.at(i);
+        opt.section = i;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        Grid->logModel()->setHeaderFont(
+            i, ui::FittingFont(bold, headers.at(i), QSize(room.width(), headingHeight), Qt::AlignCenter));
     }
 }
 

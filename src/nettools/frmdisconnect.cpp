@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nettools {
 
 
@@ -68,6 +70,11 @@ void frmDisconnect::ActivateForm() {
     cmdDisconnect->SetCaption(countdownCaption());
     setWindowIcon(parentWidget() ? parentWidget()->windowIcon() : QApplication::windowIcon());
 
+    // Wide enough for the window manager to show the title whole ("Verbinding
+    // verbreken..."): the question's label takes the width it needs.
+    const QMargins margins = layout()->contentsMargins();
+    lblDisconnect->setMinimumWidth(
+        std::max(0, ui::WindowWidthForTitle(windowTitle()) - margins.left() - margins.right()));
     adjustSize();
     if (QScreen *screen = QApplication::primaryScreen()) {
         const QRect area = screen->geometry();

@@ -77,16 +77,35 @@ QStringList pathsOf(const QVariant &v) {
 
 QVariant objectPath(const QString &path) { return QVariant::fromValue(QDBusObjectPath(path)); }
 
-NmResult nothingFound(const QString &why) {
+// Why a call failed, from its error ("name: message", as call() gives it):
+// the bus's own errors for a bus that is not there, a name no one owns or a
+// peer that does not answer mean NetworkManager could not be reached; any
+// other error is NetworkManager's refusal.
+NmFailure failureOf(const QString &error) {
+    static const char *const kUnreachable[] = {
+        "org.freedesktop.DBus.Error.Disconnected:", "org.freedesktop.DBus.Error.NoServer:",
+        "org.freedesktop.DBus.Error.ServiceUnknown:", "org.freedesktop.DBus.Error.NameHasNoOwner:",
+        "org.freedesktop.DBus.Error.NoReply:", "org.freedesktop.DBus.Error.Timeout:",
+        "org.freedesktop.DBus.Error.TimedOut:", "org.freedesktop.DBus.Error.Spawn."};
+    for (const char *name : kUnreachable)
+        if (error.startsWith(QLatin1String(name)))
+            return NmFailure::Unreachable;
+    return NmFailure::Refused;
+}
+
+// Nothing was done: why is the failed call's error when NetworkManager
+// could not be asked (lookupFailed), else the reason nothing was found.
+NmResult nothingFound(const QString &why, bool lookupFailed = false) {
     NmResult r;
     r.error = why;
+    r.failure = lookupFailed ? failureOf(why) : NmFailure::NothingFound;
     return r;
 }
 
 NmResult noDevice(const QString &adapter, const QString &lookupError) {
-    return nothingFound(lookupError.isEmpty()
-                            ? QStringLiteral("NetworkManager knows no device for adapter %1").arg(adapter)
-                            : lookupError);
+    if (!lookupError.isEmpty())
+        return nothingFound(lookupError, true);
+    return nothingFound(QStringLiteral("NetworkManager knows no device for adapter %1").arg(adapter));
 }
 
 NmResult disconnectDevice(const QDBusConnection &bus, const QString &device) {
@@ -95,6 +114,8 @@ NmResult disconnectDevice(const QDBusConnection &bus, const QString &device) {
     r.acted.append(device);
     const QDBusMessage reply = call(bus, device, kDeviceIface, QStringLiteral("Disconnect"), {}, &r.error);
     r.ok = reply.type() == QDBusMessage::ReplyMessage;
+    if (!r.ok)
+        r.failure = failureOf(r.error);
     return r;
 }
 
@@ -196,6 +217,8 @@ NmResult RenewIP(const AdapterRef &adapter, const QDBusConnection &bus) {
     const QDBusMessage reply = call(bus, kManagerPath, kManagerIface, QStringLiteral("ActivateConnection"),
                                     {objectPath(connection), objectPath(device), objectPath(kNoPath)}, &r.error);
     r.ok = reply.type() == QDBusMessage::ReplyMessage;
+    if (!r.ok)
+        r.failure = failureOf(r.error);
     return r;
 }
 
@@ -203,10 +226,8 @@ NmResult HangUpConnections(const QDBusConnection &bus) {
     NmResult r;
     QString error;
     const QVariant list = property(bus, kManagerPath, kManagerIface, QStringLiteral("ActiveConnections"), &error);
-    if (!list.isValid()) {
-        r.error = error;
-        return r;
-    }
+    if (!list.isValid())
+        return nothingFound(error, true);
     QStringList errors;
     for (const QString &active : pathsOf(list)) {
         const QVariantMap p = allProperties(bus, active, kActiveIface);
@@ -220,12 +241,12 @@ NmResult HangUpConnections(const QDBusConnection &bus) {
         if (reply.type() != QDBusMessage::ReplyMessage)
             errors.append(callError);
     }
-    if (!r.found) {
-        r.error = QStringLiteral("no active dial-up connection");
-        return r;
-    }
+    if (!r.found)
+        return nothingFound(QStringLiteral("no active dial-up connection"));
     r.ok = errors.isEmpty();
     r.error = errors.join(QLatin1Char('\n'));
+    if (!r.ok)
+        r.failure = failureOf(errors.constFirst());
     return r;
 }
 
@@ -244,7 +265,7 @@ NmResult ConnectionDisconnect(const QDBusConnection &bus) {
     const QString primary =
         pathOf(property(bus, kManagerPath, kManagerIface, QStringLiteral("PrimaryConnection"), &error));
     if (primary.isEmpty() || primary == kNoPath)
-        return nothingFound(error.isEmpty() ? QStringLiteral("no primary connection") : error);
+        return error.isEmpty() ? nothingFound(QStringLiteral("no primary connection")) : nothingFound(error, true);
     const QString device = pathsOf(property(bus, primary, kActiveIface, QStringLiteral("Devices"))).value(0);
     if (device.isEmpty())
         return nothingFound(QStringLiteral("the primary connection has no device"));

@@ -24,12 +24,21 @@ AdapterRef AdapterFromRecord(const QString &record);
 // service never counts such an interface, so no list offers it.
 bool IsLoopbackRecord(const QString &record);
 
+// Why a request was not carried out.
+enum class NmFailure {
+    None,           // it was (or nothing was tried yet)
+    Unreachable,    // no system bus, or no NetworkManager answering on it
+    NothingFound,   // NetworkManager has no device or connection to act on
+    Refused,        // NetworkManager refused a call
+};
+
 // What NetworkManager made of a request.
 struct NmResult {
     bool found = false;   // a device or connection to act on was there
     bool ok = false;      // every call was accepted (false too when nothing was found)
     QString error;        // NetworkManager's refusal ("name: text"), or why nothing was done
     QStringList acted;    // the object paths the calls went to
+    NmFailure failure = NmFailure::None;   // why not, when not ok
 };
 
 // The NetworkManager device of an adapter: the one whose interface (or IP

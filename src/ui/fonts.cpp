@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QWidget>
 #include <cmath>
 #include <iterator>
@@ -62,6 +63,26 @@ QFont DesignFont(const QString &designFace, double points, bool bold) {
 QString NarrowFamily() { return QStringLiteral("Liberation Sans Narrow"); }
 
 QFont WindowFont() { return DesignFont(QStringLiteral("MS Sans Serif"), 8); }
+
+QFont TitleBarFont() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(DesignPixelSize(8));
+    f.setBold(true);
+    return f;
+}
+
+int WindowWidthForTitle(const QString &title) {
+    constexpr int kButtons = 3, kButtonWidth = 16, kEdge = 4;
+    // The label's own padding on either side of the text.
+    constexpr int kLabelPadding = 3;
+    // The title's shadow a pixel to the right, and the window manager's own
+    // rounding of the glyphs' widths, a few pixels over a title.
+    constexpr int kShadowAndRounding = 4;
+    const QFontMetricsF fm(TitleBarFont());
+    const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(title)));
+    return text + 2 * kLabelPadding + kShadowAndRounding + 2 * (kEdge + kButtons * kButtonWidth);
+}
 
 void UseWindowFont(QWidget *window) {
     if (window)

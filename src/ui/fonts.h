@@ -45,6 +45,21 @@ QString NarrowFamily();
 // "MS Sans Serif" 8 pt: the font of every window and its menus.
 QFont WindowFont();
 
+// Window titles are drawn by the window manager in its own font, not by the
+// program: fontconfig's "sans" (DejaVu Sans on Debian) bold at 8 pt, the
+// default of openbox and the face and size of many other themes.
+QFont TitleBarFont();
+
+// The least width of a framed window whose title bar shows title whole. The
+// window manager centres the title, with 3 pixels of padding either side,
+// over the whole bar (openbox does), so on each side it needs the room the
+// side with more buttons takes: three buttons (minimize, maximize, close; a
+// fixed-size window gets them too) of 16 pixels and the bar's 4-pixel edge;
+// the window's icon on the other side takes less. Measured against openbox's
+// default theme: titles of 80 to 180 pixels show whole at this width, and
+// are cut at widths from 1 to 8 pixels below it.
+int WindowWidthForTitle(const QString &title);
+
 // Gives a window the window font (its children inherit it).
 void UseWindowFont(QWidget *window);
 

@@ -276,10 +276,42 @@ QPoint EndFrameCorner(QWidget *frm) {
     }
 }
 
+// Every screen, in the toolkit's pixels, the primary first.
+std::vector<DockRect> Monitors() {
+    std::vector<DockRect> monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *s : QGuiApplication::screens()) {
+        const DockRect r = DockRect::fromQRect(s->geometry());
+        if (s == primary)
+            monitors.insert(monitors.begin(), r);
+        else
+            monitors.push_back(r);
+    }
+    return monitors;
+}
+
+bool Framed(const QWidget *w) { return !(w->windowFlags() & Qt::FramelessWindowHint); }
+
+// The height of a window's title bar: the top of its frame as the window
+// manager made it; before it has framed the window, the usual title bar's
+// height for a framed window.
+int TitleBarHeightOf(const QWidget *frm) {
+    const int frameTop = frm->geometry().y() - frm->frameGeometry().y();
+    return frameTop > 0 ? frameTop : (Framed(frm) ? kAssumedTitleBarHeight : 0);
+}
+
+void WritePositionValues(const QString &name, int64_t left, int64_t top) {
+    SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(left));
+    SavePositionValue(QStringLiteral("FormTop") + name, QString::number(top));
+}
+
+// Stores the frame's corner pos; a place whose title bar would reach above
+// the screen is stored moved down onto it.
 void WritePosition(QWidget *frm, QPoint pos) {
-    const QString name = frm->objectName();
-    SavePositionValue(QStringLiteral("FormLeft") + name, QString::number(vb::PixelsToTwips(pos.x())));
-    SavePositionValue(QStringLiteral("FormTop") + name, QString::number(vb::PixelsToTwips(pos.y())));
+    const QSize size = frm->frameGeometry().size();
+    const DockRect frame{pos.x(), pos.y(), pos.x() + size.width(), pos.y() + size.height()};
+    const int top = TitleBarOnScreenTop(frame, TitleBarHeightOf(frm), Monitors());
+    WritePositionValues(frm->objectName(), vb::PixelsToTwips(pos.x()), vb::PixelsToTwips(top));
 }
 
 // A stored position: the text as the validated read gives it, converted as
@@ -304,8 +336,6 @@ QWidget *TopLevelNamed(const QString &name) {
             return w;
     return nullptr;
 }
-
-bool Framed(const QWidget *w) { return !(w->windowFlags() & Qt::FramelessWindowHint); }
 
 // A window's frame; for a framed window whose frame the window manager has
 // not made yet, the frame it will get: windows here are placed by their
@@ -455,9 +485,38 @@ PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
             }
         }
     }
+    // A title bar that would reach above the screen the window lies on comes
+    // down onto it.
+    if (in.titleBarHeight > 0) {
+        const DockRect whole = TwipsToPixelRect(resultLeft, resultTop, in.windowWidth, in.windowHeight);
+        const int top = TitleBarOnScreenTop(whole, in.titleBarHeight, in.monitors);
+        if (top != whole.top) {
+            resultTop = vb::PixelsToTwips(top);
+            out.titleBarMoved = true;
+        }
+    }
     out.left = resultLeft;
     out.top = resultTop;
     return out;
+}
+
+int TitleBarOnScreenTop(const DockRect &frame, int titleBarHeight, const std::vector<DockRect> &monitors) {
+    if (titleBarHeight <= 0)
+        return frame.top;
+    auto across = [&](const DockRect &m) {
+        return std::max(frame.left, m.left) < std::min(frame.right, m.right);
+    };
+    std::optional<int> lowered;
+    for (const DockRect &m : monitors) {
+        if (!across(m))
+            continue;
+        if (m.top <= frame.top && frame.top < m.bottom)
+            return frame.top;
+        // A screen the frame lies on below its top edge.
+        if (m.top > frame.top && m.top < frame.bottom)
+            lowered = lowered ? std::min(*lowered, m.top) : m.top;
+    }
+    return lowered.value_or(frame.top);
 }
 
 namespace {
@@ -552,13 +611,7 @@ void RestoreFormPosition(QWidget *frm) {
     }
     PositionRuleInput in;
     const QScreen *primary = QGuiApplication::primaryScreen();
-    for (QScreen *s : QGuiApplication::screens()) {
-        DockRect r = DockRect::fromQRect(s->geometry());
-        if (s == primary)
-            in.monitors.insert(in.monitors.begin(), r);
-        else
-            in.monitors.push_back(r);
-    }
+    in.monitors = Monitors();
     if (primary) {
         in.screenWidth = vb::PixelsToTwips(primary->geometry().width());
         in.screenHeight = vb::PixelsToTwips(primary->geometry().height());
@@ -573,14 +626,17 @@ void RestoreFormPosition(QWidget *frm) {
     // Before the window manager has framed the window its frame is unknown:
     // a framed window is then given the usual title bar's height.
     const int frameTop = frm->geometry().y() - frame.y();
-    const bool framed = !(frm->windowFlags() & Qt::FramelessWindowHint);
-    in.titleBarHeight = frameTop > 0 ? frameTop : (framed ? kAssumedTitleBarHeight : 0);
+    const bool framed = Framed(frm);
+    in.titleBarHeight = TitleBarHeightOf(frm);
     QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain"));
     if (mainWindow && mainWindow != frm)
         in.mainWindow = DockRect::fromQRect(mainWindow->frameGeometry());
 
     const PositionRuleResult out = RestorePositionRule(in);
     core::ctx().app.FormOnMonitor = out.onMonitor;
+    // A stored place whose title bar lay above the screen is not kept.
+    if (out.titleBarMoved)
+        WritePositionValues(name, out.left, out.top);
     // The stored place is the frame's corner, as saved. A window that exists
     // natively but is not framed yet would take a plain move as the place of
     // its client area (and creep up by the title bar at every start): its

@@ -39,14 +39,26 @@ struct PositionRuleResult {
     int64_t left = 0; // twips
     int64_t top = 0;
     bool onMonitor = false; // FormOnMonitor
+    // The stored top put the title bar's top edge above the screen and was
+    // moved down (the place to store from now on).
+    bool titleBarMoved = false;
 };
 
 // The restore rule, without a window. Positions are the frame's top-left
 // corner. A window that would end on no screen at all, or whose title bar
 // would lie on no screen (so it could not be dragged back), comes back at
 // (100, 100) twips (or 100 twips into the primary screen when that point
-// itself lies on no screen).
+// itself lies on no screen); one whose title bar would reach above the
+// screen it lies on comes down to that screen's top (TitleBarOnScreenTop).
 PositionRuleResult RestorePositionRule(const PositionRuleInput &in);
+
+// The top of a framed window's frame (pixels, as frame) at which its title
+// bar (titleBarHeight pixels, 0 for none) begins on a screen: frame's own top
+// when a screen across the frame's width holds that edge; else, when the
+// frame lies on screens whose top is lower than its own (the title bar
+// reaching above them), the highest of those tops; else frame's own top.
+// The rule every stored place is written and read by.
+int TitleBarOnScreenTop(const DockRect &frame, int titleBarHeight, const std::vector<DockRect> &monitors);
 
 // Where a window that has no stored place opens: beside the main window, on
 // the screen that holds the main window, clear of the main window and of the
@@ -69,13 +81,15 @@ inline constexpr int kFirstPlaceGap = 8;
 QPoint FirstPlaceBesideMain(const FirstPlaceInput &in);
 
 // Saves Left and Top (twips, the frame's top-left corner) of a visible window
-// in the normal state.
+// in the normal state; a top that would put its title bar above the screen
+// is stored as TitleBarOnScreenTop gives it.
 void SaveFormPosition(QWidget *frm);
 // The same for a window in the normal state, visible or not.
 void SaveFormPositionOnUnload(QWidget *frm);
 // Moves the window's frame to its stored position (default "100" twips each),
-// back onto a screen when the stored one lies outside every screen. Sets
-// FormOnMonitor. A window other than the main window that has no stored place
+// back onto a screen when the stored one lies outside every screen, down to
+// the screen's top when it would put the title bar above it (and then stores
+// the place it used). Sets FormOnMonitor. A window other than the main window that has no stored place
 // while the main window exists opens beside the main window instead
 // (FirstPlaceBesideMain, with the size it is shown at); nothing is stored
 // for it then.

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ protected:
             GTEST_SKIP() << "Xvfb, trayer, xwininfo or xdotool is not installed";
         x = std::make_unique<XServer>();
         ASSERT_TRUE(x->isRunning());
+        if (windowManager) {
+            if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
+                GTEST_SKIP() << "openbox or xprop is not installed";
+            programs.start("openbox", {}, environment());
+            ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+        }
         startTrayer();
     }
     void TearDown() override {
@@ -157,6 +164,48 @@ protected:
     std::unique_ptr<XServer> x;
     Programs programs;
     QProcess *trayer = nullptr;
+    // openbox runs before the tray host.
+    bool windowManager = false;
+};
+
+// The same with a window manager framing the windows.
+class TrayUnderWindowManager : public TrayHostTest {
+protected:
+    TrayUnderWindowManager() { windowManager = true; }
+
+    // The client area's top-left corner on the screen and the frame's
+    // extents (left, right, top, bottom) the window manager gave it.
+    struct Placed {
+        QPoint client;
+        QList<int> extents;
+    };
+    Placed placed(const QString &window) const {
+        Placed p;
+        const QString info = x->run("xwininfo", {"-id", window});
+        auto field = [&](const char *name) {
+            return QRegularExpression(QString::fromLatin1(name) + R"(:\s+(-?\d+))").match(info).captured(1).toInt();
+        };
+        p.client = QPoint(field("Absolute upper-left X"), field("Absolute upper-left Y"));
+        const auto m = QRegularExpression(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))")
+                           .match(x->run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+        if (m.hasMatch())
+            p.extents = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+        return p;
+    }
+    // Where the shown main window rests once framed and no longer moving.
+    bool settled(Placed *out) {
+        int still = 0;
+        QPoint last(-100000, -100000);
+        return WaitUntil([&] {
+            const QString id = mainWindowId();
+            if (id.isEmpty())
+                return false;
+            *out = placed(id);
+            still = out->extents.size() == 4 && out->client == last ? still + 1 : 0;
+            last = out->client;
+            return still >= 8;
+        }, 30000);
+    }
 };
 
 } // namespace
@@ -278,4 +327,52 @@ TEST_F(TrayHostTest, ExitFromTheTrayMenuEndsTheProgramWithStatusZero) {
     ASSERT_TRUE(pellor->waitForFinished(30000));
     EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pellor->exitCode(), 0);
+}
+
+// Started hidden in the tray, the main window that a left click on the usage
+// icon shows comes as the tray menu's "Show Window" brings it: its frame on
+// its stored place, the title bar on the screen, the client area below it.
+// A stored place with the title bar above the screen (as earlier runs could
+// leave) is corrected, and no such place is stored at the end.
+TEST_F(TrayUnderWindowManager, ALeftClickAfterAStartInTheTrayShowsTheWindowWithItsTitleBarOnTheScreen) {
+    for (const char *top : {"0", "-195"}) {
+        SCOPED_TRACE(top);
+        {
+            platform::Registry store(env.registryPath());
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "MinToTray", "1");
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AutoUpdate", "0");
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormLeftfrmMain", "0");
+            store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "FormTopfrmMain", top);
+        }
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+        ASSERT_TRUE(WaitUntil([&] { return embeddedIcons().size() == 1; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return iconsViewable(); }, 30000)) << "the icon is not shown";
+        ASSERT_FALSE(mainWindowVisible());
+        const QString icon = embeddedIcons().first().section(' ', 0, 0);
+        x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "1"});
+        ASSERT_TRUE(WaitUntil([&] { return mainWindowVisible(); }, 30000)) << "the click showed no window";
+
+        Placed p;
+        ASSERT_TRUE(settled(&p)) << "the window did not come to rest";
+        // The frame at the screen's top-left corner: the client area below
+        // the title bar and beside the border.
+        EXPECT_EQ(p.client, QPoint(p.extents[0], p.extents[2]));
+        EXPECT_GT(p.extents[2], 0) << "no title bar";
+        EXPECT_TRUE(WaitUntil([&] { return stored("FormTopfrmMain") == "0"; }, 30000))
+            << stored("FormTopfrmMain").toStdString();
+
+        // Exit from the tray menu, its last item: the place stored at the end.
+        pause(800);   // past the double-click time
+        const QStringList before = visibleWindows();
+        x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "3"});
+        const QString menu = newWindow(before);
+        ASSERT_FALSE(menu.isEmpty()) << "the tray menu did not pop up";
+        ASSERT_TRUE(WaitUntil([&] { return painted(menu); }, 30000)) << "the tray menu was not painted";
+        x->run("xdotool", {"key", "Up", "Return"});
+        ASSERT_TRUE(pellor->waitForFinished(30000));
+        EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(pellor->exitCode(), 0);
+        EXPECT_EQ(stored("FormTopfrmMain"), "0");
+        EXPECT_EQ(stored("FormLeftfrmMain"), "0");
+    }
 }

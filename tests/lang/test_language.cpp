@@ -44,6 +44,7 @@ protected:
             QString expected = row.texts.get(language);
             expected = lang::ComposeProviderText(expected, c().settings.ProviderShortName);
             expected.replace(QLatin1String(lang::kMakerSite), lang::MakerSite());
+            expected.replace(QLatin1String(lang::kMakerMail), lang::MakerMail());
             EXPECT_EQ(expected, c().texts.*(row.field)) << row.name << "@" << qPrintable(lang::LanguageCode(language));
         }
     }
@@ -231,6 +232,38 @@ TEST_F(ApplyLanguage, MakerSiteTextsFollowTheConfiguredHost) {
                                              : QStringLiteral(" - download at ") + lang::MakerSite();
         EXPECT_EQ(expected, c().texts.TxtWarnMailDownloadAt) << cs.host;
         EXPECT_FALSE(c().texts.TxtWarnMailDownloadAt.contains(QLatin1String(lang::kMakerSite))) << cs.host;
+    }
+}
+
+// The contact address in the update's and the speed test's error texts is
+// the maker's, derived from the host of the maker's site as it is configured
+// at each language run: a build for another maker changes that one host.
+TEST_F(ApplyLanguage, TheSupportAddressComesFromTheMakersSiteRole) {
+    const struct {
+        const char *host;
+        const char *address;
+    } cases[] = {
+        {"", "support@vondrel.example"},   // the built-in host, "www." left out
+        {"www.other-maker.test", "support@other-maker.test"},
+        {"https://maker.test:8443", "support@maker.test"},
+        {"http://127.0.0.1:8123", "support@[127.0.0.1]"},
+    };
+    const QString core::LangTexts::*fields[] = {&core::LangTexts::TxtErrorFileList,
+                                                &core::LangTexts::TxtErrorFileTransfer, &core::LangTexts::TxtErrorCrc};
+    for (const auto &cs : cases) {
+        core::SaveRegSetting("MakerSite", cs.host, "Hosts");
+        EXPECT_EQ(QString::fromLatin1(cs.address), lang::MakerMail()) << cs.host;
+        for (const char *code : {"EN", "FR", "NL", "DE"}) {
+            storeLanguage(code);
+            lang::ApplyLanguage(false, "");
+            for (const auto field : fields) {
+                const QString &text = c().texts.*field;
+                EXPECT_TRUE(text.contains(QString::fromLatin1(cs.address))) << cs.host << " " << code << ": "
+                                                                            << qPrintable(text);
+                EXPECT_FALSE(text.contains(QLatin1String(lang::kMakerMail))) << cs.host << " " << code;
+                EXPECT_FALSE(text.contains(QLatin1String("vondrel.net"))) << cs.host << " " << code;
+            }
+        }
     }
 }
 

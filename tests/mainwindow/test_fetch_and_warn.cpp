@@ -5,21 +5,25 @@
 // end asks NetworkManager (python-dbusmock on a private bus) to disconnect.
 #include "core/accountlog.h"
 #include "core/clock.h"
+#include "core/debuglog.h"
 #include "core/context.h"
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "core/usage_stats_store.h"
+#include "lang/language.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"
 #include "mainwindow/tray_forms.h"
+#include "nettools/disconnect_failure.h"
 #include "nettools/frmdisconnect.h"
 #include "platform/registry.h"
 #include "providers/frame.h"
 #include "support/httpserver.h"
 #include "support/nm_standin.h"
+#include "support/processes.h"
 #include "support/smtpserver.h"
 #include "support/tempenv.h"
 #include "ui/velnorbutton.h"
@@ -31,10 +35,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -760,10 +766,120 @@ TEST_F(CountDownTest, WithoutTheDialogTheConnectionIsCutAtOnceOrTheReasonShown) 
         EXPECT_TRUE(countDowns().isEmpty());
         EXPECT_EQ(disconnects(), c.disconnects);
         if (c.statusError) {
-            EXPECT_NE(w->StatusText(1), "Statistics updated");
-            EXPECT_TRUE(w->StatusText(1).contains("wlan9")) << w->StatusText(1).toStdString();
+            // The status bar says that it failed; the message says why.
+            EXPECT_EQ(w->StatusText(1), "The connection could not be cut.");
+            auto *box = w->findChild<QMessageBox *>(nettools::kDisconnectFailedBox);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->informativeText(), "NetworkManager knows no device for the network adapter wlan9");
         } else {
             EXPECT_EQ(w->StatusText(1), "Statistics updated");
         }
+    }
+}
+
+// ---- The disconnection where NetworkManager cannot be reached ----
+
+namespace {
+
+// A private bus on which no NetworkManager runs.
+class DisconnectFailureTest : public FetchAndWarnTest {
+public:
+    static void SetUpTestSuite() { bus = new testsupport::PrivateBus; }
+    static void TearDownTestSuite() {
+        delete bus;
+        bus = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        if (!bus->isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        FetchAndWarnTest::SetUp();
+        save("WarningMail", "0", "Warning");
+        save("WarningDisconnect", "1", "Warning");
+        save("ShowWarning", "1", "Warning");
+        save("WarningTotal", "1", "Warning");
+        save("WarningTotalMB", "10000", "Warning");
+        save("Warningwarn", "2", "Warning");
+    }
+    void TearDown() override {
+        FetchAndWarnTest::TearDown();
+        QDBusConnection::disconnectFromBus(QStringLiteral("no-network-manager"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("no-system-bus"));
+    }
+    QByteArray debugLog() {
+        QFile f(core::DebugLogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static testsupport::PrivateBus *bus;
+};
+
+testsupport::PrivateBus *DisconnectFailureTest::bus = nullptr;
+
+} // namespace
+
+// Without a system bus, or on one without NetworkManager, the count-down's
+// end or its Disconnect button cuts nothing: the user is told so in their
+// language in a message that stays (the status bar's line goes at the next
+// minute), and the debug log keeps the bus's own words.
+TEST_F(DisconnectFailureTest, TheUserIsToldInTheirLanguageAndTheDebugLogKeepsTheCause) {
+    struct Case {
+        const char *what;
+        const char *language;
+        const char *adapter;   // the watched adapter, "" for all
+        bool busThere;
+        bool button;   // the Disconnect button, else the count-down's end
+        const char *headline;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no system bus", "NL", "eth0", false, false, "De verbinding kon niet verbroken worden.",
+         "NetworkManager is niet bereikbaar op de systeembus."},
+        {"a bus without NetworkManager", "FR", "eth0", true, true, "La connexion n'a pas pu être coupée.",
+         "NetworkManager est injoignable sur le bus système."},
+        {"a bus without NetworkManager, every adapter watched", "DE", "", true, false,
+         "Die Verbindung konnte nicht getrennt werden.", "NetworkManager ist auf dem Systembus nicht erreichbar."},
+    };
+    frmMain *w = load();
+    core::ctx().app.DebugMode = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        save("Language", c.language, "-1");
+        lang::ApplyLanguage(false, QString());
+        delete w->findChild<QMessageBox *>(nettools::kDisconnectFailedBox);
+        // The count-down of the case before is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(countDowns().isEmpty());
+        QFile::remove(core::DebugLogPath());
+        core::ctx().settings.MonitorAdapter = QString::fromLatin1(c.adapter);
+        const QString address = c.busThere ? bus->address() : QStringLiteral("unix:path=/nonexistent/system_bus");
+        const QString name = c.busThere ? QStringLiteral("no-network-manager") : QStringLiteral("no-system-bus");
+        w->networkManagerBus = [address, name] { return QDBusConnection::connectToBus(address, name); };
+
+        w->cmdUpdate_Click();
+        ASSERT_EQ(countDowns().size(), 1);
+        QPointer<nettools::frmDisconnect> dialog = countDowns().first();
+        if (c.button) {
+            QTest::mouseClick(dialog->cmdDisconnect, Qt::LeftButton);
+        } else {
+            QSignalSpy gone(dialog.data(), &QObject::destroyed);
+            dialog->tmrDisconnect.setInterval(5);
+            ASSERT_TRUE(gone.wait(30000));
+        }
+
+        auto *box = w->findChild<QMessageBox *>(nettools::kDisconnectFailedBox);
+        ASSERT_NE(box, nullptr) << "no message";
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.headline));
+        EXPECT_EQ(box->informativeText(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(w->StatusText(1), QString::fromUtf8(c.headline));
+        const QByteArray log = debugLog();
+        EXPECT_TRUE(log.contains("Disconnect failed: org.freedesktop.DBus.Error.")) << log.right(400).constData();
+
+        // A second failure while the message is open brings no second one.
+        w->ConnectionDisconnect();
+        EXPECT_EQ(w->findChildren<QMessageBox *>(nettools::kDisconnectFailedBox).size(), 1);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/settings_values.h"
 #include "nettools/netmanager.h"
 #include "support/nm_standin.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 
 #include <QDBusConnection>
@@ -216,6 +217,7 @@ TEST_F(NetManagerTest, RefusedCallsReportNetworkManagersError) {
         EXPECT_TRUE(r.found);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, NmStandIn::kRefusalText);
+        EXPECT_EQ(r.failure, NmFailure::Refused);
     }
 }
 
@@ -238,21 +240,31 @@ TEST_F(NetManagerTest, DisconnectCutsTheWatchedAdaptersDevice) {
         context->settings.MonitorAdapter = c.monitorAdapter;
         const NmResult r = ConnectionDisconnect(bus());
         EXPECT_EQ(r.ok, !c.device.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(r.failure, c.device.isEmpty() ? NmFailure::NothingFound : NmFailure::None);
         EXPECT_EQ(calls(eth0, "Disconnect").size(), c.device == eth0 ? 1 : 0);
         EXPECT_EQ(calls(eth1, "Disconnect").size(), c.device == eth1 ? 1 : 0);
     }
 }
 
 TEST_F(NetManagerTest, WithoutNetworkManagerNothingIsDoneAndTheCauseIsTold) {
-    // No bus to reach NetworkManager on.
-    QDBusConnection empty = QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus");
-    for (const NmResult &r : {ReleaseIP(AdapterFromRecord("2;;eth0;;;Ethernet"), empty),
-                              RenewIP(AdapterFromRecord("2;;eth0;;;Ethernet"), empty), HangUpConnections(empty),
-                              ConnectionDisconnect(empty)}) {
-        EXPECT_FALSE(r.found);
-        EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.error.isEmpty());
-        EXPECT_TRUE(r.acted.isEmpty());
+    // No bus to reach NetworkManager on, and a bus it does not run on.
+    testsupport::PrivateBus other;
+    ASSERT_TRUE(other.isRunning());
+    for (const QString &address : {QStringLiteral("unix:path=/nonexistent/bus"), other.address()}) {
+        SCOPED_TRACE(address.toStdString());
+        QDBusConnection empty = QDBusConnection::connectToBus(address, "no-network-manager");
+        for (const char *adapter : {"eth0", ""}) {
+            context->settings.MonitorAdapter = adapter;
+            for (const NmResult &r : {ReleaseIP(AdapterFromRecord("2;;eth0;;;Ethernet"), empty),
+                                      RenewIP(AdapterFromRecord("2;;eth0;;;Ethernet"), empty),
+                                      HangUpConnections(empty), ConnectionDisconnect(empty)}) {
+                EXPECT_FALSE(r.found);
+                EXPECT_FALSE(r.ok);
+                EXPECT_TRUE(r.error.startsWith("org.freedesktop.DBus.Error.")) << r.error.toStdString();
+                EXPECT_EQ(r.failure, NmFailure::Unreachable) << r.error.toStdString();
+                EXPECT_TRUE(r.acted.isEmpty());
+            }
+        }
+        QDBusConnection::disconnectFromBus("no-network-manager");
     }
-    QDBusConnection::disconnectFromBus("no-bus");
 }

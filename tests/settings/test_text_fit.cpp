@@ -13,6 +13,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/log_grid.h"
 #include "nettools/frmdisconnect.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/frmupdate.h"
@@ -227,10 +228,23 @@ QStringList ClippedHeadings(const QHeaderView *header, const QString &where) {
     return faults;
 }
 
+// A framed window's title, whole in the window manager's title bar over
+// the window's width.
+QStringList ClippedTitle(const QWidget *window, const QString &where) {
+    if (!window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        window->windowTitle().isEmpty())
+        return {};
+    const int need = ui::WindowWidthForTitle(window->windowTitle());
+    if (window->width() >= need)
+        return {};
+    return {where + QStringLiteral(" title \"") + window->windowTitle() +
+            QStringLiteral("\" is cut in its title bar (%1 pixels wide, %2 needed)").arg(window->width()).arg(need)};
+}
+
 // Every fault under root, one line each, once pending layouts are done.
 QStringList ClippedTexts(QWidget *root, const QString &where) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QStringList faults;
+    QStringList faults = ClippedTitle(root, where);
     for (const QHeaderView *header : root->findChildren<QHeaderView *>())
         if (shown(header))
             faults << ClippedHeadings(header, where + QStringLiteral(" ") + header->parentWidget()->objectName());
@@ -373,7 +387,18 @@ TEST(TextFit, TheWalkFindsCutTextsOverlapsAndTextsOutsideTheirFrame) {
     filled->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     filled->setAutoFillBackground(true);
     filled->setGeometry(60, 80, 66, 17);
+    window.setWindowTitle(QStringLiteral("Vondrel"));
     const QString faults = ClippedTexts(&window, "w").join('\n');
+    EXPECT_FALSE(faults.contains("title")) << qPrintable(faults);
+    // A title longer than the window manager's bar shows over the width.
+    QWidget titled;
+    titled.setWindowTitle(QStringLiteral("Verbinding verbreken..."));
+    titled.resize(248, 100);
+    EXPECT_EQ(ClippedTexts(&titled, "t").join('\n'),
+              QStringLiteral("t title \"Verbinding verbreken...\" is cut in its title bar (248 pixels wide, %1 needed)")
+                  .arg(ui::WindowWidthForTitle(titled.windowTitle())));
+    titled.resize(ui::WindowWidthForTitle(titled.windowTitle()), 100);
+    EXPECT_TRUE(ClippedTexts(&titled, "t").isEmpty());
     EXPECT_TRUE(faults.contains("cut \"Verbleibend: -12345.67 MB\" is cut in its control")) << qPrintable(faults);
     EXPECT_TRUE(faults.contains("left \"Used: 22586.17 MB\" runs out of frame")) << qPrintable(faults);
     EXPECT_TRUE(faults.contains("left \"Used: 22586.17 MB\" runs into under")) << qPrintable(faults);
@@ -431,6 +456,11 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
             w->Stats_Timer();
             ASSERT_TRUE(w->lblDownloadSpeed->text().startsWith("1")) << qPrintable(w->lblDownloadSpeed->text());
             ASSERT_GE(w->lblDownloadSpeed->text().size(), 12) << qPrintable(w->lblDownloadSpeed->text());
+            // The log grid shown with the headings of the provider's log.
+            if (!w->Grid->isVisibleTo(w))
+                w->cmdLogs_Click();
+            ASSERT_TRUE(w->Grid->isVisibleTo(w));
+            w->LoadProviderLog(QString::fromLatin1(provider));
             const QStringList faults = ClippedTexts(w, QString::fromLatin1(language));
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
             // A caption and the value after it read as two words ("Empfangen: 175,27 MB").
@@ -459,7 +489,7 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
                 t.TxtStatusReadingLog, t.TxtStatusStatsUpdated, t.TxtStatusReadingWebspace, t.TxtStatusUpdateFailed,
                 t.TxtNoTrafficService, t.TxtStoreReadOnly, t.TxtEnterLoginPassword, t.TxtCheckingForUpdate,
                 t.TxtNoUpdateScheduled, t.TxtNextUpdateIn + QStringLiteral("999") + t.TxtMinutesSuffix,
-                lang::ServerUnreachableText(), lang::SiteErrorText(), t.TxtNoBrowserFound};
+                lang::ServerUnreachableText(), lang::SiteErrorText(), t.TxtNoBrowserFound, t.TxtDisconnectFailed};
             for (const QString &message : messages) {
                 ASSERT_FALSE(message.isEmpty());
                 w->SetStatusText(1, message);

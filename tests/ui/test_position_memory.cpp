@@ -95,7 +95,7 @@ TEST(PositionRule, AFramedWindowWhoseTitleBarWouldBeOffEveryScreenComesBack) {
     // The window is 200 px high; its frame's top edge holds the title bar.
     const Case cases[] = {
         {"the frame's top on the screen's edge", 0, 20, 1500, 0},
-        {"the title bar half above the screen", -150, 20, 1500, -150},
+        {"the title bar half above the screen: down onto it", -150, 20, 1500, 0},
         {"the title bar just above the screen, the rest on it", -300, 20, 100, 100},
         {"the frame far above, only its bottom on the screen", -2700, 20, 100, 100},
         {"no title bar: only the window itself must show", -300, 0, 1500, -300},
@@ -110,6 +110,35 @@ TEST(PositionRule, AFramedWindowWhoseTitleBarWouldBeOffEveryScreenComesBack) {
         EXPECT_EQ(r.left, c.left) << c.what;
         EXPECT_EQ(r.top, c.resultTop) << c.what;
     }
+}
+
+// Where a framed window's frame begins so that its title bar's top edge is
+// on a screen: the place is kept when a screen across the frame holds that
+// edge, else the frame comes down to the top of the screen it lies on.
+TEST(PositionRule, ATitleBarReachingAboveTheScreenComesDownOntoIt) {
+    const DockRect lowerRight{1920, 200, 3840, 1280};   // a screen beside the primary, set lower
+    struct Case {
+        const char *what;
+        std::vector<DockRect> monitors;
+        DockRect frame;
+        int titleBar;
+        int top;
+    };
+    const Case cases[] = {
+        {"on the screen", {kPrimary}, {100, 50, 400, 250}, 20, 50},
+        {"on the screen's top edge", {kPrimary}, {100, 0, 400, 200}, 20, 0},
+        {"13 pixels above the screen", {kPrimary}, {100, -13, 400, 187}, 20, 0},
+        {"the title bar wholly above the screen", {kPrimary}, {100, -30, 400, 170}, 20, 0},
+        {"on a screen above the primary", {kPrimary, kAbove}, {100, -30, 400, 170}, 20, -30},
+        {"above the lower screen beside the primary", {kPrimary, lowerRight}, {2000, 100, 2300, 300}, 20, 200},
+        {"across both screens, its top edge on the primary", {kPrimary, lowerRight}, {1800, 100, 2100, 300}, 20,
+         100},
+        {"no title bar", {kPrimary}, {100, -13, 400, 187}, 0, -13},
+        {"on no screen at all: nothing to go by", {kPrimary}, {5000, -13, 5300, 187}, 20, -13},
+        {"above the screen, not reaching it", {kPrimary}, {100, -500, 400, -300}, 20, -500},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ui::TitleBarOnScreenTop(c.frame, c.titleBar, c.monitors), c.top) << c.what;
 }
 
 TEST(PositionRule, FallbackLandsOnThePrimaryScreenWhenTheOriginIsOnNoScreen) {
@@ -219,6 +248,47 @@ TEST_F(PositionMemory, OnlyANormalWindowSavesAndSaveFormPositionAlsoNeedsItVisib
                 << c.what << (unload ? " (unload)" : "");
         }
     }
+}
+
+// A framed window whose title bar reaches above the screen (shown there by
+// a window system that placed its client area where the frame belonged) is
+// stored with the frame on the screen's top; such a place found in the store
+// is corrected when the window is placed, and stored corrected.
+TEST_F(PositionMemory, ATitleBarAboveTheScreenIsNeverStoredAndOneFoundIsCorrected) {
+    for (int unload = 0; unload < 2; ++unload) {
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmMain"));
+        w.resize(200, 100);
+        w.move(50, -13);
+        w.show();
+        ASSERT_EQ(w.pos(), QPoint(50, -13));
+        if (unload)
+            ui::SaveFormPositionOnUnload(&w);
+        else
+            ui::SaveFormPosition(&w);
+        EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QStringLiteral("750")) << unload;
+        EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QStringLiteral("0")) << unload;
+    }
+    // A window without a frame keeps its place: it has no title bar to lose.
+    {
+        QWidget w(nullptr, Qt::FramelessWindowHint);
+        w.setObjectName(QStringLiteral("frmGraph"));
+        w.resize(200, 100);
+        w.move(50, -13);
+        w.show();
+        ui::SaveFormPosition(&w);
+        EXPECT_EQ(Stored(QStringLiteral("FormTopfrmGraph")), QStringLiteral("-195"));
+    }
+
+    Store(QStringLiteral("FormLeftfrmMain"), QStringLiteral("1500"));
+    Store(QStringLiteral("FormTopfrmMain"), QStringLiteral("-195"));
+    QWidget again;
+    again.setObjectName(QStringLiteral("frmMain"));
+    again.resize(200, 100);
+    ui::RestoreFormPosition(&again);
+    EXPECT_EQ(again.pos(), QPoint(100, 0));
+    EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QStringLiteral("1500"));
+    EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QStringLiteral("0"));
 }
 
 TEST_F(PositionMemory, APlaceOnAScreenThatIsGoneIsSavedWholeAndComesBackOnAnExistingOne) {
