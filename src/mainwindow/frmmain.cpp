@@ -15,6 +15,7 @@
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/command_line.h"
+#include "nettools/frmdisconnect.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
