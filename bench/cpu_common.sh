@@ -146,6 +146,43 @@ load_note() {
   awk '{printf "load %s %s %s", $1, $2, $3}' /proc/loadavg
 }
 
+# The highest one-minute load average seen so far (note_load samples it);
+# a script calls note_load at every round.
+MAX_LOAD_SEEN=0
+note_load() {
+  MAX_LOAD_SEEN=$(awk -v m="$MAX_LOAD_SEEN" '{print ($1 + 0 > m + 0 ? $1 : m)}' /proc/loadavg)
+}
+
+# verdict STATUS: the script's verdict and end. Above a load of a quarter of
+# the cores (nproc / 4) at any round the figures measure the machine as much
+# as the program (every process waits for a core, and the caches are
+# shared): no verdict then (status 2), only the figures. Otherwise PASS
+# (status 0) or FAIL (status 1) as STATUS says.
+verdict() {
+  local limit
+  limit=$(awk -v n="$(nproc)" 'BEGIN {print n / 4}')
+  note_load
+  if awk -v l="$MAX_LOAD_SEEN" -v m="$limit" 'BEGIN {exit !(l > m)}'; then
+    echo "NO VERDICT: the load reached $MAX_LOAD_SEEN, above a quarter of the $(nproc) cores ($limit);"
+    echo "run it again on a quieter machine."
+    exit 2
+  fi
+  if [ "$1" -eq 0 ]; then echo "PASS (highest load $MAX_LOAD_SEEN)"; else echo "FAIL (highest load $MAX_LOAD_SEEN)"; fi
+  exit "$1"
+}
+
+# other_cpus_command: sets PIN_OTHERS to the command prefix that keeps a
+# helper (a traffic service, a fixture's writer) off the measured CPU, so it
+# takes no turn there; empty when nothing is pinned or there is one CPU.
+other_cpus_command() {
+  PIN_OTHERS=()
+  if [ "${#PIN[@]}" -gt 0 ] && [ "$(nproc)" -gt 1 ]; then
+    local cpus
+    cpus=$(seq 0 $(($(nproc) - 1)) | grep -vx "$PIN_CPU" | paste -sd, -)
+    PIN_OTHERS=(taskset -c "$cpus")
+  fi
+}
+
 # ratio A B: A / B with two decimals ("-" when B is 0 or missing).
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 > 0) printf "%.2f", a / b; else printf "-"}'

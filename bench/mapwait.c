@@ -1,18 +1,19 @@
 /* Starts a program and tells how long it took to map its first window whose
- * name holds a given text (used by bench/startup.sh, run by hand):
- *   mapwait TEXT [--line FILE LINE] PROGRAM [ARGUMENTS...]
+ * name holds a given text, and when its start was over (used by
+ * bench/startup.sh, run by hand):
+ *   mapwait TEXT PROGRAM [ARGUMENTS...]
  * Prints "<pid> <milliseconds> <cpu milliseconds> <queued milliseconds>
- * <line milliseconds> <line cpu milliseconds> <cpu milliseconds 2 s after>"
+ * <end milliseconds> <end cpu milliseconds> <cpu milliseconds 2 s after>"
  * and leaves the program running: the time from start to the window mapped,
  * the CPU time the whole process used by then (its CPU clock: every thread,
  * ended ones included) and the time its threads still running waited for a
- * CPU while ready to run; then, with --line, the time from start until FILE
- * holds a line containing LINE (the program's own trace of a piece of work
- * done) and the CPU time used by then ("-" for both without --line); and the
- * CPU time used by two seconds after the mapping. The rest of the wall time
- * is spent blocked (waiting on a peer, a file or another thread). Ends with
- * 1 when no such window is mapped or no such line written within 30 s, or
- * the program ends first. */
+ * CPU while ready to run; then the end of its start: the time and the CPU
+ * time at which its CPU clock last moved before standing still for 250 ms
+ * after the mapping (the work of the start done, whatever it traces; "- -"
+ * when the clock kept moving for 10 s); and the CPU time used by two
+ * seconds after the mapping. The rest of the wall time is spent blocked
+ * (waiting on a peer, a file or another thread). Ends with 1 when no such
+ * window is mapped within 30 s, or the program ends first. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,7 +22,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/inotify.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -102,62 +102,45 @@ static int ignore_errors(Display *dpy, XErrorEvent *e) {
     return 0;
 }
 
-/* True when the file holds text. */
-static int file_holds(const char *path, const char *text) {
-    FILE *f = fopen(path, "r");
-    if (!f)
-        return 0;
-    char line[4096];
-    int found = 0;
-    while (!found && fgets(line, sizeof line, f))
-        found = strstr(line, text) != NULL;
-    fclose(f);
-    return found;
+/* The CPU clock of process pid in milliseconds (every thread, ended ones
+ * included); -1 when it cannot be read. */
+static double cpu_now(pid_t pid) {
+    clockid_t clock;
+    struct timespec t;
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return -1;
 }
 
-/* Waits until the file holds text, watching its folder for writes; the
- * program's end or the limit (milliseconds from start) ends the wait with 0. */
-static int wait_for_line(pid_t pid, const char *path, const char *text, double start, double limit) {
-    char folder[4096];
-    snprintf(folder, sizeof folder, "%s", path);
-    char *slash = strrchr(folder, '/');
-    if (slash)
-        *slash = 0;
-    else
-        snprintf(folder, sizeof folder, ".");
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0)
-        return 0;
-    inotify_add_watch(watch, folder, IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
-    int found = file_holds(path, text);
-    while (!found && now_ms() - start < limit) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            break;
-        struct pollfd p = {watch, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) {
-            char events[4096];
-            while (read(watch, events, sizeof events) > 0) {
-            }
-            found = file_holds(path, text);
+/* Follows the process's CPU clock from now on until it has not moved for
+ * quiet_ms: the work that started it has ended. Sets *end_ms (from start)
+ * and *end_cpu to the time and CPU clock of its last move; 0 when the
+ * clock keeps moving until limit (milliseconds from start) or the program
+ * ends. */
+static int wait_until_quiet(pid_t pid, double start, double quiet_ms, double limit, double *end_ms,
+                            double *end_cpu) {
+    double last_cpu = cpu_now(pid), last_move = now_ms();
+    while (now_ms() - start < limit) {
+        usleep(2000);
+        const double cpu = cpu_now(pid);
+        const double t = now_ms();
+        if (cpu < 0)
+            return 0;
+        if (cpu != last_cpu) {
+            last_cpu = cpu;
+            last_move = t;
+        } else if (t - last_move >= quiet_ms) {
+            *end_ms = last_move - start;
+            *end_cpu = last_cpu;
+            return 1;
         }
     }
-    close(watch);
-    return found;
+    return 0;
 }
 
 int main(int argc, char **argv) {
-    const char *lineFile = NULL, *lineText = NULL;
-    if (argc >= 5 && strcmp(argv[2], "--line") == 0) {
-        lineFile = argv[3];
-        lineText = argv[4];
-        /* The program's arguments follow the option. */
-        argv[4] = argv[1];
-        argv += 3;
-        argc -= 3;
-    }
     if (argc < 3) {
-        fprintf(stderr, "usage: mapwait TEXT [--line FILE LINE] PROGRAM [ARGUMENTS...]\n");
+        fprintf(stderr, "usage: mapwait TEXT PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     Display *dpy = XOpenDisplay(NULL);
@@ -193,24 +176,17 @@ int main(int argc, char **argv) {
             XNextEvent(dpy, &e);
             if (e.type == MapNotify && named(dpy, e.xmap.window, argv[1], 2)) {
                 const double elapsed = now_ms() - start;
-                double cpu, queued, lineCpu = 0, lineQueued, laterCpu, laterQueued;
+                double cpu, queued, laterCpu, laterQueued;
                 thread_times(pid, &cpu, &queued);
-                char lineFigures[64] = "- -";
-                if (lineFile) {
-                    if (!wait_for_line(pid, lineFile, lineText, start, 30000)) {
-                        fprintf(stderr, "mapwait: no line \"%s\" in %s within 30 s\n", lineText, lineFile);
-                        kill(pid, SIGTERM);
-                        return 1;
-                    }
-                    const double lineMs = now_ms() - start;
-                    thread_times(pid, &lineCpu, &lineQueued);
-                    snprintf(lineFigures, sizeof lineFigures, "%.1f %.1f", lineMs, lineCpu);
-                }
+                char endFigures[64] = "- -";
+                double endMs, endCpu;
+                if (wait_until_quiet(pid, start, 250, elapsed + 10000, &endMs, &endCpu))
+                    snprintf(endFigures, sizeof endFigures, "%.1f %.1f", endMs, endCpu);
                 const double later = elapsed + 2000 - (now_ms() - start);
                 if (later > 0)
                     usleep((useconds_t)(later * 1000));
                 thread_times(pid, &laterCpu, &laterQueued);
-                printf("%d %.1f %.1f %.1f %s %.1f\n", (int)pid, elapsed, cpu, queued, lineFigures, laterCpu);
+                printf("%d %.1f %.1f %.1f %s %.1f\n", (int)pid, elapsed, cpu, queued, endFigures, laterCpu);
                 return 0;
             }
         }

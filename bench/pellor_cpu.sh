@@ -1,30 +1,31 @@
 #!/usr/bin/env bash
-# CPU use of the program as a user runs it, beside a Qt tray program's floor
+# CPU use of the program as a user runs it, beside the bare Qt tray program
 # and conky (run by hand):
-#   bench/pellor_cpu.sh [--disk] [seconds] [rounds]   (default 120 s, 5 rounds)
+#   bench/pellor_cpu.sh [--disk] [seconds] [rounds]   (default 60 s, 7 rounds)
 # Everything runs on one private desktop: an X server with a window manager
 # (openbox) and a tray host (trayer), a session bus, and (as root) a network
 # namespace of its own whose counters move by a different amount every
-# second. Two copies of the program run side by side, each with its own store
-# and traffic service, the window hidden in the tray: one shows the histogram
-# speed icon, one the meter. Beside them run bench/tray_floor (a small Qt
-# program that redraws one tray icon a second from /proc/net/dev, sends it to
-# the tray only when it changed, as the program does, and makes one https
-# request) and conky (a one-second network configuration in its own window,
-# when installed). The program and the floor each make their one https
-# request at start to a loopback server. The programs and their peers run on
-# one CPU (PIN_CPU), so they compare on the same core's caches and clock, and
-# are measured together over the same seconds, round after round: each round
-# prints each one's CPU in milliseconds per second of wall time and the
-# program's ratios to the floor and to conky; the end the median and the
-# spread (lowest, highest) of every figure over the rounds, with the
-# machine's load. Target: the median at most 1.3 times the floor for both
-# icons. The CPU time is the whole process's (every thread, ended ones
-# included). The rounds begin 40 s after the start, once the program's start
-# is over (the update check's connection is let go after 20 s without use
-# and the memory it leaves given back 5 s later; the start's freed heap goes
-# back at 30 s); what each one spent up to then is printed too, as "first
-# 40 s".
+# second. The subjects: the program with the window hidden in the tray and
+# the histogram speed icon, the same with the meter (each with its own store
+# and traffic service), bench/tray_floor (a bare Qt program that redraws one
+# tray icon a second from /proc/net/dev, sends it to the tray only when it
+# changed, as the program does, and makes one https request) and conky (a
+# one-second network configuration in its own window, when installed). The
+# program and the floor make their one https request at start to a loopback
+# server, with nothing added to the authorities they trust (the same for
+# both: see start_https).
+# Each round starts every subject afresh, one at a time, on the one CPU
+# PIN_CPU (their helpers, the traffic services, kept off it), in an order
+# that turns each round: each runs its start and 40 s more (the program's
+# start is over by then: the update check's connection is let go after 20 s
+# without use and the memory it leaves given back 5 s later, the start's
+# freed heap at 30 s), then its CPU time (the whole process's, every thread,
+# ended ones included) is measured over the seconds asked, and it ends.
+# Printed: each round's figures in milliseconds of CPU per second of wall
+# time with the program's ratios to the floor, then the median and the
+# spread (lowest, highest) of every figure and ratio over the rounds, and the
+# load. Target: the median ratio to the floor at most 1.1 for both icons; no
+# verdict at a load above a quarter of the cores (see verdict).
 # --disk adds the disk window and three drive icons (used space and activity)
 # over a fixture machine of three drives whose read and write counters move
 # every second.
@@ -41,8 +42,9 @@ SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 FLOOR=$BUILD_DIR/bench/tray_floor
 DISK=0
 if [ "${1:-}" = "--disk" ]; then DISK=1; shift; fi
-SECONDS_TO_RUN=${1:-120}
-ROUNDS=${2:-5}
+SECONDS_TO_RUN=${1:-60}
+ROUNDS=${2:-7}
+TARGET=1.1
 WARMUP=40
 
 require_built "$PELLOR" "$SERVICE" "$FLOOR"
@@ -56,9 +58,10 @@ stop_all() {
   for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   PIDS=()
 }
+FIXTURE_PIDS=()
 cleanup() {
   stop_all
-  for p in ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in ${FIXTURE_PIDS[@]:-} ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
 }
@@ -71,7 +74,7 @@ export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
 IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
 echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s."
 pin_command
-
+other_cpus_command
 
 if [ "$DISK" = 1 ]; then
   # C: "/" (sda1), D: "/data" (sdb1, "Data"), E: "/mnt/b" (sdb2).
@@ -104,13 +107,15 @@ if [ "$DISK" = 1 ]; then
       sleep 1
     done
   ) >/dev/null 2>&1 &
-  PIDS+=($!)
+  FIXTURE_PIDS+=($!)
+  # Off the measured CPU, as the traffic services.
+  [ "${#PIN_OTHERS[@]}" -eq 0 ] || taskset -pc "${PIN_OTHERS[2]}" "$!" >/dev/null
 fi
 
-# start_program ICON-SETTING: a store, a traffic service and the program
-# showing that speed icon; prints the program's process id.
+# start_program ICON-SETTING: a fresh store, traffic service and program
+# showing that speed icon; sets STARTED to the program's process id.
 start_program() {
-  local run=$WORK/run-$1
+  local run=$WORK/run-$1-$round
   start_store "$run" "$1"
   sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel','MinToTray','1');"
   if [ "$DISK" = 1 ]; then
@@ -121,32 +126,48 @@ start_program() {
   else
     "${PIN[@]}" "$PELLOR" 2>"$run/pellor.err" &
   fi
-  PIDS+=($!)
   STARTED=$!
+  PIDS+=("$STARTED")
 }
 
-start_program 1
-HISTOGRAM=$STARTED
-start_program 2
-METER=$STARTED
-"${PIN[@]}" "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>"$WORK/floor.err" &
-FLOOR_PID=$!
-PIDS+=("$FLOOR_PID")
-MEASURED=("pellor (histogram icon)=$HISTOGRAM" "pellor (meter icon)=$METER" "Qt tray floor=$FLOOR_PID")
+# start_subject NAME: starts the subject of that name afresh; sets STARTED.
+start_subject() {
+  case $1 in
+    "pellor (histogram icon)") start_program 1 ;;
+    "pellor (meter icon)") start_program 2 ;;
+    "Qt tray floor")
+      "${PIN[@]}" "$FLOOR" "https://127.0.0.1:$HTTPS_PORT/" 2>>"$WORK/floor.err" &
+      STARTED=$!
+      PIDS+=("$STARTED")
+      ;;
+    conky)
+      "${PIN[@]}" conky -c "$WORK/conky.conf" >/dev/null 2>&1 &
+      STARTED=$!
+      PIDS+=("$STARTED")
+      ;;
+  esac
+}
+
+SUBJECTS=("pellor (histogram icon)" "pellor (meter icon)" "Qt tray floor")
 if command -v conky >/dev/null; then
   conky_config "$WORK/conky.conf" "${IFACE:-lo}"
-  "${PIN[@]}" conky -c "$WORK/conky.conf" >/dev/null 2>&1 &
-  PIDS+=($!)
-  MEASURED+=("conky=$!")
+  SUBJECTS+=(conky)
 fi
 
-declare -A ROUND_MS
+declare -A ROUND_MS FIRST_MS
 for ((round = 1; round <= ROUNDS; round++)); do
+  note_load
   echo "Round $round of $ROUNDS ($(load_note)):"
-  measure_together "$SECONDS_TO_RUN" "${MEASURED[@]}"
-  [ "$round" -eq 1 ] && FIRST=$(for pair in "${MEASURED[@]}"; do printf '%s %s ms, ' "${pair%%=*}" "${START_CPU_MS[${pair%%=*}]}"; done)
-  WARMUP=0
-  for pair in "${MEASURED[@]}"; do ROUND_MS[${pair%%=*}]+="${CPU_MS[${pair%%=*}]} "; done
+  # The order turns by one subject each round.
+  n=${#SUBJECTS[@]}
+  for ((k = 0; k < n; k++)); do
+    name=${SUBJECTS[$(((k + round - 1) % n))]}
+    start_subject "$name"
+    measure_together "$SECONDS_TO_RUN" "$name=$STARTED"
+    ROUND_MS[$name]+="${CPU_MS[$name]} "
+    FIRST_MS[$name]+="${START_CPU_MS[$name]} "
+    stop_all
+  done
   for icon in histogram meter; do
     p=${CPU_MS["pellor ($icon icon)"]}
     ROUND_MS["$icon / floor"]+="$(ratio "$p" "${CPU_MS["Qt tray floor"]}") "
@@ -154,22 +175,25 @@ for ((round = 1; round <= ROUNDS; round++)); do
     echo "  pellor ($icon icon) / floor: $(ratio "$p" "${CPU_MS["Qt tray floor"]}")   / conky: $(ratio "$p" "${CPU_MS[conky]:-}")"
   done
 done
-echo "CPU in the first 40 s: ${FIRST%, }"
-grep -h "request done" "$WORK/floor.err" | sed 's/^/  /' || true
+grep -h "request done" "$WORK/floor.err" | sort | uniq -c | sed 's/^/  floor: /' || true
 echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s ($(load_note) at the end), ms of CPU per second:"
-for pair in "${MEASURED[@]}"; do
+for name in "${SUBJECTS[@]}"; do
   # shellcheck disable=SC2086
-  printf "  %-26s %s\n" "${pair%%=*}" "$(spread ${ROUND_MS[${pair%%=*}]})"
+  printf "  %-26s %s\n" "$name" "$(spread ${ROUND_MS[$name]})"
+done
+echo "CPU in each start's first $WARMUP s, ms:"
+for name in "${SUBJECTS[@]}"; do
+  # shellcheck disable=SC2086
+  printf "  %-26s %s\n" "$name" "$(spread ${FIRST_MS[$name]})"
 done
 STATUS=0
 for icon in histogram meter; do
   # shellcheck disable=SC2086
-  printf "  %-26s %s   (target: median at most 1.3)\n" "$icon / floor" "$(spread ${ROUND_MS["$icon / floor"]})"
+  printf "  %-26s %s   (target: median at most %s)\n" "$icon / floor" "$(spread ${ROUND_MS["$icon / floor"]})" "$TARGET"
   # shellcheck disable=SC2086
   spread ${ROUND_MS["$icon / floor"]} >/dev/null
-  awk -v r="$SPREAD_MEDIAN" 'BEGIN {exit (r != "" && r != "-" && r <= 1.3 ? 0 : 1)}' || STATUS=1
+  awk -v r="$SPREAD_MEDIAN" -v t="$TARGET" 'BEGIN {exit (r != "" && r != "-" && r <= t ? 0 : 1)}' || STATUS=1
   # shellcheck disable=SC2086
-  [ -n "${ROUND_MS[conky]:-}" ] && printf "  %-26s %s\n" "$icon / conky" "$(spread ${ROUND_MS["$icon / conky"]})"
+  [ -z "${ROUND_MS[conky]:-}" ] || printf "  %-26s %s\n" "$icon / conky" "$(spread ${ROUND_MS["$icon / conky"]})"
 done
-[ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
-exit "$STATUS"
+verdict "$STATUS"

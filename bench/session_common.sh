@@ -70,8 +70,13 @@ start_desktop() {
 }
 
 # start_https FOLDER: a loopback HTTPS server (the tests' certificate) that
-# answers every GET with a short text; sets HTTPS_PORT and HTTPS_PID, and
-# exports VONDREL_CA_FILE so both the program and the floor trust it.
+# answers every GET with a short text; sets HTTPS_PORT and HTTPS_PID. Nothing
+# is added to the authorities either side trusts (no VONDREL_CA_FILE): the
+# program and the floor each make the same TLS handshake with their TLS
+# library's own set-up, as on a user's machine, and refuse the same
+# certificate at its end. Trusting a test authority would make a Qt program
+# parse the whole system list of authorities (2.6 MB of heap), which a bare
+# program never does.
 start_https() {
   local certs=$ROOT/tests/support/certs
   python3 - "$1/https-port" "$certs" >/dev/null 2>&1 <<'PY' &
@@ -98,18 +103,19 @@ PY
   HTTPS_PID=$!
   for _ in $(seq 100); do [ -s "$1/https-port" ] && break; sleep 0.1; done
   HTTPS_PORT=$(cat "$1/https-port")
-  export VONDREL_CA_FILE=$certs/ca.pem
+  unset VONDREL_CA_FILE
 }
 
 # start_store RUN ICON-SETTING: one copy's store and traffic service in RUN
 # (its variables exported for the program started next), with provider
 # "Other", that speed icon and the loopback server; the service's process id
-# goes to PIDS.
+# goes to PIDS. The service keeps off the measured CPU (PIN_OTHERS, when
+# set).
 start_store() {
   local run=$1
   mkdir -p "$run/data" "$run/config"
   export VONDREL_REGISTRY=$run/registry.sqlite XDG_DATA_HOME=$run/data XDG_CONFIG_HOME=$run/config
-  "$SERVICE" 2>"$run/service.err" &
+  ${PIN_OTHERS[@]+"${PIN_OTHERS[@]}"} "$SERVICE" 2>"$run/service.err" &
   PIDS+=($!)
   for _ in $(seq 100); do [ -s "$VONDREL_REGISTRY" ] && break; sleep 0.1; done
   sqlite3 "$VONDREL_REGISTRY" "INSERT OR REPLACE INTO registry VALUES('HKCU','Software\\Vondrel\\Account','Provider','Other');

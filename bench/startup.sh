@@ -3,24 +3,27 @@
 #   bench/startup.sh [rounds]              (default 10)
 # Starts a private X server with openbox and trayer and times, round after
 # round and alternating, the program with a one-day traffic log, the program
-# with a ten-year traffic log and gkrellm (when installed; skipped otherwise)
-# from start to their main window mapped, and the program also to its log
-# view filled: the grid of the traffic log drawn with its rows, which the
-# program does once its window is on screen (it traces it in its debug log,
-# so the program runs with /debug). Each program then runs until two seconds
-# after the mapping and its resident set is read. Reported: the median and
-# the fastest time to the map, the median CPU time the whole process used up
-# to the mapping (its CPU clock: every thread, ended ones included), the
-# median time they waited for a CPU, the rest of the wall time as time spent
-# blocked (waiting on the X server, the bus, a file or another thread; CPU
-# time spent in parallel threads counts against it, so it can go below zero),
-# the median time and CPU to the log view filled, the CPU used by two seconds
-# after the mapping and the median resident set of each, then the medians of
-# the paired differences (each round's ten-year start minus its one-day
-# start) of each. The programs run on one CPU (PIN_CPU). It passes when the
-# ten-year log costs no more than 5 ms over the one-day log (paired) both to
-# the map and to the log view filled and, with gkrellm installed, the program
-# maps its window no slower than gkrellm.
+# with a ten-year traffic log and gkrellm (when installed; skipped otherwise),
+# each a fresh process, one at a time, on one CPU (PIN_CPU): from start to
+# their main window mapped, and to the end of their start: the moment their
+# CPU clock last moved before standing still for 250 ms after the mapping
+# (whatever the program traces: the log view's days, read once the window is
+# on screen, are counted whenever they are read). Each program then runs
+# until two seconds after the mapping and its resident set is read.
+# Reported: the median and the fastest time to the map, the median CPU time
+# the whole process used up to the mapping (its CPU clock: every thread,
+# ended ones included), the median time they waited for a CPU, the rest of
+# the wall time as time spent blocked (waiting on the X server, the bus, a
+# file or another thread; CPU time spent in parallel threads counts against
+# it, so it can go below zero), the median time and CPU to the end of the
+# start, the CPU used by two seconds after the mapping and the median
+# resident set of each, then the medians of the paired differences (each
+# round's ten-year start minus its one-day start) of each. It passes when
+# the ten-year log costs no more than 5 ms of CPU over the one-day log
+# (paired) to the end of the start and no more than 5 ms of wall time to
+# the map, and, with gkrellm installed, the program maps its window no
+# slower than gkrellm; no verdict at a load above a quarter of the cores
+# (see verdict).
 #   BUILD_DIR     the build folder (default build/)
 #   COMPARE_DIR   another build folder whose program is timed too, with the
 #                 one-day log in the same rounds (to measure a change)
@@ -91,27 +94,23 @@ echo "Writing the traffic logs..."
 make_profile "$WORK/day" 1
 make_profile "$WORK/decade" 3650
 
-# The program's trace once its log view is drawn with its rows.
-FILLED="Log view drawn"
-# run NAME TEXT [--line FILE LINE] COMMAND...: one start; appends "ms rss_kb
-# cpu_ms queued_ms filled_ms filled_cpu_ms cpu_2s_ms cpu_after_map_ms" to
-# $WORK/times-NAME.
+# run NAME TEXT COMMAND...: one start; appends "ms rss_kb cpu_ms queued_ms
+# end_ms end_cpu_ms cpu_2s_ms cpu_after_map_ms" to $WORK/times-NAME.
 run() {
-  local name=$1 text=$2 out pid ms cpu queued filled filledcpu later rss
+  local name=$1 text=$2 out pid ms cpu queued end endcpu later rss
   shift 2
-  [ "$1" = --line ] && rm -f "$2"
   out=$("$WORK/mapwait" "$text" "$@") || { echo "$name did not start." >&2; return 1; }
-  read -r pid ms cpu queued filled filledcpu later <<< "$out"
+  read -r pid ms cpu queued end endcpu later <<< "$out"
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
   kill -TERM "$pid" 2>/dev/null || true
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-  echo "$ms $rss $cpu $queued $filled $filledcpu $later $(awk -v a="$later" -v b="$cpu" 'BEGIN {print a - b}')" \
+  echo "$ms $rss $cpu $queued $end $endcpu $later $(awk -v a="$later" -v b="$cpu" 'BEGIN {print a - b}')" \
     >> "$WORK/times-$name"
 }
 # pellor NAME PROFILE PROGRAM: one start of the program on a profile.
 pellor() {
-  run "$1" Vondrel --line "$2/data/Vondrel/pellor-debug.log" "$FILLED" env VONDREL_REGISTRY="$2/registry.sqlite" \
-    XDG_DATA_HOME="$2/data" XDG_CONFIG_HOME="$2/config" "${PIN[@]}" "$3" /debug
+  run "$1" Vondrel env VONDREL_REGISTRY="$2/registry.sqlite" XDG_DATA_HOME="$2/data" XDG_CONFIG_HOME="$2/config" \
+    "${PIN[@]}" "$3"
 }
 
 GKRELLM=
@@ -125,6 +124,7 @@ else
 fi
 HOME_SAVED=$HOME
 for ((i = 1; i <= ROUNDS; i++)); do
+  note_load
   echo "Round $i of $ROUNDS ($(load_note))"
   pellor day "$WORK/day" "$PELLOR"
   pellor decade "$WORK/decade" "$PELLOR"
@@ -139,45 +139,55 @@ median() { # file column -> the median of that column
 }
 summary() { # file label -> prints and sets MEDIAN
   MEDIAN=$(median "$1" 1)
-  local fastest rss cpu queued filled filledcpu later after
+  local fastest rss cpu queued end endcpu later after
   fastest=$(sort -g "$1" | head -n1 | cut -d' ' -f1)
   rss=$(median "$1" 2)
   cpu=$(median "$1" 3)
   queued=$(median "$1" 4)
-  filled=$(median "$1" 5)
-  filledcpu=$(median "$1" 6)
+  end=$(median "$1" 5)
+  endcpu=$(median "$1" 6)
   later=$(median "$1" 7)
   after=$(median "$1" 8)
   printf "%-22s map: median %6.1f ms  fastest %6.1f ms  CPU %6.1f ms  queued %5.1f ms  blocked %6.1f ms  RSS %5.1f MB\n" \
     "$2" "$MEDIAN" "$fastest" "$cpu" "$queued" "$(awk -v m="$MEDIAN" -v c="$cpu" -v q="$queued" 'BEGIN {print m - c - q}')" \
     "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
-  [ "$filled" = - ] ||
-    printf "%-22s log view filled: median %6.1f ms  CPU %6.1f ms\n" "" "$filled" "$filledcpu"
+  if [ "$end" = - ]; then
+    printf "%-22s end of the start: none (its CPU clock never stood still for 250 ms)\n" ""
+  else
+    printf "%-22s end of the start: median %6.1f ms  CPU %6.1f ms\n" "" "$end" "$endcpu"
+  fi
   printf "%-22s CPU by 2 s after the map: median %6.1f ms (in those 2 s: %.1f ms)\n" "" "$later" "$after"
 }
 echo "Figures (load at the end: $(load_note)):"
 summary "$WORK/times-day" "pellor, one-day log"
 DAY=$MEDIAN
 summary "$WORK/times-decade" "pellor, ten-year log"
-DECADE=$MEDIAN
 [ -n "$COMPARE" ] && summary "$WORK/times-compare" "compared, one-day log"
 # Paired rounds: each round's ten-year start against the one-day start just
-# before it, so that the load of the machine at the time falls on both.
+# before it, so that the load of the machine at the time falls on both. A
+# start without an end gives no pair of end figures.
 paste -d' ' "$WORK/times-decade" "$WORK/times-day" |
-  awk '{print $1 - $9, $3 - $11, $5 - $13, $6 - $14, $7 - $15, $8 - $16}' > "$WORK/paired"
+  awk '{
+    d5 = ($5 == "-" || $13 == "-") ? "-" : $5 - $13
+    d6 = ($6 == "-" || $14 == "-") ? "-" : $6 - $14
+    print $1 - $9, $3 - $11, d5, d6, $7 - $15, $8 - $16
+  }' > "$WORK/paired"
 PAIRED=$(median "$WORK/paired" 1)
-PAIRED_FILLED=$(median "$WORK/paired" 3)
-echo "ten-year minus one-day, paired medians (target: at most +5 ms wall to the map and to the log view filled):"
-printf "  to the map            %+6.1f ms wall  %+6.1f ms CPU\n" "$PAIRED" "$(median "$WORK/paired" 2)"
-printf "  to the log view       %+6.1f ms wall  %+6.1f ms CPU\n" "$PAIRED_FILLED" "$(median "$WORK/paired" 4)"
-printf "  CPU by 2 s after map  %+6.1f ms   (in the 2 s after the map alone: %+.1f ms)\n" "$(median "$WORK/paired" 5)" \
-  "$(median "$WORK/paired" 6)"
+PAIRED_END_CPU=$(median "$WORK/paired" 4)
+echo "ten-year minus one-day, paired medians (targets: at most +5 ms wall to the map, +5 ms CPU to the end of the start):"
+printf "  to the map               %+6.1f ms wall  %+6.1f ms CPU\n" "$PAIRED" "$(median "$WORK/paired" 2)"
+if [ "$PAIRED_END_CPU" = - ]; then
+  echo "  to the end of the start  none: a start never stood still"
+else
+  printf "  to the end of the start  %+6.1f ms wall  %+6.1f ms CPU\n" "$(median "$WORK/paired" 3)" "$PAIRED_END_CPU"
+fi
+printf "  CPU by 2 s after map     %+6.1f ms   (in the 2 s after the map alone: %+.1f ms)\n" \
+  "$(median "$WORK/paired" 5)" "$(median "$WORK/paired" 6)"
 STATUS=0
-awk -v d="$PAIRED" -v f="$PAIRED_FILLED" 'BEGIN {exit (d <= 5 && f <= 5 ? 0 : 1)}' || STATUS=1
+awk -v d="$PAIRED" -v e="$PAIRED_END_CPU" 'BEGIN {exit (d <= 5 && e != "-" && e <= 5 ? 0 : 1)}' || STATUS=1
 if [ -n "$GKRELLM" ]; then
   summary "$WORK/times-gkrellm" "gkrellm"
   echo "pellor (one-day log) / gkrellm: $(ratio "$DAY" "$MEDIAN") of its time to the map   (target: at most 1)"
   awk -v a="$DAY" -v b="$MEDIAN" 'BEGIN {exit (a <= b ? 0 : 1)}' || STATUS=1
 fi
-[ "$STATUS" -eq 0 ] && echo "PASS" || echo "FAIL"
-exit "$STATUS"
+verdict "$STATUS"

@@ -2,14 +2,14 @@
 // icon redrawn each second from the byte counters of /proc/net/dev (a
 // fourteen-second histogram of the traffic of every interface but loopback)
 // and sent to the tray only when it differs from the picture shown, as the
-// program sends its own; and one https request at start, as a tray program
-// that checks for updates makes. Nothing else: what the program costs above
-// this is its own.
+// program sends its own; and one https request at start with Qt's own TLS
+// set-up, as a tray program that checks for updates makes. Nothing else, and
+// nothing a user's program would not have (no list of extra authorities):
+// what the program costs above this is its own.
 //
 //   tray_floor [https address]
 //
-// VONDREL_SYSROOT, when set, is read instead of "/" (as the program does);
-// VONDREL_CA_FILE adds trusted authorities for the request.
+// VONDREL_SYSROOT, when set, is read instead of "/" (as the program does).
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -17,8 +17,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -86,16 +84,7 @@ int main(int argc, char **argv) {
 
     QNetworkAccessManager manager;
     if (argc > 1) {
-        QNetworkRequest request{QUrl(QString::fromLocal8Bit(argv[1]))};
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        const QString caFile = qEnvironmentVariable("VONDREL_CA_FILE");
-        if (!caFile.isEmpty()) {
-            QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-            authorities += QSslCertificate::fromPath(caFile);
-            conf.setCaCertificates(authorities);
-        }
-        request.setSslConfiguration(conf);
-        QNetworkReply *reply = manager.get(request);
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QString::fromLocal8Bit(argv[1]))));
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
             std::fprintf(stderr, "tray_floor: request done: %s\n",
                          reply->error() == QNetworkReply::NoError ? "ok" : qPrintable(reply->errorString()));

@@ -154,7 +154,58 @@ void splitFixed(const Decimal &d, QString &intPart, QString &fracPart) {
     }
 }
 
+// The text of a number that is a whole number of hundredths (what Round(x, 2)
+// and Round(x) give, the figures shown every second), written from that
+// whole number: the same text the decimal digits below give, for the double
+// nearest to N / 100 is within half a unit of its fifteenth significant digit
+// from it. False for any other number.
+bool hundredthsText(double value, QChar decimalMark, QString &out) {
+    if (!(std::fabs(value) < 1e13))
+        return false;
+    const double scaled = std::nearbyint(value * 100);
+    if (scaled / 100 != value)
+        return false;
+    const long long n = static_cast<long long>(scaled);
+    if (n == 0) {
+        out = QStringLiteral("0");
+        return true;
+    }
+    const unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char buf[32];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    const unsigned long long whole = magnitude / 100;
+    const unsigned hundredths = static_cast<unsigned>(magnitude % 100);
+    char fraction[2] = {'0', '0'};
+    int fractionDigits = 0;
+    if (hundredths != 0) {
+        fraction[0] = static_cast<char>('0' + hundredths / 10);
+        fraction[1] = static_cast<char>('0' + hundredths % 10);
+        fractionDigits = hundredths % 10 == 0 ? 1 : 2;
+    }
+    unsigned long long rest = whole;
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (n < 0)
+        *--p = '-';
+    out.resize((end - p) + (fractionDigits ? fractionDigits + 1 : 0));
+    QChar *to = out.data();
+    for (const char *c = p; c != end; ++c)
+        *to++ = QLatin1Char(*c);
+    if (fractionDigits) {
+        *to++ = decimalMark;
+        for (int i = 0; i < fractionDigits; ++i)
+            *to++ = QLatin1Char(fraction[i]);
+    }
+    return true;
+}
+
 QString numText(double value, QChar decimalMark) {
+    QString quick;
+    if (hundredthsText(value, decimalMark, quick))
+        return quick;
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
@@ -344,12 +395,30 @@ std::optional<uint8_t> ToByte(const QString &text, const QLocale &locale) {
     return static_cast<uint8_t>(r);
 }
 
-QString NumText(double value, const QLocale &locale) {
+QChar DecimalMark(const QLocale &locale) {
     const QString mark = locale.decimalPoint();
-    return numText(value, mark.isEmpty() ? QChar(u'.') : mark[0]);
+    return mark.isEmpty() ? QChar(u'.') : mark[0];
 }
 
+QString NumText(double value, const QLocale &locale) { return numText(value, DecimalMark(locale)); }
+
+QString NumText(double value, QChar decimalMark) { return numText(value, decimalMark); }
+
 QString InvariantText(double value) { return numText(value, u'.'); }
+
+double ReadBack(double value) {
+    if (!std::isfinite(value))
+        return value;
+    // A whole number of hundredths below 1e13 has at most fifteen digits:
+    // its text reads back as the number itself.
+    if (std::fabs(value) < 1e13 && std::nearbyint(value * 100) / 100 == value)
+        return value;
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    double out = 0;
+    std::from_chars(buf, written.ptr, out, std::chars_format::scientific);
+    return out;
+}
 
 QString SingleText(float value, const QLocale &locale) {
     Decimal d = toDecimal(static_cast<double>(value), 7);
@@ -360,6 +429,23 @@ QString SingleText(float value, const QLocale &locale) {
 double Round(double value, int decimals) {
     if (!std::isfinite(value))
         return value;
+    // Clear of a half, the nearest whole number of units is the answer, and
+    // it is worked out without the digits: below 1e9 units the product is
+    // within 1e-7 of the exact one and the fifteen digits within 5e-7 of the
+    // value, far inside the margin kept around a half.
+    static constexpr double kUnits[] = {1, 10, 100, 1000, 10000};
+    if (decimals >= 0 && decimals <= 4) {
+        const double scaled = value * kUnits[decimals];
+        if (std::fabs(scaled) < 1e9) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5) > 1e-5) {
+                const double units = fraction < 0.5 ? whole : whole + 1;
+                // 0, not -0, as the digits give it.
+                return units == 0 ? 0.0 : units / kUnits[decimals];
+            }
+        }
+    }
     Decimal d = toDecimal(value, 15);
     d = roundDecimal(d, decimals);
     return fromDecimal(d);

@@ -44,9 +44,18 @@ std::optional<int16_t> ToInt(double value);
 // Number to text as the original shows it (CStr/Str): up to 15 significant
 // digits, no trailing zeros, no grouping, the locale's decimal mark.
 QString NumText(double value, const QLocale &locale = QLocale());
+// The same with the decimal mark given (the locale's: DecimalMark), for
+// code that writes several numbers at once.
+QString NumText(double value, QChar decimalMark);
+QChar DecimalMark(const QLocale &locale = QLocale());
 // The same in the invariant form ("." decimals): for numbers the program
 // keeps for itself and reads back with Val.
 QString InvariantText(double value);
+// The number a value reads back as once written by NumText or InvariantText
+// and read again (fifteen significant digits): code that keeps a number
+// where the original kept its text gets the same figure. Not-a-number and
+// the infinities come back as they are.
+double ReadBack(double value);
 // Single precision number to text (about seven significant digits).
 QString SingleText(float value, const QLocale &locale = QLocale());
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace core {
 
@@ -17,6 +18,11 @@ struct TrafficState {
 
     QString UploadSpeed;
     QString DownloadSpeed;
+    // The same two speeds as numbers (nullopt while their text is no
+    // number), kept with the texts by the traffic tick: the histories and
+    // the speed pictures take them as they are.
+    std::optional<double> UploadSpeedValue;
+    std::optional<double> DownloadSpeedValue;
     QString LocalTotalMB;
     QString PeriodStartTotal;
     QString PeriodStartUpstream;

@@ -89,7 +89,10 @@ QImage menuPicture(MenuPicture kind) {
         p.drawRect(2, 2, 11, 11);
         break;
     }
-    return img;
+    p.end();
+    // A copy without the paint engine the painter left on the picture (a
+    // few kB, kept as long as the picture is).
+    return img.copy();
 }
 
 } // namespace

@@ -129,6 +129,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent) {
     // The window takes the size its blocks give it; the user cannot stretch it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    speedIconColours_ = std::make_unique<SpeedIconColourCache>();
     link_ = new LinkService(this);
     hiddenTexts_ = new HiddenTexts(this);
 
@@ -610,26 +611,34 @@ void frmMain::Stats_Timer() {
     setLinkItem(QStringLiteral("DDESpeedDown"), hiddenTexts_->text(lblDownloadSpeed));
     frmGraph *graph = forms().graphIfCreated();
     const bool graphShown = graph && graph->isVisible();
+    const int speedIcon = c.settings.number(core::setting::DUTrayIcon);
     if (c.settings.notZero(core::setting::DUTrayIcon) || graphShown) {
-        UpgradeGraphTable(c.traffic, c.traffic.UploadSpeed, c.traffic.DownloadSpeed);
+        UpgradeGraphTable(c.traffic, c.traffic.UploadSpeedValue, c.traffic.DownloadSpeedValue);
         if (c.settings.GraphScaleDownload == QLatin1String("1") || c.settings.GraphScaleUpload == QLatin1String("1"))
             takeLinkSpeed(readAdapterRecords());
     }
     if (graphShown)
         graph->DrawGraphBox();
     if (r.OtherUsedTotal) {
+        // The usage labels and the tray's tooltip (the same local total) are
+        // worked out again when the figures the tick feeds them change,
+        // once a megabyte: whatever else they show refreshes them where it
+        // changes (a fetch, the settings, the language, a menu).
+        const bool changed = c.stats.UsedTotal != *r.OtherUsedTotal ||
+                             (r.OtherUsedUpstream && c.stats.UsedUpstream != *r.OtherUsedUpstream);
         c.stats.UsedTotal = *r.OtherUsedTotal;
         if (r.OtherUsedUpstream)
             c.stats.UsedUpstream = *r.OtherUsedUpstream;
-        SetLabels();
-        // The tray's tooltip tells the same local total as the labels.
-        if (const auto tip = ComputeTrayIcon(c.app.Updating, c.stats, c.settings, c.texts).tooltip)
-            forms().sysTray()->SetTooltip(*tip);
+        if (changed) {
+            SetLabels();
+            if (const auto tip = ComputeTrayIcon(c.app.Updating, c.stats, c.settings, c.texts).tooltip)
+                forms().sysTray()->SetTooltip(*tip);
+        }
     }
     if (!c.app.CommandLineMode) {
-        if (c.settings.number(core::setting::DUTrayIcon) == 1)
+        if (speedIcon == 1)
             DrawHistogramIcon();
-        else if (c.settings.number(core::setting::DUTrayIcon) == 2)
+        else if (speedIcon == 2)
             DrawVUMeter();
     }
     // The local-traffic warning.
@@ -662,7 +671,8 @@ QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPa
 } // namespace
 
 void frmMain::DrawHistogramIcon() {
-    if (auto img = mainwindow::DrawHistogramIcon(core::ctx().traffic, speedIconSettings(), buttonFace())) {
+    const SpeedIconSettings s = speedIconSettings();
+    if (auto img = mainwindow::DrawHistogramIcon(core::ctx().traffic, s, speedIconColours_->colours(s, buttonFace()))) {
         FrmDUIcon *du = forms().duIcon();
         du->SetPicture(*img);
         du->UpdateIcon(TrayForm::NIM_MODIFY);
@@ -670,7 +680,8 @@ void frmMain::DrawHistogramIcon() {
 }
 
 void frmMain::DrawVUMeter() {
-    if (auto img = mainwindow::DrawVUMeter(core::ctx().traffic, speedIconSettings(), buttonFace())) {
+    const SpeedIconSettings s = speedIconSettings();
+    if (auto img = mainwindow::DrawVUMeter(core::ctx().traffic, s, speedIconColours_->colours(s, buttonFace()))) {
         FrmDUIcon *du = forms().duIcon();
         du->SetPicture(*img);
         du->UpdateIcon(TrayForm::NIM_MODIFY);
@@ -747,11 +758,17 @@ void frmMain::SetLabels() {
         if (labels.leftColor[i]) {
             // The colour of an enabled window: disabled, the label greys as
             // every other label does.
+            // Restyled only when the colour changes: the figures come every
+            // second, a new colour seldom.
             QPalette pal = lblLeft[i]->palette();
             const QColor colour = vb::ColorFromLong(*labels.leftColor[i], pal);
-            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-                pal.setColor(group, QPalette::WindowText, colour);
-            lblLeft[i]->setPalette(pal);
+            if (!lblLeft[i]->testAttribute(Qt::WA_SetPalette) ||
+                pal.color(QPalette::Active, QPalette::WindowText) != colour ||
+                pal.color(QPalette::Inactive, QPalette::WindowText) != colour) {
+                for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                    pal.setColor(group, QPalette::WindowText, colour);
+                lblLeft[i]->setPalette(pal);
+            }
         }
     }
     if (labels.row1Visible) {

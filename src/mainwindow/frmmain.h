@@ -36,6 +36,7 @@ class MainMenus;
 class Signatures;
 class DiskTrayIcons;
 class UsageLogView;
+class SpeedIconColourCache;
 class LogGrid;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
@@ -255,6 +256,8 @@ private:
     DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
+    // The speed icon's colours, read again only when their settings change.
+    std::unique_ptr<SpeedIconColourCache> speedIconColours_;
 };
 
 } // namespace mainwindow

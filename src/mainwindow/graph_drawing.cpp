@@ -105,9 +105,8 @@ void DrawScale(Painter &pt, GraphPicture &out, const GraphSettings &s, int width
     pt.solid(s.ScaleColor);
 }
 
-double scaleMaximum(const History &samples, int start, bool upload, const GraphSettings &s, const QLocale &locale) {
-    const auto m = vb::ToDouble(ReturnMax(samples, start, upload, false, s.scale, locale), locale);
-    return m ? *m : 0;
+double scaleMaximum(const History &samples, int start, bool upload, const GraphSettings &s) {
+    return ReturnMaxValue(samples, start, upload, false, s.scale);
 }
 
 // The maximum handed to the scale: rounded to a whole number, half to even.
@@ -166,7 +165,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
     Painter pt(out.image);
 
     if (s.GraphStyle == 0) {
-        const double max = scaleMaximum(samples, 554, index == 1, s, locale);
+        const double max = scaleMaximum(samples, 554, index == 1, s);
         pt.g = {49, 3, 0, 0};
         const int H = pt.g.GraphHeight;
         double scale = max / (H - 1);
@@ -182,7 +181,7 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
         }
         Draw2D(pt, colors, index, 60 * pt.g.GraphColumnWidth, clampY(H - rows(samples[600], scale) - 1), H);
     } else if (s.GraphStyle == 1) {
-        const double max = scaleMaximum(samples, 541, index == 1, s, locale);
+        const double max = scaleMaximum(samples, 541, index == 1, s);
         pt.g = {47, 2, 2, 15};
         const int H = pt.g.GraphHeight;
         double scale = max / 31;
@@ -197,8 +196,8 @@ GraphPicture DrawGraph(int index, const core::TrafficState &traffic, const Graph
         Draw3D(pt, colors, index, 60 * pt.g.GraphColumnWidth, clampY(H - rows(samples[600], scale) - 1), 200);
     } else if (s.GraphStyle == 2) {
         const int start = 603 - w;
-        const double max = std::max(scaleMaximum(traffic.DownloadHistory, start, false, s, locale),
-                                    scaleMaximum(traffic.UploadHistory, start, false, s, locale));
+        const double max = std::max(scaleMaximum(traffic.DownloadHistory, start, false, s),
+                                    scaleMaximum(traffic.UploadHistory, start, false, s));
         pt.g = {size.height(), 1, 0, 0};
         const int H = pt.g.GraphHeight;
         const int o = OverheadPixels(size.height(), s.OverHead);

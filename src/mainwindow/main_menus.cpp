@@ -65,7 +65,10 @@ QImage menuPicture(int index) {
     case 2: p.drawPolygon(QPolygon({QPoint(8, 1), QPoint(14, 13), QPoint(2, 13)})); break;
     default: p.drawRoundedRect(1, 4, 13, 8, 2, 2); break;
     }
-    return img;
+    p.end();
+    // A copy without the paint engine the painter left on the picture (a
+    // few kB, kept as long as the picture is).
+    return img.copy();
 }
 
 const char *const kImageTags[16] = {

@@ -3,17 +3,23 @@
 #include "base/values.h"
 #include "nettools/netmanager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mainwindow {
 
 void UpgradeGraphTable(core::TrafficState &traffic, const QString &upload, const QString &download,
                        const QLocale &locale) {
-    auto shift = [&](History &h, const QString &sample) {
-        for (int i = 2; i <= 600; ++i)
-            h[i - 1] = h[i];
-        if (auto v = vb::ToDouble(sample, locale))
-            h[600] = *v;
+    UpgradeGraphTable(traffic, vb::ToDouble(upload, locale), vb::ToDouble(download, locale));
+}
+
+void UpgradeGraphTable(core::TrafficState &traffic, std::optional<double> upload, std::optional<double> download) {
+    // Entries 2..600 move one place down; a sample that is no number leaves
+    // the newest entry as it was.
+    auto shift = [](History &h, std::optional<double> sample) {
+        std::copy(h.begin() + 2, h.end(), h.begin() + 1);
+        if (sample)
+            h[600] = *sample;
     };
     shift(traffic.UploadHistory, upload);
     shift(traffic.DownloadHistory, download);
@@ -26,9 +32,13 @@ void ClearHistories(core::TrafficState &traffic) {
     }
 }
 
-QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
-                  const QLocale &locale) {
-    const QString choice = upload ? scale.GraphScaleUpload : scale.GraphScaleDownload;
+namespace {
+
+// The scale maximum before it is written as text.
+double scaleMaximum(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
+                    bool &failed) {
+    failed = false;
+    const QString &choice = upload ? scale.GraphScaleUpload : scale.GraphScaleDownload;
     double max = 0;
     // Without a known line speed the automatic scale follows the samples.
     const bool automatic = choice == QLatin1String("1");
@@ -46,12 +56,29 @@ QString ReturnMax(const History &samples, int start, bool upload, bool forceDyna
             text.replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;
             const double kbps = QLocale::c().toDouble(text, &ok);
-            if (!ok || !std::isfinite(kbps))
-                return QStringLiteral("0");
+            if (!ok || !std::isfinite(kbps)) {
+                failed = true;
+                return 0;
+            }
             max = kbps / divisor;
         }
     }
-    return vb::NumText(max, locale);
+    return max;
+}
+
+} // namespace
+
+QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
+                  const QLocale &locale) {
+    bool failed = false;
+    const double max = scaleMaximum(samples, start, upload, forceDynamic, scale, failed);
+    return failed ? QStringLiteral("0") : vb::NumText(max, locale);
+}
+
+double ReturnMaxValue(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale) {
+    bool failed = false;
+    const double max = scaleMaximum(samples, start, upload, forceDynamic, scale, failed);
+    return failed ? 0 : vb::ReadBack(max);
 }
 
 QString LinkSpeedKbps(const QStringList &records, const QString &monitorAdapter) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace mainwindow {
 
@@ -18,6 +19,9 @@ using History = std::array<double, core::TrafficState::kHistorySize>;
 // leaves that history's newest entry as it was after the shift.
 void UpgradeGraphTable(core::TrafficState &traffic, const QString &upload, const QString &download,
                        const QLocale &locale = QLocale());
+// The same with the samples as numbers; nullopt stands for a text that is no
+// number.
+void UpgradeGraphTable(core::TrafficState &traffic, std::optional<double> upload, std::optional<double> download);
 
 // Empties both histories (entries 1 to 600).
 void ClearHistories(core::TrafficState &traffic);
@@ -38,6 +42,8 @@ struct ScaleSettings {
 // every locale; one that is no number gives "0".
 QString ReturnMax(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale,
                   const QLocale &locale = QLocale());
+// The same maximum as a number: what the text above reads back as.
+double ReturnMaxValue(const History &samples, int start, bool upload, bool forceDynamic, const ScaleSettings &scale);
 
 // The automatic line speed in Kbps as text, from the traffic service's
 // adapter records ("index;hardware address;name;IPv4 address;bit/s;type"):

@@ -5,6 +5,8 @@
 #include "core/settings_values.h"
 #include "mainwindow/usage_log.h"
 
+#include <QFile>
+
 namespace mainwindow {
 
 QString TrafficMonitorLogPath() { return core::DataFolder() + QStringLiteral("/PELLOR-TrafficMonitor.log"); }
@@ -28,7 +30,34 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
     return true;
 }
 
-bool PublishTrafficMonitorPeriod() {
+namespace {
+
+// The month and year of a row's date (its last seven characters, as the
+// period labels read them); the rows of one period share them.
+int monthOf(const LogTable &table, int row) {
+    const QByteArrayView date = table.CellBytes(1, row);
+    if (date.size() < 7)
+        return -1;
+    const QByteArrayView t = date.last(7);
+    return ((t[3] - '0') * 1000 + (t[4] - '0') * 100 + (t[5] - '0') * 10 + (t[6] - '0')) * 100 +
+           (t[0] - '0') * 10 + (t[1] - '0');
+}
+
+// The rows of the last bytes of the log, without the piece of a line that
+// begins them unless they begin the file (up to and with its end: CR, LF or
+// NUL, as the reading ends lines).
+LogFileRead readFromLineStart(const QByteArray &tail, bool atFileStart) {
+    qsizetype start = 0;
+    if (!atFileStart) {
+        while (start < tail.size() && tail[start] != '\n' && tail[start] != '\r' && tail[start] != '\0')
+            ++start;
+        ++start;
+    }
+    return ReadLogBytes(tail.mid(qMin(start, tail.size())), 4, DamagedLines::Skip);
+}
+
+// The last month's figures from the whole file.
+bool publishFromWholeFile() {
     const LogFileRead read = ReadLogFile(TrafficMonitorLogPath(), 4, DamagedLines::Skip);
     if (read.status != LogFileRead::Status::Complete)
         return false;
@@ -37,6 +66,54 @@ bool PublishTrafficMonitorPeriod() {
         return false;
     PublishLastPeriod(*last);
     return true;
+}
+
+} // namespace
+
+bool PublishTrafficMonitorPeriod() {
+    // The last month is read from the end of the file: pieces before it are
+    // read, each twice the last, until a day of another month comes before
+    // its days or the file begins. A ten-year log costs a piece or two, and
+    // the whole file is read once, for the log view.
+    QFile file(TrafficMonitorLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size > kMaxLogFileBytes) {
+        // Refused as the whole reading refuses it (with its debug line).
+        return publishFromWholeFile();
+    }
+    QByteArray tail;
+    qint64 from = size;
+    qint64 piece = 4096;
+    for (;;) {
+        const qint64 start = qMax<qint64>(0, from - piece);
+        if (!file.seek(start))
+            return false;
+        const QByteArray bytes = file.read(from - start);
+        if (bytes.size() != from - start)
+            return false;
+        tail.prepend(bytes);
+        from = start;
+        piece *= 2;
+        const LogFileRead read = readFromLineStart(tail, from == 0);
+        const std::optional<int> rows = read.table.UpperBound(1);
+        bool whole = from == 0;
+        if (!whole && rows) {
+            const int last = monthOf(read.table, *rows);
+            for (int r = *rows - 1; r >= 1 && !whole; --r)
+                whole = monthOf(read.table, r) != last;
+        }
+        if (!whole)
+            continue;
+        if (read.status != LogFileRead::Status::Complete)
+            return false;
+        const std::optional<LogTable> period = FoldLogByPeriod(read.table, 1, true);
+        if (!period)
+            return false;
+        PublishLastPeriod(*period);
+        return true;
+    }
 }
 
 } // namespace mainwindow

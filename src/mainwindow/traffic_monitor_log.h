@@ -23,8 +23,9 @@ bool LoadTrafficMonitorLog(UsageLogView &view);
 
 // The figures of LoadTrafficMonitorLog alone: the last month's sums are
 // published (the same texts, and nothing in the same cases), no view is
-// touched and no other month is summed. The start publishes them before its
-// window shows and leaves the log view for later.
+// touched and no other month is summed or read: the month is read from the
+// file's end. The start publishes them before its window shows and leaves
+// the log view, which reads the whole file, for later.
 bool PublishTrafficMonitorPeriod();
 
 } // namespace mainwindow

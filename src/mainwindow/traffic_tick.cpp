@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <charconv>
+#include <cmath>
 
 namespace mainwindow {
 
@@ -54,6 +55,58 @@ bool AcceptTrafficSample(core::TrafficState &traffic, const QString &networkStat
     return true;
 }
 
+std::optional<double> ShownSpeed(double bytesPerSecond, int networkSpeed) {
+    if (networkSpeed == 0)
+        return vb::Round(bytesPerSecond / 1024, 2);
+    if (networkSpeed == 1)
+        return vb::Round(bytesPerSecond / 128);
+    return std::nullopt;
+}
+
+double LocalTotalOf(double sent, double received) { return vb::Round(sent / 1048576 + received / 1048576); }
+
+namespace {
+
+// A total of bytes as its caption shows it; nullopt for an unknown unit.
+std::optional<QString> totalCaption(double bytes, int unit, QChar mark) {
+    if (unit == 0)
+        return vb::NumText(vb::Round(bytes / 1024), mark) + QStringLiteral(" KB");
+    if (unit == 1)
+        return vb::NumText(vb::Round(bytes / 1048576, 2), mark) + QStringLiteral(" MB");
+    if (unit == 2) {
+        // The megabytes as their text holds them, in gigabytes: two
+        // decimals up to 1000 GB, one above.
+        const double gb = vb::ReadBack(bytes / 1048576) / 1024.0;
+        return vb::NumText(gb <= 1000.0 ? vb::Round(gb, 2) : vb::Round(gb, 1), mark) + QStringLiteral(" GB");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TickTexts TickTextsOf(const TickNumbers &n, const TickSettings &settings, const QLocale &locale) {
+    TickTexts t;
+    const QChar mark = vb::DecimalMark(locale);
+    t.DDEDUUp = vb::NumText(n.upBps, mark);
+    t.DDEDUDown = vb::NumText(n.downBps, mark);
+    if (n.sent)
+        t.SentCaption = totalCaption(*n.sent, settings.NetworkTotals, mark);
+    if (n.received)
+        t.ReceivedCaption = totalCaption(*n.received, settings.NetworkTotals, mark);
+    if (n.sent && n.received)
+        t.LocalTotalMB = vb::NumText(LocalTotalOf(*n.sent, *n.received), mark);
+    const std::optional<double> up = ShownSpeed(n.upBps, settings.NetworkSpeed);
+    const std::optional<double> down = ShownSpeed(n.downBps, settings.NetworkSpeed);
+    if (up && down) {
+        const QString unit = settings.NetworkSpeed == 0 ? QStringLiteral(" KB/s") : QStringLiteral(" Kbps");
+        t.UploadSpeed = vb::NumText(*up, mark);
+        t.DownloadSpeed = vb::NumText(*down, mark);
+        t.UploadCaption = *t.UploadSpeed + unit;
+        t.DownloadCaption = *t.DownloadSpeed + unit;
+    }
+    return t;
+}
+
 TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networkStats, const TickSettings &settings,
                               const QLocale &locale) {
     TickResult r;
@@ -78,51 +131,47 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
         return r;
     r.computed = true;
 
-    const auto sent = ServiceNumber(traffic.ServiceBytesSent, locale);
-    const auto received = ServiceNumber(traffic.ServiceBytesReceived, locale);
-    double downBps = 0, upBps = 0;
-    if (received)
-        downBps = vb::Round((*received - prevReceived) / *dt);
-    if (sent)
-        upBps = vb::Round((*sent - prevSent) / *dt);
+    TickNumbers n;
+    n.sent = ServiceNumber(traffic.ServiceBytesSent, locale);
+    n.received = ServiceNumber(traffic.ServiceBytesReceived, locale);
+    if (n.received)
+        n.downBps = vb::Round((*n.received - prevReceived) / *dt);
+    if (n.sent)
+        n.upBps = vb::Round((*n.sent - prevSent) / *dt);
 
-    r.DDEDUUp = vb::NumText(upBps, locale);
-    r.DDEDUDown = vb::NumText(downBps, locale);
+    TickTexts t = TickTextsOf(n, settings, locale);
+    r.DDEDUUp = std::move(t.DDEDUUp);
+    r.DDEDUDown = std::move(t.DDEDUDown);
+    r.SentCaption = std::move(t.SentCaption);
+    r.ReceivedCaption = std::move(t.ReceivedCaption);
+    r.UploadCaption = std::move(t.UploadCaption);
+    r.DownloadCaption = std::move(t.DownloadCaption);
 
-    auto totalCaption = [&](double bytes) -> std::optional<QString> {
-        if (settings.NetworkTotals == 0)
-            return vb::NumText(vb::Round(bytes / 1024), locale) + QStringLiteral(" KB");
-        if (settings.NetworkTotals == 1)
-            return vb::NumText(vb::Round(bytes / 1048576, 2), locale) + QStringLiteral(" MB");
-        if (settings.NetworkTotals == 2)
-            return core::FormatSize(vb::InvariantText(bytes / 1048576), QStringLiteral("1"));
-        return std::nullopt;
-    };
-    if (sent)
-        r.SentCaption = totalCaption(*sent);
-    if (received)
-        r.ReceivedCaption = totalCaption(*received);
+    // The local total as a number: this tick's, or the one its text kept.
+    double localTotal = 0;
+    if (t.LocalTotalMB) {
+        localTotal = LocalTotalOf(*n.sent, *n.received);
+        traffic.LocalTotalMB = std::move(*t.LocalTotalMB);
+        // A whole number below 1e15 is written out in digits, which the
+        // leading-number reading reads back as it is.
+        if (!(std::fabs(localTotal) < 1e15))
+            localTotal = vb::Val(traffic.LocalTotalMB);
+    } else {
+        localTotal = vb::Val(traffic.LocalTotalMB);
+    }
 
-    if (sent && received)
-        traffic.LocalTotalMB = vb::NumText(vb::Round(*sent / 1048576 + *received / 1048576), locale);
-
-    if (settings.NetworkSpeed == 0) {
-        traffic.DownloadSpeed = vb::NumText(vb::Round(downBps / 1024, 2), locale);
-        traffic.UploadSpeed = vb::NumText(vb::Round(upBps / 1024, 2), locale);
-        r.DownloadCaption = traffic.DownloadSpeed + QStringLiteral(" KB/s");
-        r.UploadCaption = traffic.UploadSpeed + QStringLiteral(" KB/s");
-    } else if (settings.NetworkSpeed == 1) {
-        traffic.DownloadSpeed = vb::NumText(vb::Round(downBps / 128), locale);
-        traffic.UploadSpeed = vb::NumText(vb::Round(upBps / 128), locale);
-        r.DownloadCaption = traffic.DownloadSpeed + QStringLiteral(" Kbps");
-        r.UploadCaption = traffic.UploadSpeed + QStringLiteral(" Kbps");
+    if (t.DownloadSpeed && t.UploadSpeed) {
+        traffic.DownloadSpeed = std::move(*t.DownloadSpeed);
+        traffic.UploadSpeed = std::move(*t.UploadSpeed);
+        traffic.DownloadSpeedValue = ShownSpeed(n.downBps, settings.NetworkSpeed);
+        traffic.UploadSpeedValue = ShownSpeed(n.upBps, settings.NetworkSpeed);
     }
 
     if (settings.ProviderKey == QLatin1String("Other")) {
-        r.OtherUsedTotal = vb::InvariantText(vb::Val(traffic.LocalTotalMB) + vb::Val(traffic.PeriodStartTotal));
-        if (sent)
+        r.OtherUsedTotal = vb::InvariantText(localTotal + vb::Val(traffic.PeriodStartTotal));
+        if (n.sent)
             r.OtherUsedUpstream =
-                vb::InvariantText(vb::Round(*sent / 1048576) + vb::Val(traffic.PeriodStartUpstream));
+                vb::InvariantText(vb::Round(*n.sent / 1048576) + vb::Val(traffic.PeriodStartUpstream));
     }
     return r;
 }

@@ -31,9 +31,42 @@ struct TickResult {
     std::optional<QString> OtherUsedTotal, OtherUsedUpstream;
 };
 
+// The figures of one tick as numbers, as the service's counters give them.
+struct TickNumbers {
+    // Whole bytes per second.
+    double upBps = 0, downBps = 0;
+    // The sample's byte counts; nullopt for a field that is no number.
+    std::optional<double> sent, received;
+};
+
+// The texts of one tick: what the labels, the link items and the stored
+// speed and total texts show. An empty optional leaves its text as it is.
+struct TickTexts {
+    QString DDEDUUp, DDEDUDown;
+    std::optional<QString> SentCaption, ReceivedCaption;
+    std::optional<QString> UploadCaption, DownloadCaption;
+    // UploadSpeed, DownloadSpeed and LocalTotalMB.
+    std::optional<QString> UploadSpeed, DownloadSpeed;
+    std::optional<QString> LocalTotalMB;
+};
+
+// A speed in the unit NetworkSpeed shows it in: KB/s with up to two
+// decimals (0) or whole kilobits per second (1); nullopt for another unit.
+std::optional<double> ShownSpeed(double bytesPerSecond, int networkSpeed);
+
+// Whole megabytes of sent plus received bytes (LocalTotalMB as a number).
+double LocalTotalOf(double sent, double received);
+
+// The numbers of a tick written as the window shows them, in the locale's
+// decimal mark without grouping, rounded halves to even: totals in KB, MB
+// (two decimals) or GB (two decimals up to 1000 GB, else one), speeds in
+// KB/s (two decimals) or Kbps, with their units.
+TickTexts TickTextsOf(const TickNumbers &numbers, const TickSettings &settings, const QLocale &locale = QLocale());
+
 // Runs the tick's computation on traffic with the value networkStats as read
-// from the store ("" when missing). Updates the sample, the speeds and
-// LocalTotalMB in traffic; the histories are left to the caller.
+// from the store ("" when missing). Updates the sample, the speeds (texts
+// and numbers) and LocalTotalMB in traffic; the histories are left to the
+// caller.
 TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networkStats, const TickSettings &settings,
                               const QLocale &locale = QLocale());
 

@@ -81,7 +81,6 @@ bool IsLogDay(QByteArrayView date) {
 }
 
 LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged) {
-    const bool skip = damaged == DamagedLines::Skip;
     LogFileRead out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -98,6 +97,12 @@ LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damag
                             false, false);
         return out;
     }
+    return ReadLogBytes(bytes, columnCount, damaged);
+}
+
+LogFileRead ReadLogBytes(const QByteArray &bytes, int columnCount, DamagedLines damaged) {
+    const bool skip = damaged == DamagedLines::Skip;
+    LogFileRead out;
     out.status = LogFileRead::Status::Complete;
     out.table.Resize(columnCount);
     // The table keeps the file's bytes once; its cells are pieces of them.

@@ -78,6 +78,9 @@ enum class DamagedLines {
 // Windows-1252. A file larger than kMaxLogFileBytes is refused (TooLarge)
 // with a debug-log line.
 LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged = DamagedLines::EndTheRead);
+// The same reading of bytes read already (a file's, or a piece of one that
+// begins where a line begins).
+LogFileRead ReadLogBytes(const QByteArray &bytes, int columnCount, DamagedLines damaged = DamagedLines::EndTheRead);
 
 // True when a traffic-monitor date field can be grouped: its last seven
 // characters are a two-digit month (1-12), one separator that is no digit

@@ -34,6 +34,16 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// Before the first connection: a connection's page cache grows a page at a
+// time as pages are read. SQLite's default is a first allocation of twenty
+// cache lines (about 90 kB) for every connection, more than a store of a few
+// pages ever holds, kept for the life of the process. (Said once, before
+// SQLite starts; a later call changes nothing.)
+void configureSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
+
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
     "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
@@ -250,6 +260,7 @@ struct Registry::Impl {
         if (!looksLikeDatabase(p, why))
             return Opened::Bad;
 
+        configureSqlite();
         int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
@@ -431,6 +442,7 @@ struct Registry::Impl {
         for (const char *options : {"?mode=ro", "?immutable=1"}) {
             close();
             const QByteArray name = uri + options;
+            configureSqlite();
             if (sqlite3_open_v2(name.constData(), &db,
                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                 nullptr) != SQLITE_OK)

@@ -5,7 +5,13 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iomanip>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace vb;
 
@@ -96,6 +102,70 @@ TEST(NumText, ShortestFormWithTheLocalesDecimalMark) {
     for (const auto &c : kNumTextCases) {
         EXPECT_EQ(NumText(c.value, kEnglish), QString(c.english)) << c.value;
         EXPECT_EQ(NumText(c.value, kDutch), QString::fromUtf8(c.dutch)) << c.value;
+    }
+}
+
+namespace {
+
+// The decimal rule written out on digits, as a reference: the value's
+// fifteen significant digits rounded half to even at `decimals` places.
+double roundByDigits(double value, int decimals) {
+    char buf[64];
+    const char *end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    const std::string digits = std::string(buf, 1) + std::string(buf + 2, 14);
+    const char *e = std::find(static_cast<const char *>(buf), end, 'e') + 1;
+    int exp = 0;
+    std::from_chars(*e == '+' ? e + 1 : e, end, exp);
+    const int keep = std::min(exp + 1 + decimals, 15);
+    if (keep < 0)
+        return 0;
+    std::string kept = digits.substr(0, size_t(keep));
+    if (keep < 15) {
+        const std::string rest = digits.substr(size_t(keep));
+        const bool exactHalf = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+        const bool oddBefore = !kept.empty() && (kept.back() - '0') % 2 == 1;
+        if (rest[0] > '5' || (rest[0] == '5' && (!exactHalf || oddBefore))) {
+            int i = int(kept.size()) - 1;
+            while (i >= 0 && kept[size_t(i)] == '9')
+                kept[size_t(i--)] = '0';
+            if (i < 0)
+                kept.insert(0, "1");
+            else
+                ++kept[size_t(i)];
+        }
+    }
+    if (kept.find_first_not_of('0') == std::string::npos)
+        return 0;
+    const std::string text = kept + "e" + std::to_string(exp + 1 - keep);
+    double out = 0;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return value < 0 ? -out : out;
+}
+
+} // namespace
+
+TEST(Round, AgreesWithTheDecimalRuleNearHalvesAndAtEveryMagnitude) {
+    // Halves, their binary neighbours and plain values, from hundredths to
+    // beyond a billion; then the text of each hundredths result.
+    std::mt19937_64 random(60);
+    std::vector<double> values = {3.4999999999999996, 2.4999999999999996, 1.135, 1.125, 0.045, 999.995,
+                                  123456789.125, 999999999.5, 1e9 + 0.5, 4503599627370495.5, -2.5, -0.005};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, double(random() % 14) - 3);
+        const double base = std::floor(double(random() % 100000) * magnitude) / 100 + 0.005 * double(random() % 3);
+        for (double v : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300), -base,
+                         double(random() % 1000000) / 1024, double(random() % 100000000000) / 1048576})
+            values.push_back(v);
+    }
+    for (double v : values) {
+        for (int decimals = 0; decimals <= 2; ++decimals) {
+            const double r = Round(v, decimals);
+            ASSERT_EQ(r, roundByDigits(v, decimals)) << std::setprecision(17) << v << " to " << decimals;
+            ASSERT_FALSE(std::signbit(r) && r == 0) << v;
+            if (std::fabs(r) < 1e13 && std::fabs(r) >= 1e-2) {
+                ASSERT_EQ(NumText(r, kEnglish), QString::number(r, 'g', 15)) << std::setprecision(17) << r;
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "mainwindow/speed_history.h"
+#include "base/values.h"
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +106,40 @@ TEST(SpeedHistory, AutomaticLineSpeedIsTheWatchedAdaptersLinkSpeed) {
     EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("1000000"));
     s.AutoScaleKbps = LinkSpeedKbps(records, "wlan0");
     EXPECT_EQ(ReturnMax(h, 586, false, false, s, kEnglish), QString("40"));
+}
+
+TEST(SpeedHistory, NumbersGoInAsTheirTextsWould) {
+    // The tick hands its speeds over as numbers; a missing one leaves the
+    // newest entry as the shift left it, as a text that is no number does.
+    core::TrafficState byText, byNumber;
+    const struct { const char *up, *down; std::optional<double> upValue, downValue; } steps[] = {
+        {"1,5", "2", 1.5, 2.0},
+        {"", "x", std::nullopt, std::nullopt},
+        {"0,01", "-4", 0.01, -4.0},
+    };
+    for (const auto &s : steps) {
+        UpgradeGraphTable(byText, s.up, s.down, kDutch);
+        UpgradeGraphTable(byNumber, s.upValue, s.downValue);
+        EXPECT_EQ(byNumber.UploadHistory, byText.UploadHistory) << s.up;
+        EXPECT_EQ(byNumber.DownloadHistory, byText.DownloadHistory) << s.down;
+    }
+    EXPECT_EQ(byNumber.DownloadHistory[599], 2);
+}
+
+TEST(SpeedHistory, TheMaximumAsANumberIsWhatItsTextReadsBackAs) {
+    History h{};
+    h[590] = 12.5;
+    h[595] = 100.0 / 3;  // the maximum, with more digits than a text keeps
+    h[600] = 3;
+    for (const char *choice : {"0", "1", "1024", "14,4", "1.23456789012345678", "1e12", "fast"}) {
+        for (bool force : {false, true}) {
+            for (const QLocale &loc : {kEnglish, kDutch}) {
+                ScaleSettings s;
+                s.GraphScaleDownload = choice;
+                const auto read = vb::ToDouble(ReturnMax(h, 586, false, force, s, loc), loc);
+                ASSERT_TRUE(read.has_value());
+                EXPECT_EQ(ReturnMaxValue(h, 586, false, force, s), *read) << choice << " " << force;
+            }
+        }
+    }
 }

@@ -169,3 +169,27 @@ TEST(SpeedIcons, TheButtonFaceColourBecomesTransparent) {
     EXPECT_EQ(qAlpha(img->pixel(5, 5)), 0);
     EXPECT_EQ(qAlpha(img->pixel(0, 0)), 255);
 }
+
+TEST(SpeedIcons, ColoursFollowTheirSettingsAndTheMaskColour) {
+    // The colours are read once and again only when a setting or the mask
+    // colour changed; the pictures come out as from the settings' texts.
+    core::TrafficState t;
+    t.DownloadHistory[599] = t.UploadHistory[599] = 1;
+    t.DownloadHistory[600] = t.UploadHistory[600] = 1;
+    SpeedIconColourCache cache;
+    SpeedIconSettings s = settings(2);
+    EXPECT_EQ(cache.colours(s, kMask, kEnglish).down, qRgb(0, 0, 255));
+    s.TrayDownstreamColor = QString::number(0x00FF00);
+    EXPECT_EQ(cache.colours(s, kMask, kEnglish).down, qRgb(0, 255, 0));
+    s.TrayBackColor = QString::number(240 | (240 << 8) | (240 << 16));
+    EXPECT_EQ(cache.colours(s, kMask, kEnglish).back, qRgba(0, 0, 0, 0));
+    EXPECT_EQ(cache.colours(s, QColor(1, 2, 3), kEnglish).back, qRgb(240, 240, 240));
+    s.TrayUpstreamColor = "red";
+    EXPECT_FALSE(cache.colours(s, kMask, kEnglish).up.has_value());
+    s.TrayUpstreamColor = "255";
+    for (const SpeedIconSettings &each : {s, settings(0), settings(1)}) {
+        EXPECT_EQ(DrawHistogramIcon(t, each, cache.colours(each, kMask, kEnglish)),
+                  DrawHistogramIcon(t, each, kMask, kEnglish));
+        EXPECT_EQ(DrawVUMeter(t, each, cache.colours(each, kMask, kEnglish)), DrawVUMeter(t, each, kMask, kEnglish));
+    }
+}

@@ -273,6 +273,46 @@ TEST_F(TrafficMonitorLogTest, TheFiguresAlonePublishWhatTheWholeLoadPublishesAnd
     }
 }
 
+TEST_F(TrafficMonitorLogTest, TheLastMonthIsFoundFromTheFilesEndWhereverItsPiecesFall) {
+    // The start reads the last month from the file's end, a piece at a
+    // time: wherever a piece's first byte falls (in a line, between CR and
+    // LF, in a NUL run) and however long the month, it publishes what the
+    // whole file gives.
+    const auto month = [](int m, int days, const QByteArray &pad, const QByteArray &end, char separator = '/') {
+        QByteArray out;
+        for (int d = 0; d < days; ++d)
+            out += QByteArray::number(d % 20 + 10) + separator + (m < 10 ? "0" : "") + QByteArray::number(m) +
+                   separator + "2007;" + QByteArray::number(d % 7) + ".5" + pad + ';' + QByteArray::number(d % 5) +
+                   ';' + QByteArray::number(d % 7 + d % 5) + ".5" + end;
+        return out;
+    };
+    QList<QByteArray> logs;
+    for (int pad = 0; pad < 48; pad += 3) {
+        const QByteArray zeros(pad, '0');
+        logs << month(10, 31, zeros, "\r\n") + month(11, 30, zeros, "\r\n") + month(12, 31, zeros, "\r\n");
+        logs << month(11, 30, zeros, "\n") + month(12, 200, zeros, "\n");
+        logs << month(11, 40, zeros, "\r") + month(12, 90, zeros, "\r", '-') + month(12, 3, zeros, "\r");
+        logs << month(12, 20, zeros, "\r\n") + month(11, 1, zeros, "\r\n") + month(12, 150, zeros, "\r\n");
+        logs << month(11, 100, zeros, "\r\n") + QByteArray(4000 + pad, '\0') + month(12, 2, zeros, "\r\n");
+        logs << month(12, 300, zeros, "\r\n");
+    }
+    core::Context &c = core::ctx();
+    const auto clear = [&c] {
+        c.traffic.PeriodStartTotal = c.traffic.PeriodStartUpstream = c.stats.UsedTotal = c.stats.UsedUpstream =
+            c.stats.Date = QString();
+    };
+    for (const QByteArray &bytes : logs) {
+        SCOPED_TRACE(testing::Message() << bytes.size() << " bytes, ending " << bytes.right(40).toStdString());
+        writeLog(bytes);
+        clear();
+        ASSERT_TRUE(LoadTrafficMonitorLog(view));
+        const Published whole = published();
+        clear();
+        ASSERT_TRUE(PublishTrafficMonitorPeriod());
+        EXPECT_EQ(published(), whole);
+    }
+}
+
 TEST_F(TrafficMonitorLogTest, TheMainWindowLoadsItAsTheFetchOfOther) {
     forms().endProcess = [](int) {};
     frmMain *w = forms().main();

@@ -221,3 +221,98 @@ TEST(TrafficTick, ServiceNumbersReadAsTheLocaleConversionReadsThem) {
         }
     }
 }
+
+// The numbers-to-text step on its own: units, rounding halves to even at the
+// Parts' boundaries, and the decimal mark of the user's locale with the C
+// library's locale really set to it.
+class TickTextsUnderLocale : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(TickTextsUnderLocale, UnitsRoundingAndTheDecimalMark) {
+    const QLocale locale(QString::fromLatin1(GetParam()));
+    testsupport::ScopedLocale scoped(locale);
+    const QString mark = locale.decimalPoint();
+    // "1.12" written with the locale's mark.
+    const auto shown = [&](const char *text) { return QString::fromLatin1(text).replace(u'.', mark); };
+    constexpr double MB = 1048576, GB = 1024 * MB;
+    const struct Case {
+        int totals, speed;
+        double upBps, downBps, sent, received;
+        const char *dduUp, *sentCaption, *receivedCaption, *upCaption, *downCaption, *localTotal;
+    } cases[] = {
+        // KB/s with two decimals: 1.125 and 1.375 are halves.
+        {1, 0, 1152, 1408, 0, 0, "1152", "0 MB", "0 MB", "1.12 KB/s", "1.38 KB/s", "0"},
+        {1, 0, 1536, 10, 0, 0, "1536", "0 MB", "0 MB", "1.5 KB/s", "0.01 KB/s", "0"},
+        {1, 0, 5, -4096, 0, 0, "5", "0 MB", "0 MB", "0 KB/s", "-4 KB/s", "0"},
+        // Whole kilobits: 7812.5 and 0.5 go down, 7813.5 and 1.5 up.
+        {1, 1, 1000000, 1000128, 0, 0, "1000000", "0 MB", "0 MB", "7812 Kbps", "7814 Kbps", "0"},
+        {1, 1, 64, 192, 0, 0, "64", "0 MB", "0 MB", "0 Kbps", "2 Kbps", "0"},
+        // Whole KB: 1.5 goes up, 2.5 down.
+        {0, 0, 0, 0, 1536, 2560, "0", "2 KB", "2 KB", "0 KB/s", "0 KB/s", "0"},
+        // MB with two decimals: 1.125 down, 1.375 up; the local total 2.5 down.
+        {1, 0, 0, 0, 1.125 * MB, 1.375 * MB, "0", "1.12 MB", "1.38 MB", "0 KB/s", "0 KB/s", "2"},
+        {1, 0, 0, 0, 2.5 * MB, 1 * MB, "0", "2.5 MB", "1 MB", "0 KB/s", "0 KB/s", "4"},
+        // GB: two decimals up to 1000 GB (0.125 down, 0.375 up), one above
+        // (1000.25 down).
+        {2, 0, 0, 0, 0.125 * GB, 0.375 * GB, "0", "0.12 GB", "0.38 GB", "0 KB/s", "0 KB/s", "512"},
+        {2, 0, 0, 0, 1000 * GB, 1000.25 * GB, "0", "1000 GB", "1000.2 GB", "0 KB/s", "0 KB/s", "2048256"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << GetParam() << " totals " << c.totals << " speed " << c.speed << " up "
+                                        << c.upBps << " down " << c.downBps << " sent " << c.sent);
+        TickSettings s;
+        s.NetworkTotals = c.totals;
+        s.NetworkSpeed = c.speed;
+        TickNumbers n;
+        n.upBps = c.upBps;
+        n.downBps = c.downBps;
+        n.sent = c.sent;
+        n.received = c.received;
+        const TickTexts t = TickTextsOf(n, s, locale);
+        EXPECT_EQ(t.DDEDUUp, shown(c.dduUp));
+        EXPECT_EQ(t.SentCaption.value_or("-"), shown(c.sentCaption));
+        EXPECT_EQ(t.ReceivedCaption.value_or("-"), shown(c.receivedCaption));
+        EXPECT_EQ(t.UploadCaption.value_or("-"), shown(c.upCaption));
+        EXPECT_EQ(t.DownloadCaption.value_or("-"), shown(c.downCaption));
+        // The stored speed texts are the captions without their unit.
+        EXPECT_EQ(t.UploadSpeed.value_or("-") + (c.speed ? " Kbps" : " KB/s"), shown(c.upCaption));
+        EXPECT_EQ(t.LocalTotalMB.value_or("-"), shown(c.localTotal));
+    }
+    // Unknown units leave their texts; a count that is no number leaves its
+    // caption and the local total.
+    TickSettings unknown;
+    unknown.NetworkTotals = 9;
+    unknown.NetworkSpeed = 9;
+    TickNumbers n;
+    n.sent = 1;
+    n.received = 1;
+    TickTexts t = TickTextsOf(n, unknown, locale);
+    EXPECT_FALSE(t.SentCaption || t.UploadCaption || t.UploadSpeed || t.DownloadSpeed);
+    EXPECT_EQ(t.LocalTotalMB.value_or("-"), "0");
+    n.received.reset();
+    t = TickTextsOf(n, {}, locale);
+    EXPECT_TRUE(t.SentCaption.has_value());
+    EXPECT_FALSE(t.ReceivedCaption || t.LocalTotalMB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TickTextsUnderLocale, ::testing::Values("en_US", "nl_BE", "fr_BE", "de_DE"));
+
+TEST(TrafficTick, TheSpeedsAreKeptAsNumbersWithTheirTexts) {
+    // What the histories take: the number the speed text shows, and the
+    // last one while the unit is unknown.
+    core::TrafficState t = primed();
+    TickSettings s;
+    ComputeTrafficTick(t, sample("20261212", 1152, 2560, 101), s, kDutch);
+    EXPECT_EQ(t.UploadSpeed, QString("1,12"));
+    EXPECT_EQ(t.UploadSpeedValue, 1.12);
+    EXPECT_EQ(t.DownloadSpeedValue, 2.5);
+    s.NetworkSpeed = 1;
+    ComputeTrafficTick(t, sample("20261212", 1152 + 1000000, 2560, 102), s, kDutch);
+    EXPECT_EQ(t.UploadSpeed, QString("7812"));
+    EXPECT_EQ(t.UploadSpeedValue, 7812);
+    s.NetworkSpeed = 9;
+    ComputeTrafficTick(t, sample("20261212", 1152 + 2000000, 2560, 103), s, kDutch);
+    EXPECT_EQ(t.UploadSpeed, QString("7812"));
+    EXPECT_EQ(t.UploadSpeedValue, 7812);
+    // No speed computed yet: no number either.
+    EXPECT_FALSE(primed().DownloadSpeedValue.has_value());
+}
