@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QLocale>
 #include <QPointer>
@@ -319,6 +320,31 @@ namespace {
 
 using TransferState = HttpTransfer::State;
 
+// The authorities a TLS peer is verified against: the system's, from its
+// folder of hashed certificates (each read only when a chain names it),
+// plus those of extraFile. libcurl's default would also parse the system's
+// whole bundle for every new connection (tens of milliseconds each).
+// Without a folder of the system's, its bundle and extraFile together.
+void trustAuthorities(CURL *e, const QByteArray &extraFile) {
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    const bool folder = info && info->age >= CURLVERSION_SEVENTH && info->capath && *info->capath;
+    if (folder) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, extraFile.isEmpty() ? nullptr : extraFile.constData());
+        return;
+    }
+    if (extraFile.isEmpty())
+        return;
+    QByteArray both;
+    for (const QByteArray &path : {QByteArray(info && info->age >= CURLVERSION_SEVENTH ? info->cainfo : nullptr),
+                                   extraFile}) {
+        QFile file(QFile::decodeName(path));
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            both += file.readAll() + '\n';
+    }
+    curl_blob blob{both.data(), size_t(both.size()), CURL_BLOB_COPY};
+    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+}
+
 // A line of the reply's head, as libcurl hands each one over (the status
 // line, a header, the blank line that ends the head, or a trailer).
 size_t onHeadLine(char *data, size_t size, size_t count, void *userp) {
@@ -471,10 +497,7 @@ bool HttpTransfer::start(const TransferRequest &request, Sink sink) {
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = qgetenv("VONDREL_CA_FILE");
-    // The system's authorities stay those of its folder of certificates.
-    if (!caFile.isEmpty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
+    trustAuthorities(e, qgetenv("VONDREL_CA_FILE"));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeadLine);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBodyPiece);
@@ -651,7 +674,9 @@ qint64 HttpTransfer::bodyBytes() const { return s_->bodyBytes; }
 QUrl HttpTransfer::url() const { return s_->url; }
 TransferFailure HttpTransfer::failure() const { return s_->failure; }
 QString HttpTransfer::errorText() const { return s_->errorText; }
-double HttpTransfer::seconds() const { return s_->seconds; }
+double HttpTransfer::seconds() const {
+    return running() ? double(s_->clock.nsecsElapsed()) / 1e9 : s_->seconds;
+}
 
 int ActiveTransfers() {
     const TransferEngine *engine = TransferEngine::existing();

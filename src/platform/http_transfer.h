@@ -102,7 +102,7 @@ public:
 
     // Once finished: why it ended, a text for the user's log, and the
     // exchange's own time in seconds (from its start, connecting included,
-    // to its end).
+    // to its end; while it runs, so far).
     TransferFailure failure() const;
     QString errorText() const;
     double seconds() const;

@@ -1,7 +1,9 @@
 // The transfer control against a loopback HTTP(S) server: requests as built,
 // replies of every status readable, failures as the error state, time-out,
-// cancel, large and cut replies, the shared cookie store, redirects, TLS
-// verification with the test authority, and the reply's text decoding.
+// cancel, large and cut replies, hostile replies (endless bodies and heads,
+// compression bombs) ended where they arrive, the shared cookie store,
+// redirects, TLS verification with the test authority (and no certificate
+// read for plain http), and the reply's text decoding.
 #include "platform/http_transfer.h"
 #include "platform/inet.h"
 #include "support/hostile.h"
