@@ -8,6 +8,7 @@
 #include "support/httpserver.h"
 #include "support/processes.h"
 #include "support/streamserver.h"
+#include "support/tempenv.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
@@ -256,6 +257,29 @@ TEST(HttpDownload, EveryFailureRaisesItsErrorThenCompleteZeroAndWritesNothing) {
 // Every file of a folder, hidden ones (a half-written download) included.
 QStringList allFiles(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A followed redirect never steps down from https to http.
+TEST(HttpDownload, ARedirectFromHttpsDownToHttpIsNotFollowed) {
+    testsupport::TempEnv env;
+    env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+    HttpServer plain;
+    plain.route("GET", "/file.dat", HttpResponse::text("plain data"));
+    HttpServer secure(true);
+    secure.route("GET", "/asked.dat",
+                 HttpResponse{302, {}, {{"Location", (plain.baseUrl() + "/file.dat").toLatin1()}}, ""});
+    QTemporaryDir dir;
+    con_HTTP_Download d;
+    EventLog log(d);
+    d.ShowErrorBox = false;
+    d.SetFailOnRedirect(false);
+    d.SetSaveFilePath(dir.path());
+    d.SetFileURL(secure.baseUrl() + "/asked.dat");
+    EXPECT_FALSE(d.BeginDownload(true));
+    ASSERT_GE(log.lines.size(), 2);
+    EXPECT_EQ(log.lines.at(log.lines.size() - 2), "Error 99 Redirect not followed: " + plain.baseUrl() + "/file.dat");
+    EXPECT_TRUE(plain.journal().isEmpty());
+    EXPECT_EQ(allFiles(dir.path()), QStringList());
 }
 
 // Every hostile body ends in an error within the limits. An endless body

@@ -706,6 +706,28 @@ TEST(InetControl, RedirectFromHttpsToHttpIsNotFollowed) {
     EXPECT_TRUE(plain.journal().isEmpty());
 }
 
+// A redirect to anything but http or https is not followed: the redirect
+// reply itself completes, for Execute and OpenURL alike.
+TEST(InetControl, RedirectsToOtherSchemesAreNotFollowed) {
+    HttpServer server;
+    InetControl inet;
+    for (const QByteArray &target : {QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x"),
+                                     QByteArray("dict://127.0.0.1/x"), QByteArray("gopher://127.0.0.1/x")}) {
+        SCOPED_TRACE(target.toStdString());
+        server.clearJournal();
+        HttpResponse away = HttpResponse::text("redirect body");
+        away.status = 302;
+        away.withHeader("Location", target);
+        server.route("GET", "/away", away);
+        ASSERT_TRUE(inet.Execute(server.baseUrl() + "/away"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(inet.ResponseCode(), 302);
+        EXPECT_EQ(inet.GetChunk(100), "redirect body");
+        EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/away"), "redirect body");
+        EXPECT_EQ(server.journal().size(), 2);
+    }
+}
+
 TEST(InetControl, HttpsIsVerifiedAgainstTheAuthoritiesOfTheCaFile) {
     testsupport::TempEnv env;
     {
