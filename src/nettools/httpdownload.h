@@ -4,14 +4,13 @@
 //
 // It goes through the process's transfer layer (platform/http_transfer.h,
 // the same as the transfer control's), never a cache. The body streams to a
-// new file beside
-// the target, made relative to the folder's descriptor without following a
-// link, and replaces the target whole once the last byte is in; a transfer
-// that fails removes what it wrote and leaves the old file as it was. A
-// reply other than 2xx, a body shorter than its announced length and one
-// past the control's byte, time or stall limit are errors (99), never saved
-// as the file. Every error is followed by DLComplete(0), so a caller waiting for
-// DLComplete always wakes.
+// new file beside the target, made relative to the folder's descriptor
+// without following a link, and replaces the target whole once the last byte
+// is in; a transfer that fails removes what it wrote and leaves the old file
+// as it was. A reply other than 2xx, a body shorter than its announced length
+// and one past the control's byte, time or stall limit are errors (99), never
+// saved as the file. Every error is followed by DLComplete(0), so a caller
+// waiting for DLComplete always wakes.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -191,7 +190,6 @@ private:
     qint64 maxBytes_ = 0;
     qint64 announced_ = -1;   // the body length the reply announced, -1 none
     bool hopChecked_ = false; // the hop's head has been looked at
-    bool hopTakesBody_ = false; // the hop's body is the file's
     int redirects_ = 0;
     qint64 written_ = 0;
 };
