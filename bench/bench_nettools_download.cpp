@@ -1,25 +1,33 @@
 // The download control beside curl on the same loopback file: the speed
-// test's own file (1000 KB) and a large one (200 MiB by default), each
-// download the first of a fresh process, control and curl taking turns round
-// after round. Each download runs in a process of its own, the server in a
-// third, so no figure carries another's work; the control's process and curl
-// run on one CPU (--cpu, default the last one; -1 lets the scheduler place
-// them) and the server elsewhere. The control runs as the speed test sets it
-// up: hidden, no progress bar, its limits on (the speed test's rule: twice
-// the file's size and two minutes; for the speed test's file exactly its
-// limits).
+// test's own file (1000 KB) and a large one (200 MiB by default), round after
+// round. Each round starts fresh processes: the server (a process of its
+// own, kept off the measured CPU), then the control's process and curl,
+// taking turns on one pinned CPU (--cpu, default the last one; -1 lets the
+// scheduler place them), one at a time, the first of the two alternating
+// from round to round. The control runs as the speed test sets it up:
+// hidden, no progress bar, its limits on (the speed test's rule: twice the
+// file's size and two minutes; for the speed test's file exactly its
+// limits). Neither gets a file of extra authorities: both trust the
+// system's.
 //
 // Measured for both programs, whole process (start and end included, every
-// thread): the wall time from start to exit and the CPU time; and the
-// transfer's own time (the control's TotalDuration, curl's time_total), its
-// throughput and CPU per MiB; the control's CPU inside the process around
-// the download alone is shown beside, for what the toolkit's start and end
-// cost. Printed: the median and spread (lowest, highest) over the rounds and
-// the ratios of the medians. Targets at the large size: at least half curl's
-// throughput, at most three times its CPU per MiB (whole process), and the
-// control's peak memory at most 8 MiB above its peak for the small file.
+// thread, to the end of the work: from fork to the reaped exit): the wall
+// time and the CPU time; and the transfer's own time (the control's
+// TotalDuration, curl's time_total), its throughput and CPU per MiB. The
+// control's process is also split: CPU to its main (loading its libraries),
+// the toolkit's start, the download alone, and the rest to its exit.
+// Printed: the median and range (lowest, highest) over the rounds (at least
+// seven for a verdict) and the ratios of the medians, with the machine's
+// load at the start, at the end and at its highest between rounds.
+// Targets: at the speed test's file, the whole process's CPU at most 1.5
+// times curl's; at the large size, at least half curl's throughput, at most
+// three times its CPU per MiB (whole process), and the control's peak memory
+// at most 8 MiB above its peak for the small file. No verdict is given when
+// the load was above a quarter of the cores (a busy machine adds the same
+// cost to both and pushes every ratio towards 1) or with fewer than seven
+// rounds.
 //
-//   bench_nettools_download [--mib 200] [--rounds 5] [--cpu N]
+//   bench_nettools_download [--mib 200] [--rounds 7] [--cpu N]
 #include "nettools/httpdownload.h"
 #include "nettools/speedtest_data.h"
 #include "support/streamserver.h"
@@ -69,8 +77,11 @@ int serve(int64_t bytes) {
 // file of `expected` bytes: prints bytes, the transfer's seconds and the CPU
 // seconds of the download alone (from BeginDownload to its end).
 int fetch(int argc, char **argv, const char *url, const char *folder, int64_t expected) {
+    rusage atMain{}, started{};
+    ::getrusage(RUSAGE_SELF, &atMain);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ::getrusage(RUSAGE_SELF, &started);
     nettools::con_HTTP_Download control;
     control.ShowErrorBox = false;
     control.SetShowProgress(false);
@@ -83,8 +94,9 @@ int fetch(int argc, char **argv, const char *url, const char *folder, int64_t ex
     ::getrusage(RUSAGE_SELF, &before);
     const bool ok = control.BeginDownload(true);
     ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%lld %.6f %.6f\n", static_cast<long long>(ok ? QFileInfo(control.SaveFileName()).size() : -1),
-                control.TotalDuration(), cpuSeconds(after) - cpuSeconds(before));
+    std::printf("%lld %.6f %.6f %.6f %.6f\n",
+                static_cast<long long>(ok ? QFileInfo(control.SaveFileName()).size() : -1), control.TotalDuration(),
+                cpuSeconds(after) - cpuSeconds(before), cpuSeconds(atMain), cpuSeconds(started) - cpuSeconds(atMain));
     return ok ? 0 : 1;
 }
 
@@ -93,6 +105,8 @@ struct Run {
     double cpu = 0;        // whole process
     double transfer = 0;   // the transfer's own time
     double inside = -1;    // the control's CPU around the download alone
+    double toMain = -1;    // the control's CPU to its main (its libraries loaded)
+    double toolkit = -1;   // the control's CPU in the toolkit's start
     long peakKiB = 0;
     long long bytes = 0;
 };
@@ -140,7 +154,7 @@ Run viaControl(const char *self, const std::string &url, const QString &folder, 
     Run r;
     if (!runChild({self, "--fetch", url, folder.toStdString(), std::to_string(size)}, cpu, out, &u, &r.wall))
         return r;
-    std::sscanf(out.c_str(), "%lld %lf %lf", &r.bytes, &r.transfer, &r.inside);
+    std::sscanf(out.c_str(), "%lld %lf %lf %lf %lf", &r.bytes, &r.transfer, &r.inside, &r.toMain, &r.toolkit);
     r.cpu = cpuSeconds(u);
     r.peakKiB = u.ru_maxrss;
     QFile::remove(folder + QStringLiteral("/file.dat"));
@@ -177,11 +191,12 @@ Spread spreadOf(std::vector<double> v) {
 
 // Figures of a set of runs, each taken per run and then summed up.
 struct Figures {
-    Spread wallMs, cpuMs, transferMs, mibPerSecond, cpuMsPerMib, insideMsPerMib, peakMiB;
+    Spread wallMs, cpuMs, transferMs, mibPerSecond, cpuMsPerMib, insideMs, insideMsPerMib, toMainMs, toolkitMs,
+        restMs, peakMiB;
 };
 
 Figures figuresOf(const std::vector<Run> &runs) {
-    std::vector<double> wall, cpu, transfer, speed, perMib, inside, peak;
+    std::vector<double> wall, cpu, transfer, speed, perMib, inside, insidePerMib, toMain, toolkit, rest, peak;
     for (const Run &r : runs) {
         const double mib = double(r.bytes) / (1024.0 * 1024.0);
         wall.push_back(r.wall * 1000);
@@ -189,12 +204,24 @@ Figures figuresOf(const std::vector<Run> &runs) {
         transfer.push_back(r.transfer * 1000);
         speed.push_back(r.transfer > 0 ? mib / r.transfer : 0);
         perMib.push_back(mib > 0 ? r.cpu * 1000 / mib : 0);
-        if (r.inside >= 0)
-            inside.push_back(mib > 0 ? r.inside * 1000 / mib : 0);
+        if (r.inside >= 0) {
+            inside.push_back(r.inside * 1000);
+            insidePerMib.push_back(mib > 0 ? r.inside * 1000 / mib : 0);
+        }
+        if (r.toMain >= 0 && r.toolkit >= 0 && r.inside >= 0) {
+            toMain.push_back(r.toMain * 1000);
+            toolkit.push_back(r.toolkit * 1000);
+            rest.push_back((r.cpu - r.toMain - r.toolkit - r.inside) * 1000);
+        }
         peak.push_back(double(r.peakKiB) / 1024.0);
     }
-    return {spreadOf(wall), spreadOf(cpu),    spreadOf(transfer), spreadOf(speed),
-            spreadOf(perMib), spreadOf(inside), spreadOf(peak)};
+    return {spreadOf(wall),         spreadOf(cpu),    spreadOf(transfer), spreadOf(speed),
+            spreadOf(perMib),       spreadOf(inside), spreadOf(insidePerMib), spreadOf(toMain),
+            spreadOf(toolkit),      spreadOf(rest),   spreadOf(peak)};
+}
+
+void printOwn(const char *what, const Spread &s) {
+    std::printf("  %-30s %9.2f (%.2f-%.2f)\n", what, s.median, s.low, s.high);
 }
 
 void printRow(const char *what, const Spread &control, const Spread &curl, bool ratio = true) {
@@ -210,6 +237,46 @@ double loadAverage() {
     return ::getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
+// Starts the server for one size in a process of its own; its port, or 0.
+struct ServerProcess {
+    pid_t pid = -1;
+    int toServer = -1;
+    quint16 port = 0;
+};
+
+ServerProcess startServer(const char *selfPath, int64_t bytes) {
+    ServerProcess s;
+    int toServer[2], fromServer[2];
+    if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
+        return s;
+    s.pid = ::fork();
+    if (s.pid == 0) {
+        ::dup2(toServer[0], 0);
+        ::dup2(fromServer[1], 1);
+        ::close(toServer[1]);
+        ::close(fromServer[0]);
+        const std::string size = std::to_string(bytes);
+        ::execl(selfPath, selfPath, "--serve", size.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toServer[0]);
+    ::close(fromServer[1]);
+    s.toServer = toServer[1];
+    char portText[32] = {};
+    if (::read(fromServer[0], portText, sizeof portText - 1) > 0)
+        s.port = quint16(std::atoi(portText));
+    ::close(fromServer[0]);
+    return s;
+}
+
+void stopServer(ServerProcess &s) {
+    if (s.toServer >= 0)
+        ::close(s.toServer);
+    if (s.pid > 0)
+        ::waitpid(s.pid, nullptr, 0);
+    s = ServerProcess();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -218,14 +285,16 @@ int main(int argc, char **argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--fetch") == 0)
         return fetch(argc, argv, argv[2], argv[3], std::atoll(argv[4]));
 
+    constexpr int kRoundsForAVerdict = 7;
     int64_t mib = 200;
-    int rounds = 5;
-    int cpu = int(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+    int rounds = kRoundsForAVerdict;
+    const int cores = int(::sysconf(_SC_NPROCESSORS_ONLN));
+    int cpu = cores - 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0)
             mib = std::atoll(argv[i + 1]);
         else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::atoi(argv[i + 1]);
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--cpu") == 0)
             cpu = std::atoi(argv[i + 1]);
     }
@@ -240,37 +309,31 @@ int main(int argc, char **argv) {
             CPU_CLR(cpu, &set);
             ::sched_setaffinity(0, sizeof set, &set);
         }
-        std::printf("The control and curl run on CPU %d.\n", cpu);
+        std::printf("The control and curl run on CPU %d, one at a time.\n", cpu);
     }
+    // Both trust the system's authorities alone.
+    ::unsetenv("VONDREL_CA_FILE");
+
+    const double loadLimit = cores / 4.0;
+    const double loadAtStart = loadAverage();
+    double highestLoad = loadAtStart;
+    std::printf("%d rounds, %d cores, load %.2f at the start (a verdict needs at most %.2f)\n", rounds, cores,
+                loadAtStart, loadLimit);
 
     QTemporaryDir dir;
     const int64_t sizes[] = {nettools::kTestFileBytes, mib * 1024 * 1024};
     std::vector<Run> control[2], curl[2];
     bool complete = true;
-    std::printf("%d rounds, load %.2f at the start\n", rounds, loadAverage());
     for (int s = 0; s < 2; ++s) {
-        // The server in a process of its own.
-        int toServer[2], fromServer[2];
-        if (::pipe(toServer) != 0 || ::pipe(fromServer) != 0)
-            return 2;
-        const pid_t server = ::fork();
-        if (server == 0) {
-            ::dup2(toServer[0], 0);
-            ::dup2(fromServer[1], 1);
-            ::close(toServer[1]);
-            ::close(fromServer[0]);
-            const std::string bytes = std::to_string(sizes[s]);
-            ::execl(selfPath, selfPath, "--serve", bytes.c_str(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(toServer[0]);
-        ::close(fromServer[1]);
-        char portText[32] = {};
-        if (::read(fromServer[0], portText, sizeof portText - 1) <= 0)
-            return 2;
-        const std::string url = "http://127.0.0.1:" + std::to_string(std::atoi(portText)) + "/file.dat";
-        // Turn about: the control first in odd rounds, curl first in even ones.
         for (int round = 0; round < rounds; ++round) {
+            highestLoad = std::max(highestLoad, loadAverage());
+            ServerProcess server = startServer(selfPath, sizes[s]);
+            if (server.port == 0) {
+                stopServer(server);
+                return 2;
+            }
+            const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/file.dat";
+            // Turn about: the control first in even rounds, curl first in odd ones.
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == (round % 2 == 0)) {
                     const Run c = viaControl(selfPath, url, dir.path(), sizes[s], cpu);
@@ -282,11 +345,11 @@ int main(int argc, char **argv) {
                     curl[s].push_back(k);
                 }
             }
+            stopServer(server);
         }
-        ::close(toServer[1]);
-        ::close(fromServer[0]);
-        ::waitpid(server, nullptr, 0);
     }
+    const double loadAtEnd = loadAverage();
+    highestLoad = std::max(highestLoad, loadAtEnd);
 
     const Figures small = figuresOf(control[0]), smallCurl = figuresOf(curl[0]);
     const Figures large = figuresOf(control[1]), largeCurl = figuresOf(curl[1]);
@@ -298,24 +361,42 @@ int main(int argc, char **argv) {
     printRow("whole process, CPU ms", small.cpuMs, smallCurl.cpuMs);
     printRow("transfer ms", small.transferMs, smallCurl.transferMs);
     printRow("peak MiB", small.peakMiB, smallCurl.peakMiB);
+    std::printf("  the control's process, CPU ms:\n");
+    printOwn("  to its main (libraries)", small.toMainMs);
+    printOwn("  the toolkit's start", small.toolkitMs);
+    printOwn("  the download alone", small.insideMs);
+    printOwn("  the rest, to its exit", small.restMs);
     std::printf("%lld MiB:\n", static_cast<long long>(mib));
     printRow("whole process, wall ms", large.wallMs, largeCurl.wallMs);
     printRow("transfer MiB/s", large.mibPerSecond, largeCurl.mibPerSecond);
     printRow("whole process, CPU ms/MiB", large.cpuMsPerMib, largeCurl.cpuMsPerMib);
-    std::printf("  %-30s %9.2f (%.2f-%.2f)\n", "download alone, CPU ms/MiB", large.insideMsPerMib.median,
-                large.insideMsPerMib.low, large.insideMsPerMib.high);
+    printOwn("download alone, CPU ms/MiB", large.insideMsPerMib);
     printRow("peak MiB", large.peakMiB, largeCurl.peakMiB);
-    std::printf("load %.2f at the end\n", loadAverage());
+    std::printf("load %.2f at the end, %.2f at the highest\n", loadAtEnd, highestLoad);
 
+    const double smallCpuRatio = smallCurl.cpuMs.median > 0 ? small.cpuMs.median / smallCurl.cpuMs.median : 0;
     const double speedRatio =
         largeCurl.mibPerSecond.median > 0 ? large.mibPerSecond.median / largeCurl.mibPerSecond.median : 0;
     const double cpuRatio =
         largeCurl.cpuMsPerMib.median > 0 ? large.cpuMsPerMib.median / largeCurl.cpuMsPerMib.median : 0;
     const double growth = large.peakMiB.median - small.peakMiB.median;
-    std::printf("at %lld MiB: throughput %.2fx curl (target >= 0.5x), whole-process CPU per MiB %.2fx curl "
-                "(target <= 3x), peak memory %+.1f MiB from the 1000 KB file (target: under 8 MiB)\n",
-                static_cast<long long>(mib), speedRatio, cpuRatio, growth);
-    const bool met = complete && speedRatio >= 0.5 && cpuRatio <= 3.0 && growth < 8.0;
-    std::printf("%s\n", !complete ? "INCOMPLETE: a download did not bring the whole file" : met ? "MET" : "NOT MET");
+    std::printf("1000 KB: whole-process CPU %.2fx curl (target <= 1.5x); at %lld MiB: throughput %.2fx curl "
+                "(target >= 0.5x), whole-process CPU per MiB %.2fx curl (target <= 3x), peak memory %+.1f MiB from "
+                "the 1000 KB file (target: under 8 MiB)\n",
+                smallCpuRatio, static_cast<long long>(mib), speedRatio, cpuRatio, growth);
+    if (!complete) {
+        std::printf("INCOMPLETE: a download did not bring the whole file\n");
+        return 1;
+    }
+    if (rounds < kRoundsForAVerdict) {
+        std::printf("NO VERDICT: fewer than %d rounds\n", kRoundsForAVerdict);
+        return 0;
+    }
+    if (highestLoad > loadLimit) {
+        std::printf("NO VERDICT: load %.2f above a quarter of the %d cores (%.2f)\n", highestLoad, cores, loadLimit);
+        return 0;
+    }
+    const bool met = smallCpuRatio <= 1.5 && speedRatio >= 0.5 && cpuRatio <= 3.0 && growth < 8.0;
+    std::printf("%s\n", met ? "MET" : "NOT MET");
     return met ? 0 : 1;
 }

@@ -70,6 +70,7 @@ struct LangTexts {
     QString TxtErrorFileList;
     QString TxtErrorFileTransfer;
     QString TxtErrorCrc;
+    QString TxtErrorNoData;      // the speed test's file stopped coming
     QString TxtNoUpdateScheduled;
     QString TxtNextUpdateIn;
     QString TxtMinutesSuffix;

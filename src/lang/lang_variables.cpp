@@ -160,6 +160,15 @@ const auto kVariables = std::to_array<VarRow>({
          "Dies bedeutet, das eine Datei die heruntergeladen wurde korrupt ist." CRLF
          "Bitte versuchen Sie es später noch einmal und überprüfen ihre Sicherheitseinstellungen." CRLF
          "Wenn das Problem weiterhin besteht, kontaktieren Sie uns bitte per Mail " VONDREL_MAKER_MAIL),
+    MAIN(TxtErrorNoData,
+         "No data came from the server: the test file stopped coming before it was whole." CRLF
+         "Please try again later and check your Internet connection.",
+         "Aucune donnée n'est venue du serveur : le fichier de test s'est arrêté avant d'être complet." CRLF
+         "Veuillez réessayer plus tard et vérifier votre connexion Internet.",
+         "Er kwamen geen gegevens van de server: het testbestand stopte voor het volledig was." CRLF
+         "Probeer later opnieuw en controleer uw internetverbinding.",
+         "Vom Server kamen keine Daten: die Testdatei brach ab, bevor sie vollständig war." CRLF
+         "Bitte versuchen Sie es später noch einmal und überprüfen Sie Ihre Internetverbindung."),
 
     // Schedule count-down.
     MAIN(TxtNoUpdateScheduled, "No update scheduled", "Aucune mise à jour prévue", "Geen vernieuwing gepland",
@@ -390,9 +399,9 @@ const auto kVariables = std::to_array<VarRow>({
 
 // The shared text variables, and the program's own texts added on Linux
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
-// TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused, and the five TxtDisconnectFailed ...
-// TxtDisconnectRefused).
-static_assert(kVariables.size() == 181, "one row per shared text variable");
+// TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused, the five TxtDisconnectFailed ...
+// TxtDisconnectRefused, and TxtErrorNoData).
+static_assert(kVariables.size() == 182, "one row per shared text variable");
 
 } // namespace
 

@@ -313,11 +313,12 @@ void frmSpeedTest::PerformSpeedTest(bool automatic) {
     }
 
     // 5. The file must carry the digest the server gave; one that does not
-    // is no test file and is not kept.
+    // is no test file and is not kept. A server that stopped sending is
+    // told as such: no data came, the file is not corrupt.
     if (target.isEmpty() || FileMD5(target) != DownloadDigest) {
         if (!target.isEmpty())
             QFile::remove(target);
-        failRun(automatic, QStringLiteral("Error 223"), t.TxtErrorCrc);
+        failRun(automatic, QStringLiteral("Error 223"), dl->Stalled() ? t.TxtErrorNoData : t.TxtErrorCrc);
         return;
     }
     // 6.

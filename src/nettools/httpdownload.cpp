@@ -1,9 +1,8 @@
 #include "nettools/httpdownload.h"
 
 #include "base/colors.h"
-#include "platform/inet.h"
+#include "platform/http_transfer.h"
 #include "platform/nofollow.h"
-#include "platform/read_watch.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
@@ -11,11 +10,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -28,7 +23,7 @@ constexpr int kMaxRedirects = 10;
 // The error of a body that went past its limit as it came.
 QString tooLargeText(qint64 limit) { return QStringLiteral("Reply too large: more than %1 bytes").arg(limit); }
 
-bool isWebAddress(const QUrl &url) {
+bool isDownloadAddress(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty();
@@ -44,16 +39,9 @@ int buttonCode(Qt::MouseButtons b) {
 
 } // namespace
 
-con_HTTP_Download::con_HTTP_Download(QWidget *parent)
-    : QWidget(parent), limit_(new QTimer(this)), stall_(new QTimer(this)) {
-    limit_->setSingleShot(true);
-    connect(limit_, &QTimer::timeout, this, &con_HTTP_Download::onTimeLimit);
-    stall_->setSingleShot(true);
-    connect(stall_, &QTimer::timeout, this, &con_HTTP_Download::onStall);
-    InitProperties();
-}
+con_HTTP_Download::con_HTTP_Download(QWidget *parent) : QWidget(parent) { InitProperties(); }
 
-con_HTTP_Download::~con_HTTP_Download() { dropReply(); }
+con_HTTP_Download::~con_HTTP_Download() { dropTransfer(); }
 
 // ---- Persistence --------------------------------------------------------------
 
@@ -186,7 +174,6 @@ QString con_HTTP_Download::LastSegment(const QString &address) {
 // ---- Downloading -----------------------------------------------------------------
 
 bool con_HTTP_Download::BeginDownload(bool wait) {
-    start_.start();
     if (downloading_ || fileUrl_.isEmpty() || saveFilePath_.isEmpty())
         return false;
     fileSize_ = 0;
@@ -196,14 +183,16 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
     redirectFile_.clear();
     mimeType_.clear();
     succeeded_ = false;
+    stalled_ = false;
     totalDuration_ = 0;
     redirects_ = 0;
     written_ = 0;
     announced_ = -1;
+    fileError_.clear();
     maxBytes_ = std::max<qint64>(0, MaxBytes);
 
     const QUrl url(fileUrl_, QUrl::StrictMode);
-    if (!isWebAddress(url)) {
+    if (!isDownloadAddress(url)) {
         const QString description = QStringLiteral("Not an http or https address: ") + fileUrl_;
         downloading_ = true;
         fail(1, description);
@@ -215,9 +204,7 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
         return false;
     }
     downloading_ = true;
-    if (TimeLimitMs > 0)
-        limit_->start(TimeLimitMs);
-    restartStallWatch();
+    deadline_ = TimeLimitMs > 0 ? QDeadlineTimer(TimeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     startHop(url);
     if (!wait)
         return true;
@@ -233,65 +220,55 @@ bool con_HTTP_Download::BeginDownload(bool wait) {
 }
 
 void con_HTTP_Download::startHop(const QUrl &url) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setSslConfiguration(platform::TlsConfiguration());
-    if (maxBytes_ > 0)
-        request.setAttribute(platform::kReplyLimitAttribute, maxBytes_);
+    dropTransfer();
     hopChecked_ = false;
-    hopConnected_ = false;
     announced_ = -1;
-    QNetworkReply *reply = platform::SharedNetworkManager()->get(request);
-    // The socket is read only as fast as the file takes the body.
-    reply->setReadBufferSize(kReadBufferBytes);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::requestSent, this, [this, reply] {
-        if (reply != reply_ || hopConnected_)
+    platform::TransferRequest request;
+    request.url = url;
+    request.headers = {{"Cache-Control", "no-cache"}};
+    request.maxBodyBytes = maxBytes_;
+    request.stallMs = std::max(0, StallLimitMs);
+    request.receiveBufferBytes = kReceiveBufferBytes;
+    if (!deadline_.isForever()) {
+        const qint64 left = deadline_.remainingTime();
+        if (left <= 0) {
+            fail(99, QStringLiteral("Download took longer than %1 seconds").arg(TimeLimitMs / 1000.0));
             return;
-        hopConnected_ = true;
-        const QUrl u = reply->url();
-        connectionAddress_ = u.port() > 0 ? u.host() + QLatin1Char(':') + QString::number(u.port()) : u.host();
-        emit DLConnected(connectionAddress_);
-        update();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply == reply_)
-            onMetaData();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == reply_)
-            onReadyRead();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply == reply_)
-            onProgress(received, total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply == reply_)
-            onFinished();
-    });
+        }
+        request.timeoutMs = int(std::min<qint64>(left, INT_MAX));
+    }
+    auto *transfer = new platform::HttpTransfer(this);
+    transfer_ = transfer;
+    connect(transfer, &platform::HttpTransfer::connected, this, &con_HTTP_Download::onConnected);
+    connect(transfer, &platform::HttpTransfer::headReceived, this, &con_HTTP_Download::onHead);
+    connect(transfer, &platform::HttpTransfer::progress, this, &con_HTTP_Download::onProgress);
+    connect(transfer, &platform::HttpTransfer::finished, this, &con_HTTP_Download::onFinished);
+    if (!transfer->start(request, [this](const char *data, qint64 size) { return takeBody(data, size); }))
+        fail(1, QStringLiteral("The transfer could not start: ") + url.toString());
+}
+
+void con_HTTP_Download::onConnected() {
+    if (!transfer_ || !downloading_)
+        return;
+    const QUrl u = transfer_->url();
+    connectionAddress_ = u.port() > 0 ? u.host() + QLatin1Char(':') + QString::number(u.port()) : u.host();
+    emit DLConnected(connectionAddress_);
+    update();
 }
 
 // The head of a reply: a redirect is refused or followed; any status other
 // than 2xx ends the download; otherwise the data begins.
-void con_HTTP_Download::onMetaData() {
-    if (hopChecked_ || !reply_)
+void con_HTTP_Download::onHead() {
+    if (hopChecked_ || !transfer_ || !downloading_)
         return;
-    QNetworkReply *reply = reply_;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        return;
+    platform::HttpTransfer *transfer = transfer_;
+    const int status = transfer->status();
     hopChecked_ = true;
-    restartStallWatch();
-    const QByteArray location = reply->rawHeader("Location").trimmed();
+    const QByteArray location = transfer->header("Location").trimmed();
     const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
                           !location.isEmpty();
     if (redirect) {
-        const QUrl target = reply->url().resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        const QUrl target = transfer->url().resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
         redirectFile_ = target.toString();
         if (failOnRedirect_) {
             connectionStatus_ = redirectFile_;
@@ -300,85 +277,66 @@ void con_HTTP_Download::onMetaData() {
         }
         emit DLRedirect(redirectFile_);
         update();
-        if (!downloading_ || reply != reply_)
+        if (!downloading_ || transfer != transfer_)
             return;
-        if (!isWebAddress(target) || ++redirects_ > kMaxRedirects) {
+        // Never from https down to http.
+        const bool downgrade =
+            transfer->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+            target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+        if (!isDownloadAddress(target) || downgrade || ++redirects_ > kMaxRedirects) {
             fail(99, QStringLiteral("Redirect not followed: ") + redirectFile_);
             return;
         }
-        dropReply();
+        totalDuration_ += transfer->seconds();
         startHop(target);
         return;
     }
     if (status < 200 || status > 299) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(99, QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed());
+        fail(99, QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(transfer->reason())).trimmed());
         return;
     }
-    const QString mime = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    const QString mime = QString::fromLatin1(transfer->header("Content-Type"));
     if (!mime.isEmpty()) {
         mimeType_ = mime;
         emit DLMIMEType(mimeType_);
         update();
     }
-    if (!downloading_ || reply != reply_)
+    if (!downloading_ || transfer != transfer_)
         return;
-    bool known = false;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    announced_ = known && announced >= 0 ? announced : -1;
-    if (maxBytes_ > 0 && announced_ > maxBytes_) {
-        fail(99, QStringLiteral("Reply too large: %1 bytes announced").arg(announced_));
-        return;
-    }
-    fileSize_ = static_cast<int32_t>(std::clamp<qint64>(announced, 0, INT32_MAX));
+    announced_ = transfer->announcedLength();
+    fileSize_ = static_cast<int32_t>(std::clamp<qint64>(announced_, 0, INT32_MAX));
     emit DLFileSize(fileSize_);
-    if (downloading_ && reply == reply_)
+    if (downloading_ && transfer == transfer_)
         emit DLBeginDownload();
     update();
 }
 
-void con_HTTP_Download::onReadyRead() {
-    if (!hopChecked_)
-        onMetaData();
-    if (!downloading_ || !reply_ || !hopChecked_)
-        return;
-    QNetworkReply *reply = reply_;
-    for (;;) {
-        // What the reply holds, taken whole (at most its read buffer): when
-        // that is the one block the network thread handed over, as it
-        // mostly is, the block itself is taken, not a copy of it.
-        const QByteArray piece = reply->read(reply->bytesAvailable());
-        const qint64 n = piece.size();
-        if (n <= 0)
-            return;
-        if (maxBytes_ > 0 && written_ + n > maxBytes_) {
-            fail(99, tooLargeText(maxBytes_));
-            return;
+// A piece of the body as it arrives (called inside the transfer): only a
+// 2xx reply's body is the file's; the body of any other (a redirect, an
+// error page) is let go, its head ending the hop.
+bool con_HTTP_Download::takeBody(const char *data, qint64 size) {
+    if (!transfer_ || transfer_->status() < 200 || transfer_->status() > 299)
+        return true;
+    if (!file_) {
+        // The name the file takes: after a followed redirect, the target's
+        // last segment when that is a plain file name.
+        if (!redirectFile_.isEmpty() && renameOnRedirect_) {
+            const QString name = LastSegment(QUrl(redirectFile_).path());
+            if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
+                saveFileName_ = JoinPath(saveFilePath_, name);
         }
-        if (!file_) {
-            // The name the file takes: after a followed redirect, the
-            // target's last segment when that is a plain file name.
-            if (!redirectFile_.isEmpty() && renameOnRedirect_) {
-                const QString name = LastSegment(QUrl(redirectFile_).path());
-                if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
-                    saveFileName_ = JoinPath(saveFilePath_, name);
-            }
-            file_ = std::make_unique<platform::StagedFile>();
-            if (!file_->Open(QDir::fromNativeSeparators(saveFileName_), 0600)) {
-                fail(4, file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
-                return;
-            }
+        file_ = std::make_unique<platform::StagedFile>();
+        if (!file_->Open(QDir::fromNativeSeparators(saveFileName_), 0600)) {
+            fileError_ = file_->ErrorString();
+            return false;
         }
-        if (!file_->Write(piece.constData(), n)) {
-            fail(4, file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']'));
-            return;
-        }
-        written_ += n;
-        restartStallWatch();
-        // The reply may have been ended meanwhile.
-        if (reply != reply_)
-            return;
     }
+    if (!file_->Write(data, size)) {
+        fileError_ = file_->ErrorString();
+        return false;
+    }
+    written_ += size;
+    return true;
 }
 
 void con_HTTP_Download::onProgress(qint64 received, qint64 total) {
@@ -391,30 +349,43 @@ void con_HTTP_Download::onProgress(qint64 received, qint64 total) {
 }
 
 void con_HTTP_Download::onFinished() {
-    QNetworkReply *reply = reply_;
-    if (!reply || !downloading_)
+    platform::HttpTransfer *transfer = transfer_;
+    if (!transfer || !downloading_)
         return;
-    onReadyRead();
-    if (!downloading_ || reply != reply_)
+    totalDuration_ += transfer->seconds();
+    const QString fileText = fileError_ + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']');
+    switch (transfer->failure()) {
+    case platform::TransferFailure::None:
+        break;
+    case platform::TransferFailure::TooLarge:
+        if (maxBytes_ > 0 && transfer->announcedLength() > maxBytes_)
+            fail(99, QStringLiteral("Reply too large: %1 bytes announced").arg(transfer->announcedLength()));
+        else if (maxBytes_ > 0 && transfer->bodyBytes() > maxBytes_)
+            fail(99, tooLargeText(maxBytes_));
+        else
+            fail(99, QStringLiteral("Reply too large: a head of more than %1 bytes")
+                         .arg(platform::HttpTransfer::kMaxHeadBytes));
         return;
-    totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
-    if (platform::CutUnseen(reply)) {
-        fail(99, tooLargeText(maxBytes_ > 0 ? maxBytes_ : platform::kDefaultReplyLimit));
+    case platform::TransferFailure::Stalled:
+        stalled_ = true;
+        fail(99, QStringLiteral("No data for %1 seconds").arg(StallLimitMs / 1000.0));
         return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(99, reply->errorString());
+    case platform::TransferFailure::TimedOut:
+        fail(99, QStringLiteral("Download took longer than %1 seconds").arg(TimeLimitMs / 1000.0));
+        return;
+    case platform::TransferFailure::CutShort:
+        fail(99, QStringLiteral("Reply cut short: %1 of %2 bytes").arg(transfer->bodyBytes()).arg(announced_));
+        return;
+    case platform::TransferFailure::Refused:
+        file_.reset();
+        fail(4, fileText);
+        return;
+    case platform::TransferFailure::Failed:
+        fail(99, transfer->errorText());
         return;
     }
     if (!hopChecked_) {
         fail(99, QStringLiteral("No HTTP reply"));
-        return;
-    }
-    // A connection that ends in the middle of the body can reach the reply
-    // as its regular end (Qt 6.4 reads a closed socket as the end of a body
-    // without a length): a body short of what was announced is an error.
-    if (announced_ >= 0 && written_ < announced_) {
-        fail(99, QStringLiteral("Reply cut short: %1 of %2 bytes").arg(written_).arg(announced_));
         return;
     }
     if (written_ <= 0) {
@@ -422,15 +393,14 @@ void con_HTTP_Download::onFinished() {
         return;
     }
     if (!file_->Commit()) {
-        const QString text = file_->ErrorString() + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']');
+        fileError_ = file_->ErrorString();
+        const QString text = fileError_ + QStringLiteral(" [") + saveFileName_ + QLatin1Char(']');
         file_.reset();
         fail(4, text);
         return;
     }
     file_.reset();
-    limit_->stop();
-    stall_->stop();
-    dropReply();
+    dropTransfer();
     bytesRead_ = static_cast<int32_t>(std::min<qint64>(written_, INT32_MAX));
     succeeded_ = true;
     downloading_ = false;
@@ -438,37 +408,18 @@ void con_HTTP_Download::onFinished() {
     emit DLComplete(bytesRead_);
 }
 
-void con_HTTP_Download::onTimeLimit() {
-    if (downloading_)
-        fail(99, QStringLiteral("Download took longer than %1 seconds").arg(TimeLimitMs / 1000.0));
-}
-
-void con_HTTP_Download::onStall() {
-    if (downloading_)
-        fail(99, QStringLiteral("No data for %1 seconds").arg(StallLimitMs / 1000.0));
-}
-
-void con_HTTP_Download::restartStallWatch() {
-    if (StallLimitMs > 0)
-        stall_->start(StallLimitMs);
-    else
-        stall_->stop();
-}
-
-void con_HTTP_Download::dropReply() {
-    if (QNetworkReply *reply = reply_) {
-        reply_ = nullptr;
-        reply->disconnect(this);
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
+void con_HTTP_Download::dropTransfer() {
+    if (platform::HttpTransfer *transfer = transfer_) {
+        transfer_ = nullptr;
+        transfer->disconnect(this);
+        transfer->abort();
+        // It may be raising the event that ended the download.
+        transfer->deleteLater();
     }
 }
 
 void con_HTTP_Download::stopTransfer() {
-    limit_->stop();
-    stall_->stop();
-    dropReply();
+    dropTransfer();
     // What was written goes with it.
     file_.reset();
     written_ = 0;
@@ -478,7 +429,6 @@ void con_HTTP_Download::stopTransfer() {
 }
 
 void con_HTTP_Download::fail(int code, const QString &text) {
-    totalDuration_ = static_cast<double>(start_.nsecsElapsed()) / 1e9;
     stopTransfer();
     emit DLError(code, text);
     emit DLComplete(0);

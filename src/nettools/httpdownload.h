@@ -2,29 +2,29 @@
 // the background, raising an event for each stage, timing the transfer,
 // refusing or following redirects and painting its own progress bar.
 //
-// It uses the process's network manager and TLS set-up (the same as the
-// transfer control's), never a cache. The body streams to a new file beside
-// the target, made relative to the folder's descriptor without following a
-// link, and replaces the target whole once the last byte is in; a transfer
-// that fails removes what it wrote and leaves the old file as it was. A
-// reply other than 2xx, a body shorter than its announced length and one
-// past the control's byte, time or stall limit are errors (99), never saved
-// as the file. Every error is followed by DLComplete(0), so a caller waiting for
-// DLComplete always wakes.
+// It goes through the process's transfer layer (platform/http_transfer.h,
+// the same as the transfer control's), never a cache. The body streams to a
+// new file beside the target, made relative to the folder's descriptor
+// without following a link, and replaces the target whole once the last byte
+// is in; a transfer that fails removes what it wrote and leaves the old file
+// as it was. A reply other than 2xx, a body shorter than its announced length
+// and one past the control's byte, time or stall limit are errors (99), never
+// saved as the file. Every error is followed by DLComplete(0), so a caller
+// waiting for DLComplete always wakes.
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFont>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
-class QNetworkReply;
-class QTimer;
-namespace platform { class StagedFile; }
+namespace platform {
+class HttpTransfer;
+class StagedFile;
+} // namespace platform
 
 namespace ui { class PropertyBag; }
 
@@ -73,11 +73,15 @@ public:
     int32_t FileSize() const { return fileSize_; }
     QString MIMEType() const { return mimeType_; }
     QString RedirectFile() const { return redirectFile_; }
-    // Seconds from BeginDownload (connection set-up included) to the end of
-    // the transfer, from a steady clock.
+    // Seconds the transfer took, from its start (connecting included) to
+    // its last byte, as the transfer layer times it: the control's own
+    // set-up is not in it. Each hop of a followed redirect counts.
     double TotalDuration() const { return totalDuration_; }
     float Percent() const { return percent_; }
     bool Downloading() const { return downloading_; }
+    // Whether the last download ended because no byte came for the stall
+    // limit (StallLimitMs).
+    bool Stalled() const { return stalled_; }
 
     // Whether a read that cannot start shows the "Internal Error" box (an
     // automatic speed test turns it off).
@@ -93,20 +97,16 @@ public:
     qint64 MaxBytes = kDefaultMaxBytes;
     int TimeLimitMs = kDefaultTimeLimitMs;
     // The longest a download may go without a byte arriving, in
-    // milliseconds (the wait for the reply's head included; 0 for no
-    // limit): a peer that stops sending ends it with error 99 however long
-    // TimeLimitMs would let it run, while a slow line that keeps sending
-    // goes on to the end.
+    // milliseconds (connecting and the wait for the reply's head included;
+    // 0 for no limit): a peer that stops sending ends it with error 99
+    // however long TimeLimitMs would let it run, while a slow line that
+    // keeps sending goes on to the end.
     static constexpr int kDefaultStallLimitMs = 30 * 1000;
     int StallLimitMs = kDefaultStallLimitMs;
-    // What a reply may hold unread at a time: the socket is not read further
-    // while this much waits, so the memory a download takes does not grow
-    // with the file, however fast the peer or busy the program. The body is
-    // taken from the reply block by block, never copied on the way to the
-    // file, so a larger block costs no more per byte and wakes the program
-    // less often: on loopback 256 KiB moved the most bytes a second (1.7x
-    // what 64 KiB moved; 1 MiB no more).
-    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // What one read from the socket takes at most: the body goes from there
+    // to the file as it comes, so the memory a download takes does not grow
+    // with the file.
+    static constexpr int kReceiveBufferBytes = 256 * 1024;
 
     // Starts downloading FileURL into SaveFileName. False, and nothing else,
     // while a download runs or FileURL or SaveFilePath is empty. With wait,
@@ -150,15 +150,13 @@ protected:
 private:
     void recomputeSaveFileName();
     void startHop(const QUrl &url);
-    void onMetaData();
-    void onReadyRead();
+    bool takeBody(const char *data, qint64 size);
+    void onConnected();
+    void onHead();
     void onProgress(qint64 received, qint64 total);
     void onFinished();
-    void onTimeLimit();
-    void onStall();
-    void restartStallWatch();
-    void dropReply();
-    // Ends the transfer: no reply, no half-written file, the bar cleared.
+    void dropTransfer();
+    // Ends the transfer: no exchange, no half-written file, the bar cleared.
     void stopTransfer();
     void fail(int code, const QString &text);
     void mouseEvent(QMouseEvent *event, int kind);
@@ -182,17 +180,16 @@ private:
     QString redirectFile_;
     QString mimeType_;
     bool renameOnRedirect_ = true;
-    QElapsedTimer start_;
     double totalDuration_ = 0;
+    bool stalled_ = false;
 
-    QPointer<QNetworkReply> reply_;
+    platform::HttpTransfer *transfer_ = nullptr;
     std::unique_ptr<platform::StagedFile> file_;
-    QTimer *limit_ = nullptr;
-    QTimer *stall_ = nullptr;
+    QString fileError_;       // why the file refused a piece
+    QDeadlineTimer deadline_; // TimeLimitMs over every hop
     qint64 maxBytes_ = 0;
     qint64 announced_ = -1;   // the body length the reply announced, -1 none
-    bool hopChecked_ = false;   // the reply's head has been looked at
-    bool hopConnected_ = false;
+    bool hopChecked_ = false; // the hop's head has been looked at
     int redirects_ = 0;
     qint64 written_ = 0;
 };

@@ -1,5 +1,6 @@
 // The Internet transfer control: HTTP and HTTPS requests with the members the
-// provider modules, the update check and the log sync use.
+// provider modules, the update check and the log sync use, over the
+// process's one transfer layer (http_transfer.h, libcurl).
 //
 // - Execute starts one request and returns at once; the control reports its
 //   progress through StateChanged (icRequesting, icReceivingResponse, then
@@ -8,35 +9,29 @@
 //   its status with ResponseCode. A request that fails before a whole reply
 //   has arrived (connection refused, name not found, TLS failure, a reply cut
 //   short of its announced length or by a reset, the request time-out, a
-//   body past MaxReplyBytes) ends in icError and has no body.
+//   head or body past its limit) ends in icError and has no body.
 // - OpenURL fetches a document and waits for it (a local event loop, so
 //   windows and timers stay live), within RequestTimeout.
 // - Every control of the process shares one cookie store, kept for the life
-//   of the process, and one connection pool.
+//   of the process, and one pool of connections.
 // - TLS peers are always verified against the system's certificate
-//   authorities plus those in the PEM file named by $VONDREL_CA_FILE.
+//   authorities plus those in the PEM file named by $VONDREL_CA_FILE; a plain
+//   http request reads no certificate.
 // - Reply text is decoded by the charset the reply declares in its
 //   Content-Type, else as Windows-1252.
 // - Redirects are followed as a browser does: 301, 302 and 303 continue with
 //   GET (a HEAD stays HEAD), 307 and 308 repeat the method and body; cookies
-//   set on the way are kept. A redirect from HTTPS to HTTP is not followed:
-//   the redirect reply itself completes. At most 10 redirects per request.
+//   set on the way are kept. A redirect from HTTPS to HTTP, or to an address
+//   that is not http or https, is not followed: the redirect reply itself
+//   completes. At most 10 redirects per request.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
-#include <QUrl>
-
-class QNetworkAccessManager;
-class QNetworkCookieJar;
-class QNetworkReply;
-class QNetworkRequest;
-class QSslConfiguration;
-class QTimer;
+#include <memory>
 
 namespace platform {
 
@@ -57,30 +52,26 @@ enum InetState : int {
     icResponseCompleted = 12,
 };
 
+struct InetRequest;
+
 class InetControl : public QObject {
     Q_OBJECT
 public:
     explicit InetControl(QObject *parent = nullptr);
     ~InetControl() override;
 
-    // Seconds a request may take from start to its last byte (0: no limit).
-    // Read when a request starts.
+    // Seconds a request may take from start to its last byte, its redirects
+    // included (0: no limit). Read when a request starts.
     int RequestTimeout = 60;
 
     // The most a reply's body may hold: a longer reply, or one that
-    // announces a longer body, is broken off and ends in the error state
-    // ("Reply too large"), so a peer that never stops sending cannot fill
-    // the memory. The body of a 401 or 407, which the network layer holds
-    // back until its end, is broken off by the manager a little past it
-    // (see read_watch.h). Read when a request starts; each reader sets what it
-    // needs, kMaxReplyBytes unless it says otherwise.
+    // announces a longer body, is broken off where it arrives and ends in
+    // the error state ("Reply too large"), so a peer that never stops sending
+    // cannot fill the memory; so is a head past the transfer layer's limit.
+    // Read when a request starts; each reader sets what it needs,
+    // kMaxReplyBytes unless it says otherwise.
     static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
     qint64 MaxReplyBytes = kMaxReplyBytes;
-
-    // What a reply may hold unread at a time. The socket is not read further
-    // while this much waits, so a peer can never be ahead of the program by
-    // more, however busy the program is.
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
     // Starts a request. operation: "GET" when empty, else the HTTP method
     // ("POST", "HEAD", ...). data: the request body, sent as UTF-8.
@@ -126,9 +117,6 @@ public:
     // these.
     QString GetHeader(const QString &name = QString()) const;
 
-    // The process's cookie store, shared by every control.
-    static QNetworkCookieJar *CookieJar();
-
     // Text of a body as a reply with this Content-Type header declares it:
     // its charset when it names one we know, else Windows-1252.
     static QString DecodeBody(const QByteArray &body, const QByteArray &contentType);
@@ -141,20 +129,10 @@ signals:
     void Finished();
 
 private:
-    void armTimer(int seconds);
-    void sendHop(const QUrl &url);
-    void onReplyFinished();
-    void onTimeout();
+    void requestEnded();
     void clearReply();
 
-    QPointer<QNetworkReply> reply_;
-    // The request of Execute, as its next hop sends it.
-    QByteArray method_;
-    QByteArray data_;
-    QString headerText_;
-    bool dropBodyHeaders_ = false;
-    int redirects_ = 0;
-    QTimer *timer_ = nullptr;
+    std::unique_ptr<InetRequest> request_;
     bool executing_ = false;
     bool receiving_ = false;
     QByteArray body_;
@@ -164,24 +142,7 @@ private:
     qsizetype bytePos_ = 0;
     int responseCode_ = 0;
     QString responseInfo_;
-    bool tooLarge_ = false;
-    qint64 maxBytes_ = kMaxReplyBytes;
-    qint64 hopBytes_ = 0;
     QList<QPair<QByteArray, QByteArray>> headers_;
 };
-
-// The process's one network manager (cookie store and connection pool shared
-// by every control; it follows no redirect itself) and the TLS set-up every
-// request carries (peers verified against the system's authorities plus
-// those of $VONDREL_CA_FILE). For other transfers that must behave alike.
-// The manager is released once it has had no transfer for twenty seconds
-// (with its connections, network thread and TLS state; the cookies stay),
-// and made again for the next: take it for each transfer, keep no pointer.
-QNetworkAccessManager *SharedNetworkManager();
-QSslConfiguration TlsConfiguration();
-// Whether a manager is held now.
-bool NetworkManagerHeld();
-// How long a manager without transfers is kept (tests shorten it).
-void SetNetworkManagerIdleTime(int ms);
 
 } // namespace platform

@@ -286,7 +286,7 @@ TEST(LangData, TablesHoldEveryVariableAndTheSectionsSplitAsDeclared) {
         EXPECT_EQ(node, row.section == lang::Section::Settings) << row.name;
         settings += node ? 1 : 0;
     }
-    EXPECT_EQ(181, names.size()); // the shared variables and the program's own additions
+    EXPECT_EQ(182, names.size()); // the shared variables and the program's own additions
     EXPECT_EQ(22, settings);
 
     // One caption per control and property; lists numbered 0, 1, 2... in order.

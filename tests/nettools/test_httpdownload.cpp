@@ -3,20 +3,26 @@
 // every failure followed by DLComplete(0), and the stored properties.
 #include "base/colors.h"
 #include "nettools/httpdownload.h"
+#include "platform/inet.h"
 #include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/processes.h"
 #include "support/streamserver.h"
+#include "support/tempenv.h"
 #include "ui/propertybag.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -253,9 +259,32 @@ QStringList allFiles(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Every hostile body ends in an error within the limits. The body of a 401
-// or 407, which the network layer holds back until its end, is cut near the
-// byte limit too, as too large, well before a generous time limit.
+// A followed redirect never steps down from https to http.
+TEST(HttpDownload, ARedirectFromHttpsDownToHttpIsNotFollowed) {
+    testsupport::TempEnv env;
+    env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+    HttpServer plain;
+    plain.route("GET", "/file.dat", HttpResponse::text("plain data"));
+    HttpServer secure(true);
+    secure.route("GET", "/asked.dat",
+                 HttpResponse{302, {}, {{"Location", (plain.baseUrl() + "/file.dat").toLatin1()}}, ""});
+    QTemporaryDir dir;
+    con_HTTP_Download d;
+    EventLog log(d);
+    d.ShowErrorBox = false;
+    d.SetFailOnRedirect(false);
+    d.SetSaveFilePath(dir.path());
+    d.SetFileURL(secure.baseUrl() + "/asked.dat");
+    EXPECT_FALSE(d.BeginDownload(true));
+    ASSERT_GE(log.lines.size(), 2);
+    EXPECT_EQ(log.lines.at(log.lines.size() - 2), "Error 99 Redirect not followed: " + plain.baseUrl() + "/file.dat");
+    EXPECT_TRUE(plain.journal().isEmpty());
+    EXPECT_EQ(allFiles(dir.path()), QStringList());
+}
+
+// Every hostile body ends in an error within the limits. An endless body
+// answered 401 or 407 ends at its head, whose status is no file's, well
+// before a generous time limit.
 TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNothingKept) {
     using testsupport::StreamServer;
     constexpr qint64 kCap = 4 * 1024 * 1024;
@@ -271,7 +300,7 @@ TEST(HttpDownload, HostileBodiesEndInTheErrorWithinTheLimitsWithTheLoopLiveAndNo
         rows.push_back({c.name, c.plan, "200 OK", 3000, QString()});
     for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")})
         rows.push_back({"endless body answered " + status.toStdString(), {StreamServer::Kind::Endless, 0, 0, 1, 50},
-                        status, 30000, "Error 99 Reply too large: more than 4194304 bytes"});
+                        status, 30000, "Error 99 HTTP " + QString::fromLatin1(status)});
     for (const Row &c : rows) {
         SCOPED_TRACE(c.name);
         StreamServer server(c.plan, c.status);
@@ -570,4 +599,63 @@ TEST(HttpDownload, TheBarCoversItsShareOfTheInnerWidthInTheForeColour) {
     EXPECT_EQ(at.pixelColor(1 + 49, 5), QColor(255, 0, 0));
     EXPECT_EQ(at.pixelColor(1 + 50, 5), QColor(0, 0, 255));
     EXPECT_EQ(d.Percent(), 0.0f) << "the failure cleared the bar";
+}
+
+// A large file downloads whole while, at the same time, a login POST to the
+// same port at another loopback address gets a 401 whose body never ends:
+// the login's transfer is cut at its limit on its own connection, and the
+// download's connection is never touched.
+TEST(HttpDownload, ALargeFileComesWholeBesideAnEndlessChallengeOnTheSamePort) {
+    using testsupport::StreamServer;
+    constexpr qint64 kFileBytes = 200LL * 1000 * 1000;
+    constexpr qint64 kLoginCap = 4 * 1024 * 1024;
+    StreamServer hostile({StreamServer::Kind::Endless}, "401 Unauthorized",
+                         "WWW-Authenticate: Basic realm=\"x\"\r\n", "127.0.0.2");
+    ASSERT_TRUE(hostile.isListening());
+    // 1 MiB every 5 ms: a second at least, so that the login runs beside it.
+    StreamServer file({StreamServer::Kind::Drip, kFileBytes, 0, 1024 * 1024, 5}, "200 OK", QByteArray(), "127.0.0.1",
+                      hostile.port());
+    if (!file.isListening())
+        GTEST_SKIP() << "port " << hostile.port() << " is taken on 127.0.0.1";
+    QTemporaryDir dir;
+    con_HTTP_Download control;
+    EventLog log(control);
+    control.ShowErrorBox = false;
+    control.MaxBytes = 2 * kFileBytes;
+    control.TimeLimitMs = 0;
+    control.SetSaveFilePath(dir.path());
+    control.SetFileURL(file.url("/big.dat"));
+    platform::InetControl login;
+    login.MaxReplyBytes = kLoginCap;
+    QSignalSpy loginEnded(&login, &platform::InetControl::Finished);
+    bool downloadingWhenLoginEnded = false;
+    QObject::connect(&login, &platform::InetControl::Finished, [&] { downloadingWhenLoginEnded = control.Downloading(); });
+
+    ASSERT_TRUE(testsupport::ResetPeakMemory());
+    const int64_t before = testsupport::ResidentMemory();
+    ASSERT_TRUE(control.BeginDownload(false));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return file.bodyBytesSent() > 0 || log.ended(); }, 60000));
+    ASSERT_TRUE(login.Execute(hostile.url("/login"), "POST", "user=jan&password=secret"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !loginEnded.isEmpty() && log.ended(); }, 600000))
+        << log.lines.join(" | ").toStdString();
+
+    EXPECT_EQ(login.ResponseInfo(), "Reply too large");
+    EXPECT_TRUE(downloadingWhenLoginEnded) << "the two did not run side by side";
+    EXPECT_EQ(log.lines.last(), QString("Complete %1").arg(kFileBytes)) << log.lines.join(" | ").toStdString();
+    QFile saved(dir.filePath("big.dat"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.size(), kFileBytes);
+    QCryptographicHash got(QCryptographicHash::Md5), expected(QCryptographicHash::Md5);
+    got.addData(&saved);
+    for (qint64 at = 0; at < kFileBytes; at += StreamServer::Pattern().size())
+        expected.addData(StreamServer::Pattern().left(qsizetype(std::min<qint64>(StreamServer::Pattern().size(),
+                                                                                   kFileBytes - at))));
+    EXPECT_EQ(got.result(), expected.result()) << "the file came with other bytes than were sent";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return hostile.connectionsEnded() == hostile.requests(); }, 20000));
+    EXPECT_LT(hostile.largestConnectionBytes(), kLoginCap + 32 * 1024 * 1024);
+    EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kLoginCap));
+    std::printf("200 MB beside an endless 401: %lld KB on the 401's connection, %lld KB more memory at the peak, "
+                "the file in %.2f s\n",
+                static_cast<long long>(hostile.largestConnectionBytes() / 1024),
+                static_cast<long long>((testsupport::PeakMemory() - before) / 1024), control.TotalDuration());
 }

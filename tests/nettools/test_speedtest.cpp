@@ -8,6 +8,7 @@
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
+#include "lang/language.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/httpdownload.h"
 #include "nettools/speedtest_data.h"
@@ -492,26 +493,41 @@ TEST(SpeedTest, AHostileTestFileEndsTheRunWithinItsLimitsKeepingNothing) {
 
 // A slow line that keeps sending is measured however long its file takes;
 // a server that stops sending ends the run once nothing came for the stall
-// limit. The limits are shortened here: a second without a byte.
+// limit, and the user is told that no data came (not that the file is
+// corrupt), in the user's language. The limits are shortened here: a second
+// without a byte.
 TEST(SpeedTest, ASlowSteadyLineIsMeasuredAndAStalledServerEndsTheRunAtTheStallLimit) {
     using testsupport::StreamServer;
+    using lang::Language;
     constexpr int kStallMs = 1000;
     struct Case {
         const char *name;
         StreamServer::Plan plan;
         bool measured;
+        Language language;
+        const char *noDataWords; // words of the language's no-data text
     } cases[] = {
         // 64 KiB every 250 ms: four seconds for the file, never a second
         // without a byte.
-        {"slow and steady", {StreamServer::Kind::Drip, kTestFileBytes, 0, 64 * 1024, 250}, true},
+        {"slow and steady", {StreamServer::Kind::Drip, kTestFileBytes, 0, 64 * 1024, 250}, true, Language::EN, ""},
         // 100 000 bytes, then nothing for ten minutes.
-        {"stalled", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false},
-        {"silent after its head", {StreamServer::Kind::Drip, kTestFileBytes, 0, 0, 600000}, false},
+        {"stalled", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false, Language::EN,
+         "No data came"},
+        {"stalled, in French", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false, Language::FR,
+         "Aucune donnée"},
+        {"stalled, in Dutch", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false, Language::NL,
+         "geen gegevens"},
+        {"stalled, in German", {StreamServer::Kind::Drip, kTestFileBytes, 0, 100000, 600000}, false, Language::DE,
+         "keine Daten"},
+        {"silent after its head", {StreamServer::Kind::Drip, kTestFileBytes, 0, 0, 600000}, false, Language::EN,
+         "No data came"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StreamServer peer(c.plan);
         Site site;
+        lang::ApplyLanguageTo(c.language, QString());
+        const core::LangTexts &texts = core::ctx().texts;
         site.writeLog("01/12/2026 09:00;8000;900;20\r\n");
         site.downloadUrl = peer.url("/files/1024.dat");
         site.digest = md5Of(StreamServer::Body(kTestFileBytes));
@@ -533,7 +549,10 @@ TEST(SpeedTest, ASlowSteadyLineIsMeasuredAndAStalledServerEndsTheRunAtTheStallLi
             EXPECT_LE(down, 1024000.0 * 8 / 1024 / 3.5);
         } else {
             EXPECT_EQ(boxes.boxes.size(), 1);
-            EXPECT_TRUE(boxes.boxes.value(0).startsWith("Error 223|")) << boxes.boxes.join("\n").toStdString();
+            EXPECT_EQ(boxes.boxes.value(0), "Error 223|" + texts.TxtErrorNoData);
+            EXPECT_TRUE(texts.TxtErrorNoData.contains(QString::fromUtf8(c.noDataWords)))
+                << texts.TxtErrorNoData.toStdString();
+            EXPECT_NE(texts.TxtErrorNoData, texts.TxtErrorCrc);
             EXPECT_EQ(site.log(), "01/12/2026 09:00;8000;900;20\r\n");
             EXPECT_TRUE(site.server.requestsFor("/speedtest/result.php").isEmpty());
             EXPECT_EQ(site.cachedFiles(), QStringList());

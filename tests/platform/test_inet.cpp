@@ -1,30 +1,41 @@
 // The transfer control against a loopback HTTP(S) server: requests as built,
 // replies of every status readable, failures as the error state, time-out,
-// cancel, large and cut replies, the shared cookie store, redirects, TLS
-// verification with the test authority, and the reply's text decoding.
+// cancel, large and cut replies, hostile replies (endless bodies and heads,
+// compression bombs) ended where they arrive, the shared cookie store,
+// redirects, TLS verification with the test authority (and no certificate
+// read for plain http), and the reply's text decoding.
+#include "platform/http_transfer.h"
 #include "platform/inet.h"
 #include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/printers.h"
 #include "support/processes.h"
+#include "support/read_watch.h"
 #include "support/streamserver.h"
 #include "support/tempenv.h"
 
 #include <QElapsedTimer>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::InetControl;
@@ -78,6 +89,14 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
+
+// The processor time this thread has used, in seconds: the transfers run on
+// it (the test's servers on threads of their own).
+double threadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 // A port on which nothing listens.
 quint16 closedPort() {
@@ -228,16 +247,8 @@ TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
     server.route("GET", "/silent", silent);
     server.route("GET", "/page", HttpResponse::text("next page"));
     InetControl inet;
-    const QList<QNetworkReply *> before = platform::SharedNetworkManager()->findChildren<QNetworkReply *>();
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/silent"));
-    // The request's reply: once it is gone, nothing of the request can reach
-    // the control.
-    QPointer<QNetworkReply> reply;
-    for (QNetworkReply *r : platform::SharedNetworkManager()->findChildren<QNetworkReply *>())
-        if (!before.contains(r))
-            reply = r;
-    ASSERT_TRUE(reply);
-    QSignalSpy gone(reply.get(), &QObject::destroyed);
+    EXPECT_EQ(platform::ActiveTransfers(), 1);
     QSignalSpy received(&server, &HttpServer::requestReceived);
     ASSERT_TRUE(received.wait(30000));
 
@@ -246,7 +257,8 @@ TEST(InetControl, CancelEndsTheRequestQuietlyAndTheControlServesTheNextOne) {
     inet.Cancel();
     EXPECT_FALSE(inet.StillExecuting());
     EXPECT_EQ(finished.count(), 1);
-    ASSERT_TRUE(!gone.isEmpty() || gone.wait(30000)) << "the cancelled request's reply was kept";
+    // Once the transfer is gone, nothing of the request can reach the control.
+    EXPECT_EQ(platform::ActiveTransfers(), 0) << "the cancelled request's transfer was kept";
     EXPECT_TRUE(log.states.isEmpty());
     EXPECT_TRUE(inet.GetChunk(100).isEmpty());
 
@@ -401,13 +413,15 @@ TEST(InetControl, HostileBodiesEndInTheErrorStateWithinTheLimitsAndTheSocketStop
     }
 }
 
-// An endless body is cut at its cap at the socket whatever the request's
+// An endless body is cut at its cap where it arrives whatever the request's
 // method and whatever the reply: a login's POST, a PUT, a redirect on its
-// way, an error page, a challenge (whose body the network layer holds back
-// until its end). Each connection takes no more than the cap and the
-// sockets' buffers, and the process no more memory than the cap allows.
+// way, an error page, a challenge, a chunked body, a compressed one that
+// inflates without end (the cap counts what it inflates to). Each
+// connection takes no more than the cap and the sockets' buffers, and the
+// process no more memory than the cap allows.
 TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsConnection) {
     using testsupport::StreamServer;
+    using K = StreamServer::Kind;
     constexpr qint64 kCap = 4 * 1024 * 1024;
     // What the sockets on both sides of a loopback connection hold at most.
     constexpr qint64 kSocketBuffers = 32 * 1024 * 1024;
@@ -416,7 +430,9 @@ TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsC
         const char *method;
         QByteArray status;
         QByteArray headers;
+        K kind = K::Endless;
     };
+    const QByteArray challenge = "WWW-Authenticate: Basic realm=\"x\"\r\n";
     const Case cases[] = {
         {"a POST answered 200", "POST", "200 OK", {}},
         {"a PUT answered 200", "PUT", "200 OK", {}},
@@ -425,13 +441,18 @@ TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsC
         {"a GET redirected with 302", "GET", "302 Found", "Location: /next\r\n"},
         {"a POST answered 500", "POST", "500 Internal Server Error", {}},
         {"a GET answered 404", "GET", "404 Not Found", {}},
-        {"a POST answered 401", "POST", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n"},
+        {"a POST answered 401", "POST", "401 Unauthorized", challenge},
         {"a GET answered 401 with no challenge", "GET", "401 Unauthorized", {}},
         {"a GET answered 407", "GET", "407 Proxy Authentication Required", {}},
+        {"a GET answered 200, chunked", "GET", "200 OK", {}, K::EndlessChunked},
+        {"a POST answered 401, chunked", "POST", "401 Unauthorized", challenge, K::EndlessChunked},
+        {"a GET answered 200, gzip", "GET", "200 OK", {}, K::EndlessGzip},
+        {"a POST answered 401, gzip", "POST", "401 Unauthorized", challenge, K::EndlessGzip},
+        {"a POST redirected with 302, deflate", "POST", "302 Found", "Location: /next\r\n", K::EndlessDeflate},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        StreamServer server({StreamServer::Kind::Endless, 0, 0, 1, 50}, c.status, c.headers);
+        StreamServer server({c.kind, 0, 0, 1, 50}, c.status, c.headers);
         InetControl inet;
         inet.MaxReplyBytes = kCap;
         inet.RequestTimeout = 30;
@@ -455,16 +476,15 @@ TEST(InetControl, AnEndlessReplyToEveryMethodRedirectAndErrorStopsAtTheCapOnItsC
     }
 }
 
-// The network layer keeps the body of a 401 or 407 to itself until its end.
-// A login page answered so still completes whole with its status; an
-// endless one is cut near the limit for OpenURL as for Execute, and its
-// connection ends.
+// A login page answered 401 completes whole with its status, a large one
+// too; an endless one is cut at the limit for OpenURL as for Execute, and
+// its connection ends.
 TEST(InetControl, AChallengeBodyWithinTheLimitCompletesAndAnEndlessOneIsCutForEveryReader) {
     constexpr qint64 kCap = 4 * 1024 * 1024;
-    {
+    for (const int size : {60000, 3000000}) {
         SCOPED_TRACE("a login page answered 401");
         HttpServer server;
-        HttpResponse page = HttpResponse::text(QByteArray(60000, 'p'));
+        HttpResponse page = HttpResponse::text(QByteArray(size, 'p'));
         page.status = 401;
         page.withHeader("WWW-Authenticate", "Basic realm=\"usage\"");
         server.route("POST", "/login", page);
@@ -475,7 +495,7 @@ TEST(InetControl, AChallengeBodyWithinTheLimitCompletesAndAnEndlessOneIsCutForEv
         ASSERT_TRUE(waitFinished(inet, 60000));
         EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
         EXPECT_EQ(inet.ResponseCode(), 401);
-        EXPECT_EQ(inet.ResponseBytes(), QByteArray(60000, 'p')) << inet.ResponseInfo().toStdString();
+        EXPECT_EQ(inet.ResponseBytes(), QByteArray(size, 'p')) << inet.ResponseInfo().toStdString();
     }
     for (const QByteArray &status : {QByteArray("401 Unauthorized"), QByteArray("407 Proxy Authentication Required")}) {
         SCOPED_TRACE("OpenURL answered " + status.toStdString());
@@ -545,8 +565,8 @@ TEST(InetControl, CookiesAreKeptForTheProcessAndSharedByEveryControl) {
     EXPECT_TRUE(server.requestsFor("/use").last().header("Cookie").contains("frameSid=abc123"));
 }
 
-TEST(InetControl, AnIdleManagerGoesWithItsConnectionsButNotWithTheCookiesNorDuringATransfer) {
-    platform::SetNetworkManagerIdleTime(200);
+TEST(InetControl, AnIdlePoolGoesWithItsConnectionsButNotWithTheCookiesNorDuringATransfer) {
+    platform::SetTransferIdleTime(200);
     HttpServer server;
     server.route("GET", "/set", HttpResponse::text("set").withHeader("Set-Cookie", "frameSid=idle42; Path=/"));
     server.route("GET", "/use", HttpResponse::text("use"));
@@ -556,20 +576,20 @@ TEST(InetControl, AnIdleManagerGoesWithItsConnectionsButNotWithTheCookiesNorDuri
     InetControl inet;
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/set"));
     ASSERT_TRUE(waitFinished(inet));
-    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::NetworkManagerHeld(); }, 30000));
-    // A new manager for the next transfer, with the cookies of the old one.
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::TransfersHeld(); }, 30000));
+    // A new pool for the next transfer, with the cookies of the old one.
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/use"));
     ASSERT_TRUE(waitFinished(inet));
     ASSERT_EQ(server.requestsFor("/use").size(), 1);
     EXPECT_TRUE(server.requestsFor("/use").first().header("Cookie").contains("frameSid=idle42"));
-    // A transfer that outlasts the idle time keeps its manager.
+    // A transfer that outlasts the idle time keeps its pool.
     StateLog log(inet);
     ASSERT_TRUE(inet.Execute(server.baseUrl() + "/slow"));
     ASSERT_TRUE(waitFinished(inet));
     EXPECT_EQ(log.states.last(), platform::icResponseCompleted);
     EXPECT_EQ(inet.ResponseText(), QString("slow but whole"));
-    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::NetworkManagerHeld(); }, 30000));
-    platform::SetNetworkManagerIdleTime(20000);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::TransfersHeld(); }, 30000));
+    platform::SetTransferIdleTime(20000);
 }
 
 TEST(InetControl, RedirectsAreFollowedAsABrowserDoesKeepingTheirCookies) {
@@ -686,6 +706,28 @@ TEST(InetControl, RedirectFromHttpsToHttpIsNotFollowed) {
     EXPECT_TRUE(plain.journal().isEmpty());
 }
 
+// A redirect to anything but http or https is not followed: the redirect
+// reply itself completes, for Execute and OpenURL alike.
+TEST(InetControl, RedirectsToOtherSchemesAreNotFollowed) {
+    HttpServer server;
+    InetControl inet;
+    for (const QByteArray &target : {QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x"),
+                                     QByteArray("dict://127.0.0.1/x"), QByteArray("gopher://127.0.0.1/x")}) {
+        SCOPED_TRACE(target.toStdString());
+        server.clearJournal();
+        HttpResponse away = HttpResponse::text("redirect body");
+        away.status = 302;
+        away.withHeader("Location", target);
+        server.route("GET", "/away", away);
+        ASSERT_TRUE(inet.Execute(server.baseUrl() + "/away"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(inet.ResponseCode(), 302);
+        EXPECT_EQ(inet.GetChunk(100), "redirect body");
+        EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/away"), "redirect body");
+        EXPECT_EQ(server.journal().size(), 2);
+    }
+}
+
 TEST(InetControl, HttpsIsVerifiedAgainstTheAuthoritiesOfTheCaFile) {
     testsupport::TempEnv env;
     {
@@ -755,4 +797,164 @@ TEST(InetControl, OpenUrlGivesTheBodyOfAnyStatusAndNothingWhenNoReplyCame) {
     EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/missing"), "missing page body");
     EXPECT_EQ(inet.OpenURL(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())), QString());
     EXPECT_EQ(server.journal().first().method, "GET");
+}
+
+// A head that never ends (header lines without end, or a status line that
+// never ends) is cut at the head's limit as too large, for Execute and
+// OpenURL alike, within a second of the program's processor time, the
+// connection ending there.
+TEST(InetControl, AnEndlessHeadEndsAsTooLargeWithinASecondOfProcessorTime) {
+    using testsupport::StreamServer;
+    constexpr qint64 kSocketBuffers = 32 * 1024 * 1024;
+    for (const StreamServer::Kind kind : {StreamServer::Kind::EndlessHeadLines, StreamServer::Kind::EndlessStatusLine}) {
+        for (const bool synchronous : {false, true}) {
+            const std::string name = std::string(kind == StreamServer::Kind::EndlessHeadLines ? "header lines"
+                                                                                             : "a status line") +
+                                     (synchronous ? " (OpenURL)" : " (Execute)");
+            SCOPED_TRACE(name);
+            StreamServer server({kind, 0, 0, 1, 50});
+            InetControl inet;
+            inet.RequestTimeout = 60;
+            StateLog log(inet);
+            ASSERT_TRUE(testsupport::ResetPeakMemory());
+            const int64_t before = testsupport::ResidentMemory();
+            const double cpuBefore = threadCpuSeconds();
+            QElapsedTimer clock;
+            clock.start();
+            if (synchronous) {
+                EXPECT_EQ(inet.OpenURL(server.url("/page")), QString());
+            } else {
+                ASSERT_TRUE(inet.Execute(server.url("/page"), "POST", "user=jan&password=secret"));
+                ASSERT_TRUE(waitFinished(inet, 90000));
+                EXPECT_EQ(log.states.last(), platform::icError);
+                EXPECT_EQ(inet.ResponseInfo(), "Reply too large");
+                EXPECT_EQ(inet.ResponseCode(), 0);
+                EXPECT_TRUE(inet.GetHeader().isEmpty());
+            }
+            const double cpu = threadCpuSeconds() - cpuBefore;
+            EXPECT_LT(cpu, 1.0) << "processor seconds spent on the head";
+            EXPECT_LT(clock.elapsed(), 30000) << "ended by the time limit, not at the head's limit";
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return server.connectionsEnded() == server.requests(); }, 20000));
+            EXPECT_EQ(server.requests(), 1);
+            EXPECT_LT(server.largestConnectionBytes(), platform::HttpTransfer::kMaxHeadBytes + kSocketBuffers);
+            std::printf("endless head, %s: %lld KB on its connection, %.1f ms of processor time, %lld KB more "
+                        "memory at the peak\n",
+                        name.c_str(), static_cast<long long>(server.largestConnectionBytes() / 1024), cpu * 1000,
+                        static_cast<long long>((testsupport::PeakMemory() - before) / 1024));
+        }
+    }
+}
+
+// A transfer broken off at its limit ends its own connection and nothing
+// else: a socket the process already held to the same port (at another
+// loopback address), as one inherited from its parent, carries its own
+// exchange to the end afterwards.
+TEST(InetControl, AReplyCutAtItsLimitLeavesTheProcesssOtherSocketsToTheSamePortAlone) {
+    using testsupport::StreamServer;
+    StreamServer hostile({StreamServer::Kind::Endless}, "401 Unauthorized",
+                         "WWW-Authenticate: Basic realm=\"x\"\r\n", "127.0.0.2");
+    ASSERT_TRUE(hostile.isListening());
+    StreamServer other({StreamServer::Kind::File, 100000}, "200 OK", QByteArray(), "127.0.0.1", hostile.port());
+    if (!other.isListening())
+        GTEST_SKIP() << "port " << hostile.port() << " is taken on 127.0.0.1";
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(other.port());
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+
+    InetControl inet;
+    inet.MaxReplyBytes = 4 * 1024 * 1024;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(inet.Execute(hostile.url("/login"), "POST", "user=jan&password=secret"));
+        ASSERT_TRUE(waitFinished(inet, 60000));
+        EXPECT_EQ(inet.ResponseInfo(), "Reply too large");
+    }
+
+    const QByteArray request = "GET /file.dat HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+    QByteArray reply;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 30000), 0) << "the exchange stopped";
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GE(n, 0) << "the socket was broken: " << std::strerror(errno);
+        if (n == 0)
+            break;
+        reply.append(buffer, n);
+    }
+    ::close(fd);
+    const qsizetype head = reply.indexOf("\r\n\r\n");
+    ASSERT_GT(head, 0);
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(reply.mid(head + 4), StreamServer::Body(100000));
+}
+
+// TLS only for https: a plain http transfer reads no certificate (the file
+// of the extra authorities is not opened); an https one does.
+TEST(InetControl, OnlyAnHttpsTransferReadsTheAuthoritiesCertificates) {
+    testsupport::TempEnv env;
+    QTemporaryDir dir;
+    const QString authorities = dir.filePath("authorities.pem");
+    ASSERT_TRUE(QFile::copy(HttpServer::CaFile(), authorities));
+    env.setEnv("VONDREL_CA_FILE", authorities);
+    HttpServer plain;
+    plain.route("", "/p", HttpResponse::text("plain page"));
+    HttpServer secure(true);
+    secure.route("GET", "/s", HttpResponse::text("secure page"));
+    InetControl inet;
+    {
+        testsupport::ReadWatch watch(authorities);
+        if (!watch.supported())
+            GTEST_SKIP() << "this file system cannot tell when a file is read";
+        EXPECT_EQ(inet.OpenURL(plain.baseUrl() + "/p"), "plain page");
+        ASSERT_TRUE(inet.Execute(plain.baseUrl() + "/p", "POST", "a=1"));
+        ASSERT_TRUE(waitFinished(inet));
+        EXPECT_EQ(inet.ResponseText(), "plain page");
+        EXPECT_FALSE(watch.read()) << "a plain http transfer read the authorities' certificates";
+    }
+    {
+        testsupport::ReadWatch watch(authorities);
+        EXPECT_EQ(inet.OpenURL(secure.baseUrl() + "/s"), "secure page");
+        EXPECT_TRUE(watch.read());
+    }
+}
+
+// The head the control sends beside the caller's lines, as it always sent
+// it: a User-Agent and an Accept-Language unless the caller gives its own,
+// no Accept nor Expect of the library's, and the encodings it decodes.
+TEST(InetControl, TheDefaultHeadLinesGiveWayToTheCallersOwn) {
+    HttpServer server;
+    server.route("", "/h", HttpResponse::text("head"));
+    InetControl inet;
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/h", "POST", QString(40000, QLatin1Char(' '))));
+    ASSERT_TRUE(waitFinished(inet));
+    ASSERT_TRUE(inet.Execute(server.baseUrl() + "/h", QString(), QString(),
+                             "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; .NET CLR 1.1.4322)\r\n"
+                             "Accept-Language: nl-BE\r\n"));
+    ASSERT_TRUE(waitFinished(inet));
+    ASSERT_EQ(server.journal().size(), 2);
+    const HttpRequest &post = server.journal().at(0);
+    EXPECT_EQ(post.header("User-Agent"), "Mozilla/5.0");
+    EXPECT_EQ(post.header("Accept-Language"), platform::AcceptLanguageFor(QLocale::system().name()));
+    EXPECT_EQ(post.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(post.header("Content-Length"), "40000");
+    EXPECT_TRUE(post.header("Expect").isEmpty()) << "the body waited for a go-ahead";
+    EXPECT_TRUE(post.header("Accept").isEmpty());
+    EXPECT_TRUE(post.header("Accept-Encoding").contains("gzip"));
+    EXPECT_EQ(post.body.size(), 40000);
+    const HttpRequest &get = server.journal().at(1);
+    EXPECT_EQ(get.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; .NET CLR 1.1.4322)");
+    EXPECT_EQ(get.header("Accept-Language"), "nl-BE");
+    EXPECT_TRUE(get.header("Content-Type").isEmpty());
+
+    struct Case {
+        const char *locale, *expected;
+    } cases[] = {{"C", "en,*"}, {"en_US", "en-US,*"}, {"nl_BE", "nl-BE,en,*"}, {"de_DE", "de-DE,en,*"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::AcceptLanguageFor(c.locale), c.expected) << c.locale;
 }

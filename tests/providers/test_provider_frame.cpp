@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QUuid>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace providers;
@@ -378,6 +379,35 @@ TEST_F(FrameTest, HostilePagesFailTheStepWithinTheCapAndTheWaitLimit) {
             EXPECT_LT(site.largestConnectionBytes(), kProviderPageBytes + 32 * 1024 * 1024);
         }
     }
+}
+
+// Four login POSTs in a row to a site whose every answer is a 401 with a
+// body that never ends: each attempt of each step ends as too large, no page
+// is accepted (nothing of the body reaches the page buffer), and every
+// connection ends at the page's limit.
+TEST_F(FrameTest, FourLoginPostsToAnEndlessChallengeEachEndTooLargeWithNoPageAccepted) {
+    testsupport::StreamServer site({testsupport::StreamServer::Kind::Endless}, "401 Unauthorized",
+                                   "WWW-Authenticate: Basic realm=\"x\"\r\n");
+    frame.controls().waitLimitMs = 60000;
+    ASSERT_TRUE(testsupport::ResetPeakMemory());
+    const int64_t before = testsupport::ResidentMemory();
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        context->PageBuffer = QString::fromLatin1(page("old page"));
+        ProviderRequest(RequestStep::Post(site.url("/login"), "user=jan&password=secret", FormHeaders()));
+        EXPECT_TRUE(context->PageBuffer.isEmpty()) << context->PageBuffer.size();
+        EXPECT_EQ(frame.Inet().ResponseInfo(), "Reply too large");
+        EXPECT_EQ(frame.Inet().ResponseCode(), 0);
+        EXPECT_FALSE(frame.Inet().StillExecuting());
+    }
+    EXPECT_EQ(site.requests(), 4 * 3);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return site.connectionsEnded() == site.requests(); }, 20000));
+    EXPECT_LT(site.largestConnectionBytes(), kProviderPageBytes + 32 * 1024 * 1024);
+    EXPECT_LT(testsupport::PeakMemory() - before, testsupport::MemoryAllowance(kProviderPageBytes));
+    std::printf("four login POSTs to an endless 401: %lld KB on the largest of %d connections, %lld KB more memory "
+                "at the peak\n",
+                static_cast<long long>(site.largestConnectionBytes() / 1024), site.requests(),
+                static_cast<long long>((testsupport::PeakMemory() - before) / 1024));
 }
 
 TEST_F(FrameTest, StepWithoutACaseIssuesNothing) {

@@ -19,13 +19,14 @@ namespace testsupport {
 class ReadWatch {
 public:
     explicit ReadWatch(const QString &path) : path_(QFile::encodeName(path)) {
+        // The access time first: a kernel may report setting it as an access.
+        const struct timespec times[2] = {{1, 0}, {0, UTIME_OMIT}};
+        armed_ = ::utimensat(AT_FDCWD, path_.constData(), times, 0) == 0;
         inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (inotify_ >= 0 && ::inotify_add_watch(inotify_, path_.constData(), IN_ACCESS) < 0) {
             ::close(inotify_);
             inotify_ = -1;
         }
-        const struct timespec times[2] = {{1, 0}, {0, UTIME_OMIT}};
-        armed_ = ::utimensat(AT_FDCWD, path_.constData(), times, 0) == 0;
     }
     ~ReadWatch() {
         if (inotify_ >= 0)

@@ -12,6 +12,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace testsupport {
 
@@ -44,16 +46,17 @@ QByteArray StreamServer::Body(int64_t n) {
     return out;
 }
 
-StreamServer::StreamServer(const Plan &plan, const QByteArray &status, const QByteArray &headers)
-    : plan_(plan), status_(status), headers_(headers) {
+StreamServer::StreamServer(const Plan &plan, const QByteArray &status, const QByteArray &headers,
+                           const QByteArray &address, quint16 port)
+    : plan_(plan), status_(status), headers_(headers), address_(address) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(listenFd_, 16) == 0) {
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address_.constData(), &addr.sin_addr) == 1 &&
+        ::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(listenFd_, 16) == 0) {
         socklen_t len = sizeof addr;
         ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
         port_ = ntohs(addr.sin_port);
@@ -79,7 +82,7 @@ StreamServer::~StreamServer() {
 }
 
 QString StreamServer::url(const QString &path) const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+    return QStringLiteral("http://%1:%2").arg(QString::fromLatin1(address_)).arg(port_) + path;
 }
 
 void StreamServer::acceptLoop() {
@@ -145,19 +148,83 @@ void StreamServer::serve(int fd) {
         head.append(buf, static_cast<qsizetype>(n));
     }
     ++requests_;
-
-    QByteArray reply = "HTTP/1.1 " + status_ +
-                       "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + headers_;
-    if (plan_.kind != Kind::Endless && plan_.kind != Kind::EndlessDrip)
-        reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(plan_.length)) + "\r\n";
-    reply += "\r\n";
-    if (!sendAll(fd, reply.constData(), reply.size(), false))
-        return;
     t_connectionBytes = 0;
-    serveBody(fd);
+    if (plan_.kind == Kind::EndlessHeadLines || plan_.kind == Kind::EndlessStatusLine)
+        serveEndlessHead(fd, plan_.kind == Kind::EndlessStatusLine);
+    else
+        serveReply(fd);
     const int64_t mine = t_connectionBytes;
     int64_t largest = largest_.load();
     while (mine > largest && !largest_.compare_exchange_weak(largest, mine)) {
+    }
+}
+
+void StreamServer::serveReply(int fd) {
+    QByteArray reply = "HTTP/1.1 " + status_ +
+                       "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + headers_;
+    switch (plan_.kind) {
+    case Kind::Endless:
+    case Kind::EndlessDrip:
+        break;
+    case Kind::EndlessChunked:
+        reply += "Transfer-Encoding: chunked\r\n";
+        break;
+    case Kind::EndlessGzip:
+        reply += "Content-Encoding: gzip\r\n";
+        break;
+    case Kind::EndlessDeflate:
+        reply += "Content-Encoding: deflate\r\n";
+        break;
+    default:
+        reply += "Content-Length: " + QByteArray::number(static_cast<qint64>(plan_.length)) + "\r\n";
+        break;
+    }
+    reply += "\r\n";
+    if (!sendAll(fd, reply.constData(), reply.size(), false))
+        return;
+    serveBody(fd);
+}
+
+// Zeros without end, compressed as they go (about a thousand to one): the
+// reader inflates far more than comes over the wire.
+void StreamServer::serveCompressed(int fd, bool gzip) {
+    z_stream z{};
+    if (::deflateInit2(&z, 9, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    static const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> out(64 * 1024);
+    bool open = true;
+    while (open && !stop_) {
+        z.next_in = const_cast<unsigned char *>(zeros.data());
+        z.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            ::deflate(&z, Z_SYNC_FLUSH);
+            const int64_t n = static_cast<int64_t>(out.size() - z.avail_out);
+            if (n > 0 && !sendAll(fd, reinterpret_cast<const char *>(out.data()), n, true)) {
+                open = false;
+                break;
+            }
+        } while (z.avail_out == 0);
+    }
+    ::deflateEnd(&z);
+}
+
+// A head that never ends: header lines of about a hundred bytes each, or a
+// status line that goes on and on. Its bytes count as the body's.
+void StreamServer::serveEndlessHead(int fd, bool statusLine) {
+    const QByteArray start = statusLine ? QByteArray("HTTP/1.1 200 O") : "HTTP/1.1 " + status_ + "\r\n";
+    if (!sendAll(fd, start.constData(), start.size(), true))
+        return;
+    QByteArray block;
+    if (statusLine) {
+        block = QByteArray(64 * 1024, 'K');
+    } else {
+        for (int i = 0; block.size() < 64 * 1024; ++i)
+            block += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(80, 'f') + "\r\n";
+    }
+    while (sendAll(fd, block.constData(), block.size(), true)) {
     }
 }
 
@@ -186,6 +253,20 @@ void StreamServer::serveBody(int fd) {
     case Kind::HugeLength:
         while (sendAll(fd, pattern.constData(), pattern.size(), true)) {
         }
+        return;
+    case Kind::EndlessChunked: {
+        const QByteArray size = QByteArray::number(static_cast<qint64>(pattern.size()), 16) + "\r\n";
+        while (sendAll(fd, size.constData(), size.size(), true) &&
+               sendAll(fd, pattern.constData(), pattern.size(), true) && sendAll(fd, "\r\n", 2, true)) {
+        }
+        return;
+    }
+    case Kind::EndlessGzip:
+    case Kind::EndlessDeflate:
+        serveCompressed(fd, plan_.kind == Kind::EndlessGzip);
+        return;
+    case Kind::EndlessHeadLines:
+    case Kind::EndlessStatusLine:
         return;
     case Kind::Drip:
     case Kind::EndlessDrip: {

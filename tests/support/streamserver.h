@@ -1,9 +1,10 @@
-// A loopback HTTP peer on its own thread that sends bodies a program must not
-// trust: one that never ends, one that announces a huge length, one that
-// drips, one cut by a reset, or a plain file of any size sent as fast as the
-// reader takes it. Being on its own thread, it goes on sending while the
-// program under test is busy, as a remote server would. Every request on
-// any path gets the same reply; each connection carries one.
+// A loopback HTTP peer on its own thread that sends replies a program must
+// not trust: a body that never ends (plain, chunked, or compressed so that it
+// inflates without end), one that announces a huge length, one that drips,
+// one cut by a reset, a head that never ends, or a plain file of any size
+// sent as fast as the reader takes it. Being on its own thread, it goes on
+// sending while the program under test is busy, as a remote server would.
+// Every request on any path gets the same reply; each connection carries one.
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ public:
         Drip,          // Content-Length `length`, `dripBytes` every `dripMs`
         EndlessDrip,   // no length, `dripBytes` every `dripMs` until the reader hangs up
         ResetMidBody,  // Content-Length `length`, `cutAfter` bytes, then a reset (RST)
+        EndlessChunked,    // chunked, 1 MiB chunks until the reader hangs up
+        EndlessGzip,       // Content-Encoding gzip: zeros without end, compressed
+        EndlessDeflate,    // Content-Encoding deflate: the same as a zlib stream
+        EndlessHeadLines,  // a status line, then header lines without end
+        EndlessStatusLine, // a status line that never ends
     };
     struct Plan {
         Kind kind = Kind::File;
@@ -37,19 +43,23 @@ public:
     };
 
     // status: the reply's status line after "HTTP/1.1 "; headers: header
-    // lines of its own ("Name: value\r\n" each).
+    // lines of its own ("Name: value\r\n" each). It listens on a loopback
+    // address (any of 127.0.0.0/8) and port (0: one the system gives).
     explicit StreamServer(const Plan &plan, const QByteArray &status = "200 OK",
-                          const QByteArray &headers = QByteArray());
+                          const QByteArray &headers = QByteArray(), const QByteArray &address = "127.0.0.1",
+                          quint16 port = 0);
     ~StreamServer();
     StreamServer(const StreamServer &) = delete;
     StreamServer &operator=(const StreamServer &) = delete;
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:PORT" followed by path.
+    bool isListening() const { return port_ != 0; }
+    // "http://ADDRESS:PORT" followed by path.
     QString url(const QString &path = QStringLiteral("/file.dat")) const;
 
-    // Body bytes sent so far, over every connection, and the most that one
-    // connection took.
+    // Body bytes sent so far (for the endless heads, head bytes; for the
+    // compressed bodies, the bytes on the wire), over every connection, and
+    // the most that one connection took.
     int64_t bodyBytesSent() const { return sent_.load(); }
     int64_t largestConnectionBytes() const { return largest_.load(); }
     // Requests answered, and connections whose sending has ended (the reader
@@ -66,7 +76,10 @@ private:
     void acceptLoop();
     void serve(int fd);
     bool sendAll(int fd, const char *data, int64_t size, bool countBody);
+    void serveReply(int fd);
     void serveBody(int fd);
+    void serveCompressed(int fd, bool gzip);
+    void serveEndlessHead(int fd, bool statusLine);
     // Waits up to ms for the server to be stopped; true once it is.
     bool waitForStop(int ms);
     // The bytes the peer of the connected socket fd has received and not
@@ -76,6 +89,7 @@ private:
     Plan plan_;
     QByteArray status_;
     QByteArray headers_;
+    QByteArray address_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
