@@ -1,6 +1,7 @@
 #include "mainwindow/traffic_tick.h"
 
 #include "base/values.h"
+#include "core/provider_catalogue.h"
 #include "core/utils.h"
 
 #include <QStringView>
@@ -118,7 +119,7 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
         r.UploadCaption = traffic.UploadSpeed + QStringLiteral(" Kbps");
     }
 
-    if (settings.ProviderKey == QLatin1String("Other")) {
+    if (core::IsLocalProviderKey(settings.ProviderKey)) {
         r.OtherUsedTotal = vb::InvariantText(vb::Val(traffic.LocalTotalMB) + vb::Val(traffic.PeriodStartTotal));
         if (sent)
             r.OtherUsedUpstream =

@@ -81,7 +81,7 @@ TEST(AboutText, LinesInTheirOrderJoinedByCrLf) {
     // The statement names every provider whose site the program reads.
     const QString statement = lines.mid(37, 6).join(QLatin1Char(' '));
     for (const core::ProviderEntry &p : core::ProviderCatalogue()) {
-        if (QLatin1String(p.key) == QLatin1String("Other"))
+        if (p.local)
             continue; // no provider site: the local traffic log
         const QRegularExpression name(QStringLiteral("(^| )%1( |,|$)")
                                           .arg(QRegularExpression::escape(QString::fromLatin1(p.shortName))));
