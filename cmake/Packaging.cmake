@@ -6,12 +6,14 @@
 include(GNUInstallDirs)
 
 # Manual pages and the Debian changelog go compressed the way Debian wants
-# them: gzip -9, no name or time stamp in the header.
+# them: gzip -9, no name or time stamp in the header. The manual pages carry
+# the version and the month of the release (cmake/Version.cmake).
 find_program(VONDREL_GZIP gzip REQUIRED)
 set(vondrel_doc_out ${PROJECT_BINARY_DIR}/doc)
 set(vondrel_gzipped)
 foreach(page pellor.1 pellor-trafficd.1)
-  set(src ${PROJECT_SOURCE_DIR}/docs/man/${page})
+  set(src ${vondrel_doc_out}/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.in ${src} @ONLY)
   set(out ${vondrel_doc_out}/${page}.gz)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vondrel_doc_out}

@@ -14,6 +14,23 @@ namespace {
 constexpr std::array kProviders{VONDREL_ALL_PROVIDERS(VONDREL_DESCRIPTOR, VONDREL_DESCRIPTOR)};
 #undef VONDREL_DESCRIPTOR
 
+// The list's LOCAL rows are the descriptors that say they are local.
+#define VONDREL_SITE(Key) static_assert(!k##Key##Provider.local, #Key " has a site: not local");
+#define VONDREL_LOCAL(Key) static_assert(k##Key##Provider.local, #Key " is listed as LOCAL");
+VONDREL_ALL_PROVIDERS(VONDREL_SITE, VONDREL_LOCAL)
+#undef VONDREL_SITE
+#undef VONDREL_LOCAL
+
+// The one local provider.
+constexpr size_t kLocalIndex = [] {
+    size_t found = kProviders.size();
+    for (size_t i = 0; i < kProviders.size(); ++i)
+        if (kProviders[i].local)
+            found = found == kProviders.size() ? i : kProviders.size() + 1;
+    return found;
+}();
+static_assert(kLocalIndex < kProviders.size(), "exactly one provider is local");
+
 // Keys the command line gives that are no providers of the list.
 constexpr std::array kCommandLineOnlyKeys{kTiscaliProvider};
 
@@ -71,8 +88,20 @@ const PackList *ProviderPacks(const QString &key) {
 }
 
 QStringList WebspaceDomains() {
-    return {"users.skynet.be", "skynet.be",      "belgacom.net", "swing.be",     "euronet.be", "online.be",
-            "glo.be",          "village.uunet.be", "pi.be",      "tiscalinet.be", "planetinternet.be"};
+    QStringList domains;
+    for (const ProviderEntry &p : kProviders)
+        if (domains.isEmpty())
+            for (const char *domain : p.webspaceDomains)
+                domains << QString::fromLatin1(domain);
+    return domains;
+}
+
+const ProviderDescriptor &LocalProvider() { return kProviders[kLocalIndex]; }
+
+bool IsLocalProviderKey(const QString &key) { return key == QLatin1String(LocalProvider().key); }
+
+bool IsLocalProviderListName(const QString &listName) {
+    return listName == QLatin1String(LocalProvider().listName);
 }
 
 } // namespace core

@@ -34,7 +34,17 @@ QStringList ProviderListNames();
 // The pack list of a provider key (exact comparison); nullptr for a key without one.
 const PackList *ProviderPacks(const QString &key);
 
-// The fixed list of web-space hosts; the first is the default of "WebspaceDomain".
+// The domains a web-space login offers (the provider's with web-space
+// domains, Skynet's); the first is the default of "WebspaceDomain".
 QStringList WebspaceDomains();
+
+// The local provider ("Other"): the one provider whose usage is counted on
+// this machine (ProviderDescriptor::local).
+const ProviderDescriptor &LocalProvider();
+
+// Whether a provider key or a list name (exact, case-sensitive) is the local
+// provider's.
+bool IsLocalProviderKey(const QString &key);
+bool IsLocalProviderListName(const QString &listName);
 
 } // namespace core

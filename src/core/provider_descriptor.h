@@ -11,7 +11,6 @@
 #include "core/hosts.h"
 #include "core/lang_texts.h"
 
-#include <array>
 #include <optional>
 #include <span>
 
@@ -27,6 +26,18 @@ struct PackList {
     const char *key;
     std::span<const PackEntry> packs;
     std::optional<int> otherLimitMB; // the limit for a stored text not in the list (none: no limit set)
+};
+
+// The country a provider serves, the last word of its list name. The
+// first-run wizard shows Belgian customers the consumers' association.
+enum class Country { None, Belgium, Netherlands };
+
+// A subscription fee that the price row (display type "6") adds to the
+// extra cost, chosen by the limit's stored text compared as text.
+struct SubscriptionFee {
+    const char *maxTotal; // the text of MaxTotal it is for; nullptr: any other text (the last entry)
+    double euro;          // the fee added
+    const char *shown;    // the fee as its line writes it, with a decimal comma ("19,90")
 };
 
 // How the display type follows from the figures.
@@ -106,36 +117,32 @@ inline constexpr ProviderLink kHomeAndWebmailLinks[] = {
     {{&LangTexts::TxtLinkWebmail}, "WebmailSite", "/"},
 };
 
-// The twelve show/hide decisions of the account page, in the order the
-// settings window takes them.
-namespace account_option {
-enum AccountOption {
-    kShowSkynetOptions,
-    kShowTrayUpload,
-    kEnableTrayIcon,
-    kShowUpdateWebSpace,
-    kShowType,
-    kShowLogin,
-    kShowPassword,
-    kShowAutoUpdate,
-    kShowDoubleLimit,
-    kShowUpstreamWarning,
-    kShowTrayDouble,
-    kShowSecureUsername,
-    kAccountOptionCount
-};
-} // namespace account_option
-
+// The account page's fields for a provider: the login's suffix, the packs it
+// lists and the twelve show/hide decisions frmUserData::ProviderSelect takes
+// (enableTrayIcon enables instead), each under its parameter's name. A
+// descriptor names only what differs from the common page, e.g.
+// {.suffix = "@SKYNET", .showSkynetOptions = true, .showTrayDouble = true}.
 struct AccountFields {
     const char *suffix = "";        // shown after the login box; "" for none
     const char *packList = nullptr; // provider key of the subscription packs to list; nullptr: left as it is
-    std::array<bool, account_option::kAccountOptionCount> show{};
+
+    bool showSkynetOptions = false;   // the web-space account and domain, the log total and its compensation
+    bool showTrayUpload = false;      // the tray icon's upload option
+    bool enableTrayIcon = true;       // the tray-icon style list
+    bool showUpdateWebSpace = false;  // the web-space update
+    bool showType = false;            // the subscription type
+    bool showLogin = true;
+    bool showPassword = true;
+    bool showAutoUpdate = true;       // automatic updating, and its page in the tree
+    bool showDoubleLimit = false;
+    bool showUpstreamWarning = false; // the warnings' upstream limit
+    bool showTrayDouble = false;      // the tray icon's double bar
+    bool showSecureUsername = false;
 };
 
 // The account fields of a provider without fields of its own, and of any
 // name the program does not know.
-inline constexpr AccountFields kCommonAccountFields{
-    "", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}};
+inline constexpr AccountFields kCommonAccountFields{};
 
 // A column of the usage log's grid: its width is the grid's width divided by
 // divisor, less margin (twips); header is its caption.
@@ -179,7 +186,12 @@ struct ProviderDescriptor {
     const char *listName;                // the list entry and the stored "Provider" value
     const char *key;                     // ProviderKey: selects the retrieval module, menu and links
     const char *shortName;               // ProviderShortName: shown in menus and status texts
+    Country country = Country::None;     // the last word of listName
     bool listed = true;                  // offered in the provider lists ("Chello Belgium" is only recognised)
+    // The local provider ("Other"): its usage is what the traffic service
+    // counted on this machine (the traffic-monitor log), with no account, no
+    // site of its own and no provider entry nor provider log in the menus.
+    bool local = false;
     bool programTrayIcon = false;        // the usage tray icon is forced to the program icon ("TrayIcon" "0")
     const char *commandLineId = nullptr; // the account's first word on the command line; nullptr: not accepted
     const PackList *packs = nullptr;     // its subscription packs, when it has a list
@@ -187,8 +199,10 @@ struct ProviderDescriptor {
     // The main window.
     DisplayTypeRule displayType{};
     bool hasWebSpace = false;
+    std::span<const char *const> webspaceDomains{}; // the domains its web-space login offers, the default first
     bool hasPack = false;
-    bool billingPeriod = false; // the details' first row shows the billing period
+    bool billingPeriod = false;                // the details' first row shows the billing period
+    std::span<const SubscriptionFee> fees{};   // the price row's fees by limit (display type "6")
     UsageBars bars = UsageBars::TotalUpstream;
     SecondBar secondBar = SecondBar::Hidden;
     NoteLine note = NoteLine::None;
@@ -197,14 +211,12 @@ struct ProviderDescriptor {
     ProviderLog log{};
 
     // The provider menu: the visibility of Details, Statistics and Month, its
-    // entries in order, the links they open; no provider entry nor provider
-    // log for a provider without a site of its own.
+    // entries in order, the links they open.
     MenuVisibility menuDetails = MenuVisibility::Shown;
     MenuVisibility menuStatistics = MenuVisibility::Shown;
     MenuVisibility menuMonth = MenuVisibility::Keep;
     std::span<const MenuCaption> menu{};
     std::span<const ProviderLink> links{};
-    bool hasSite = true;
 
     // Its host roles, each named by the key and the page's name, with their
     // default hosts; the menu's links name theirs by the part after the key.

@@ -6,6 +6,7 @@
 #include "core/interfaces.h"
 #include "core/names.h"
 #include "core/provider_catalogue.h"
+#include "core/providers/skynet.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "platform/ownfolder.h"
@@ -41,7 +42,7 @@ const std::array kCatalogue{
     SettingDef{"SecureUsername", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::SecureUsername, S::StoredAccount},
     SettingDef{"WebspaceLogin", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspaceLogin, S::Account},
     SettingDef{"WebspacePassword", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspacePassword, S::Account},
-    SettingDef{"WebspaceDomain", "Account", "users.skynet.be", "0", "1", -1, H::Text, &SettingsValues::WebspaceDomain, S::Account},
+    SettingDef{"WebspaceDomain", "Account", kSkynetWebspaceDomains[0], "0", "1", -1, H::Text, &SettingsValues::WebspaceDomain, S::Account},
 
     // Premium.
     SettingDef{"PremiumLogin", "Premium", "", "0", "1", -1, H::Scrambled, &SettingsValues::PremiumLogin, S::Premium},
@@ -224,10 +225,10 @@ void ReadStep(SettingStep step) {
 }
 
 // The account's statistics section: the login's own key, or the shared one
-// for "Other" and an empty login. The login is encoded so that it names one
+// for the local provider ("Other") and an empty login. The login is encoded so that it names one
 // key below "Account" and nothing else.
 QString StatsSectionFor(const SettingsValues &s) {
-    if (s.Provider != QLatin1String("Other") && !s.Login.isEmpty())
+    if (!IsLocalProviderListName(s.Provider) && !s.Login.isEmpty())
         return QStringLiteral("Account\\") + EncodeName(s.Login);
     return QStringLiteral("Account\\DUMeter");
 }
@@ -548,10 +549,10 @@ void LoadSettings() {
         s.ProviderShortName = QString::fromLatin1(p->shortName);
         if (p->programTrayIcon)
             s.TrayIcon = QStringLiteral("0");
-        if (s.ProviderKey == QLatin1String("Other") && fx)
+        if (p->local && fx)
             fx->LoadTrafficMonitorLog();
     }
-    if (s.ProviderKey != QLatin1String("Other") && fx)
+    if (!IsLocalProviderKey(s.ProviderKey) && fx)
         fx->LoadProviderLog(s.ProviderKey);
 
     // 10. Provider menus.

@@ -129,6 +129,7 @@ nettools::frmDisconnect *Forms::disconnect() {
     });
 }
 
+frmMain *Forms::mainIfCreated() const { return main_; }
 nettools::frmSpeedTest *Forms::speedTestIfCreated() const { return speedTest_; }
 frmGraph *Forms::graphIfCreated() const { return graph_; }
 frmDiskInfo *Forms::diskInfoIfCreated() const { return diskInfo_; }

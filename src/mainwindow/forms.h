@@ -37,7 +37,7 @@ public:
     // (hidden, not loaded), here and nowhere else, and counts and unloads
     // with the rest; the ...IfCreated forms never make one.
     frmMain *main();
-    frmMain *mainIfCreated() const { return main_; }
+    frmMain *mainIfCreated() const;
     FrmSysTray *sysTray();
     FrmDUIcon *duIcon();
     // Closing the speed-test window only hides it.

@@ -6,6 +6,7 @@
 #include "core/datafolder.h"
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
@@ -937,7 +938,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
         return;
     // 1. An account is needed, except for the local traffic.
     if ((c.settings.Login.isEmpty() || c.settings.Password.isEmpty()) &&
-        c.settings.ProviderKey != QLatin1String("Other")) {
+        !core::IsLocalProviderKey(c.settings.ProviderKey)) {
         SetStatusText(1, c.texts.TxtEnterLoginPassword);
         return;
     }
@@ -956,7 +957,7 @@ void frmMain::UpdateStats(bool webSpaceOnly, const QString &month) {
     const int attempts = c.settings.flag(core::setting::UpdateRetry) ? c.settings.number(core::setting::Retry) : 0;
     // 7. The provider's entry, with the configured attempts.
     const int currentMonth = c.clock->now().date().month();
-    const bool other = c.settings.ProviderKey == QLatin1String("Other");
+    const bool other = core::IsLocalProviderKey(c.settings.ProviderKey);
     bool called = false;
     for (int attempt = 0; attempt <= attempts; ++attempt) {
         if (other) {
@@ -1212,7 +1213,7 @@ void frmMain::showLogViewWhenShown() {
     ui::RunAfterShown(this, [this, loads] {
         // A load that came meanwhile (a fetch, a menu) shows the newer log.
         if (usageLog_->Loads() == loads)
-            usageLog_->LoadProviderLog(QStringLiteral("Other"));
+            usageLog_->LoadProviderLog(QString::fromLatin1(core::LocalProvider().key));
     });
 }
 void frmMain::LoadProviderLog(const QString &providerKey) { usageLog_->LoadProviderLog(providerKey); }

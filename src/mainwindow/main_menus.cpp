@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/hosts.h"
 #include "core/lang_texts.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
@@ -343,7 +344,7 @@ void MainMenus::mHelpUpdate_Click() {
     update->ActivateForm(true);
 }
 
-void MainMenus::mLogDU_Click() { w_.LoadProviderLog(QStringLiteral("Other")); }
+void MainMenus::mLogDU_Click() { w_.LoadProviderLog(QString::fromLatin1(core::LocalProvider().key)); }
 
 void MainMenus::mLogISP_Click() { w_.LoadProviderLog(core::ctx().settings.ProviderKey); }
 
@@ -354,7 +355,7 @@ void MainMenus::mLogSize_Click(int index) {
 
 void MainMenus::mLogSortBy_Click(int index) {
     core::SaveNumber(core::setting::LogSort, index);
-    w_.LoadProviderLog(QStringLiteral("Other"));
+    w_.LoadProviderLog(QString::fromLatin1(core::LocalProvider().key));
 }
 
 void MainMenus::mMonthItem_Click(int index) {

@@ -2,6 +2,7 @@
 
 #include "core/context.h"
 #include "core/datafolder.h"
+#include "core/provider_catalogue.h"
 #include "core/settings_values.h"
 #include "mainwindow/usage_log.h"
 
@@ -26,7 +27,7 @@ bool LoadTrafficMonitorLog(UsageLogView &view) {
     PublishLastPeriod(*months);
     const bool byMonth = core::ctx().settings.number(core::setting::LogSort) == 1;
     // The grid and the graph show the same rows: the file is read once.
-    view.ShowProviderLog(QStringLiteral("Other"), std::move(read), byMonth ? std::move(months) : std::nullopt);
+    view.ShowProviderLog(QString::fromLatin1(core::LocalProvider().key), std::move(read), byMonth ? std::move(months) : std::nullopt);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/traffic_tick.h"
 
 #include "base/values.h"
+#include "core/provider_catalogue.h"
 #include "core/utils.h"
 
 #include <QStringView>
@@ -167,7 +168,7 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
         traffic.UploadSpeedValue = ShownSpeed(n.upBps, settings.NetworkSpeed);
     }
 
-    if (settings.ProviderKey == QLatin1String("Other")) {
+    if (core::IsLocalProviderKey(settings.ProviderKey)) {
         r.OtherUsedTotal = vb::InvariantText(localTotal + vb::Val(traffic.PeriodStartTotal));
         if (n.sent)
             r.OtherUsedUpstream =

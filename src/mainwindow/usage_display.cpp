@@ -27,6 +27,17 @@ std::optional<double> diff(const QString &a, const QString &b) {
     return d;
 }
 
+// The fee of a provider's fee table for a limit's text: the entry for that
+// text, else the last (any other text); nullptr without a table.
+const core::SubscriptionFee *FeeFor(const core::ProviderDescriptor *provider, const QString &maxTotal) {
+    if (!provider || provider->fees.empty())
+        return nullptr;
+    for (const core::SubscriptionFee &fee : provider->fees)
+        if (!fee.maxTotal || maxTotal == QLatin1String(fee.maxTotal))
+            return &fee;
+    return &provider->fees.back();
+}
+
 // The size text of a stored figure in the details unit (GB, MB, or no
 // unit at all for a stored unit that is neither: an empty text).
 QString fs(const QString &stored, std::optional<bool> gigabytes) {
@@ -124,6 +135,7 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     }
 
     // 2. Details table by display type.
+    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(settings.ProviderKey);
     DetailsRow &r0 = out.row[0];
     DetailsRow &r1 = out.row[1];
     const QString &dt = type.DisplayType;
@@ -151,22 +163,16 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
         out.row1Visible = true;
     } else if (dt == QLatin1String("6")) {
         r0 = {cap(t.TxtTotal), fs(s.MaxTotal, unit), used(s.UsedTotal), left(s.MaxTotal, s.UsedTotal)};
-        // The subscription fee follows from the limit's text.
-        double fee = 39.90;
-        QString feeText = QStringLiteral("39,90");
-        if (s.MaxTotal == QLatin1String("250")) {
-            fee = 19.90;
-            feeText = QStringLiteral("19,90");
-        } else if (s.MaxTotal == QLatin1String("500")) {
-            fee = 29.90;
-            feeText = QStringLiteral("29,90");
+        // The subscription fee follows from the limit's text, by the
+        // provider's fee table; without one the price row stays as it is.
+        if (const core::SubscriptionFee *fee = FeeFor(provider, s.MaxTotal)) {
+            LabelText total;
+            if (const auto price = StoredNumber(s.Price))
+                total = vb::NumText(vb::Round(*price + fee->euro, 2)) + kEuro;
+            r1 = {cap(t.TxtPrice), total, QStringLiteral("Abo: ") + QLatin1String(fee->shown) + kEuro,
+                  QStringLiteral("Extra: ") + ShownNumber(s.Price) + kEuro};
+            out.row1Visible = true;
         }
-        LabelText total;
-        if (const auto price = StoredNumber(s.Price))
-            total = vb::NumText(vb::Round(*price + fee, 2)) + kEuro;
-        r1 = {cap(t.TxtPrice), total, QStringLiteral("Abo: ") + feeText + kEuro,
-              QStringLiteral("Extra: ") + ShownNumber(s.Price) + kEuro};
-        out.row1Visible = true;
     } else if (dt == QLatin1String("7")) {
         r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), empty, empty};
         r1 = {cap(t.TxtPrice), ShownNumber(s.Price) + kEuro, empty, empty};
@@ -190,7 +196,6 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     }
 
     // 4. Billing period in row 1.
-    const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(settings.ProviderKey);
     if (provider && provider->billingPeriod) {
         const QString days = QLatin1Char(' ') + t.TxtDays;
         r1.details = cap(t.TxtPeriod);

@@ -37,12 +37,6 @@ namespace mainwindow {
 
 // ---- Layouts ----------------------------------------------------------------------
 
-namespace {
-
-const QString kOther = QStringLiteral("Other");
-
-} // namespace
-
 LogLayout LogLayoutFor(const QString &providerKey) {
     LogLayout out;
     const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(providerKey);
@@ -355,7 +349,7 @@ void PublishLastPeriod(const LogTable &folded) {
 // ---- The window's log -------------------------------------------------------------
 
 QString ProviderLogPath(const QString &provider) {
-    if (provider == kOther)
+    if (core::IsLocalProviderKey(provider))
         return TrafficMonitorLogPath();
     return core::AccountLogPath(core::ctx().settings.Login);
 }
@@ -416,7 +410,7 @@ void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *g
     const LogLayout layout = LogLayoutFor(provider);
     LogGraphColumn = layout.barColumn;
     LogGraphSecondColumn = layout.secondColumn;
-    const bool other = provider == kOther;
+    const bool other = core::IsLocalProviderKey(provider);
     if (other) {
         if (mLogSort)
             mLogSort->menuAction()->setVisible(true);

@@ -52,7 +52,7 @@ QString WarningMailSubject(const QString &name, const core::LangTexts &texts);
 
 // The mail's body: greeting, the account and its figures over their limit
 // (lines as CheckWarningLimits gives them), the account summary, regards and
-// the program's signature (its name and version, "Vondrel 5.7.1").
+// the program's signature (its name and version, core::kProgramTitle).
 QString WarningMailBody(const QString &login, const QString &lines, const QString &accountSummary,
                         const core::LangTexts &texts);
 

@@ -11,12 +11,16 @@ VONDREL_ALL_PROVIDERS(VONDREL_DECLARE_MODULE, VONDREL_NOTHING)
 
 namespace {
 
-// "Other" has no function: the fetch cycle reads the traffic-monitor log
-// for it itself.
-const ProviderDispatch kOtherModule = {"Other", "LoadTrafficMonitorLog", MonthUse::CurrentOnly, true, nullptr, nullptr};
+// The local provider ("Other") has no function: the fetch cycle reads the
+// traffic-monitor log for it itself, for the current period only.
+#define VONDREL_LOCAL_MODULE(Key)                                                                                  \
+    const ProviderDispatch k##Key##Module = {#Key, "LoadTrafficMonitorLog", MonthUse::CurrentOnly, true, nullptr, \
+                                             nullptr};
+VONDREL_ALL_PROVIDERS(VONDREL_NOTHING, VONDREL_LOCAL_MODULE)
 #define VONDREL_MODULE(Key) k##Key##Module,
 const ProviderDispatch kTable[] = {VONDREL_ALL_PROVIDERS(VONDREL_MODULE, VONDREL_MODULE)};
 #undef VONDREL_MODULE
+#undef VONDREL_LOCAL_MODULE
 #undef VONDREL_DECLARE_MODULE
 #undef VONDREL_NOTHING
 

@@ -24,8 +24,8 @@ struct ProviderDispatch {
 
 // Every key with its module's entries, one row per provider of the list of
 // every provider (core/providers/all.h), each row defined in its module's
-// file (`k<Key>Module`). "Other" is listed with no function: the fetch
-// cycle reads the traffic-monitor log for it itself.
+// file (`k<Key>Module`). The local provider ("Other") is listed with no
+// function: the fetch cycle reads the traffic-monitor log for it itself.
 std::span<const ProviderDispatch> ProviderDispatchTable();
 const ProviderDispatch *ProviderDispatchFor(const QString &key);
 

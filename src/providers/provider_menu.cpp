@@ -46,7 +46,7 @@ ProviderMenuLayout ComputeProviderMenu(const QString &providerKey, const QString
     for (const core::MenuCaption &c : provider->menu)
         if (i < kProviderMenuItems)
             out.captions[i++] = captionText(c, texts);
-    if (!provider->hasSite) {
+    if (provider->local) {
         out.showProvider = false;
         out.showLogISP = false;
     }

@@ -56,10 +56,9 @@ void frmUserData::ProviderCheck() {
     SetLoginSuffix(txtLogin, QString::fromLatin1(row.suffix));
     if (row.packList)
         providers::FillTypeCombo(*cmbType, QString::fromLatin1(row.packList));
-    const auto &s = row.show;
-    ProviderSelect(s[kShowSkynetOptions], s[kShowTrayUpload], s[kEnableTrayIcon], s[kShowUpdateWebSpace],
-                   s[kShowType], s[kShowLogin], s[kShowPassword], s[kShowAutoUpdate], s[kShowDoubleLimit],
-                   s[kShowUpstreamWarning], s[kShowTrayDouble], s[kShowSecureUsername]);
+    ProviderSelect(row.showSkynetOptions, row.showTrayUpload, row.enableTrayIcon, row.showUpdateWebSpace, row.showType,
+                   row.showLogin, row.showPassword, row.showAutoUpdate, row.showDoubleLimit, row.showUpstreamWarning,
+                   row.showTrayDouble, row.showSecureUsername);
 
     // The stored pack stays chosen; one the list does not hold leaves the
     // list without a choice.

@@ -1,6 +1,7 @@
 // The account page's shape for each provider: the login suffix shown after
 // the login box, the subscription pack list, and which provider-dependent
-// controls are shown. The layout follows from the provider's name alone.
+// controls are shown, as its descriptor's account fields give them. The
+// layout follows from the provider's name alone.
 #pragma once
 
 #include "core/provider_descriptor.h"
@@ -12,9 +13,8 @@ class QWidget;
 
 namespace settings {
 
-// The twelve show/hide decisions, in the order frmUserData::ProviderSelect
-// takes them, and a provider's fields, as its descriptor gives them.
-using namespace core::account_option;
+// A provider's fields: its login suffix, its packs and the twelve show/hide
+// decisions frmUserData::ProviderSelect takes, each by name.
 using AccountLayout = core::AccountFields;
 
 // The layout of a provider, found by its exact list name; any name the

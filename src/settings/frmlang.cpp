@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "core/hosts.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "lang/lang_wizard.h"
 #include "lang/language.h"
@@ -39,22 +40,18 @@ const QString kAccount = QStringLiteral("Account");
 constexpr const char *kAssociationRole = "AssociationSite";
 constexpr const char *kAssociationHost = "www.telecomklanten.example";
 
-// The three providers whose account names a subscription, with their pack list keys.
-struct TypeList {
-    const char *provider;
-    const char *key;
-};
-constexpr TypeList kTypeLists[] = {
-    {"Cistron Netherlands", "Cistron"},
-    {"SurfADSL Belgium", "Surfadsl"},
-    {"Chello Netherlands", "Chellonl"},
-};
+// The packs the account of a provider (its list name) names, as its account
+// page lists them: the pack list's key, or nullptr for none.
+const char *TypeListOf(const QString &provider) {
+    const core::ProviderEntry *p = core::ProviderByListName(provider);
+    return p ? p->account.packList : nullptr;
+}
 
-const TypeList *TypeListOf(const QString &provider) {
-    for (const TypeList &t : kTypeLists)
-        if (provider == QLatin1String(t.provider))
-            return &t;
-    return nullptr;
+// Whether a provider (its list name) serves Belgium: its customers are shown
+// the consumers' association.
+bool IsBelgian(const QString &provider) {
+    const core::ProviderEntry *p = core::ProviderByListName(provider);
+    return p && p->country == core::Country::Belgium;
 }
 
 // The language of an entry of the language list.
@@ -304,13 +301,13 @@ void frmLang::cmdNext_Click() {
         ShowStep(kStepProvider);
         break;
     case kStepProvider:
-        if (provider == QLatin1String("Other")) {
+        if (core::IsLocalProviderListName(provider)) {
             // No account to ask for.
             ShowStep(kStepFinish);
             break;
         }
-        if (const TypeList *types = TypeListOf(provider)) {
-            providers::FillTypeCombo(*cmbType, QLatin1String(types->key));
+        if (const char *types = TypeListOf(provider)) {
+            providers::FillTypeCombo(*cmbType, QLatin1String(types));
             lblTypeEnter->setVisible(true);
             cmbType->setVisible(true);
         } else {
@@ -324,7 +321,7 @@ void frmLang::cmdNext_Click() {
                                   lang::VariableText(&core::LangTexts::TxtAccountTextTooLong,
                                                      LanguageOfEntry(cmbLanguage->currentText()))))
             break;
-        ShowStep(provider.contains(QLatin1String("Belgium"), Qt::CaseSensitive) ? kStepAssociation : kStepFinish);
+        ShowStep(IsBelgian(provider) ? kStepAssociation : kStepFinish);
         break;
     case kStepAssociation:
         ShowStep(kStepFinish);

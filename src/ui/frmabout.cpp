@@ -77,7 +77,7 @@ namespace {
 QStringList providerStatementLines() {
     QStringList names;
     for (const core::ProviderEntry &p : core::ProviderCatalogue())
-        if (p.listed && p.hasSite)
+        if (p.listed && !p.local)
             names << QString::fromLatin1(p.shortName);
     QStringList words;
     for (qsizetype i = 0; i < names.size(); ++i) {

@@ -2,6 +2,7 @@
 // without a tray host (trayer): where its window goes when it is closed, what
 // a second start on the same store does, and where the window comes back
 // after starts and quits.
+#include "core/version.h"
 #include "platform/registry.h"
 #include "support/httpserver.h"
 #include "tray_desktop.h"
@@ -21,8 +22,10 @@ using namespace testsupport;
 
 namespace {
 
-// Started with /debug, the caption says so.
-const char *kMainTitle = "^Vondrel 5.7.1( Debug)?$";
+// The main window's title as xdotool's pattern; started with /debug, the
+// caption says so.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "( Debug)?$";
+const char *kMainTitle = kMainTitlePattern.constData();
 
 class DesktopSession : public ::testing::Test {
 protected:

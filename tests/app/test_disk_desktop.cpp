@@ -2,6 +2,7 @@
 // machine (a sysroot tree with three drives and a table of their sizes): in
 // trayer on a private X server with openbox, and sent as StatusNotifierItems
 // to a watcher on a private session bus.
+#include "core/version.h"
 #include "platform/registry.h"
 #include "support/diskstats_text.h"
 #include "support/processes.h"
@@ -35,6 +36,10 @@ using namespace testsupport;
 using snihost::WatcherStandIn;
 
 namespace {
+
+// The main window's title as xdotool's pattern.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "$";
+const char *kMainTitle = kMainTitlePattern.constData();
 
 constexpr uint64_t kMB = 1048576;
 
@@ -226,7 +231,7 @@ protected:
     static void pause(int ms) { WaitUntil([] { return false; }, ms); }
 
     bool mainWindowVisible() const {
-        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().isEmpty();
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", kMainTitle}).trimmed().isEmpty();
     }
     // Clicks each embedded icon once; the icons whose click turned the disk
     // window off or on, and how often it was turned. The usage icon's click

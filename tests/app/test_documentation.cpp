@@ -1,7 +1,9 @@
 // The maintainers' reference against the code: every host role the program
 // knows and every environment variable the programs read has its row in
-// docs/maintainers.md, and no row names one the code does not have.
+// docs/maintainers.md, and no row names one the code does not have; and no
+// test or document writes the version that the project() line holds.
 #include "core/hosts.h"
+#include "core/version.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +31,15 @@ QMap<QString, QString> sources() {
         const QString path = it.next();
         out.insert(path, readText(path));
     }
+    return out;
+}
+
+// The files under a folder of the source tree whose names match one of the filters.
+QStringList filesUnder(const QString &folder, const QStringList &filters) {
+    QStringList out;
+    QDirIterator it(sourceDir() + QLatin1Char('/') + folder, filters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
     return out;
 }
 
@@ -173,6 +184,27 @@ TEST_F(Documentation, TheReadmeKeepsTheTwoCommandsAndLinksTheReference) {
         EXPECT_TRUE(readme.contains(QLatin1String(text))) << text;
     for (const char *file : {"/scripts/run.sh", "/scripts/test.sh", "/docs/screenshot.png", "/scripts/screenshot.sh"})
         EXPECT_TRUE(QFile::exists(sourceDir() + QLatin1String(file))) << file;
+}
+
+// The version is written in the project() line and the changelog's entry
+// alone: no test, manual page or page of the documentation writes it, nor a
+// test the build number made of it, so a new version changes nothing else.
+TEST_F(Documentation, NoTestOrDocumentWritesTheVersionByHand) {
+    const QRegularExpression version(
+        QStringLiteral("(?<![0-9.])%1(?![0-9])").arg(QRegularExpression::escape(QLatin1String(core::kProgramVersion))));
+    const QRegularExpression build(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(core::kProgramBuildNumber));
+    const QStringList tests = filesUnder(QStringLiteral("tests"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+    ASSERT_GT(tests.size(), 100);
+    QStringList documents = filesUnder(QStringLiteral("docs"), {QStringLiteral("*.md"), QStringLiteral("*.in")});
+    documents << sourceDir() + QStringLiteral("/README.md");
+    QStringList found;
+    for (const QString &path : tests + documents) {
+        const QString text = readText(path);
+        const bool isTest = tests.contains(path);
+        if (text.contains(version) || (isTest && text.contains(build)))
+            found << path.mid(sourceDir().size() + 1);
+    }
+    EXPECT_TRUE(found.isEmpty()) << "the version written by hand in: " << found.join(u' ').toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // every way it ends (its Exit commands, the wizard's close box, SIGTERM, SIGINT
 // and SIGHUP, also in the middle of a transfer that never ends) ending with
 // status 0, no signal.
+#include "core/version.h"
 #include "link_client.h"
 #include "platform/inet.h"
 #include "platform/registry.h"
@@ -28,7 +29,9 @@ using namespace testsupport;
 
 namespace {
 
-const char *kMainTitle = "^Vondrel 5.7.1$";
+// The main window's title as xdotool's pattern.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "$";
+const char *kMainTitle = kMainTitlePattern.constData();
 // The speed test's download limit: twice its 1 024 000-byte file.
 constexpr int64_t kSpeedTestByteLimit = 2 * 1024000;
 

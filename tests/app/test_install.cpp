@@ -6,6 +6,8 @@
 // unit and take it away again. Nothing is installed on the machine: the
 // install goes to a temporary DESTDIR and the package is only unpacked (its
 // maintainer scripts act on the unpacked tree through DPKG_ROOT).
+#include "core/version.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -225,7 +227,7 @@ TEST_F(InstallTest, TheDebianPackageListsItsDependenciesAndHoldsTheStrippedInsta
     // The changelog is Debian's, compressed as Debian wants it, for the package's version.
     r = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), unpacked + QStringLiteral("/usr/share/doc/vondrel/changelog.Debian.gz")});
     ASSERT_EQ(r.status, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("vondrel (5.7.1-1) "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("vondrel (%1-1) ").arg(QLatin1String(core::kProgramVersion)))) << r.out.toStdString();
     const QString copyright = readText(unpacked + QStringLiteral("/usr/share/doc/vondrel/copyright"));
     EXPECT_TRUE(copyright.startsWith(QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("free for non-commercial use")));

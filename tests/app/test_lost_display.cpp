@@ -4,6 +4,7 @@
 // its end saves, as on SIGTERM, is in the store: the main window's place
 // where the window manager put it (while the traffic monitor is off only the
 // end writes it; the start leaves the default there).
+#include "core/version.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -20,7 +21,9 @@ using namespace testsupport;
 
 namespace {
 
-const char *kMainTitle = "^Vondrel 5.7.1( Debug)?$";
+// The main window's title as xdotool's pattern.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "( Debug)?$";
+const char *kMainTitle = kMainTitlePattern.constData();
 
 class LostDisplay : public ::testing::TestWithParam<bool> {
 protected:

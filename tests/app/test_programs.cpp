@@ -1,6 +1,7 @@
 // The program and the traffic service as real processes: one instance per
 // store, the command-line password out of the process list, and the link
 // items read over a private session bus.
+#include "core/version.h"
 #include "link_client.h"
 #include "platform/registry.h"
 #include "support/hermetic.h"
@@ -77,7 +78,7 @@ protected:
 TEST_F(ProgramsTest, ASecondInstanceOnTheSameStoreEndsAtOnce) {
     QProcess *first = programs.start(PELLOR_PATH, {}, environment(env));
     ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000)) << "the program did not publish its link items";
-    EXPECT_EQ(item("DDEVersion"), QString("5.7.1"));
+    EXPECT_EQ(item("DDEVersion"), QString::fromLatin1(core::kProgramVersion));
 
     QProcess *second = programs.start(PELLOR_PATH, {}, environment(env));
     ASSERT_TRUE(second->waitForFinished(30000));

@@ -1,4 +1,5 @@
 // The program's tray icons in a real tray host: trayer on a private X server.
+#include "core/version.h"
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -15,6 +16,10 @@
 using namespace testsupport;
 
 namespace {
+
+// The main window's title as xdotool's pattern.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "$";
+const char *kMainTitle = kMainTitlePattern.constData();
 
 class TrayHostTest : public ::testing::Test {
 protected:
@@ -78,13 +83,13 @@ protected:
     }
 
     bool mainWindowVisible() const {
-        return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().isEmpty();
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", kMainTitle}).trimmed().isEmpty();
     }
     bool graphWindowVisible() const {
         return !x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel$"}).trimmed().isEmpty();
     }
     QString mainWindowId() const {
-        return x->run("xdotool", {"search", "--onlyvisible", "--name", "^Vondrel 5.7.1$"}).trimmed().section('\n', 0, 0);
+        return x->run("xdotool", {"search", "--onlyvisible", "--name", kMainTitle}).trimmed().section('\n', 0, 0);
     }
 
     // The program's visible windows (icons, main window, menus).

@@ -4,6 +4,7 @@
 // it shows while modal windows and pop-ups open, the update window from the
 // Help menu, and a walk of every window with nothing on standard error but
 // the program's own notices.
+#include "core/version.h"
 #include "link_client.h"
 #include "platform/registry.h"
 #include "tray_desktop.h"
@@ -35,7 +36,9 @@ using namespace testsupport;
 
 namespace {
 
-const char *kMainTitle = "^Vondrel 5.7.1$";
+// The main window's title as xdotool's pattern.
+const QByteArray kMainTitlePattern = "^" + QByteArray(core::kProgramTitle).replace(".", "\\.") + "$";
+const char *kMainTitle = kMainTitlePattern.constData();
 
 // Grows the fixture's counters by fixed rates, in small steps, from its own
 // thread: the test's waits on X clients never pause the traffic.

@@ -1,12 +1,14 @@
 // Every provider's descriptor is complete and agrees with the rest of the
-// catalogue: unique names, host roles the host table answers, menu entries
-// that open their links, log and account rules that point at what exists.
+// catalogue: unique names, the country its list name says, one local
+// provider, host roles the host table answers, menu entries that open their
+// links, log, fee, pack and account rules that point at what exists.
 #include "core/hosts.h"
 #include "core/provider_catalogue.h"
 #include "support/tempenv.h"
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -41,7 +43,7 @@ TEST(ProviderDescriptors, KeysNamesAndCommandLineWordsAreUnique) {
         EXPECT_EQ(ProviderByListName(latin(p.listName)), &p);
         // Every provider with a site of its own is named on the command line
         // by its key in lower case.
-        if (p.hasSite) {
+        if (!p.local) {
             ASSERT_NE(p.commandLineId, nullptr);
             EXPECT_EQ(latin(p.commandLineId), latin(p.key).toLower());
         }
@@ -58,6 +60,33 @@ TEST(ProviderDescriptors, KeysNamesAndCommandLineWordsAreUnique) {
     EXPECT_TRUE(CommandLineIds().contains(QStringLiteral("tiscali")));
     EXPECT_EQ(CommandLineIds().size(), commandWords.size() + 1);
     EXPECT_EQ(ProviderDescriptorOf(QStringLiteral("telenet")), nullptr);
+}
+
+// The country is the list name's last word; the local provider is one, the
+// last listed, with no account, and the catalogue's answers name it.
+TEST(ProviderDescriptors, CountryAndLocalAgreeWithTheListNames) {
+    int local = 0;
+    for (const ProviderDescriptor &p : ProviderCatalogue()) {
+        SCOPED_TRACE(p.key);
+        const QString lastWord = latin(p.listName).section(QLatin1Char(' '), -1);
+        const Country country = lastWord == QLatin1String("Belgium")       ? Country::Belgium
+                                : lastWord == QLatin1String("Netherlands") ? Country::Netherlands
+                                                                          : Country::None;
+        EXPECT_EQ(p.country, country);
+        EXPECT_EQ(IsLocalProviderKey(latin(p.key)), p.local);
+        EXPECT_EQ(IsLocalProviderListName(latin(p.listName)), p.local);
+        if (p.local) {
+            ++local;
+            EXPECT_EQ(&LocalProvider(), &p);
+            EXPECT_EQ(p.country, Country::None);
+            EXPECT_EQ(latin(p.listName), ProviderListNames().last());
+            EXPECT_FALSE(p.account.showLogin || p.account.showPassword || p.account.packList);
+        }
+    }
+    EXPECT_EQ(local, 1);
+    EXPECT_STREQ(LocalProvider().key, "Other");
+    EXPECT_FALSE(IsLocalProviderKey(QStringLiteral("other")));
+    EXPECT_FALSE(IsLocalProviderListName(QString()));
 }
 
 TEST(ProviderDescriptors, HostRolesAreTheProvidersOwnAndAnswered) {
@@ -107,7 +136,7 @@ TEST(ProviderDescriptors, EveryMenuEntryOpensALinkAndEveryLinkHasItsEntry) {
                 inMenu = inMenu || sameCaption(link.caption, entry);
             EXPECT_TRUE(inMenu) << link.site;
         }
-        if (!p.hasSite) {
+        if (p.local) {
             EXPECT_TRUE(p.menu.empty());
             EXPECT_TRUE(p.hosts.empty());
         }
@@ -137,11 +166,34 @@ TEST(ProviderDescriptors, LogPacksAndAccountPointAtWhatExists) {
         if (p.account.packList) {
             EXPECT_NE(ProviderPacks(latin(p.account.packList)), nullptr);
         }
+        // The account page shows the type exactly where it lists packs.
+        EXPECT_EQ(p.account.showType, p.account.packList != nullptr);
+        // A price row (display type "6") has its fees, the last for any
+        // other limit and only that one.
+        const bool priceRow = (p.displayType.code && QLatin1String(p.displayType.code) == QLatin1String("6")) ||
+                              (p.displayType.codeWithoutLimit &&
+                               QLatin1String(p.displayType.codeWithoutLimit) == QLatin1String("6"));
+        EXPECT_EQ(priceRow, !p.fees.empty());
+        for (size_t i = 0; i < p.fees.size(); ++i) {
+            EXPECT_EQ(p.fees[i].maxTotal == nullptr, i + 1 == p.fees.size()) << "fee " << i;
+            EXPECT_GT(p.fees[i].euro, 0);
+            EXPECT_EQ(latin(p.fees[i].shown), QString::number(p.fees[i].euro, 'f', 2).replace('.', ','));
+        }
+        EXPECT_TRUE(p.webspaceDomains.empty() || p.hasWebSpace);
         ASSERT_NE(p.account.suffix, nullptr);
         // The pack rule reads the pack figures the descriptor says it has.
         EXPECT_TRUE(!p.displayType.packDecides || p.hasPack);
         EXPECT_TRUE(p.secondBar != SecondBar::WhilePackUsed || p.hasPack);
     }
+}
+
+// The web-space login's domains are Skynet's, in the order the list offers them.
+TEST(ProviderDescriptors, TheWebSpaceDomainsAreSkynetsInOrder) {
+    EXPECT_EQ(WebspaceDomains(),
+              (QStringList{"users.skynet.be", "skynet.be", "belgacom.net", "swing.be", "euronet.be", "online.be",
+                           "glo.be", "village.uunet.be", "pi.be", "tiscalinet.be", "planetinternet.be"}));
+    for (const ProviderDescriptor &p : ProviderCatalogue())
+        EXPECT_EQ(!p.webspaceDomains.empty(), QLatin1String(p.key) == QLatin1String("Skynet")) << p.key;
 }
 
 } // namespace

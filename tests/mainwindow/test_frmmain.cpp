@@ -6,6 +6,7 @@
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "core/traffic_service.h"
+#include "core/version.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
@@ -209,9 +210,9 @@ TEST_F(MainWindowTest, LoadingAddsTheUsageIconAndStartsTheTimers) {
     EXPECT_TRUE(w->Stats.isActive());
     EXPECT_EQ(w->Stats.interval(), 1000);
     EXPECT_TRUE(w->tmrStart.isActive());
-    EXPECT_EQ(w->windowTitle(), QString("Vondrel 5.7.1"));
+    EXPECT_EQ(w->windowTitle(), QString::fromLatin1(core::kProgramTitle));
     EXPECT_EQ(w->StatusText(1), QString("Ready"));
-    EXPECT_EQ(w->linkService()->item("DDEVersion"), QString("5.7.1"));
+    EXPECT_EQ(w->linkService()->item("DDEVersion"), QString::fromLatin1(core::kProgramVersion));
     EXPECT_FALSE(w->linkService()->item("DDEPath").isEmpty());
     EXPECT_EQ(forms().countLoaded("FRMMAIN"), 1);
 }
@@ -231,8 +232,9 @@ TEST_F(MainWindowTest, TheLoadTracesItsStepsInOrderInDebugMode) {
         lines.append(m.hasMatch() ? m.captured(1) : line);
     }
     // The load's own lines, in this order, with a separator before those marked.
+    const QByteArray titleLine = QByteArray(core::kProgramTitle) + " - ";
     struct Step { const char *text; bool separatorBefore; } steps[] = {
-        {"Vondrel 5.7.1 - ", true},           {"Hooking Tray...", false},
+        {titleLine.constData(), true},           {"Hooking Tray...", false},
         {"Gathering Network Stats...", false}, {"Set Language...", false},
         {"Setting Provider Values...", true},  {"Set Language...", false},
         {"Set Language...", false},            {"Provider Menu Settings...", false},
@@ -469,7 +471,7 @@ TEST_F(MainWindowTest, CommandLineAccountIsTakenWhole) {
     EXPECT_EQ(c.settings.Login, QString("alice"));
     EXPECT_EQ(c.settings.Password, QString("pass word /debug"));
     EXPECT_FALSE(w->mOptionsSettings->isEnabled());
-    EXPECT_EQ(w->windowTitle(), QString("Vondrel 5.7.1 CLI - Account: alice"));
+    EXPECT_EQ(w->windowTitle(), QString::fromLatin1(core::kProgramTitle) + " CLI - Account: alice");
 }
 
 TEST(CommandLine, AccountNeedsAKnownLowerCaseIdentifierAndThreeWords) {

@@ -5,6 +5,7 @@
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
+#include "core/version.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/update_check.h"
@@ -28,6 +29,10 @@ using testsupport::HttpResponse;
 using testsupport::HttpServer;
 
 namespace {
+
+// This build's number and the next one's, as the server writes them.
+const QByteArray kThisBuild = QByteArray::number(core::kProgramBuildNumber);
+const QByteArray kNewerBuild = QByteArray::number(core::kProgramBuildNumber + 1);
 
 class UpdateCheckTest : public ::testing::Test {
 public:
@@ -69,16 +74,16 @@ public:
 
 TEST_F(UpdateCheckTest, RepliesDecideTheWindowAndTheRetry) {
     struct Case {
-        const char *reply;
+        QByteArray reply;
         bool window;
         bool found;
         bool retryArmed;
     };
     const Case cases[] = {
-        {"<vondrel><version>5711</version></vondrel>", true, true, false},
-        {"<VONDREL><version>5711</version></VONDREL>", true, true, false},
-        {"<vondrel><version>5711abc</version></vondrel>", true, true, false},
-        {"<vondrel><version>5710</version></vondrel>", false, false, false},
+        {"<vondrel><version>" + kNewerBuild + "</version></vondrel>", true, true, false},
+        {"<VONDREL><version>" + kNewerBuild + "</version></VONDREL>", true, true, false},
+        {"<vondrel><version>" + kNewerBuild + "abc</version></vondrel>", true, true, false},
+        {"<vondrel><version>" + kThisBuild + "</version></vondrel>", false, false, false},
         {"<vondrel><version>4000</version></vondrel>", false, false, false},
         {"<vondrel></vondrel>", false, false, false},
         {"<vondrel><version>x</version></vondrel>", false, false, false},
@@ -86,7 +91,7 @@ TEST_F(UpdateCheckTest, RepliesDecideTheWindowAndTheRetry) {
         {"", false, false, true},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.reply);
+        SCOPED_TRACE(k.reply.toStdString());
         fresh();
         reply = k.reply;
         frmMain *w = load();
@@ -175,7 +180,7 @@ TEST_F(UpdateCheckTest, ARetryThatFindsABuildResetsTheTimer) {
     reply = "";
     frmMain *w = load();
     w->CheckForUpdates();
-    reply = "<vondrel><version>5711</version></vondrel>";
+    reply = "<vondrel><version>" + kNewerBuild + "</version></vondrel>";
     for (int tick = 0; tick < 30; ++tick)
         w->tmrUpdateBackup_Timer();
     EXPECT_TRUE(w->UpdateFound);
@@ -185,7 +190,7 @@ TEST_F(UpdateCheckTest, ARetryThatFindsABuildResetsTheTimer) {
 }
 
 TEST_F(UpdateCheckTest, NoCheckInCommandLineModeOrDuringAFetch) {
-    reply = "<vondrel><version>5711</version></vondrel>";
+    reply = "<vondrel><version>" + kNewerBuild + "</version></vondrel>";
     frmMain *w = load();
     core::ctx().app.CommandLineMode = true;
     w->CheckForUpdates();
@@ -212,6 +217,6 @@ TEST_F(UpdateCheckTest, TheIdentifierIsMadeOnceAndTheQueryIsEncoded) {
         const QMap<QString, QString> q = r.queryItems();
         EXPECT_EQ(q.value("userid"), id);
         EXPECT_EQ(q.value("provider"), "tele&net #1");
-        EXPECT_EQ(q.value("version"), "5710");
+        EXPECT_EQ(q.value("version"), QString::number(core::kProgramBuildNumber));
     }
 }

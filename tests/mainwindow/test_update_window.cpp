@@ -6,6 +6,7 @@
 #include "core/context.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
+#include "core/version.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/no_tray_host.h"
@@ -36,6 +37,16 @@ using testsupport::HttpServer;
 
 namespace {
 
+// The server's answer naming this build, or the next one.
+const QByteArray kThisBuildReply =
+    "<vondrel><version>" + QByteArray::number(core::kProgramBuildNumber) + "</version></vondrel>";
+const QByteArray kNewerBuildReply =
+    "<vondrel><version>" + QByteArray::number(core::kProgramBuildNumber + 1) + "</version></vondrel>";
+
+} // namespace
+
+namespace {
+
 class UpdateWindowWiringTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -56,17 +67,17 @@ public:
     testsupport::TempEnv env;
     core::ScopedContext context{env.registryPath()};
     HttpServer server{true};
-    QByteArray version = "<vondrel><version>5711</version></vondrel>";
+    QByteArray version = kNewerBuildReply;
     QList<int> endings;
 };
 
 } // namespace
 
 TEST_F(UpdateWindowWiringTest, ANewerBuildShowsTheWindowAndTheCheckGoesOn) {
-    for (const char *reply : {"<vondrel><version>5710</version></vondrel>", "<vondrel><version>5711</version></vondrel>"}) {
-        SCOPED_TRACE(reply);
+    for (const QByteArray &reply : {kThisBuildReply, kNewerBuildReply}) {
+        SCOPED_TRACE(reply.toStdString());
         version = reply;
-        const bool newer = QByteArray(reply).contains("5711");
+        const bool newer = reply == kNewerBuildReply;
         core::SaveRegSetting("AutoInstall", "1", "-1");
         frmMain *w = load();
         core::ctx().settings.AutoInstall = "1";

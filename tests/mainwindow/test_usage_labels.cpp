@@ -1,6 +1,7 @@
 // The display type of each provider and the labels of the details table, the
 // web-space frame, the status date and the link items, from tables of
 // statistics, under an English and a Belgian-Dutch locale.
+#include "core/version.h"
 #include "mainwindow/usage_display.h"
 #include "support/tempenv.h"
 #include "usage_fixture.h"
@@ -308,7 +309,7 @@ TEST(UsageLabels, LinkItemsCarryTheStoredTextsInTheirOrder) {
             {"DDEMaxUpstream", "1536"},
             {"DDEPacks", "2"},
             {"DDEUsedPack", "768.25"},
-            {"DDEVersion", "5.7.1"},
+            {"DDEVersion", core::kProgramVersion},
             {"DDELogTotal", "1300"},
             {"DDESiteURL", "http://users.telenet.be/jan"},   // written without web space too
             {"DDESiteMax", "50"},

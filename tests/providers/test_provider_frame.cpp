@@ -422,7 +422,7 @@ TEST_F(FrameTest, EveryProviderKeyHasItsEntry) {
         SCOPED_TRACE(p.key);
         const ProviderDispatch *row = ProviderDispatchFor(p.key);
         ASSERT_NE(row, nullptr);
-        if (QLatin1String(p.key) != QLatin1String("Other")) {
+        if (!p.local) {
             EXPECT_TRUE(row->entry || row->monthEntry);
         }
     }
@@ -458,7 +458,7 @@ TEST_F(FrameTest, EveryProviderReadsItsOwnSiteAndThreeTheirWebSpace) {
     // which keys have one.
     for (const ProviderDispatch &row : ProviderDispatchTable()) {
         SCOPED_TRACE(row.key);
-        EXPECT_TRUE(row.entry || row.monthEntry || QString::fromLatin1(row.key) == "Other");
+        EXPECT_TRUE(row.entry || row.monthEntry || core::IsLocalProviderKey(QString::fromLatin1(row.key)));
     }
     EXPECT_TRUE(HasWebSpaceEntry("Telenet"));
     EXPECT_TRUE(HasWebSpaceEntry("Skynet"));

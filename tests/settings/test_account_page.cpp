@@ -23,8 +23,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 using settings::frmUserData;
 using settingstest::CaptionOf;
@@ -35,68 +37,82 @@ using settingstest::ModalAnswerer;
 namespace {
 
 // Every provider name the page knows, with its login suffix, its pack list
-// and its twelve decisions (T shown/enabled, F hidden/disabled) in the order:
-// web-space and log-total options, tray upload, tray-icon style enabled,
-// web-space update, subscription type, login, password, automatic update,
-// double limit, upstream warning, tray double bar, secure login.
+// and the provider-dependent controls it shows (the tray-icon style list:
+// enables), named; a decision not named hides its controls.
+enum Field {
+    SkynetOptions,   // web-space account and domain, log total, compensation
+    TrayUpload,
+    TrayIcon,        // the tray-icon style list enabled
+    UpdateWebSpace,
+    Type,            // subscription type
+    Login,
+    Password,
+    AutoUpdate,
+    DoubleLimit,
+    UpstreamWarning,
+    TrayDouble,
+    SecureUsername,
+};
+
 struct Shape {
     const char *provider;
     const char *suffix;
     const char *packs;   // provider key of the packs listed, "" for none
-    const char *shows;
+    std::set<Field> shown;
 };
 
 const Shape kShapes[] = {
-    {"Telenet Belgium", "", "", "FTTTFTTTFTFF"},
-    {"Skynet Belgium", "@SKYNET", "", "TFTTFTTTFFTF"},
-    {"Scarlet Belgium", "@SCARLET", "", "FFTFFTTTFFFF"},
-    {"Tele2 Belgium", "", "", "FFTFFTTTFFFF"},
-    {"Euphony Belgium", "@EUPHONY", "", "FTTTFTTTFFTF"},
-    {"EDPnet Belgium", "@EDPNET", "", "FTTFFTTTFTTF"},
-    {"SurfADSL Belgium", "@I4SURF", "Surfadsl", "FFTFTTTTFFFF"},
-    {"BelCenter Belgium", "@BELCENTER", "", "FFTFFTTTFFFF"},
-    {"Dommel Belgium", "", "", "FFTFFTTTFFFF"},
-    {"Mobistar Belgium", "", "", "FFTFFTTTFFFF"},
-    {"FullADSL Belgium", "", "", "FFTFFTTTFFFF"},
-    {"dxADSL Belgium", "", "", "FFTFFTTTFFFF"},
-    {"FreedomNet Belgium", "", "", "FFTFFTTTFFFF"},
-    {"Yabu Belgium", "", "", "FFTFFTTTFFFF"},
-    {"Caiway Netherlands", "", "", "FFTFFTTTFFFF"},
-    {"Chello Netherlands", "", "Chellonl", "FFFFTTTTFFFF"},
-    {"Cistron Netherlands", "", "Cistron", "FFTFTTTTFFFF"},
-    {"Filternet Netherlands", "", "", "FFTFFTTTFFFF"},
-    {"HCCnet Netherlands", "", "", "FFFFFTTTFFFF"},
-    {"HetNet Netherlands", "", "", "FFTFFTTTFFFF"},
-    {"Solcon Netherlands", "", "", "FFTFFTTTFFFF"},
-    {"Speedlinq Netherlands", "", "", "FFFFFTTTFFFF"},
-    {"Tiscali Netherlands", "", "", "FFTFFTTTFFFF"},
-    {"TU Delft Netherlands", "", "", "FFTFFTTTFTFF"},
-    {"XS4All Netherlands", "", "", "FFFFFTTTFFFF"},
-    {"Zeelandnet Netherlands", "", "", "FFTFFTTTTFTF"},
-    {"Other", "", "", "FFFFFFFFFFFF"},
+    {"Telenet Belgium", "", "", {TrayUpload, TrayIcon, UpdateWebSpace, Login, Password, AutoUpdate, UpstreamWarning}},
+    {"Skynet Belgium", "@SKYNET", "",
+     {SkynetOptions, TrayIcon, UpdateWebSpace, Login, Password, AutoUpdate, TrayDouble}},
+    {"Scarlet Belgium", "@SCARLET", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Tele2 Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Euphony Belgium", "@EUPHONY", "",
+     {TrayUpload, TrayIcon, UpdateWebSpace, Login, Password, AutoUpdate, TrayDouble}},
+    {"EDPnet Belgium", "@EDPNET", "", {TrayUpload, TrayIcon, Login, Password, AutoUpdate, UpstreamWarning, TrayDouble}},
+    {"SurfADSL Belgium", "@I4SURF", "Surfadsl", {TrayIcon, Type, Login, Password, AutoUpdate}},
+    {"BelCenter Belgium", "@BELCENTER", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Dommel Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Mobistar Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"FullADSL Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"dxADSL Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"FreedomNet Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Yabu Belgium", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Caiway Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Chello Netherlands", "", "Chellonl", {Type, Login, Password, AutoUpdate}},
+    {"Cistron Netherlands", "", "Cistron", {TrayIcon, Type, Login, Password, AutoUpdate}},
+    {"Filternet Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"HCCnet Netherlands", "", "", {Login, Password, AutoUpdate}},
+    {"HetNet Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Solcon Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"Speedlinq Netherlands", "", "", {Login, Password, AutoUpdate}},
+    {"Tiscali Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate}},
+    {"TU Delft Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate, UpstreamWarning}},
+    {"XS4All Netherlands", "", "", {Login, Password, AutoUpdate}},
+    {"Zeelandnet Netherlands", "", "", {TrayIcon, Login, Password, AutoUpdate, DoubleLimit, TrayDouble}},
+    {"Other", "", "", {}},
     // Kept from the store: an account of every other provider, with its
     // packs listed and shown so that the stored pack is saved back.
-    {"Chello Belgium", "", "Chello", "FFTFTTTTFFFF"},
+    {"Chello Belgium", "", "Chello", {TrayIcon, Type, Login, Password, AutoUpdate}},
 };
 
-// The controls each decision shows or hides (the third enables instead).
-const std::vector<std::vector<const char *>> kDecisionControls = {
-    {"lblShowLogTotal", "chkShowLogTotal", "chkSkynetCompensate", "lblLogin_1", "lblPassword_1", "txtWebspaceLogin",
-     "txtWebspacePassword", "lblWebspaceDomain", "cmbWebspaceDomain", "lblSkynetWebspace"},
-    {"chkTrayUpload"},
-    {"cmbTrayIcon"},
-    {"chkUpdateWebSpace"},
-    {"cmbType", "lblType"},
-    {"lblLogin_0", "txtLogin"},
-    {"lblPassword_0", "txtPassword"},
-    {"chkAutoUpdate"},
-    {"chkDoubleLimit"},
-    {"chkWarningUpstream", "txtWarningUpstream", "lblMB_2"},
-    {"chkTrayDouble"},
-    {"lblSecureUsername_0", "lblSecureUsername_1", "txtSecureUsername"},
+// The controls each decision shows or hides (the tray-icon style's enables instead).
+const std::map<Field, std::vector<const char *>> kDecisionControls = {
+    {SkynetOptions,
+     {"lblShowLogTotal", "chkShowLogTotal", "chkSkynetCompensate", "lblLogin_1", "lblPassword_1", "txtWebspaceLogin",
+      "txtWebspacePassword", "lblWebspaceDomain", "cmbWebspaceDomain", "lblSkynetWebspace"}},
+    {TrayUpload, {"chkTrayUpload"}},
+    {TrayIcon, {"cmbTrayIcon"}},
+    {UpdateWebSpace, {"chkUpdateWebSpace"}},
+    {Type, {"cmbType", "lblType"}},
+    {Login, {"lblLogin_0", "txtLogin"}},
+    {Password, {"lblPassword_0", "txtPassword"}},
+    {AutoUpdate, {"chkAutoUpdate"}},
+    {DoubleLimit, {"chkDoubleLimit"}},
+    {UpstreamWarning, {"chkWarningUpstream", "txtWarningUpstream", "lblMB_2"}},
+    {TrayDouble, {"chkTrayDouble"}},
+    {SecureUsername, {"lblSecureUsername_0", "lblSecureUsername_1", "txtSecureUsername"}},
 };
-constexpr int kTrayIconDecision = 2;
-constexpr int kAutoUpdateDecision = 7;
 
 QStringList PackTexts(const char *key) {
     QStringList out;
@@ -161,12 +177,12 @@ protected:
         EXPECT_EQ(form->txtLogin->width(), (suffix.isEmpty() ? 2775 : 1335) / 15);
         EXPECT_TRUE(form->lblTelenet->isHidden());
 
-        for (int d = 0; d < int(kDecisionControls.size()); ++d) {
-            const bool on = s.shows[d] == 'T';
-            for (const char *name : kDecisionControls[d]) {
+        for (const auto &[field, controls] : kDecisionControls) {
+            const bool on = s.shown.count(field) > 0;
+            for (const char *name : controls) {
                 QWidget *w = form->control(name);
                 ASSERT_NE(w, nullptr) << name;
-                if (d == kTrayIconDecision) {
+                if (field == TrayIcon) {
                     EXPECT_EQ(w->isEnabled(), on) << name;
                 }
                 else
@@ -174,7 +190,7 @@ protected:
             }
         }
         // The automatic-update page: once, under "Settings", or not at all.
-        const bool update = s.shows[kAutoUpdateDecision] == 'T';
+        const bool update = s.shown.count(AutoUpdate) > 0;
         EXPECT_EQ(NodesWithKey(form->Tree, "Update"), update ? 1 : 0);
         if (update) {
             EXPECT_TRUE(ChildKeys(form->NodeOfKey("Settings")).contains("Update"));
@@ -194,6 +210,7 @@ TEST_F(AccountPage, EachProviderShapesThePageByItsNameAloneWhateverCameBefore) {
     frmUserData *form = m.open();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->cmbProviders->count(), int(std::size(kShapes)));
+    ASSERT_EQ(kDecisionControls.size(), size_t(SecureUsername) + 1) << "a decision without its controls";
 
     std::vector<const Shape *> order;
     for (const Shape &s : kShapes)

@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "core/context.h"
 #include "core/lang_texts.h"
+#include "core/provider_catalogue.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "lang/lang_wizard.h"
@@ -12,6 +13,8 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/startup.h"
 #include "platform/registry.h"
+#include "providers/provider_combos.h"
+#include "settings/account_page.h"
 #include "settings/frmlang.h"
 #include "support/storedump.h"
 #include "support/tempenv.h"
@@ -353,6 +356,64 @@ TEST_F(WizardTest, EachKindOfProviderTakesItsStepsAndFinishStoresTheAccount) {
         EXPECT_FALSE(wizard->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(wizard);
+    }
+}
+
+// Every provider of the list through the wizard: the account step asks for
+// the type list the settings' account page lists for it (and none where the
+// page shows none), Finish stores the pack chosen, the association step comes
+// for a Belgian provider only, and the local provider asks for no account.
+TEST_F(WizardTest, EveryListedProviderAsksForTheTypeListItsAccountPageLists) {
+    const QStringList providers = core::ProviderListNames();
+    ASSERT_FALSE(providers.isEmpty());
+    for (const QString &provider : providers) {
+        SCOPED_TRACE(provider.toStdString());
+        freshStore();
+        // What the account page shows: its type list, filled as it fills it.
+        const settings::AccountLayout &page = settings::AccountLayoutOf(provider);
+        QComboBox pageList;
+        if (page.packList)
+            providers::FillTypeCombo(pageList, QString::fromLatin1(page.packList));
+        QStringList packs;
+        for (int i = 0; page.showType && i < pageList.count(); ++i)
+            packs << pageList.itemText(i);
+        const bool local = provider == QLatin1String("Other");
+        const std::vector<int> steps = local                           ? std::vector<int>{1, 4}
+                                       : provider.endsWith(" Belgium") ? std::vector<int>{1, 2, 3, 4}
+                                                                       : std::vector<int>{1, 2, 4};
+
+        frmLang *w = open();
+        next(w);
+        std::vector<int> seen{step(w)};
+        w->cmbProviders->setCurrentText(provider);
+        ASSERT_EQ(w->cmbProviders->currentText(), provider);
+        while (step(w) != 4 && seen.size() < 5) {
+            next(w);
+            seen.push_back(step(w));
+            if (step(w) != 2)
+                continue;
+            EXPECT_EQ(w->cmbType->isVisible(), page.showType);
+            EXPECT_EQ(w->lblTypeEnter->isVisible(), page.showType);
+            QStringList asked;
+            for (int i = 0; w->cmbType->isVisible() && i < w->cmbType->count(); ++i)
+                asked << w->cmbType->itemText(i);
+            EXPECT_EQ(asked, packs);
+            if (!packs.isEmpty()) {
+                EXPECT_EQ(w->cmbType->currentIndex(), 0);
+                w->cmbType->setCurrentIndex(int(packs.size()) - 1);
+            }
+            QTest::keyClicks(w->txtLogin, "alice");
+            QTest::keyClicks(w->txtPassword, "secret");
+        }
+        EXPECT_EQ(seen, steps);
+        if (packs.isEmpty()) {
+            delete w;
+            continue;
+        }
+        next(w); // Finish
+        EXPECT_EQ(stored(kAccountKey, "Type"), packs.last());
+        EXPECT_EQ(stored(kAccountKey, "Provider"), provider);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/context.h"
 #include "core/provider_catalogue.h"
 #include "core/regkeys.h"
+#include "core/version.h"
 #include "lang/language.h"
 #include "platform/registry.h"
 #include "support/tempenv.h"
@@ -52,7 +53,6 @@ TEST(AboutText, LinesInTheirOrderJoinedByCrLf) {
     const QStringList lines = ui::frmAbout::AboutLines();
     ASSERT_EQ(lines.size(), 45);
     const std::pair<int, const char *> fixed[] = {
-        {1, "Vondrel 5.7.1"},
         {7, "If there are any problems with this"},
         {8, "product, please don't hesitate to"},
         {9, "contact us."},
@@ -70,6 +70,7 @@ TEST(AboutText, LinesInTheirOrderJoinedByCrLf) {
         {35, "and servers. Do not use our software if the"},
         {36, "service you are trying to contact prohibits this."},
     };
+    EXPECT_EQ(lines[0], QString::fromLatin1(core::kProgramTitle));
     for (const auto &[n, text] : fixed)
         EXPECT_EQ(lines[n - 1], QString::fromLatin1(text)) << "line " << n;
     for (int n : {2, 4, 5, 6, 10, 11, 14, 15, 18, 23, 26, 33, 37, 44, 45})
@@ -80,7 +81,7 @@ TEST(AboutText, LinesInTheirOrderJoinedByCrLf) {
     // The statement names every provider whose site the program reads.
     const QString statement = lines.mid(37, 6).join(QLatin1Char(' '));
     for (const core::ProviderEntry &p : core::ProviderCatalogue()) {
-        if (QLatin1String(p.key) == QLatin1String("Other"))
+        if (p.local)
             continue; // no provider site: the local traffic log
         const QRegularExpression name(QStringLiteral("(^| )%1( |,|$)")
                                           .arg(QRegularExpression::escape(QString::fromLatin1(p.shortName))));
@@ -102,7 +103,7 @@ TEST_F(AboutBox, OpensWithTheMainWindowDisabledAndHidesOnClose) {
     EXPECT_EQ(box.cmdExit->Caption(), QStringLiteral("Close"));
     EXPECT_EQ(box.txtAbout->toPlainText(), ui::frmAbout::AboutLines().join(QLatin1Char('\n')));
     EXPECT_EQ(box.windowIcon().cacheKey(), mainWindow.windowIcon().cacheKey());
-    EXPECT_EQ(box.lblTitle->text(), QStringLiteral("Vondrel 5.7.1"));
+    EXPECT_EQ(box.lblTitle->text(), QString::fromLatin1(core::kProgramTitle));
     // The design face "Arial" at 14 points, as the font table draws it.
     EXPECT_EQ(box.lblTitle->font().family(), ui::ReplacementFamily(QStringLiteral("Arial")));
     EXPECT_EQ(box.lblTitle->font().pixelSize(), ui::DesignPixelSize(14));

@@ -2,6 +2,7 @@
 // the fake desktop's browser, the size rule and the stored properties.
 #include "base/colors.h"
 #include "core/context.h"
+#include "core/version.h"
 #include "fakebrowser.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -277,7 +278,7 @@ TEST_F(HyperLinkTest, AboutShowsTheAboutBoxModally) {
             return;
         poll.stop();
         seen = box->isVisible() && box->windowModality() == Qt::ApplicationModal &&
-               box->txtAbout->toPlainText().startsWith(QStringLiteral("Vondrel 5.7.1"));
+               box->txtAbout->toPlainText().startsWith(QString::fromLatin1(core::kProgramTitle));
         QTest::mouseClick(box->cmdExit, Qt::LeftButton, Qt::NoModifier, box->cmdExit->rect().center());
     });
     poll.start();

@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kBelcenterProvider{
     .listName = "BelCenter Belgium",
     .key = "Belcenter",
     .shortName = "BelCenter",
+    .country = Country::Belgium,
     .commandLineId = "belcenter",
     .displayType = {"2"},
     .bars = UsageBars::TotalPack,
@@ -25,9 +26,7 @@ inline constexpr ProviderDescriptor kBelcenterProvider{
     .menu = kHomePageMenu,
     .links = kHomePageLinks,
     .hosts = kBelcenterHosts,
-    .account = {"@BELCENTER",
-                nullptr,
-                {false, false, true, false, false, true, true, true, false, false, false, false}},
+    .account = {.suffix = "@BELCENTER"},
 };
 
 } // namespace core

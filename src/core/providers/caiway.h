@@ -24,6 +24,7 @@ inline constexpr ProviderDescriptor kCaiwayProvider{
     .listName = "Caiway Netherlands",
     .key = "Caiway",
     .shortName = "Caiway",
+    .country = Country::Netherlands,
     .commandLineId = "caiway",
     .displayType = {"0"},
     .tray = TrayFigure::Total,

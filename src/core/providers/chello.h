@@ -23,6 +23,7 @@ inline constexpr ProviderDescriptor kChelloProvider{
     .listName = "Chello Belgium",
     .key = "Chello",
     .shortName = "Chello",
+    .country = Country::Belgium,
     .listed = false,
     .commandLineId = "chello",
     .packs = &kChelloPackList,
@@ -34,7 +35,7 @@ inline constexpr ProviderDescriptor kChelloProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kHomeAndWebmailLinks,
     .hosts = kChelloHosts,
-    .account = {"", "Chello", {false, false, true, false, true, true, true, true, false, false, false, false}},
+    .account = {.packList = "Chello", .showType = true},
 };
 
 } // namespace core

@@ -21,6 +21,7 @@ inline constexpr ProviderDescriptor kChellonlProvider{
     .listName = "Chello Netherlands",
     .key = "Chellonl",
     .shortName = "Chello",
+    .country = Country::Netherlands,
     .commandLineId = "chellonl",
     .packs = &kChellonlPackList,
     .displayType = {"0", "3"},
@@ -31,7 +32,7 @@ inline constexpr ProviderDescriptor kChellonlProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kHomeAndWebmailLinks,
     .hosts = kChellonlHosts,
-    .account = {"", "Chellonl", {false, false, false, false, true, true, true, true, false, false, false, false}},
+    .account = {.packList = "Chellonl", .enableTrayIcon = false, .showType = true},
 };
 
 } // namespace core

@@ -27,6 +27,7 @@ inline constexpr ProviderDescriptor kCistronProvider{
     .listName = "Cistron Netherlands",
     .key = "Cistron",
     .shortName = "Cistron",
+    .country = Country::Netherlands,
     .commandLineId = "cistron",
     .packs = &kCistronPackList,
     .displayType = {"0"},
@@ -36,7 +37,7 @@ inline constexpr ProviderDescriptor kCistronProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kCistronLinks,
     .hosts = kCistronHosts,
-    .account = {"", "Cistron", {false, false, true, false, true, true, true, true, false, false, false, false}},
+    .account = {.packList = "Cistron", .showType = true},
 };
 
 } // namespace core

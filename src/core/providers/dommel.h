@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kDommelProvider{
     .listName = "Dommel Belgium",
     .key = "Dommel",
     .shortName = "Dommel",
+    .country = Country::Belgium,
     .commandLineId = "dommel",
     .displayType = {"9"},
     .bars = UsageBars::Download,

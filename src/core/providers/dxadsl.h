@@ -16,6 +16,7 @@ inline constexpr ProviderDescriptor kDxadslProvider{
     .listName = "dxADSL Belgium",
     .key = "Dxadsl",
     .shortName = "dxADSL",
+    .country = Country::Belgium,
     .commandLineId = "dxadsl",
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,

@@ -29,6 +29,7 @@ inline constexpr ProviderDescriptor kEdpnetProvider{
     .listName = "EDPnet Belgium",
     .key = "Edpnet",
     .shortName = "EDPnet",
+    .country = Country::Belgium,
     .commandLineId = "edpnet",
     .displayType = {"0"},
     .billingPeriod = true,
@@ -39,7 +40,7 @@ inline constexpr ProviderDescriptor kEdpnetProvider{
     .menu = kEdpnetMenu,
     .links = kEdpnetLinks,
     .hosts = kEdpnetHosts,
-    .account = {"@EDPNET", nullptr, {false, true, true, false, false, true, true, true, false, true, true, false}},
+    .account = {.suffix = "@EDPNET", .showTrayUpload = true, .showUpstreamWarning = true, .showTrayDouble = true},
 };
 
 } // namespace core

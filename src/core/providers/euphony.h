@@ -23,6 +23,7 @@ inline constexpr ProviderDescriptor kEuphonyProvider{
     .listName = "Euphony Belgium",
     .key = "Euphony",
     .shortName = "Euphony",
+    .country = Country::Belgium,
     .commandLineId = "euphony",
     .displayType = {"0"},
     .hasWebSpace = true,
@@ -31,7 +32,7 @@ inline constexpr ProviderDescriptor kEuphonyProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kEuphonyLinks,
     .hosts = kEuphonyHosts,
-    .account = {"@EUPHONY", nullptr, {false, true, true, true, false, true, true, true, false, false, true, false}},
+    .account = {.suffix = "@EUPHONY", .showTrayUpload = true, .showUpdateWebSpace = true, .showTrayDouble = true},
 };
 
 } // namespace core

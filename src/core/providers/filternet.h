@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kFilternetProvider{
     .listName = "Filternet Netherlands",
     .key = "Filternet",
     .shortName = "Filternet",
+    .country = Country::Netherlands,
     .commandLineId = "filternet",
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,

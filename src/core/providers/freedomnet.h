@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kFreedomnetProvider{
     .listName = "FreedomNet Belgium",
     .key = "Freedomnet",
     .shortName = "FreedomNet",
+    .country = Country::Belgium,
     .commandLineId = "freedomnet",
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,

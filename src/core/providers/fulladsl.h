@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kFulladslProvider{
     .listName = "FullADSL Belgium",
     .key = "Fulladsl",
     .shortName = "FullADSL",
+    .country = Country::Belgium,
     .commandLineId = "fulladsl",
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,

@@ -30,6 +30,7 @@ inline constexpr ProviderDescriptor kHccnetProvider{
     .listName = "HCCnet Netherlands",
     .key = "Hccnet",
     .shortName = "HCCnet",
+    .country = Country::Netherlands,
     .programTrayIcon = true,
     .commandLineId = "hccnet",
     .displayType = {"4"},
@@ -39,7 +40,7 @@ inline constexpr ProviderDescriptor kHccnetProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kHccnetLinks,
     .hosts = kHccnetHosts,
-    .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
+    .account = {.enableTrayIcon = false},
 };
 
 } // namespace core

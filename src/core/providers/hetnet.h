@@ -24,6 +24,7 @@ inline constexpr ProviderDescriptor kHetnetProvider{
     .listName = "HetNet Netherlands",
     .key = "Hetnet",
     .shortName = "HetNet",
+    .country = Country::Netherlands,
     .commandLineId = "hetnet",
     .displayType = {"0"},
     .tray = TrayFigure::Total,

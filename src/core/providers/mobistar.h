@@ -17,6 +17,7 @@ inline constexpr ProviderDescriptor kMobistarProvider{
     .listName = "Mobistar Belgium",
     .key = "Mobistar",
     .shortName = "Mobistar",
+    .country = Country::Belgium,
     .commandLineId = "mobistar",
     .displayType = {"0"},
     .tray = TrayFigure::UsedTotal,

@@ -9,14 +9,14 @@ inline constexpr ProviderDescriptor kOtherProvider{
     .listName = "Other",
     .key = "Other",
     .shortName = "Vondrel",
+    .local = true,
     .programTrayIcon = true,
     .displayType = {"4"},
     .statistics = StatisticsRows::Hidden,
     .tray = TrayFigure::TrafficLog,
     .log = {.columns = kDateUploadDownloadTotalColumns, .barColumn = 4, .secondColumn = 2},
     .menuStatistics = MenuVisibility::Keep,
-    .hasSite = false,
-    .account = {"", nullptr, {false, false, false, false, false, false, false, false, false, false, false, false}},
+    .account = {.enableTrayIcon = false, .showLogin = false, .showPassword = false, .showAutoUpdate = false},
 };
 
 } // namespace core

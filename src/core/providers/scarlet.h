@@ -29,6 +29,7 @@ inline constexpr ProviderDescriptor kScarletProvider{
     .listName = "Scarlet Belgium",
     .key = "Scarlet",
     .shortName = "Scarlet",
+    .country = Country::Belgium,
     .commandLineId = "scarlet",
     .displayType = {"0"},
     .tray = TrayFigure::Total,
@@ -36,7 +37,7 @@ inline constexpr ProviderDescriptor kScarletProvider{
     .menu = kScarletMenu,
     .links = kScarletLinks,
     .hosts = kScarletHosts,
-    .account = {"@SCARLET", nullptr, {false, false, true, false, false, true, true, true, false, false, false, false}},
+    .account = {.suffix = "@SCARLET"},
 };
 
 } // namespace core

@@ -24,6 +24,13 @@ inline constexpr LogColumnLayout kSkynetLogColumns[] = {
     {5, 100, &LangTexts::TxtDownload},
 };
 
+// The domains its web-space login offers; the first is the default of
+// "WebspaceDomain".
+inline constexpr const char *kSkynetWebspaceDomains[] = {
+    "users.skynet.be", "skynet.be", "belgacom.net", "swing.be", "euronet.be", "online.be",
+    "glo.be", "village.uunet.be", "pi.be", "tiscalinet.be", "planetinternet.be",
+};
+
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kSkynetHosts[] = {
     // Skynet: the customer pages (HTTPS); the web-space status service (HTTP).
@@ -40,9 +47,11 @@ inline constexpr ProviderDescriptor kSkynetProvider{
     .listName = "Skynet Belgium",
     .key = "Skynet",
     .shortName = "Skynet",
+    .country = Country::Belgium,
     .commandLineId = "skynet",
     .displayType = {"0", nullptr, true},
     .hasWebSpace = true,
+    .webspaceDomains = kSkynetWebspaceDomains,
     .hasPack = true,
     .bars = UsageBars::TotalPack,
     .secondBar = SecondBar::WhilePackUsed,
@@ -53,7 +62,7 @@ inline constexpr ProviderDescriptor kSkynetProvider{
     .menu = kSkynetMenu,
     .links = kSkynetLinks,
     .hosts = kSkynetHosts,
-    .account = {"@SKYNET", nullptr, {true, false, true, true, false, true, true, true, false, false, true, false}},
+    .account = {.suffix = "@SKYNET", .showSkynetOptions = true, .showUpdateWebSpace = true, .showTrayDouble = true},
 };
 
 } // namespace core

@@ -18,6 +18,7 @@ inline constexpr ProviderDescriptor kSolconProvider{
     .listName = "Solcon Netherlands",
     .key = "Solcon",
     .shortName = "Solcon",
+    .country = Country::Netherlands,
     .commandLineId = "solcon",
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,

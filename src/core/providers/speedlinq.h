@@ -22,6 +22,7 @@ inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .listName = "Speedlinq Netherlands",
     .key = "Speedlinq",
     .shortName = "Speedlinq",
+    .country = Country::Netherlands,
     .programTrayIcon = true,
     .commandLineId = "speedlinq",
     .displayType = {"4"},
@@ -33,7 +34,7 @@ inline constexpr ProviderDescriptor kSpeedlinqProvider{
     .menu = kHomeAndWebmailMenu,
     .links = kSpeedlinqLinks,
     .hosts = kSpeedlinqHosts,
-    .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
+    .account = {.enableTrayIcon = false},
 };
 
 } // namespace core

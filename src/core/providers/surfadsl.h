@@ -26,6 +26,7 @@ inline constexpr ProviderDescriptor kSurfadslProvider{
     .listName = "SurfADSL Belgium",
     .key = "Surfadsl",
     .shortName = "SurfADSL",
+    .country = Country::Belgium,
     .commandLineId = "surfadsl",
     .packs = &kSurfadslPackList,
     .displayType = {"0"},
@@ -33,7 +34,7 @@ inline constexpr ProviderDescriptor kSurfadslProvider{
     .menu = kHomePageMenu,
     .links = kHomePageLinks,
     .hosts = kSurfadslHosts,
-    .account = {"@I4SURF", "Surfadsl", {false, false, true, false, true, true, true, true, false, false, false, false}},
+    .account = {.suffix = "@I4SURF", .packList = "Surfadsl", .showType = true},
 };
 
 } // namespace core

@@ -12,6 +12,13 @@ inline constexpr LogColumnLayout kTele2LogColumns[] = {
     {4, 100, &LangTexts::TxtPrice},
 };
 
+// The subscription fee its price row adds, by the limit's text (MB).
+inline constexpr SubscriptionFee kTele2Fees[] = {
+    {"250", 19.90, "19,90"},
+    {"500", 29.90, "29,90"},
+    {nullptr, 39.90, "39,90"},
+};
+
 // Its host roles (section "Hosts") and their defaults.
 inline constexpr HostRole kTele2Hosts[] = {
     // Tele2: the customer pages (HTTP); the domain the login form sends (a
@@ -27,8 +34,10 @@ inline constexpr ProviderDescriptor kTele2Provider{
     .listName = "Tele2 Belgium",
     .key = "Tele2",
     .shortName = "Tele2",
+    .country = Country::Belgium,
     .commandLineId = "tele2",
     .displayType = {"6", "7"},
+    .fees = kTele2Fees,
     .bars = UsageBars::TotalPack,
     .statistics = StatisticsRows::WhileLimit,
     .tray = TrayFigure::TotalWhileLimit,

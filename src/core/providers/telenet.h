@@ -56,6 +56,7 @@ inline constexpr ProviderDescriptor kTelenetProvider{
     .listName = "Telenet Belgium",
     .key = "Telenet",
     .shortName = "Telenet",
+    .country = Country::Belgium,
     .commandLineId = "telenet",
     .displayType = {"0"},
     .hasWebSpace = true,
@@ -68,7 +69,7 @@ inline constexpr ProviderDescriptor kTelenetProvider{
     .menu = kTelenetMenu,
     .links = kTelenetLinks,
     .hosts = kTelenetHosts,
-    .account = {"", nullptr, {false, true, true, true, false, true, true, true, false, true, false, false}},
+    .account = {.showTrayUpload = true, .showUpdateWebSpace = true, .showUpstreamWarning = true},
 };
 
 } // namespace core

@@ -18,6 +18,7 @@ inline constexpr ProviderDescriptor kTiscalinlProvider{
     .listName = "Tiscali Netherlands",
     .key = "Tiscalinl",
     .shortName = "Tiscali",
+    .country = Country::Netherlands,
     .commandLineId = "tiscalinl",
     .displayType = {"0", "3"},
     .statistics = StatisticsRows::WhileLimit,

@@ -46,6 +46,7 @@ inline constexpr ProviderDescriptor kTudelftProvider{
     .listName = "TU Delft Netherlands",
     .key = "Tudelft",
     .shortName = "TU Delft",
+    .country = Country::Netherlands,
     .commandLineId = "tudelft",
     .displayType = {"5"},
     .bars = UsageBars::Upload,
@@ -59,7 +60,7 @@ inline constexpr ProviderDescriptor kTudelftProvider{
     .menu = kTudelftMenu,
     .links = kTudelftLinks,
     .hosts = kTudelftHosts,
-    .account = {"", nullptr, {false, false, true, false, false, true, true, true, false, true, false, false}},
+    .account = {.showUpstreamWarning = true},
 };
 
 } // namespace core

@@ -37,6 +37,7 @@ inline constexpr ProviderDescriptor kXs4allnlProvider{
     .listName = "XS4All Netherlands",
     .key = "Xs4allnl",
     .shortName = "Xs4All",
+    .country = Country::Netherlands,
     .programTrayIcon = true,
     .commandLineId = "xs4allnl",
     .displayType = {"3"},
@@ -47,7 +48,7 @@ inline constexpr ProviderDescriptor kXs4allnlProvider{
     .menu = kXs4allnlMenu,
     .links = kXs4allnlLinks,
     .hosts = kXs4allnlHosts,
-    .account = {"", nullptr, {false, false, false, false, false, true, true, true, false, false, false, false}},
+    .account = {.enableTrayIcon = false},
 };
 
 } // namespace core

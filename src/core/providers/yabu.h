@@ -18,6 +18,7 @@ inline constexpr ProviderDescriptor kYabuProvider{
     .listName = "Yabu Belgium",
     .key = "Yabu",
     .shortName = "Yabu",
+    .country = Country::Belgium,
     .commandLineId = "yabu",
     .displayType = {"0"},
     .billingPeriod = true,

@@ -28,6 +28,7 @@ inline constexpr ProviderDescriptor kZeelandnetProvider{
     .listName = "Zeelandnet Netherlands",
     .key = "Zeelandnet",
     .shortName = "Zeelandnet",
+    .country = Country::Netherlands,
     .commandLineId = "zeelandnet",
     .displayType = {"0"},
     .billingPeriod = true,
@@ -39,7 +40,7 @@ inline constexpr ProviderDescriptor kZeelandnetProvider{
     .menu = kZeelandnetMenu,
     .links = kZeelandnetLinks,
     .hosts = kZeelandnetHosts,
-    .account = {"", nullptr, {false, false, true, false, false, true, true, true, true, false, true, false}},
+    .account = {.showDoubleLimit = true, .showTrayDouble = true},
 };
 
 } // namespace core
