@@ -130,7 +130,7 @@ TEST_F(TrafficMonitorLogTest, TheTrafficServicesOwnLinesAreRead) {
     const quint64 mb = 1048576;
     for (int d = 0; d < 3; ++d) {
         trafficd::FinishedDay day{first.addDays(d), quint64(d + 1) * mb, quint64(d + 1) * 3 * mb / 2};
-        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), day));
+        ASSERT_EQ(trafficd::appendDayLine(env.dataFolder(), day), trafficd::DayLineWrite::Written);
     }
     LoadTrafficMonitorLog(view);
     // December: days 2 and 3, sent 2 + 3 MB, received 3 + 4.5 MB.
@@ -232,7 +232,8 @@ TEST_F(TrafficMonitorLogTest, TheServicesNextDayAfterADamagedEndIsReadOnItsOwnLi
     for (const QByteArray &damaged : {QByteArray(512, '\0'), QByteArray("02/12/2007;5;"), QByteArray("garbage")}) {
         SCOPED_TRACE(damaged.toStdString());
         writeLog("01/12/2007;1;2;3\r\n" + damaged);
-        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), {QDate(2007, 12, 3), 10 * mb, 20 * mb}));
+        ASSERT_EQ(trafficd::appendDayLine(env.dataFolder(), {QDate(2007, 12, 3), 10 * mb, 20 * mb}),
+                  trafficd::DayLineWrite::Written);
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "01/12/2007;1;2;3\r\n" + damaged + "\r\n03/12/2007;10;20;30\r\n");
