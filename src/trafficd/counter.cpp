@@ -358,7 +358,6 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
         std::optional<Refusal::Kind> refused;
         qint64 allowedMs = -1;
         if (made) {
-            result.discontinuity = true;
             if (state_.haveBaseline && !unread_.count(name)) {
                 // Appeared since the last sample: its counters started at zero.
                 const qint64 window = elapsedMs;
@@ -373,12 +372,9 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             }
         } else {
             const IfCounters before = entry.counters;
-            if (now.rx < before.rx || now.tx < before.tx)
-                result.discontinuity = true;
             drx = take(Counter::Received, now.rx, nowMs, elapsedMs, place, facts, refused, allowedMs);
             dtx = take(Counter::Sent, now.tx, nowMs, elapsedMs, place, facts, refused, allowedMs);
             if (refused) {
-                result.discontinuity = true;
                 result.refused.push_back(Refusal{*refused, name, before, now, allowedMs, place.linkBits});
             }
         }

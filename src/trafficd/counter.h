@@ -133,10 +133,10 @@ public:
     struct Result {
         bool dayEnded = false;      // the previous day went to pending
         bool selectionFound = true; // the chosen adapter is in the sample
-        // The counters jumped (an interface appeared, fell or wrapped): worth
-        // saving the running state at once.
-        bool discontinuity = false;
-        std::vector<Refusal> refused; // empty in the usual second
+        // Empty in the usual second. A refused sample is worth saving the
+        // running state for at once: a later start from an older state
+        // would weigh the same readings against a longer time.
+        std::vector<Refusal> refused;
     };
     // One sample (null when the counters could not be read), read at the
     // steady clock's nowMs. selection is the adapter to count; empty counts

@@ -308,7 +308,10 @@ void Service::tick() {
         reportRefusals(result.refused);
     if (ticks_ == 1)
         catchUpWithPublished(sample);
-    if (result.dayEnded || result.discontinuity)
+    // An interface that came, went, fell or wrapped needs no save of its
+    // own: a start from the state saved before weighs the same readings
+    // the same way. The disk gets the minute's save alone.
+    if (result.dayEnded || !result.refused.empty())
         saveSoon_ = true;
     if (result.dayEnded)
         storeSoon_ = true;
@@ -336,7 +339,7 @@ void Service::tick() {
     // The running state is a consistent picture of the day's figures and the
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
-    // jump of the counters or a day's end.
+    // refused sample or a day's end.
     // The figures published every second live in memory (the live store);
     // the store file gets them with the running state at the day's end, in
     // one write, and the state file every minute in between.

@@ -628,17 +628,55 @@ TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
 }
 
 namespace {
-// NetworkStats as the disk store holds it (read without the live store).
-QString onDisk(ServiceBench &b) {
+// A value as the disk store holds it (read without the live store).
+QString onDisk(ServiceBench &b, const QString &key = trafficd::kServiceKey,
+               const QString &name = trafficd::kNetworkStats) {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", "");
-    const QString value = platform::Registry(b.env.registryPath())
-                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
-                              .value_or(QString());
+    const QString value =
+        platform::Registry(b.env.registryPath()).getString(platform::HKEY_LOCAL_MACHINE, key, name).value_or(QString());
     qputenv("XDG_RUNTIME_DIR", saved);
     return value;
 }
 } // namespace
+
+// An interface that comes or goes costs the disk nothing until the minute's
+// save: its record lives in the live store beside the figures, and the
+// running state waits for its minute (a start from the state before weighs
+// the same readings the same way). The store gets the records on exit.
+TEST(Counting, AnInterfaceThatComesOrGoesWaitsForTheMinutesSave) {
+    ServiceBench b;
+    b.startService();
+    b.second(2);
+    const auto fileBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString state = trafficd::runningStateFile(b.env.registryPath());
+    const QString wal = b.env.registryPath() + "-wal";
+    const QByteArray stateBefore = fileBytes(state), walBefore = fileBytes(wal);
+    ASSERT_FALSE(stateBefore.isEmpty());
+    const QString slot = QStringLiteral("Adapter3");
+    b.fx.addLink("ppp0", kDialUp, 800, 200);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 800u);
+    EXPECT_EQ(b.machine(trafficd::kAdaptersKey, slot).section(u';', 2, 2), "ppp0");
+    EXPECT_TRUE(onDisk(b, trafficd::kAdaptersKey, slot).isEmpty());
+    b.fx.removeLink("ppp0");
+    b.fx.writeDev();
+    b.second();
+    EXPECT_TRUE(b.machine(trafficd::kAdaptersKey, slot).isEmpty());
+    EXPECT_EQ(fileBytes(state), stateBefore);
+    EXPECT_EQ(fileBytes(wal), walBefore);
+
+    b.fx.addLink("ppp0", Link{9, 512, QString(), QString(), QString()}, 5, 5);
+    b.fx.writeDev();
+    b.second();
+    b.stopService();
+    EXPECT_EQ(onDisk(b, trafficd::kAdaptersKey, slot).section(u';', 2, 2), "ppp0");
+    EXPECT_EQ(onDisk(b, trafficd::kAdaptersKey, "Adapter1").section(u';', 2, 2), "eth0");
+}
 
 namespace {
 // The running state as the state file beside the store holds it.
