@@ -510,9 +510,11 @@ void Service::publishAdapters(const QStringList &names) {
         wanted << (slot < static_cast<int>(adapters.size()) ? adapters[static_cast<size_t>(slot)].record() : QString());
     if (wanted == records_)
         return;
-    // An adapter that comes or goes moves the slots after it: every slot
-    // that changed goes to the store in one write (one commit reaches the
-    // disk, not one a slot).
+    // An adapter that comes or goes moves the slots after it: the slots that
+    // changed are written together. They are live values (the runtime
+    // folder's memory file system); where they reach the store file (no
+    // runtime folder, or a record the store held deleted), one commit
+    // reaches the disk, not one a slot.
     const QStringList before = records_;
     const bool committed = store_.inOneWrite([&] {
         for (int slot = 0; slot < kAdapterSlots; ++slot) {
