@@ -1,6 +1,7 @@
 // pellor-trafficd: counts this machine's network traffic day by day for the
-// program (see service.h). One instance per store; ends cleanly on SIGTERM
-// and SIGINT after saving the day's counters.
+// program (see service.h). One instance per store and per data folder (the
+// traffic log has one writer); ends cleanly on SIGTERM and SIGINT after
+// saving the day's counters.
 //
 //   pellor-trafficd [--clock "yyyy-MM-dd HH:mm:ss"]
 //
