@@ -68,7 +68,8 @@ NAMES=(service)
 command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: measuring the service alone."
 declare -A ROUND_MS
 for ((round = 1; round <= ROUNDS; round++)); do
-  echo "Round $round of $ROUNDS ($(load_seen)):"
+  load_seen
+  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
   order=("${NAMES[@]}")
   ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
   S= B=
@@ -93,7 +94,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   ROUND_MS[service]+="$S " ROUND_MS[bwm]+="${B:-} " ROUND_MS[ratio]+="$(ratio "$S" "$B") "
   echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")"
 done
-load_seen >/dev/null
+load_seen
 echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end), ms of CPU per second:"
 # shellcheck disable=SC2086
 echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"

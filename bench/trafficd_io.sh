@@ -79,7 +79,8 @@ declare -A LABEL=([live]="pellor-trafficd, live store in the runtime folder" [di
 declare -A KB CPU
 echo "$ROUNDS rounds; each process measured for $SECONDS_TO_RUN s after $WARMUP_S s."
 for ((round = 1; round <= ROUNDS; round++)); do
-  echo "Round $round of $ROUNDS ($(load_seen)):"
+  load_seen
+  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
   order=("${NAMES[@]}")
   ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
   for name in "${order[@]}"; do
@@ -93,7 +94,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
       "$TURN_END"
   done
 done
-load_seen >/dev/null
+load_seen
 echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end):"
 for name in "${NAMES[@]}"; do
   # shellcheck disable=SC2086

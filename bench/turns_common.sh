@@ -7,12 +7,11 @@
 LOAD_MAX=0
 LOAD_LIMIT=$(awk -v n="$(nproc)" 'BEGIN {printf "%.2f", n / 4}')
 
-# load_seen: notes the load now (LOAD_MAX) and prints it.
+# load_seen: notes the one-minute load now in LOAD_NOW and the highest so far
+# in LOAD_MAX (call it in the script's own shell, not in $(...)).
 load_seen() {
-  local now
-  now=$(awk '{print $1}' /proc/loadavg)
-  LOAD_MAX=$(awk -v a="$LOAD_MAX" -v b="$now" 'BEGIN {print (b > a ? b : a)}')
-  echo "load $now"
+  LOAD_NOW=$(awk '{print $1}' /proc/loadavg)
+  LOAD_MAX=$(awk -v a="$LOAD_MAX" -v b="$LOAD_NOW" 'BEGIN {print (b > a ? b : a)}')
 }
 
 # quiet_enough: true when the load stayed at or below LOAD_LIMIT.
@@ -22,8 +21,8 @@ quiet_enough() {
 
 # take_turn NAME WARMUP SECONDS COMMAND...: starts COMMAND (on the pinned CPU
 # when PIN is set; its standard error to $TURN_DIR/NAME.err), lets it run
-# WARMUP seconds, measures it over SECONDS, then ends it with SIGTERM and waits
-# for it. Sets TURN_CPU (ms of CPU per second of wall time, the scheduler's
+# WARMUP seconds, measures it over SECONDS (noting the load at both ends),
+# then ends it with SIGTERM and waits for it. Sets TURN_CPU (ms of CPU per second of wall time, the scheduler's
 # exact count of its threads), TURN_KB (KB written to the disk per minute,
 # /proc/PID/io write_bytes) and TURN_END ("status N" or "signal N").
 take_turn() {
@@ -33,10 +32,12 @@ take_turn() {
   pid=$!
   sleep "$warmup"
   kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; cat "$TURN_DIR/$name.err" >&2; exit 1; }
+  load_seen
   w0=$(awk '/^write_bytes:/ {print $2}' "/proc/$pid/io")
   c0=$(cpu_sample "$pid")
   t0=$(date +%s%N)
   sleep "$seconds"
+  load_seen
   kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; cat "$TURN_DIR/$name.err" >&2; exit 1; }
   w1=$(awk '/^write_bytes:/ {print $2}' "/proc/$pid/io")
   c1=$(cpu_sample "$pid")
