@@ -1,41 +1,47 @@
 #!/usr/bin/env bash
 # CPU use of the running traffic service beside bwm-ng (run by hand):
 #   bench/trafficd_cpu.sh [seconds] [interfaces] [rounds]
-#                         (default 120 s a round, 1 interface, 5 rounds)
+#                         (default 60 s a turn, 1 interface, 7 rounds)
 # As root, both run in a network namespace of their own whose interface
 # (veth0) carries traffic that changes every second, both reading the
 # kernel's /proc/net/dev; "interfaces" above 1 adds that many idle interfaces
 # less one (dummy links, or empty bridges where the kernel has no dummy
-# driver) to the namespace, and the script stops when it cannot. The service
-# counts into a temporary store with its live values on a private runtime
-# folder, as on a desktop; bwm-ng samples every second (-t 1000, plain output
-# to nowhere). Both run on one CPU (PIN_CPU), so they compare on the same
-# core's caches and clock, and are measured together over the same seconds,
-# round after round; printed: each one's CPU in milliseconds per second of
-# wall time (the whole process's) and the service's ratio to bwm-ng for each
-# round, then the median and the spread (lowest, highest) of each over the
-# rounds, with the machine's load. Target at one interface: a median of at
-# most 1.0 times bwm-ng.
+# driver) to the namespace, and the script stops when it cannot. Each round
+# starts fresh processes that take turns, one at a time, on one CPU
+# (PIN_CPU), the order alternating from round to round: the service, counting
+# into a new temporary store with its live values on a private runtime
+# folder, as on a desktop; then bwm-ng sampling every second (-t 1000, plain
+# output to nowhere). Each runs WARMUP seconds (cpu_common.sh) before it is
+# measured over the turn's seconds, then is ended with SIGTERM (the service
+# must end with status 0). Printed: each one's CPU in milliseconds per second
+# of wall time (the whole process's, the scheduler's exact count) and the
+# service's ratio to the bwm-ng turn of the same round, each round with the
+# load; then the median and the range (lowest, highest) of each over the
+# rounds, with the highest load seen. Target at one interface: a median ratio
+# of at most 1.0. The verdict (PASS, status 0; FAIL, status 1) is given only
+# when the load stayed at or below a quarter of the cores; otherwise "no
+# verdict" (status 2).
 #   BUILD_DIR   the build folder (default build/)
 #   PIN_CPU     the CPU both run on (default: the last one; "none" lets the
 #               scheduler place them)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 . "$ROOT/bench/session_common.sh"
+. "$ROOT/bench/turns_common.sh"
 in_traffic_namespace "$0" "$@"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
-SECONDS_TO_RUN=${1:-120}
+SECONDS_TO_RUN=${1:-60}
 INTERFACES=${2:-1}
-ROUNDS=${3:-5}
+ROUNDS=${3:-7}
 require_built "$SERVICE"
+((ROUNDS >= 7)) || echo "(fewer than seven rounds: the medians say little)"
 
 WORK=$(mktemp -d)
-PIDS=()
+TURN_DIR=$WORK
 cleanup() {
-  local p
-  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
+  rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -50,37 +56,46 @@ if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
     exit 1
   fi
 fi
-echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s."
+echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s a turn after $WARMUP s; $(nproc) cores, no verdict above load $LOAD_LIMIT."
 pin_command
-
-RUNTIME=$(make_runtime_dir "$WORK/run")
-XDG_RUNTIME_DIR=$RUNTIME VONDREL_REGISTRY=$WORK/registry.sqlite XDG_DATA_HOME=$WORK/data \
-  "${PIN[@]}" "$SERVICE" 2>"$WORK/stderr" &
-PIDS+=($!)
-measured=("pellor-trafficd=$!")
-if command -v bwm-ng >/dev/null; then
-  "${PIN[@]}" bwm-ng -t 1000 -o plain -c 0 >/dev/null 2>&1 &
-  PIDS+=($!)
-  measured+=("bwm-ng -t 1000=$!")
-else
-  echo "bwm-ng is not installed: measuring the service alone."
-fi
 # Other services on the machine (other stores', tests') wake once a second
 # too and compete for the same processors: said, as they weigh on a figure
 # this small.
-others=$(pgrep -x pellor-trafficd | grep -vcx "${PIDS[0]}" || true)
+others=$(pgrep -x pellor-trafficd | wc -l || true)
 [ "$others" -gt 0 ] && echo "($others other pellor-trafficd processes run on this machine.)"
+
+NAMES=(service)
+command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: measuring the service alone."
 declare -A ROUND_MS
 for ((round = 1; round <= ROUNDS; round++)); do
-  echo "Round $round of $ROUNDS ($(load_note)):"
-  measure_together "$SECONDS_TO_RUN" "${measured[@]}"
-  WARMUP=0
-  S=${CPU_MS[pellor-trafficd]} B=${CPU_MS["bwm-ng -t 1000"]:-}
+  load_seen
+  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
+  order=("${NAMES[@]}")
+  ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
+  S= B=
+  for name in "${order[@]}"; do
+    if [ "$name" = service ]; then
+      dir=$WORK/round$round
+      mkdir -p "$dir"
+      runtime=$(make_runtime_dir "$dir/run")
+      take_turn pellor-trafficd "$WARMUP" "$SECONDS_TO_RUN" env XDG_RUNTIME_DIR="$runtime" \
+        VONDREL_REGISTRY="$dir/registry.sqlite" XDG_DATA_HOME="$dir/data" "$SERVICE"
+      rm -rf "$runtime"
+      grep -i "cannot" "$TURN_DIR/pellor-trafficd.err" >&2 || true
+      [ "$TURN_END" = "status 0" ] || { echo "The service did not end cleanly: $TURN_END" >&2; exit 1; }
+      S=$TURN_CPU
+      printf "  %-34s %7s ms of CPU per second  (%s)\n" pellor-trafficd "$S" "$TURN_END"
+    else
+      take_turn bwm-ng "$WARMUP" "$SECONDS_TO_RUN" bwm-ng -t 1000 -o plain -c 0 >/dev/null
+      B=$TURN_CPU
+      printf "  %-34s %7s ms of CPU per second  (%s)\n" "bwm-ng -t 1000" "$B" "$TURN_END"
+    fi
+  done
   ROUND_MS[service]+="$S " ROUND_MS[bwm]+="${B:-} " ROUND_MS[ratio]+="$(ratio "$S" "$B") "
   echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")"
 done
-grep -i "cannot" "$WORK/stderr" >&2 || true
-echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s ($(load_note) at the end), ms of CPU per second:"
+load_seen
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end), ms of CPU per second:"
 # shellcheck disable=SC2086
 echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
 [ -n "${B:-}" ] || exit 0
@@ -90,4 +105,8 @@ echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
 echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target at one interface: median at most 1.0)"
 # shellcheck disable=SC2086
 spread ${ROUND_MS[ratio]} >/dev/null
+if ! quiet_enough; then
+  echo "No verdict: the load reached $LOAD_MAX, above $LOAD_LIMIT (a quarter of the cores)."
+  exit 2
+fi
 awk -v s="$SPREAD_MEDIAN" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= 1.0 ? 0 : 1)}' && echo PASS || { echo FAIL; exit 1; }

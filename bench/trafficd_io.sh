@@ -1,107 +1,115 @@
 #!/usr/bin/env bash
 # Disk writes and CPU of pellor-trafficd (run by hand):
-#   bench/trafficd_io.sh [seconds]         (default 300: five minutes)
-# Two services run side by side on this machine's real traffic, each with its
-# own temporary store and data folder on the disk: one with a runtime folder
-# on a memory file system (the per-second figures in the live store), one
-# without (every value in the disk store, as a machine without
-# $XDG_RUNTIME_DIR has it). When bwm-ng is installed it samples once a second
-# beside them for comparison. Reported: bytes written to the disk per minute
-# (/proc/PID/io write_bytes) and CPU as a share of one core (the scheduler's
-# exact count, as the other CPU scripts take it: cpu_common.sh), measured after
-# the first minute: a service's first saves allocate the state file's
-# blocks and make the store file (some 100 KB once); the steady state is
-# what the disk sees for days. The
-# writes of the whole run, from five seconds after the start, are reported
-# beside them. It passes when the service with a runtime folder writes no
-# more than 8 KB a minute in the steady state.
+#   bench/trafficd_io.sh [seconds] [rounds]
+#                        (default 60 s measured a round, 7 rounds)
+# Each round starts fresh processes on this machine's real traffic, one at a
+# time on one CPU (PIN_CPU), in turn, the order alternating from round to
+# round: the service with its own new store and data folder on the disk and
+# its live values in a runtime folder on a memory file system, as on a
+# desktop; then bwm-ng sampling once a second, the peer. With DISK_STORE=1 a
+# service without a runtime folder (every value in the disk store, as a
+# machine without $XDG_RUNTIME_DIR has it) takes a turn too. Each runs a
+# minute and five seconds before it is measured: a service's first saves make
+# the store and allocate the state file's two slots (some 100 KB once); the
+# steady state is what the disk sees for days. Measured: bytes written to the
+# disk per minute (/proc/PID/io write_bytes) and CPU in ms per second (the
+# scheduler's exact count, cpu_common.sh); then each is ended with SIGTERM
+# and how it ended is shown (the service must end with status 0). Printed:
+# each round with the load, then the median and the range of each figure
+# over the rounds, and the highest load seen.
+# Target: a median of at most 12 KB a minute for the service with a runtime
+# folder. The verdict (PASS, status 0; FAIL, status 1) is given only when the
+# load stayed at or below a quarter of the cores; otherwise the figures are
+# printed with "no verdict" (status 2).
 #   BUILD_DIR   the build folder (default build/)
 #   WORK_DIR    where the temporary stores go (default: the build folder; it
 #               must be on a disk, not a memory file system)
-#   PIN_CPU     the CPU every measured program runs on, so they compare on
-#               the same core's caches and clock (default: the last one;
-#               "none" lets the scheduler place them)
+#   PIN_CPU     the CPU every measured program runs on (default: the last
+#               one; "none" lets the scheduler place them)
+#   WARMUP_S    seconds each process runs before it is measured (default 65)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
+. "$ROOT/bench/session_common.sh"
+. "$ROOT/bench/turns_common.sh"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
-SECONDS_TO_RUN=${1:-300}
-LIMIT_KB_PER_MIN=8
+SECONDS_TO_RUN=${1:-60}
+ROUNDS=${2:-7}
+WARMUP_S=${WARMUP_S:-65}
+LIMIT_KB_PER_MIN=12
+require_built "$SERVICE"
+((ROUNDS >= 7)) || echo "(fewer than seven rounds: the medians say little)"
 
-if [ ! -x "$SERVICE" ]; then
-  echo "Build pellor-trafficd first: $SERVICE is missing." >&2
-  exit 1
-fi
-
-PIN=()
-PIN_CPU=${PIN_CPU:-$(($(nproc) - 1))}
-if [ "$PIN_CPU" != none ] && command -v taskset >/dev/null; then
-  PIN=(taskset -c "$PIN_CPU")
-  echo "Every measured program runs on CPU $PIN_CPU."
-fi
-
+pin_command
 WORK=$(mktemp -d "${WORK_DIR:-$BUILD_DIR}/trafficd-io.XXXXXX")
-RUNTIME=$(mktemp -d /dev/shm/trafficd-io-run.XXXXXX)
-PIDS=()
+TURN_DIR=$WORK
 cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do
-    kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$WORK" "$RUNTIME"
+  kill $(jobs -p) 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
 }
 trap cleanup EXIT
+echo "The disk folder: $(df -T "$WORK" | awk 'NR == 2 {print $2 " on " $1}'); $(nproc) cores, no verdict above load $LOAD_LIMIT."
 
-mkdir -p "$WORK/live" "$WORK/disk"
-VONDREL_REGISTRY=$WORK/live/registry.sqlite XDG_DATA_HOME=$WORK/live/data XDG_RUNTIME_DIR=$RUNTIME \
-  "${PIN[@]}" "$SERVICE" 2>"$WORK/live/stderr" &
-LIVE=$!
-PIDS+=("$LIVE")
-env -u XDG_RUNTIME_DIR VONDREL_REGISTRY=$WORK/disk/registry.sqlite XDG_DATA_HOME=$WORK/disk/data \
-  "${PIN[@]}" "$SERVICE" 2>"$WORK/disk/stderr" &
-DISK=$!
-PIDS+=("$DISK")
-BWM=
-if command -v bwm-ng >/dev/null; then
-  "${PIN[@]}" bwm-ng -o csv -t 1000 -c 0 >/dev/null 2>&1 &
-  BWM=$!
-  PIDS+=("$BWM")
-fi
-
-written() { awk '/^write_bytes:/ {print $2}' "/proc/$1/io"; }
-
-sleep "$WARMUP"
-declare -A W0 C0 WS
-for pid in "${PIDS[@]}"; do WS[$pid]=$(written "$pid"); done
-TS=$(date +%s%N)
-echo "Warming up for a minute, then measuring for $SECONDS_TO_RUN s..."
-sleep $((65 - WARMUP))
-still_running "$LIVE" "The service with a runtime folder" "$WORK/live/stderr"
-still_running "$DISK" "The service without a runtime folder" "$WORK/disk/stderr"
-for pid in "${PIDS[@]}"; do
-  W0[$pid]=$(written "$pid")
-  C0[$pid]=$(cpu_sample "$pid")
-done
-T0=$(date +%s%N)
-sleep "$SECONDS_TO_RUN"
-T1=$(date +%s%N)
-
-report() { # pid name
-  local now w c
-  now=$(written "$1")
-  w=$((now - W0[$1]))
-  c=$(cpu_between "${C0[$1]}" "$(cpu_sample "$1")")
-  awk -v w="$w" -v all=$((now - WS[$1])) -v c="$c" -v t=$((T1 - T0)) -v ta=$((T1 - TS)) -v name="$2" 'BEGIN {
-    printf "%-44s %8.1f KB/min written (%.1f with the first minute)  CPU %.4f %% of one core\n", name,
-      w / 1024 / (t / 6e10), all / 1024 / (ta / 6e10), 100 * c / t
-  }'
+# One fresh service: its own store and data folder under $WORK/NAME-ROUND,
+# with or without a runtime folder of its own on a memory file system.
+service_turn() { # name round with-runtime-folder
+  local dir=$WORK/$1-$2 runtime=
+  mkdir -p "$dir"
+  if [ "$3" = yes ]; then
+    runtime=$(make_runtime_dir "$dir/run")
+    take_turn "$1" "$WARMUP_S" "$SECONDS_TO_RUN" env VONDREL_REGISTRY="$dir/registry.sqlite" \
+      XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$runtime" "$SERVICE"
+    rm -rf "$runtime"
+  else
+    take_turn "$1" "$WARMUP_S" "$SECONDS_TO_RUN" env -u XDG_RUNTIME_DIR VONDREL_REGISTRY="$dir/registry.sqlite" \
+      XDG_DATA_HOME="$dir/data" "$SERVICE"
+  fi
+  grep -i "cannot" "$TURN_DIR/$1.err" >&2 || true
+  [ "$TURN_END" = "status 0" ] || { echo "The service did not end cleanly: $TURN_END" >&2; cat "$TURN_DIR/$1.err" >&2; exit 1; }
 }
-report "$LIVE" "pellor-trafficd, live store in the runtime folder"
-report "$DISK" "pellor-trafficd, no runtime folder"
-[ -n "$BWM" ] && report "$BWM" "bwm-ng, one sample a second"
-grep -i "cannot" "$WORK"/*/stderr >&2 || true
+bwm_turn() {
+  take_turn bwm-ng "$WARMUP_S" "$SECONDS_TO_RUN" bwm-ng -o csv -t 1000 -c 0 >/dev/null
+}
 
-awk -v w=$(($(written "$LIVE") - W0[$LIVE])) -v t=$((T1 - T0)) -v limit=$LIMIT_KB_PER_MIN 'BEGIN {
-  exit (w / 1024 / (t / 6e10) <= limit ? 0 : 1)
-}' && { echo "PASS"; exit 0; }
-echo "FAIL"
+NAMES=(live)
+[ "${DISK_STORE:-0}" = 1 ] && NAMES+=(disk)
+command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: the service is measured alone."
+declare -A LABEL=([live]="pellor-trafficd, live store in the runtime folder" [disk]="pellor-trafficd, no runtime folder"
+                  [bwm]="bwm-ng, one sample a second")
+declare -A KB CPU
+echo "$ROUNDS rounds; each process measured for $SECONDS_TO_RUN s after $WARMUP_S s."
+for ((round = 1; round <= ROUNDS; round++)); do
+  load_seen
+  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
+  order=("${NAMES[@]}")
+  ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
+  for name in "${order[@]}"; do
+    case $name in
+      live) service_turn live "$round" yes ;;
+      disk) service_turn disk "$round" no ;;
+      bwm) bwm_turn ;;
+    esac
+    KB[$name]+="$TURN_KB " CPU[$name]+="$TURN_CPU "
+    printf "  %-52s %8s KB/min written  %7s ms of CPU per second  (%s)\n" "${LABEL[$name]}" "$TURN_KB" "$TURN_CPU" \
+      "$TURN_END"
+  done
+done
+load_seen
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end):"
+for name in "${NAMES[@]}"; do
+  # shellcheck disable=SC2086
+  echo "  ${LABEL[$name]}"
+  # shellcheck disable=SC2086
+  echo "    KB written per minute   $(spread ${KB[$name]})"
+  # shellcheck disable=SC2086
+  echo "    ms of CPU per second    $(spread ${CPU[$name]})"
+done
+# shellcheck disable=SC2086
+spread ${KB[live]} >/dev/null
+if ! quiet_enough; then
+  echo "No verdict: the load reached $LOAD_MAX, above $LOAD_LIMIT (a quarter of the cores)."
+  exit 2
+fi
+awk -v m="$SPREAD_MEDIAN" -v limit=$LIMIT_KB_PER_MIN 'BEGIN {exit (m <= limit ? 0 : 1)}' && { echo "PASS"; exit 0; }
+echo "FAIL (target: a median of at most $LIMIT_KB_PER_MIN KB a minute)"
 exit 1

@@ -20,6 +20,8 @@ struct AppState {
     bool WarningBusy = false;
     bool UpdateCheckRunning = false;
     bool SyncPending = false;
+    // The debug log's place holds something that is no file: said once.
+    bool DebugLogRefused = false;
 
     // Texts replaced by "********" before anything reaches the debug log,
     // besides the account password (see debuglog.h).

@@ -9,7 +9,9 @@
 #include "core/utils.h"
 
 #include "platform/nofollow.h"
+#include "platform/regularfile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -62,9 +64,17 @@ bool appendToLog(const QStringList &lines) {
     for (const QString &line : lines)
         bytes += vb::ToWindows1252(line) + QByteArrayLiteral("\r\n");
     // A link planted at the log's path is replaced, never written through.
-    const int fd = OpenDataFolder(QString(), false).openFile(QStringLiteral("pellor-debug.log"), O_WRONLY | O_APPEND, 0600);
-    if (fd < 0)
+    const platform::OwnFolder folder = OpenDataFolder(QString(), false);
+    const int fd = folder.openFile(QStringLiteral("pellor-debug.log"), O_WRONLY | O_APPEND, 0600);
+    if (fd < 0) {
+        AppState &app = ctx().app;
+        if (!app.DebugLogRefused && platform::StandsNotRegular(folder.fd(), QStringLiteral("pellor-debug.log"))) {
+            app.DebugLogRefused = true;
+            qWarning().noquote() << QStringLiteral("%1 is not a regular file: the debug log is not written")
+                                        .arg(DebugLogPath());
+        }
         return false;
+    }
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -2,6 +2,7 @@
 
 #include "base/colors.h"
 #include "base/values.h"
+#include "core/adapter_records.h"
 #include "core/context.h"
 #include "core/datafolder.h"
 #include "core/debuglog.h"
@@ -1118,7 +1119,7 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
     const QStringList records = readAdapterRecords();
     takeLinkSpeed(records);
     for (const QString &record : records) {
-        const QStringList fields = record.split(u';');
+        const QStringList fields = core::AdapterRecordFields(record);
         if (fields.size() < 4 || nettools::IsLoopbackRecord(record))
             continue;
         cmb->addItem(fields[2].trimmed());

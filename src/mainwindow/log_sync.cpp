@@ -5,6 +5,7 @@
 #include "core/settings_values.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/traffic_monitor_log.h"
+#include "platform/regularfile.h"
 #include "providers/page_helpers.h"
 
 #include <QFile>
@@ -59,6 +60,9 @@ QList<SyncDay> DaysToSync(const QString &logText, const QDate &last) {
         const QDate day = QDate::fromString(fields[0].trimmed(), QStringLiteral("dd/MM/yyyy"));
         if (!day.isValid() || day <= last)
             continue;
+        // A damaged line's figures are not sent.
+        if (!IsTrafficFigure(fields[1].toLatin1()) || !IsTrafficFigure(fields[2].toLatin1()))
+            continue;
         out.append({day.toString(QStringLiteral("yyyy-MM-dd")), fields[1].trimmed(), fields[2].trimmed()});
     }
     return out;
@@ -89,9 +93,14 @@ void frmMain::PremiumSyncLog() {
     const QDate last = ReadLastDate(between(reply, "<lastdate>", "</lastdate>"));
     if (!last.isValid())
         return;
-    QFile log(TrafficMonitorLogPath());
-    if (!log.open(QIODevice::ReadOnly))
+    QFile log;
+    QString why;
+    const platform::ReadableFile opened = platform::OpenRegularFile(log, TrafficMonitorLogPath(), &why);
+    if (opened != platform::ReadableFile::Opened) {
+        if (opened == platform::ReadableFile::NotRegular)
+            SayNotRead(TrafficMonitorLogPath(), why);
         return;
+    }
     const QString text = QString::fromLatin1(log.readAll());
     log.close();
     for (const SyncDay &day : DaysToSync(text, last)) {

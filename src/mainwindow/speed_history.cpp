@@ -1,6 +1,7 @@
 #include "mainwindow/speed_history.h"
 
 #include "base/values.h"
+#include "core/adapter_records.h"
 #include "nettools/netmanager.h"
 
 #include <algorithm>
@@ -85,14 +86,14 @@ QString LinkSpeedKbps(const QStringList &records, const QString &monitorAdapter)
     const QStringList *watched = nullptr;
     QList<QStringList> usable;
     for (const QString &record : records) {
-        const QStringList fields = record.split(u';');
+        const QStringList fields = core::AdapterRecordFields(record);
         if (fields.size() >= 6)
             usable << fields;
     }
     int counted = 0;
     for (const QStringList &fields : usable) {
         if (monitorAdapter.isEmpty()) {
-            if (nettools::IsLoopbackRecord(fields.join(u';')))
+            if (nettools::IsLoopbackFields(fields))
                 continue;
             ++counted;
             watched = &fields;

@@ -1,16 +1,70 @@
 #include "mainwindow/traffic_monitor_log.h"
 
+#include "base/codepage.h"
+#include "base/values.h"
 #include "core/context.h"
 #include "core/datafolder.h"
+#include "core/debuglog.h"
 #include "core/provider_catalogue.h"
 #include "core/settings_values.h"
 #include "mainwindow/usage_log.h"
+#include "platform/regularfile.h"
 
+#include <QDebug>
 #include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace mainwindow {
 
 QString TrafficMonitorLogPath() { return core::DataFolder() + QStringLiteral("/PELLOR-TrafficMonitor.log"); }
+
+bool IsTrafficFigure(QByteArrayView field) {
+    qsizetype i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
+        ++i;
+    const bool number = i < field.size() && ((field[i] >= '0' && field[i] <= '9') ||
+                                             (field[i] == '.' && i + 1 < field.size() && field[i + 1] >= '0' &&
+                                              field[i + 1] <= '9'));
+    if (!number)
+        return false;
+    // The service's own form, read without building a text; any other as Val
+    // reads it when the figures are summed.
+    const std::optional<double> plain = vb::PlainVal(std::string_view(field.data(), size_t(field.size())));
+    const double value = plain ? *plain : vb::Val(vb::FromWindows1252(field.toByteArray()));
+    if (!plain && value == 0) {
+        // Val gives 0 for a number beyond a double ("1e999"): a figure whose
+        // digits are not all zeros was no 0.
+        for (qsizetype j = i; j < field.size() && !std::strchr("eEdD", field[j]); ++j)
+            if (field[j] >= '1' && field[j] <= '9')
+                return false;
+    }
+    return std::isfinite(value) && value >= 0 && value <= kMaxTrafficDayMB;
+}
+
+bool AreTrafficFigures(const char *chars, const qsizetype *fields, int count, qsizetype lineEnd) {
+    for (int k = 1; k < count; ++k) {
+        const qsizetype start = fields[k];
+        qsizetype end = lineEnd;
+        if (k + 1 < count) {
+            end = fields[k + 1] - 1;
+        } else if (const void *semicolon = std::memchr(chars + start, ';', size_t(lineEnd - start))) {
+            end = static_cast<const char *>(semicolon) - chars;
+        }
+        if (!IsTrafficFigure(QByteArrayView(chars + start, end - start)))
+            return false;
+    }
+    return true;
+}
+
+void SayNotRead(const QString &path, const QString &why) {
+    const QString text = QStringLiteral("%1 not read: %2").arg(path, why);
+    qWarning().noquote() << text;
+    core::WriteDebugLog(text, false, false);
+}
 
 bool LoadTrafficMonitorLog(UsageLogView &view) {
     // The days are read aside: a log that cannot be used leaves the table the
@@ -76,9 +130,14 @@ bool PublishTrafficMonitorPeriod() {
     // read, each twice the last, until a day of another month comes before
     // its days or the file begins. A ten-year log costs a piece or two, and
     // the whole file is read once, for the log view.
-    QFile file(TrafficMonitorLogPath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString why;
+    const platform::ReadableFile opened = platform::OpenRegularFile(file, TrafficMonitorLogPath(), &why);
+    if (opened != platform::ReadableFile::Opened) {
+        if (opened == platform::ReadableFile::NotRegular)
+            SayNotRead(TrafficMonitorLogPath(), why);
         return false;
+    }
     const qint64 size = file.size();
     if (size > kMaxLogFileBytes) {
         // Refused as the whole reading refuses it (with its debug line).

@@ -6,6 +6,7 @@
 // running day.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace mainwindow {
@@ -13,6 +14,25 @@ namespace mainwindow {
 class UsageLogView;
 
 QString TrafficMonitorLogPath();
+
+// The most megabytes one day line may hold in a figure: far above what any
+// link counts in a day (100 Gbit/s each way for 25 hours is 2.2e9 MB).
+inline constexpr double kMaxTrafficDayMB = 1e10;
+
+// True for a figure of a day line that can be summed: the number Val reads
+// from it starts at its first character that is no blank with a digit or a
+// point (no sign, no word such as "inf" or "nan") and is finite, 0 or more
+// and at most kMaxTrafficDayMB (a number beyond a double, which Val reads as
+// 0, is none). A line with another is a damaged one.
+bool IsTrafficFigure(QByteArrayView field);
+// The same of fields 2 to count of a line (1-based; fields[k] is where field
+// k + 1 starts in chars, the line ending at lineEnd): true when each is such
+// a figure.
+bool AreTrafficFigures(const char *chars, const qsizetype *fields, int count, qsizetype lineEnd);
+
+// Says, on standard error and in the debug log, that the log at path was not
+// read and why (it is no regular file).
+void SayNotRead(const QString &path, const QString &why);
 
 // Reads the traffic-monitor log, publishes the last month's sums
 // (PeriodStartTotal, PeriodStartUpstream, UsedTotal, UsedUpstream and the

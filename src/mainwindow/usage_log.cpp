@@ -16,6 +16,7 @@
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
@@ -76,9 +77,14 @@ bool IsLogDay(QByteArrayView date) {
 
 LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged) {
     LogFileRead out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString why;
+    const platform::ReadableFile opened = platform::OpenRegularFile(file, path, &why);
+    if (opened != platform::ReadableFile::Opened) {
+        if (opened == platform::ReadableFile::NotRegular)
+            SayNotRead(path, why);
         return out;
+    }
     // Read at most one byte beyond the limit, so a file that grows meanwhile
     // is still caught.
     const QByteArray bytes =
@@ -155,7 +161,8 @@ LogFileRead ReadLogBytes(const QByteArray &bytes, int columnCount, DamagedLines 
             fieldStart = static_cast<const char *>(semicolon) - chars + 1;
         }
         if (skip && (count < columnCount ||
-                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0]))))
+                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0])) ||
+                     !AreTrafficFigures(chars, fields.data(), columnCount, lineEnd)))
             continue;
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;

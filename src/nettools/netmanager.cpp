@@ -1,6 +1,7 @@
 #include "nettools/netmanager.h"
 
 #include "base/values.h"
+#include "core/adapter_records.h"
 #include "core/context.h"
 #include "core/settings_values.h"
 
@@ -144,7 +145,7 @@ bool isDialUp(const QDBusConnection &bus, const QString &type, const QString &co
 } // namespace
 
 AdapterRef AdapterFromRecord(const QString &record) {
-    const QStringList fields = record.split(QLatin1Char(';'));
+    const QStringList fields = core::AdapterRecordFields(record);
     AdapterRef a;
     const double index = vb::Val(fields.value(0));
     if (index >= 1 && index <= 4294967295.0 && index == double(uint32_t(index)))
@@ -153,8 +154,9 @@ AdapterRef AdapterFromRecord(const QString &record) {
     return a;
 }
 
-bool IsLoopbackRecord(const QString &record) {
-    const QStringList fields = record.split(QLatin1Char(';'));
+bool IsLoopbackRecord(const QString &record) { return IsLoopbackFields(core::AdapterRecordFields(record)); }
+
+bool IsLoopbackFields(const QStringList &fields) {
     const QString type = fields.value(5).trimmed();
     if (type.isEmpty())
         return fields.value(2).trimmed() == QLatin1String("lo");

@@ -23,6 +23,8 @@ AdapterRef AdapterFromRecord(const QString &record);
 // "loopback" in any case, or, with no type, its name is "lo". The traffic
 // service never counts such an interface, so no list offers it.
 bool IsLoopbackRecord(const QString &record);
+// The same of a record's fields (core::AdapterRecordFields).
+bool IsLoopbackFields(const QStringList &fields);
 
 // Why a request was not carried out.
 enum class NmFailure {

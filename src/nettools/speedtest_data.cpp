@@ -6,8 +6,10 @@
 #include "core/hosts.h"
 #include "platform/nofollow.h"
 #include "platform/ownfolder.h"
+#include "platform/regularfile.h"
 #include "providers/page_helpers.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,8 +116,11 @@ bool AppendSpeedTestLog(const QString &path, const QString &line) {
     const QFileInfo file(path);
     const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), nullptr, false);
     const int fd = folder.openFile(file.fileName(), O_RDWR, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        if (platform::StandsNotRegular(folder.fd(), file.fileName()))
+            qWarning().noquote() << QStringLiteral("%1 is not a regular file: the result is not logged").arg(path);
         return false;
+    }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     QByteArray out;
@@ -140,9 +145,14 @@ bool ClearSpeedTestLog(const QString &path) {
 ui::LogTable ReadSpeedTestLogFile(const QString &path) {
     ui::LogTable table;
     table.Resize(4);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    QString why;
+    const platform::ReadableFile opened = platform::OpenRegularFile(f, path, &why);
+    if (opened != platform::ReadableFile::Opened) {
+        if (opened == platform::ReadableFile::NotRegular)
+            qWarning().noquote() << QStringLiteral("%1 not read: %2").arg(path, why);
         return table;
+    }
     QString text = vb::FromWindows1252(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -48,13 +48,26 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
     "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
 
-// The values rewritten more often than once a minute.
+// The values rewritten more often than once a minute: the traffic
+// service's figures every second, and its adapter records, which change with
+// every interface that comes or goes (containers, tunnels, tests: some
+// machines make one a minute or more).
 const struct {
     long root;
     const char *key;
     const char *name;
 } kLiveValues[] = {
     {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter0"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter1"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter2"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter3"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter4"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter5"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter6"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter7"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter8"},
+    {HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Adapters", "Adapter9"},
 };
 
 const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";

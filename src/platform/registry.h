@@ -91,9 +91,11 @@ public:
     // any store call), e.g. for a debug log.
     void setNoticeHandler(std::function<void(const QString &)> handler);
 
-    // Live values: values rewritten every second (the traffic service's
-    // NetworkStats) are kept in the runtime folder, a memory file system, so
-    // the disk idles between the durable saves: in a small file of one slot
+    // Live values: values rewritten every second or with every interface
+    // that comes or goes (the traffic service's NetworkStats and adapter
+    // records Adapter0 to Adapter9) are kept in the runtime folder, a memory
+    // file system, so the disk idles between the durable saves (the writer
+    // puts them in this store with saveLiveValues()): in a small file of one slot
     // per value, rewritten in place (see livefile.h;
     // $XDG_RUNTIME_DIR/vondrel/live.values for the default store,
     // live-<digest of the store's path>.values for another). Reads answer

@@ -4,6 +4,7 @@
 #include "settings/adapter_page.h"
 
 #include "base/values.h"
+#include "core/adapter_records.h"
 #include "core/context.h"
 #include "core/debuglog.h"
 #include "core/lang_texts.h"
@@ -48,7 +49,7 @@ AdapterLabels AdapterLabelsFor(const QStringList &records, const std::optional<Q
     if (!selected)
         return out;
     for (const QString &record : records) {
-        const QStringList fields = record.split(QLatin1Char(';'));
+        const QStringList fields = core::AdapterRecordFields(record);
         if (fields.size() < 4 || fields.at(2).trimmed() != *selected)
             continue;
         out.record = record;

@@ -2,11 +2,13 @@
 
 #include "trafficd/paths.h"
 
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 
 namespace trafficd {
 
@@ -78,10 +80,21 @@ bool AdapterInfo::isLoopback() const {
     return linkType == kLinkLoopback || (linkType < 0 && name == QLatin1String("lo"));
 }
 
+QString recordField(const QString &field) {
+    if (!field.contains(u';') && !field.contains(u'%'))
+        return field;
+    QString out = field;
+    out.replace(u'%', QLatin1String("%25"));
+    out.replace(u';', QLatin1String("%3B"));
+    return out;
+}
+
 QString AdapterInfo::record() const {
-    return QStringList{index >= 0 ? QString::number(index) : QString(), hardwareAddress, name, ipv4,
-                       QString::number(speedBits), type}
-        .join(u';');
+    QStringList fields{index >= 0 ? QString::number(index) : QString(), hardwareAddress, name, ipv4,
+                       QString::number(speedBits), type};
+    for (QString &field : fields)
+        field = recordField(field);
+    return fields.join(u';');
 }
 
 QString adapterType(int linkType, const QString &deviceType) {
@@ -97,6 +110,20 @@ QString adapterType(int linkType, const QString &deviceType) {
 }
 
 int linkTypeOf(const QString &name) { return readInt(netPath(name, "type"), -1); }
+
+int interfaceIndexOf(const QString &name) {
+    const int index = readInt(netPath(name, "ifindex"), -1);
+    return index > 0 ? index : -1;
+}
+
+quint64 knownLinkBits(const QString &name) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0)
+        return 0;
+    // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
+    const int mbit = readInt(netPath(name, "speed"), -1);
+    return mbit > 0 ? quint64(mbit) * 1000000u : 0;
+}
 
 std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit) {
     // The order first (one file per interface), then the rest of the first

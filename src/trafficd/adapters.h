@@ -1,5 +1,7 @@
 // The adapter records the service publishes for the program's adapter lists:
-// "index;hardware address;name;IPv4 address;link speed in bit/s;type".
+// "index;hardware address;name;IPv4 address;link speed in bit/s;type". A
+// field holding ";" or "%" (an interface may be named "a;b") carries them as
+// "%3B" and "%25", so that it stays one field; the program decodes them.
 #pragma once
 
 #include <QString>
@@ -23,6 +25,9 @@ struct AdapterInfo {
     QString record() const;
 };
 
+// A field as a record carries it ("%" and ";" written "%25" and "%3B").
+QString recordField(const QString &field);
+
 // The record's type field from the kernel's link type and device type:
 // "Ethernet" for Ethernet framing (wired and wireless adapters), "PPP" for
 // point-to-point links, else the device type (uevent DEVTYPE) when there is
@@ -38,5 +43,12 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
 
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);
+// The kernel's interface index of the interface of that name, -1 when unknown.
+int interfaceIndexOf(const QString &name);
+// The link speed in bit/s of an interface on a device (a network card, a USB
+// adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for
+// every other. A virtual interface's speed is nominal (a tun device says 10
+// Mbit/s whatever it carries) and counts as unknown.
+quint64 knownLinkBits(const QString &name);
 
 } // namespace trafficd

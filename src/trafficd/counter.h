@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +21,34 @@ struct FinishedDay {
     bool operator==(const FinishedDay &) const = default;
 };
 
+// What names one interface across samples: the kernel's interface index,
+// which a rename keeps and a new interface never shares with a live one;
+// the name only where the index cannot be read (no /sys).
+struct InterfaceKey {
+    int index = -1; // -1: unknown, then the name identifies it
+    QString name;   // empty when the index is known
+    bool operator==(const InterfaceKey &) const = default;
+    bool operator<(const InterfaceKey &other) const {
+        return index != other.index ? index < other.index : name < other.name;
+    }
+};
+
+// One interface's counters as last read, and how they moved.
+struct InterfaceCounters {
+    QString name;        // the interface's name when last read
+    IfCounters counters; // the kernel's counters then (the base of the next delta)
+    // Not kept across restarts:
+    // The readings before a counter fell, while it has not moved since: a
+    // counter that reads 0 for a sample and comes back goes on from them.
+    IfCounters held;
+    bool rxHeld = false, txHeld = false;
+    // Monotonic milliseconds at which each counter was last seen moving
+    // (or taken as a base); -1 when unknown.
+    qint64 rxMovedMs = -1, txMovedMs = -1;
+    quint64 seenTick = 0; // the sample that last read it
+    bool loaded = false;  // taken over from a saved state
+};
+
 // What survives a restart of the service (kept in the store as one value).
 struct TrafficState {
     QDate day;             // the day being counted
@@ -29,7 +56,11 @@ struct TrafficState {
     quint64 received = 0;  // bytes received on that day
     QString boot;          // identity of the boot the counters below belong to
     bool haveBaseline = false;
-    std::map<QString, IfCounters> last; // the kernel's counters last seen, every interface
+    // The kernel's counters last seen, every interface.
+    std::map<InterfaceKey, InterfaceCounters> last;
+    // The steady clock's milliseconds (that boot's CLOCK_MONOTONIC) when
+    // those counters were read; -1 when unknown.
+    qint64 sampleMs = -1;
     std::vector<FinishedDay> pending;   // finished days not yet in the log
     // The time stamp published when this state was saved (it only grows, so
     // of two saved states the one with the larger stamp is the later); -1
@@ -40,15 +71,35 @@ struct TrafficState {
     static std::optional<TrafficState> fromText(const QString &text);
 };
 
-// Bytes between two readings of one counter. A counter that fell has either
-// wrapped (it was close to its top and is now small: 32-bit counters when
-// narrow is true and the old reading fits 32 bits, else 64-bit) or started
-// again from zero (interface re-created, driver reset, reboot), in which case
-// the new reading is what went through since.
-quint64 counterDelta(quint64 previous, quint64 current, bool narrow);
+// Bytes between two readings of one counter that went on counting: its rise,
+// or, when it wrapped (it was close to its top and is now small: 32-bit
+// counters when narrow is true and the old reading fits 32 bits, else
+// 64-bit), the way over the top. nullopt for a counter that fell otherwise:
+// it started again (interface reset) or was misread for a moment, and how
+// much went through is unknown.
+std::optional<quint64> counterDelta(quint64 previous, quint64 current, bool narrow);
 
 // True when the kernel keeps 32-bit interface counters (32-bit kernels).
 bool kernelHasNarrowCounters();
+
+// The most a sample may add, for a link of unknown speed: 100 Gbit/s.
+inline constexpr quint64 kCeilingBitsPerSecond = 100'000'000'000ull;
+
+// The most bytes a link of bitsPerSecond (0: unknown, the ceiling) can carry
+// in ms milliseconds, with a tenth more for the samples' timing.
+quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms);
+
+// What the counting asks of the system about an interface (read from /sys by
+// the service, given by a test).
+class InterfaceFacts {
+public:
+    virtual ~InterfaceFacts() = default;
+    // The interface index of the interface of that name, -1 when unknown.
+    virtual int index(const QString &name) = 0;
+    // Its link speed in bit/s where the kernel knows it, else 0.
+    virtual quint64 linkBits(const QString &name) = 0;
+    virtual bool isLoopback(const QString &name) = 0;
+};
 
 class TrafficCounter {
 public:
@@ -67,37 +118,71 @@ public:
     // byte goes to one of the two days.
     bool catchUpDay(const QDate &day, quint64 sent, quint64 received);
 
+    // A sample whose counters were not taken as they read.
+    struct Refusal {
+        enum class Kind {
+            Fell,   // a counter fell: counting goes on from the new reading
+            Jumped, // more than the link can carry since the last sample
+        } kind = Kind::Fell;
+        QString name;
+        IfCounters from, to; // the readings before and now
+        qint64 ms = -1;      // the time they allowed for the jump
+        quint64 linkBits = 0; // the link speed taken, 0 for the ceiling
+    };
+
     struct Result {
         bool dayEnded = false;      // the previous day went to pending
         bool selectionFound = true; // the chosen adapter is in the sample
-        // The counters jumped (an interface appeared, fell or wrapped): worth
-        // saving the running state at once.
-        bool discontinuity = false;
+        // Empty in the usual second. A refused sample is worth saving the
+        // running state for at once: a later start from an older state
+        // would weigh the same readings against a longer time.
+        std::vector<Refusal> refused;
     };
-    // One sample (null when the counters could not be read). selection is the
-    // adapter to count; empty counts every adapter but loopback.
-    Result tick(const NetDevSample *sample, const QString &selection, const QDate &today,
-                const std::function<bool(const QString &)> &isLoopback);
+    // One sample (null when the counters could not be read), read at the
+    // steady clock's nowMs. selection is the adapter to count; empty counts
+    // every adapter but loopback.
+    Result tick(const NetDevSample *sample, const QString &selection, const QDate &today, qint64 nowMs,
+                InterfaceFacts &facts);
+
+    // True when every interface of the loaded state was read by the last
+    // sample (no bad line, none gone).
+    bool readEveryLoadedInterface() const;
 
     TrafficState &state() { return state_; }
     const TrafficState &state() const { return state_; }
     void setNarrowCounters(bool narrow) { narrow_ = narrow; }
 
 private:
+    using Entry = std::map<InterfaceKey, InterfaceCounters>::iterator;
     void rollDay(const QDate &today, Result &result);
 
     // Where each interface of the last sample, in its order, has its entry
-    // in state_.last and whether it is a loopback: the next sample, which
-    // normally lists the same interfaces, finds them without a look-up.
-    // Dropped by begin(); the entries of state_.last are erased nowhere else.
+    // in state_.last and what it is: the next sample, which normally lists
+    // the same interfaces, finds them without a look-up. Dropped by begin();
+    // the entries of state_.last are erased nowhere else.
     struct Place {
-        std::map<QString, IfCounters>::iterator entry;
+        Entry entry;
+        QString name;
+        int index = -1;
         bool loopback = false;
+        quint64 linkBits = 0; // where the kernel knows it, else 0
     };
+
+    // The entry of the interface name with index: found, taken over from an
+    // entry kept by name (index unknown then), or made (made tells).
+    Entry entryOf(const QString &name, int index, const IfCounters &now, qint64 nowMs, bool &made);
+    // What one counter of a place adds: its rise since the last sample, or
+    // nothing when it fell or rose more than its link can carry (refused
+    // says which, allowedMs the time allowed).
+    enum class Counter { Received, Sent };
+    quint64 take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place, InterfaceFacts &facts,
+                 std::optional<Refusal::Kind> &refused, qint64 &allowedMs);
+
     std::vector<Place> places_;
 
     TrafficState state_;
     std::set<QString> unread_; // interfaces whose counters were never read in this run
+    quint64 ticks_ = 0;        // samples read since begin()
     bool narrow_ = false;
 };
 

@@ -1,6 +1,7 @@
 // pellor-trafficd: counts this machine's network traffic day by day for the
-// program (see service.h). One instance per store; ends cleanly on SIGTERM
-// and SIGINT after saving the day's counters.
+// program (see service.h). One instance per store and per data folder (the
+// traffic log has one writer); ends cleanly on SIGTERM and SIGINT after
+// saving the day's counters.
 //
 //   pellor-trafficd [--clock "yyyy-MM-dd HH:mm:ss"]
 //
@@ -12,6 +13,7 @@
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "trafficd/clock.h"
+#include "trafficd/paths.h"
 #include "trafficd/service.h"
 
 #include <QCommandLineParser>
@@ -119,6 +121,26 @@ int main(int argc, char **argv) {
         qCritical().noquote() << QStringLiteral("cannot lock %1: %2")
                                      .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
         return 1;
+    }
+
+    // One writer of the traffic log per data folder: a service of another
+    // store whose data folder is the same refuses as one of the same store
+    // does (its day lines would meet the other's in one log). The lock is
+    // the data folder's own, held while the service runs.
+    QString dataWhy;
+    const platform::OwnFolder data = platform::OwnFolder::openPath(trafficd::dataFolder(), &dataWhy);
+    if (!data.isOpen()) {
+        qWarning().noquote() << QStringLiteral("cannot open the data folder %1 (%2): the traffic log cannot be "
+                                               "written until it can")
+                                    .arg(trafficd::dataFolder(), dataWhy);
+    } else if (::flock(data.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            qCritical().noquote() << QStringLiteral("another pellor-trafficd already writes the traffic log in %1")
+                                         .arg(data.path());
+            return kAlreadyRunning;
+        }
+        qWarning().noquote() << QStringLiteral("cannot lock the data folder %1: %2")
+                                    .arg(data.path(), QString::fromLocal8Bit(std::strerror(errno)));
     }
 
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -104,10 +104,13 @@ void parseNetDevInto(const QByteArray &text, NetDevSample &sample) {
             ++begin;
         while (end > begin && isBlank(end[-1]))
             --end;
-        if (begin == end || std::memchr(begin, '|', static_cast<size_t>(end - begin)))
+        if (begin == end)
             continue;
-
-        const char *colon = static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
+        // The name ends at the line's last colon (the counters hold none),
+        // whatever it holds; the two header lines hold "|" and no colon.
+        const char *colon = static_cast<const char *>(::memrchr(begin, ':', static_cast<size_t>(end - begin)));
+        if (!colon && std::memchr(begin, '|', static_cast<size_t>(end - begin)))
+            continue;
         // The name: what comes before the colon, without white space.
         const char *nameBegin = begin;
         const char *nameEnd = colon ? colon : begin;
@@ -189,7 +192,7 @@ std::optional<QByteArray> NetDevReader::read() {
             closeFile();
     }
     if (fd_ < 0) {
-        fd_ = ::open(nativePath_.constData(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(nativePath_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd_ < 0) {
             error_ = QString::fromLocal8Bit(std::strerror(errno));
             return std::nullopt;

@@ -34,8 +34,9 @@ struct NetDevSample {
 inline constexpr qsizetype kMaxInterfaceName = 15;
 
 // Parses the content of /proc/net/dev. The two header lines (those holding
-// "|") and blank lines are skipped; a data line is "name: n1 n2 ... n16"
-// with received bytes first and sent bytes ninth. A line with fewer than 16
+// "|" and no colon) and blank lines are skipped; a data line is
+// "name: n1 n2 ... n16", the name ending at the line's last colon, with
+// received bytes first and sent bytes ninth. A line with fewer than 16
 // whole numbers, a number that does not fit 64 bits, no name or a name
 // longer than kMaxInterfaceName bytes is bad and left out; the other lines
 // still count.

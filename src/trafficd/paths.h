@@ -30,8 +30,8 @@ QString systemPath(const QString &path);
 // The data folder: $XDG_DATA_HOME/Vondrel, default ~/.local/share/Vondrel.
 QString dataFolder();
 
-// The whole content of a small file (sysfs, procfs), nullopt when it
-// cannot be read.
+// The whole content of a small regular file (sysfs, procfs), nullopt when it
+// cannot be read or is no regular file (a FIFO is not waited on).
 std::optional<QByteArray> readSmallFile(const QString &path);
 // The first line of a small file, trimmed; empty when unreadable.
 QString readLine(const QString &path);

@@ -39,12 +39,25 @@ qint64 tickPhaseOf(const QString &path) {
 
 } // namespace
 
+// What the counting asks of /sys, the loopback test through the service's
+// cache of link types.
+class Service::Facts : public InterfaceFacts {
+public:
+    explicit Facts(Service &service) : service_(service) {}
+    int index(const QString &name) override { return interfaceIndexOf(name); }
+    quint64 linkBits(const QString &name) override { return knownLinkBits(name); }
+    bool isLoopback(const QString &name) override { return service_.isLoopback(name); }
+
+private:
+    Service &service_;
+};
+
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())),
       statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
-      tickPhaseMs_(tickPhaseOf(store.path())) {
+      tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
 }
 
@@ -107,9 +120,6 @@ void Service::load() {
         recovered = true;
     }
     savedState_ = withoutStamp(state);
-    baselineNames_.clear();
-    for (const auto &entry : state.last)
-        baselineNames_ << entry.first;
     if (counter_.begin(state, bootIdentity(), today)) {
         // Rebooted: every byte of the old boot up to the last publication is
         // in the published figures, and the new counters start from zero.
@@ -155,12 +165,8 @@ void Service::catchUpWithPublished(const NetDevSample *sample) {
     // When the day ended while the service was down, the first sample put
     // every byte since the save into the new day; what the finished day had
     // published of them stays with it and leaves the new day.
-    if (!sample)
+    if (!sample || !counter_.readEveryLoadedInterface())
         return;
-    for (const QString &name : baselineNames_) {
-        if (!sample->find(name) || sample->badNames.contains(name))
-            return;
-    }
     counter_.catchUpDay(p.day, p.sent, p.received);
 }
 
@@ -297,11 +303,15 @@ void Service::tick() {
                                            .arg(reader_->path(), reader_->errorText()));
     }
 
-    const auto result =
-        counter_.tick(sample, selection_, today, [this](const QString &name) { return isLoopback(name); });
+    const auto result = counter_.tick(sample, selection_, today, clock_.monotonicMs(), *facts_);
+    if (!result.refused.empty())
+        reportRefusals(result.refused);
     if (ticks_ == 1)
         catchUpWithPublished(sample);
-    if (result.dayEnded || result.discontinuity)
+    // An interface that came, went, fell or wrapped needs no save of its
+    // own: a start from the state saved before weighs the same readings
+    // the same way. The disk gets the minute's save alone.
+    if (result.dayEnded || !result.refused.empty())
         saveSoon_ = true;
     if (result.dayEnded)
         storeSoon_ = true;
@@ -329,7 +339,7 @@ void Service::tick() {
     // The running state is a consistent picture of the day's figures and the
     // counters they were taken at, so going on from an older one counts the
     // bytes since then once; it is saved every minute and at once after a
-    // jump of the counters or a day's end.
+    // refused sample or a day's end.
     // The figures published every second live in memory (the live store);
     // the store file gets them with the running state at the day's end, in
     // one write, and the state file every minute in between.
@@ -365,12 +375,17 @@ void Service::flushPending() {
             return;
         }
         QString why;
-        if (!appendDayLine(dataFolder_, pending.front(), &why)) {
+        const DayLineWrite written = appendDayLine(dataFolder_, pending.front(), &why);
+        if (written == DayLineWrite::Failed) {
             report(QStringLiteral("log"), QStringLiteral("%1; the day of %2 is kept and written later")
                                               .arg(why, dateText(pending.front().day)));
             return;
         }
-        qInfo().noquote() << QStringLiteral("traffic log: %1").arg(dayLine(pending.front()));
+        if (written == DayLineWrite::Written)
+            qInfo().noquote() << QStringLiteral("traffic log: %1").arg(dayLine(pending.front()));
+        else
+            qInfo().noquote() << QStringLiteral("traffic log: %1 was already written (%2); not written again")
+                                     .arg(dateText(pending.front().day), why);
         pending.erase(pending.begin());
         saveSoon_ = true;
         unsavedLogLine_ = true;
@@ -490,18 +505,54 @@ void Service::publishAdapters(const QStringList &names) {
             records_ << store_.getString(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot))
                             .value_or(QString());
     }
-    for (int slot = 0; slot < kAdapterSlots; ++slot) {
-        const QString name = QStringLiteral("Adapter%1").arg(slot);
-        const QString record =
-            slot < static_cast<int>(adapters.size()) ? adapters[static_cast<size_t>(slot)].record() : QString();
-        if (record == records_[slot])
-            continue;
-        if (record.isEmpty()) {
-            store_.deleteValue(kMachine, kAdaptersKey, name);
-            records_[slot] = record;
-        } else if (writeValue(kAdaptersKey, name, record)) {
-            records_[slot] = record;
+    QStringList wanted;
+    for (int slot = 0; slot < kAdapterSlots; ++slot)
+        wanted << (slot < static_cast<int>(adapters.size()) ? adapters[static_cast<size_t>(slot)].record() : QString());
+    if (wanted == records_)
+        return;
+    // An adapter that comes or goes moves the slots after it: the slots that
+    // changed are written together. They are live values (the runtime
+    // folder's memory file system); where they reach the store file (no
+    // runtime folder, or a record the store held deleted), one commit
+    // reaches the disk, not one a slot.
+    const QStringList before = records_;
+    const bool committed = store_.inOneWrite([&] {
+        for (int slot = 0; slot < kAdapterSlots; ++slot) {
+            const QString name = QStringLiteral("Adapter%1").arg(slot);
+            const QString &record = wanted[slot];
+            if (record == records_[slot])
+                continue;
+            if (record.isEmpty()) {
+                store_.deleteValue(kMachine, kAdaptersKey, name);
+                records_[slot] = record;
+            } else if (writeValue(kAdaptersKey, name, record)) {
+                records_[slot] = record;
+            }
         }
+    });
+    // Not in the store after all: written again at the next refresh.
+    if (!committed)
+        records_ = before;
+}
+
+void Service::reportRefusals(const std::vector<TrafficCounter::Refusal> &refused) {
+    const auto counters = [](const IfCounters &c) {
+        return QStringLiteral("%1 bytes received, %2 sent").arg(c.rx).arg(c.tx);
+    };
+    for (const TrafficCounter::Refusal &r : refused) {
+        if (r.kind == TrafficCounter::Refusal::Kind::Fell) {
+            qWarning().noquote() << QStringLiteral("the counters of \"%1\" fell from %2 to %3; counting goes on from "
+                                                   "there, adding nothing for this second")
+                                        .arg(r.name, counters(r.from), counters(r.to));
+            continue;
+        }
+        const QString link = r.linkBits ? QStringLiteral("its link of %1 Mbit/s").arg(r.linkBits / 1000000)
+                                        : QStringLiteral("any link (%1 Gbit/s)").arg(kCeilingBitsPerSecond / 1000000000);
+        qWarning().noquote() << QStringLiteral("the counters of \"%1\" went from %2 to %3 in %4 s, more than %5 can "
+                                               "carry; the sample is refused and counting goes on from there")
+                                    .arg(r.name, counters(r.from), counters(r.to))
+                                    .arg(double(r.ms) / 1000, 0, 'f', 1)
+                                    .arg(link);
     }
 }
 

@@ -65,6 +65,11 @@ public:
     // The time stamp the next sample publishes.
     qint64 timeStamp() const;
 
+    // Whether the kernel's counters are 32 bits wide (asked of the running
+    // kernel when the service is made; a 32-bit kernel's wrap over the top is
+    // then told from a counter that fell).
+    void setNarrowCounters(bool narrow) { counter_.setNarrowCounters(narrow); }
+
 private:
     void readSettings(bool withReduction);
     void checkSample(const NetDevSample &sample);
@@ -81,6 +86,8 @@ private:
     void writeStats();
     void saveLiveValues();
     void publishAdapters(const QStringList &names);
+    // The samples the counting refused, on standard error.
+    void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);
     // A line on standard error once while the condition lasts.
@@ -97,6 +104,8 @@ private:
     StateFile stateFile_;
     int statsSlot_; // NetworkStats in the live store
     qint64 tickPhaseMs_; // where in the steady clock's second samples fall
+    class Facts;
+    std::unique_ptr<Facts> facts_;
     qint64 stampOffset_ = 0;
     quint64 ticks_ = 0;
     // The store's change count when the settings were last read.
@@ -111,7 +120,6 @@ private:
     bool unsavedLogLine_ = false;
     bool storeSoon_ = false; // the store is to receive the running state
     std::optional<FinishedDay> published_;
-    QStringList baselineNames_;
     QStringList adapterNames_;
     QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;

@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "platform/errno_text.h"
 #include "platform/ownfolder.h"
+#include "platform/regularfile.h"
 #include "trafficd/paths.h"
 
 #include <QDir>
@@ -59,11 +60,11 @@ QString dayLine(const FinishedDay &day) {
            megabytes(total);
 }
 
-bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error) {
+DayLineWrite appendDayLine(const QString &folder, const FinishedDay &day, QString *error) {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
-        return false;
+        return DayLineWrite::Failed;
     };
     // The data folder is reached without following a link, and a link
     // planted at the log's path is replaced, never written through.
@@ -73,8 +74,12 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
         return fail(why);
     const QString path = dir.filePath(kLogFileName);
     const int fd = dir.openFile(kLogFileName, O_RDWR | O_APPEND, 0600);
-    if (fd < 0)
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, platform::errnoText(errno)));
+    if (fd < 0) {
+        const QString why = platform::errnoText(errno);
+        if (platform::StandsNotRegular(dir.fd(), kLogFileName))
+            return fail(QStringLiteral("%1 is not a regular file").arg(path));
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, why));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const QString why = platform::errnoText(errno);
@@ -92,7 +97,9 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
     const QByteArray date = text.left(10).toLatin1();
     if (last.split(';').value(0) == date) {
         ::close(fd);
-        return true;
+        if (error)
+            *error = QString::fromLatin1(last);
+        return DayLineWrite::AlreadyThere;
     }
     QByteArray bytes;
     if (!endsWithNewline)
@@ -114,7 +121,7 @@ bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error
     }
     ::fsync(fd);
     ::close(fd);
-    return true;
+    return DayLineWrite::Written;
 }
 
 } // namespace trafficd

@@ -13,11 +13,18 @@ namespace trafficd {
 // to two decimals (halves to even); the total is the sum of the two.
 QString dayLine(const FinishedDay &day);
 
+enum class DayLineWrite {
+    Written,
+    // The log's last line already holds that day (the line went out before
+    // a crash kept the state from being saved): left as it is.
+    AlreadyThere,
+    Failed,
+};
+
 // Appends the day's line to folder/PELLOR-TrafficMonitor.log, creating the
-// folder and the file when missing. A log whose last line already holds that
-// day is left as it is (the line went out before a crash kept the state from
-// being saved). A failed write leaves the file as it was. True when the
-// day's line is in the log; otherwise error says why.
-bool appendDayLine(const QString &folder, const FinishedDay &day, QString *error = nullptr);
+// folder and the file when missing, unless the log's last line already holds
+// that day (then *error holds that line). A failed write leaves the file as
+// it was; *error then says why.
+DayLineWrite appendDayLine(const QString &folder, const FinishedDay &day, QString *error = nullptr);
 
 } // namespace trafficd

@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace testsupport;
@@ -254,6 +255,35 @@ TEST_F(ProgramsTest, WhenNoServiceCanBeStartedTheProgramRunsOnAndSaysWhy) {
     }, 30000));
     EXPECT_EQ(serviceHolding(env.registryPath()), 0);
     EXPECT_FALSE(QFile::exists(plantedRan)) << "the planted pellor-trafficd was started";
+}
+
+// A FIFO where the traffic-monitor log belongs, which the provider "Other"
+// reads at start: an open of it would wait for a writer that never comes.
+// The program says it did not read it, starts, and ends normally on SIGTERM.
+TEST_F(ProgramsTest, AFifoAtTheTrafficLogIsSaidAndTheProgramStartsAndEnds) {
+    ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+    const QString log = env.dataFolder() + "/PELLOR-TrafficMonitor.log";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    QProcess program;
+    program.setProcessEnvironment(environment(env));
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(PELLOR_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QString said;
+    const bool up = WaitUntil([&] { return serviceUp(); }, 30000);
+    if (!up)
+        program.kill();
+    said += QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_TRUE(up) << "the program did not start: " << said.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    said += QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(said.contains(log + " not read: it is not a regular file")) << said.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTheDay) {

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "support/hermetic.h"
 #include "support/tempenv.h"
+#include "trafficd/adapters.h"
 #include "lang/binder.h"
 #include "base/colors.h"
 #include <QGroupBox>
@@ -530,6 +531,39 @@ TEST_F(MainWindowTest, AdapterMenuListsUsableRecordsInSlotOrder) {
     EXPECT_EQ(core::ctx().registry().getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings",
                                                "MonitorAdapter"), QString("eth0"));
     EXPECT_EQ(core::ctx().settings.MonitorAdapter, QString("eth0"));
+}
+
+// Interface names may hold the records' separator: the traffic service
+// writes them escaped, the lists show them whole, the choice is stored whole
+// and the graph's scale takes the watched adapter's speed.
+TEST_F(MainWindowTest, AdapterNamesHoldingTheRecordsSeparatorAreShownAndStoredWhole) {
+    const auto record = [](int index, const char *name, quint64 bits) {
+        trafficd::AdapterInfo a;
+        a.index = index;
+        a.name = QString::fromUtf8(name);
+        a.ipv4 = QStringLiteral("10.0.0.%1").arg(index);
+        a.speedBits = bits;
+        a.type = QStringLiteral("Ethernet");
+        return a.record();
+    };
+    const QString key = "Software\\Vondrel\\Service\\Adapters";
+    setService("Adapter0", record(2, "a;b%", 100000000), key);
+    setService("Adapter1", record(3, "p|q", 54000000), key);
+    setService("Adapter2", record(4, "x%3By", 10000000), key);
+    core::SaveSetting("MonitorAdapter", "a;b%", "", "Service", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    w->FillAdapterBox(w->cmbAdapter);
+    ASSERT_EQ(w->cmbAdapter->count(), 3);
+    EXPECT_EQ(w->cmbAdapter->itemText(0), QString("a;b%"));
+    EXPECT_EQ(w->cmbAdapter->itemText(1), QString("p|q"));
+    EXPECT_EQ(w->cmbAdapter->itemText(2), QString("x%3By"));
+    EXPECT_EQ(w->cmbAdapter->currentIndex(), 0);
+    EXPECT_EQ(w->mAdaptor[0]->text(), QString("a;b%"));
+    EXPECT_EQ(core::ctx().traffic.AutoScaleKbps, QString("100000"));
+    w->mAdaptor_Click(2);
+    EXPECT_EQ(core::ctx().registry().getString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service\\Settings",
+                                               "MonitorAdapter"),
+              QString("x%3By"));
 }
 
 TEST_F(MainWindowTest, AdapterMenuWithoutRecordsIsEmptyAndCaseMatters) {

@@ -171,6 +171,9 @@ TEST(LogSyncDays, ShortBlankAndOddLinesArePassedOver) {
                                        "2009-05-08;5;6\r\n"
                                        "31/02/2009;7;8\r\n"
                                        "09/05/2009;9;10;19;extra\r\n"
+                                       "08/05/2009;-1;2\r\n"          // figures no day holds
+                                       "08/05/2009;1e308;2\r\n"
+                                       "08/05/2009;1;nan\r\n"
                                        "10/05/2009;11;12");
     const QList<SyncDay> days = DaysToSync(log, QDate(2009, 5, 5));
     QStringList got;

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace mainwindow;
 
 namespace {
@@ -130,7 +132,7 @@ TEST_F(TrafficMonitorLogTest, TheTrafficServicesOwnLinesAreRead) {
     const quint64 mb = 1048576;
     for (int d = 0; d < 3; ++d) {
         trafficd::FinishedDay day{first.addDays(d), quint64(d + 1) * mb, quint64(d + 1) * 3 * mb / 2};
-        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), day));
+        ASSERT_EQ(trafficd::appendDayLine(env.dataFolder(), day), trafficd::DayLineWrite::Written);
     }
     LoadTrafficMonitorLog(view);
     // December: days 2 and 3, sent 2 + 3 MB, received 3 + 4.5 MB.
@@ -160,8 +162,14 @@ TEST_F(TrafficMonitorLogTest, ALogThatCannotBeUsedPublishesNothingAndLeavesTheSh
         {"only blank lines", [&] { writeLog("\r\n\r\n"); }},
         {"only damaged lines", [&] { writeLog("02/12/2007;1;2\r\nlast week;1;2;3\r\n" + QByteArray(512, '\0')); }},
         {"a folder in its place", [&] { QFile::remove(logPath()); QDir().mkpath(logPath()); }},
-        {"50 MB", [&] {
+        // A FIFO is not opened: an open would wait for a writer.
+        {"a FIFO in its place",
+         [&] {
              QDir(logPath()).removeRecursively();
+             ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+         }},
+        {"50 MB", [&] {
+             QFile::remove(logPath());
              QFile f(logPath());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              const QByteArray block = QByteArray("01/12/2007;1;2;3\r\n").repeated(1 << 16);
@@ -207,6 +215,22 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
         {"an unreadable date", "01/12/2007;1;2;3\r\nlast week;1;2;3\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "03/12/2007"}},
         {"no final line break", "01/12/2007;1;2;3\r\n03/12/2007;10;20;30", {"01/12/2007", "03/12/2007"}},
+        // Figures no day can hold.
+        {"a figure far beyond any day's", "01/12/2007;1;2;3\r\n02/12/2007;1e308;1e308;1e308\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"a figure beyond a double", "01/12/2007;1;2;3\r\n02/12/2007;1;2;1e999\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"negative figures", "01/12/2007;1;2;3\r\n02/12/2007;-5;2;-3\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"a negative total", "01/12/2007;1;2;3\r\n02/12/2007;0;0; -1\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"inf and nan", "01/12/2007;1;2;3\r\n02/12/2007;inf;2;3\r\n02/12/2007;1;nan;3\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"an empty figure", "01/12/2007;1;2;3\r\n02/12/2007;1;;3\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
+        {"fields after the fourth are not read",
+         "01/12/2007;1;2;3;junk\r\n02/12/2007;0;0;0;-1\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "02/12/2007", "03/12/2007"}},
     };
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.what);
@@ -219,7 +243,8 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
         ASSERT_TRUE(LoadTrafficMonitorLog(view));
         EXPECT_EQ(published(), (Published{"33", "11", "33", "11", "December 2007"}));
         EXPECT_EQ(gridColumn(0), tc.days);
-        EXPECT_EQ(gridColumn(3), (QStringList{"3 MB", "30 MB"}));
+        EXPECT_EQ(gridColumn(3).first(), QString("3 MB"));
+        EXPECT_EQ(gridColumn(3).last(), QString("30 MB"));
         // The damaged lines stay in the file.
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -232,7 +257,8 @@ TEST_F(TrafficMonitorLogTest, TheServicesNextDayAfterADamagedEndIsReadOnItsOwnLi
     for (const QByteArray &damaged : {QByteArray(512, '\0'), QByteArray("02/12/2007;5;"), QByteArray("garbage")}) {
         SCOPED_TRACE(damaged.toStdString());
         writeLog("01/12/2007;1;2;3\r\n" + damaged);
-        ASSERT_TRUE(trafficd::appendDayLine(env.dataFolder(), {QDate(2007, 12, 3), 10 * mb, 20 * mb}));
+        ASSERT_EQ(trafficd::appendDayLine(env.dataFolder(), {QDate(2007, 12, 3), 10 * mb, 20 * mb}),
+                  trafficd::DayLineWrite::Written);
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "01/12/2007;1;2;3\r\n" + damaged + "\r\n03/12/2007;10;20;30\r\n");

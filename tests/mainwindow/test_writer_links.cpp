@@ -151,7 +151,8 @@ const Writer kWriters[] = {
     {"traffic log", [](const TempEnv &e) { return dataFile(e, "PELLOR-TrafficMonitor.log"); },
      [](const TempEnv &) {
          return trafficd::appendDayLine(trafficd::dataFolder(),
-                                        trafficd::FinishedDay{QDate(2026, 12, 1), 1048576, 2097152}, nullptr);
+                                        trafficd::FinishedDay{QDate(2026, 12, 1), 1048576, 2097152},
+                                        nullptr) == trafficd::DayLineWrite::Written;
      },
      Outcome::WrittenInPlace},
     {"running state beside the store",
@@ -187,7 +188,8 @@ const Writer kWriters[] = {
     {"traffic log's folder", [](const TempEnv &e) { return e.dataFolder(); },
      [](const TempEnv &) {
          return trafficd::appendDayLine(trafficd::dataFolder(),
-                                        trafficd::FinishedDay{QDate(2026, 12, 1), 1048576, 2097152}, nullptr);
+                                        trafficd::FinishedDay{QDate(2026, 12, 1), 1048576, 2097152},
+                                        nullptr) == trafficd::DayLineWrite::Written;
      },
      Outcome::Refused},
     // The runtime folder is the user's alone: a link in it is replaced.

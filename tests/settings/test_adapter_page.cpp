@@ -183,11 +183,12 @@ TEST_F(AdapterPage, RecordsThatCannotFillALabelLeaveItAsItWas) {
                   "6;;Twin;10.0.0.6;10000000;Ethernet",
                   "7;; Padded ;10.0.0.7;20000000;Ethernet",    // blanks around the name
                   "8;;Twin;81.82.83.88;54000000;PPP",          // the same name again: the later one decides
-                  "9;;Five;10.0.0.9;30000000"});               // no type
+                  "9;;Five;10.0.0.9;30000000",                 // no type
+                  "10;;a%3Bb%25;81.82.83.90;40000000;Ethernet"}); // "a;b%", escaped as the service writes it
     frmUserData *form = openPage();
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(Items(form->cmbAdapter),
-              (QStringList{"LAN", "Four", "Slow", "Twin", "Padded", "Twin", "Five", "All adapters"}));
+              (QStringList{"LAN", "Four", "Slow", "Twin", "Padded", "Twin", "Five", "a;b%", "All adapters"}));
     const struct {
         int index;
         QStringList labels;
@@ -201,6 +202,7 @@ TEST_F(AdapterPage, RecordsThatCannotFillALabelLeaveItAsItWas) {
         {4, {"Ethernet", "20 Mbit", "10.0.0.7", "No"}, {"Release IP", "Renew IP"}},
         {3, {"PPP", "54 Mbit", "81.82.83.88", "Yes"}, {"Disconnect", ""}},
         {6, {"PPP", "30 Mbit", "10.0.0.9", "No"}, {"Disconnect", ""}},
+        {7, {"Ethernet", "40 Mbit", "81.82.83.90", "Yes"}, {"Release IP", "Renew IP"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);

@@ -25,6 +25,7 @@ struct Link {
     QString devtype;     // uevent DEVTYPE, empty for none
     QString address;     // hardware address
     QString speed;       // Mbit/s text as sysfs shows it ("1000", "-1"); empty: no file
+    bool onDevice = false; // a card's interface (sysfs "device"), whose speed the kernel knows
 };
 
 class NetFixture {
@@ -52,7 +53,36 @@ public:
                 (link.devtype.isEmpty() ? QByteArray() : "DEVTYPE=" + link.devtype.toUtf8() + '\n'));
         if (!link.speed.isEmpty())
             put(dir + QStringLiteral("/speed"), link.speed.toUtf8() + '\n');
+        if (link.onDevice)
+            QDir().mkpath(dir + QStringLiteral("/device"));
         set(name, rx, tx);
+    }
+
+    // The name the interface of that index has now (empty when none).
+    QString nameOf(int ifindex) const {
+        const QDir net(root_ + QStringLiteral("/sys/class/net"));
+        for (const QString &name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(net.filePath(name) + QStringLiteral("/ifindex"));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toInt() == ifindex)
+                return name;
+        }
+        return QString();
+    }
+
+    // The kernel's rename: the same interface (index, counters, place in
+    // /proc/net/dev) under another name.
+    void renameLink(const QString &from, const QString &to) {
+        const QString net = root_ + QStringLiteral("/sys/class/net/");
+        ASSERT_TRUE(QDir().rename(net + from, net + to));
+        put(net + to + QStringLiteral("/uevent"), "INTERFACE=" + to.toUtf8() + '\n');
+        for (auto &e : counters_)
+            if (e.first == from)
+                e.first = to;
+    }
+    // The interface deleted: gone from /sys and /proc/net/dev.
+    void removeLink(const QString &name) {
+        ASSERT_TRUE(QDir(root_ + QStringLiteral("/sys/class/net/") + name).removeRecursively());
+        remove(name);
     }
 
     void set(const QString &name, quint64 rx, quint64 tx) {

@@ -30,7 +30,7 @@ private:
 };
 
 inline const Link kLoopback{1, 772, QString(), QStringLiteral("00:00:00:00:00:00"), QString()};
-inline const Link kWired{2, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000")};
+inline const Link kWired{2, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true};
 inline const Link kWireless{3, 1, QStringLiteral("wlan"), QStringLiteral("a4:c3:f0:11:22:33"), QStringLiteral("-1")};
 inline const Link kDialUp{4, 512, QString(), QString(), QString()};
 
@@ -50,6 +50,8 @@ public:
     trafficd::Service &startService() {
         service.reset();
         service = std::make_unique<trafficd::Service>(*store, clock);
+        if (narrowCounters)
+            service->setNarrowCounters(true);
         service->load();
         service->tick();
         return *service;
@@ -93,6 +95,7 @@ public:
     ManualClock clock;
     std::unique_ptr<platform::Registry> store;
     std::unique_ptr<trafficd::Service> service;
+    bool narrowCounters = false; // a 32-bit kernel's counters
 };
 
 } // namespace trafficdtest

@@ -113,3 +113,41 @@ TEST(AdapterRecords, DescribingTheFirstOnesGivesTheirFullRecords) {
         }
     }
 }
+
+// Names the kernel allows that hold the separators of /proc/net/dev's
+// header ("|") and of the records (";", and "%" which the records' escapes
+// use): each interface is counted, chosen and listed by its whole name.
+TEST(AdapterRecords, AnInterfaceIsCountedAndListedWholeWhateverItsNameHolds) {
+    MessageLog messages;
+    ServiceBench b;
+    b.fx.addLink("p|q", Link{20, 1, QString(), QStringLiteral("02:00:00:00:00:20"), QStringLiteral("100"), true});
+    b.fx.addLink("a;b%", Link{21, 1, QString(), QStringLiteral("02:00:00:00:00:21"), QStringLiteral("100"), true});
+    b.fx.writeDev();
+    b.startService();
+    b.fx.add("p|q", 1048576, 4096);
+    b.addAndTick("a;b%", 1000, 10);
+    EXPECT_EQ(b.stats().received, 1048576u + 1000);
+    EXPECT_EQ(b.stats().sent, 4096u + 10);
+
+    b.choose("a;b%");
+    b.settle();
+    const Stats before = b.stats();
+    b.fx.add("p|q", 1048576, 4096);
+    b.addAndTick("a;b%", 500, 5);
+    EXPECT_EQ(b.stats().received, before.received + 500);
+    EXPECT_EQ(b.stats().sent, before.sent + 5);
+    EXPECT_EQ(messages.count("does not exist"), 0);
+
+    // Six fields in every record, the name whole once "%3B" and "%25" are read back.
+    QStringList names;
+    for (const QString &record : records(b)) {
+        if (record.isEmpty())
+            continue;
+        const QStringList f = record.split(u';');
+        ASSERT_EQ(f.size(), 6) << record.toStdString();
+        names << QString(f[2]).replace("%3B", ";").replace("%25", "%");
+    }
+    EXPECT_EQ(names, (QStringList{"lo", "eth0", "wlan0", "p|q", "a;b%"}));
+    EXPECT_TRUE(records(b).contains("21;02:00:00:00:00:21;a%3Bb%25;;100000000;Ethernet"))
+        << records(b).join('\n').toStdString();
+}

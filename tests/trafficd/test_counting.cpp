@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 
+#include <functional>
+#include <vector>
+
 using namespace trafficdtest;
 
 TEST(Counting, PublishesExactlyTheBytesAddedOfTheChosenAdapters) {
@@ -210,8 +213,11 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     b.addAndTick("eth0", 1000, 500);
     ASSERT_EQ(b.stats().received, 1000u);
 
-    // Interface reset: the counters start again from zero and 40/10 went through.
-    b.fx.set("eth0", 40, 10);
+    // Deleted and made again (a new index): its counters start again from
+    // zero and 40/10 went through.
+    b.fx.removeLink("eth0");
+    b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true}, 40,
+                 10);
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, 1040u);
@@ -237,6 +243,90 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, before + 15);
+}
+
+// What the counters of one interface do, second after second, and what the
+// day gets: what went through, never the interface's lifetime nor more than
+// its link can carry.
+TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
+    constexpr quint64 GiB = quint64(1) << 30;
+    constexpr quint64 MB = 1000000;
+    constexpr quint64 top32 = quint64(1) << 32;
+    constexpr quint64 top64 = ~quint64(0);
+    // A card whose driver knows its speed (1 Gbit/s), and a link whose speed
+    // is unknown (wireless: only the ceiling holds).
+    const Link card{10, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), QStringLiteral("1000"), true};
+    const Link wireless{10, 1, QStringLiteral("wlan"), QStringLiteral("a4:c3:f0:aa:bb:cc"), QStringLiteral("-1")};
+    using Step = std::function<void(NetFixture &)>;
+    // The interface's name now (renamed, or made again with index 11).
+    const auto big = [](const NetFixture &fx) {
+        const QString name = fx.nameOf(10);
+        return name.isEmpty() ? fx.nameOf(11) : name;
+    };
+    const auto add = [big](quint64 rx, quint64 tx) -> Step {
+        return [=](NetFixture &fx) { fx.add(big(fx), rx, tx); };
+    };
+    const auto set = [big](quint64 rx, quint64 tx) -> Step {
+        return [=](NetFixture &fx) { fx.set(big(fx), rx, tx); };
+    };
+    const Step still = [](NetFixture &) {};
+    struct Case {
+        const char *what;
+        Link link;
+        quint64 startRx, startTx;
+        bool narrow; // a 32-bit kernel
+        std::vector<Step> seconds;
+        quint64 received, sent;
+        int refused; // lines on standard error about refused samples
+    } cases[] = {
+        {"one sample reading zero", wireless, 10 * GiB, 5 * GiB, false,
+         {add(1000, 1000), set(0, 0), set(10 * GiB + 3000, 5 * GiB + 3000), add(1000, 1000)}, 4000, 4000, 1},
+        {"renamed", card, 10 * GiB, 5 * GiB, false,
+         {add(1000, 1000), [](NetFixture &fx) { fx.renameLink("big0", "big9"); fx.add("big9", 1000, 1000); },
+          add(1000, 1000)},
+         3000, 3000, 0},
+        {"down and up", card, 10 * GiB, 5 * GiB, false, {add(1000, 1000), still, still, add(1000, 2000)}, 2000, 3000, 0},
+        {"deleted and made again", card, 10 * GiB, 5 * GiB, false,
+         {add(1000, 1000), [](NetFixture &fx) { fx.removeLink("big0"); }, still,
+          [](NetFixture &fx) {
+              fx.addLink("big0", Link{11, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), "1000", true}, 500, 700);
+          },
+          add(1000, 1000)},
+         2500, 2700, 0},
+        {"a 32-bit counter over its top", card, top32 - 600, top32 - 600, true, {add(100, 100), set(400, 400)}, 1000,
+         1000, 0},
+        // From 2^64 - 600.
+        {"a 64-bit counter over its top", card, top64 - 599, top64 - 599, false, {add(100, 100), set(400, 400)}, 1000,
+         1000, 0},
+        {"a jump beyond the link's speed", card, 10 * GiB, 5 * GiB, false,
+         {add(1000, 1000), add(10 * GiB, 0), add(1000, 1000)}, 2000, 2000, 1},
+        {"a jump beyond any link", wireless, 10 * GiB, 5 * GiB, false,
+         {add(1000, 1000), add(0, 1000000 * MB), add(1000, 1000)}, 2000, 2000, 1},
+        {"a card that counts late: three still seconds at once", card, 10 * GiB, 5 * GiB, false,
+         {add(100 * MB, 100 * MB), still, still, add(300 * MB, 300 * MB)}, 400 * MB, 400 * MB, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b;
+        b.narrowCounters = c.narrow;
+        b.fx.addLink("big0", c.link, c.startRx, c.startTx);
+        b.fx.writeDev();
+        b.startService();
+        for (const Step &step : c.seconds) {
+            step(b.fx);
+            b.fx.writeDev();
+            b.second();
+        }
+        EXPECT_EQ(b.stats().received, c.received);
+        EXPECT_EQ(b.stats().sent, c.sent);
+        EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused) << messages.lines().join('\n').toStdString();
+        // The day's line holds the same.
+        b.clock.advance(24 * 3600);
+        b.second();
+        const trafficd::FinishedDay day{QDate(2024, 3, 14), c.sent, c.received};
+        EXPECT_EQ(b.logText(), trafficd::dayLine(day).toLatin1() + "\r\n");
+    }
 }
 
 TEST(Counting, AfterARebootTheNewCountersCountFromZero) {
@@ -328,6 +418,7 @@ TEST(DayEnd, AnUnwritableLogKeepsTheDayForTheNextChance) {
 }
 
 TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
+    MessageLog messages;
     ServiceBench b(QDateTime(QDate(2024, 6, 10), QTime(23, 59, 58)));
     b.startService();
     b.addAndTick("eth0", 1048576, 0);
@@ -340,6 +431,10 @@ TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
     b.startService();
     EXPECT_EQ(b.stats().marker, "20240611");
     EXPECT_EQ(b.logText(), "09/06/2024;1;2;3\r\n10/06/2024;0;1;1");
+    // Said as it is: not as a line written.
+    EXPECT_EQ(messages.count("traffic log: 10/06/2024;"), 0) << messages.lines().join('\n').toStdString();
+    EXPECT_EQ(messages.count("10/06/2024 was already written (10/06/2024;0;1;1); not written again"), 1)
+        << messages.lines().join('\n').toStdString();
 }
 
 // The days the log could not take at two midnights go out one line after
@@ -522,7 +617,8 @@ TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
     ASSERT_TRUE(link.planted());
 
     QString error;
-    ASSERT_TRUE(trafficd::appendDayLine(dir.path(), {QDate(2024, 1, 5), 1048576, 2097152}, &error))
+    ASSERT_EQ(trafficd::appendDayLine(dir.path(), {QDate(2024, 1, 5), 1048576, 2097152}, &error),
+              trafficd::DayLineWrite::Written)
         << error.toStdString();
     EXPECT_TRUE(link.linkReplaced());
     QFile f(log);
@@ -532,17 +628,55 @@ TEST(DayEnd, ALinkAtTheLogsPathIsReplacedNotFollowed) {
 }
 
 namespace {
-// NetworkStats as the disk store holds it (read without the live store).
-QString onDisk(ServiceBench &b) {
+// A value as the disk store holds it (read without the live store).
+QString onDisk(ServiceBench &b, const QString &key = trafficd::kServiceKey,
+               const QString &name = trafficd::kNetworkStats) {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", "");
-    const QString value = platform::Registry(b.env.registryPath())
-                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
-                              .value_or(QString());
+    const QString value =
+        platform::Registry(b.env.registryPath()).getString(platform::HKEY_LOCAL_MACHINE, key, name).value_or(QString());
     qputenv("XDG_RUNTIME_DIR", saved);
     return value;
 }
 } // namespace
+
+// An interface that comes or goes costs the disk nothing until the minute's
+// save: its record lives in the live store beside the figures, and the
+// running state waits for its minute (a start from the state before weighs
+// the same readings the same way). The store gets the records on exit.
+TEST(Counting, AnInterfaceThatComesOrGoesWaitsForTheMinutesSave) {
+    ServiceBench b;
+    b.startService();
+    b.second(2);
+    const auto fileBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString state = trafficd::runningStateFile(b.env.registryPath());
+    const QString wal = b.env.registryPath() + "-wal";
+    const QByteArray stateBefore = fileBytes(state), walBefore = fileBytes(wal);
+    ASSERT_FALSE(stateBefore.isEmpty());
+    const QString slot = QStringLiteral("Adapter3");
+    b.fx.addLink("ppp0", kDialUp, 800, 200);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, 800u);
+    EXPECT_EQ(b.machine(trafficd::kAdaptersKey, slot).section(u';', 2, 2), "ppp0");
+    EXPECT_TRUE(onDisk(b, trafficd::kAdaptersKey, slot).isEmpty());
+    b.fx.removeLink("ppp0");
+    b.fx.writeDev();
+    b.second();
+    EXPECT_TRUE(b.machine(trafficd::kAdaptersKey, slot).isEmpty());
+    EXPECT_EQ(fileBytes(state), stateBefore);
+    EXPECT_EQ(fileBytes(wal), walBefore);
+
+    b.fx.addLink("ppp0", Link{9, 512, QString(), QString(), QString()}, 5, 5);
+    b.fx.writeDev();
+    b.second();
+    b.stopService();
+    EXPECT_EQ(onDisk(b, trafficd::kAdaptersKey, slot).section(u';', 2, 2), "ppp0");
+    EXPECT_EQ(onDisk(b, trafficd::kAdaptersKey, "Adapter1").section(u';', 2, 2), "eth0");
+}
 
 namespace {
 // The running state as the state file beside the store holds it.

@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <map>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace trafficd;
@@ -119,28 +122,62 @@ TEST(NetDevParse, EmptyOrHeaderOnlyTextHasNoInterfaces) {
     }
 }
 
-TEST(CounterDelta, CountsWrapsAndRestartsWithoutDoubleCounting) {
+TEST(CounterDelta, CountsRisesAndWrapsAndNothingForAFall) {
     constexpr quint64 top32 = quint64(1) << 32;
     constexpr quint64 max64 = ~quint64(0);
+    constexpr std::optional<quint64> fell;
     struct Case {
         quint64 previous, current;
         bool narrow;
-        quint64 expected;
+        std::optional<quint64> expected;
     } cases[] = {
         {100, 250, false, 150},
         {100, 100, false, 0},
         {max64 - 99, 50, false, 150},            // 64-bit counter went over the top
         {top32 - 100, 50, true, 150},            // 32-bit counter went over the top
-        {top32 - 100, 50, false, 50},            // 64-bit kernel: a reset, not a wrap
-        {5000000, 1200, true, 1200},             // far from the top: started again from zero
-        {5000000, 1200, false, 1200},
-        {top32 + 5, 10, true, 10},               // above 32 bits: the counter is 64 bits wide
-        {top32 - 100, quint64(1) << 31, true, quint64(1) << 31}, // too much for one wrap: a reset
+        {top32 - 100, 50, false, fell},          // 64-bit kernel: a reset, not a wrap
+        {5000000, 1200, true, fell},             // far from the top: started again, or misread
+        {5000000, 0, false, fell},
+        {top32 + 5, 10, true, fell},             // above 32 bits: the counter is 64 bits wide
+        {top32 - 100, quint64(1) << 31, true, fell}, // too much for one wrap: a reset
     };
     for (const auto &c : cases)
         EXPECT_EQ(counterDelta(c.previous, c.current, c.narrow), c.expected)
             << c.previous << " -> " << c.current << (c.narrow ? " narrow" : "");
 }
+
+TEST(NetDevParse, ANameEndsAtTheLinesLastColonWhateverItHolds) {
+    const QByteArray text = kHeader + "   p|q: 1048576 1 0 0 0 0 0 0 2048 1 0 0 0 0 0 0\n"
+                                      "  a;b%: 5 1 0 0 0 0 0 0 6 1 0 0 0 0 0 0\n"
+                                      "   x:y: 7 1 0 0 0 0 0 0 8 1 0 0 0 0 0 0\n";
+    const NetDevSample s = parseNetDev(text);
+    EXPECT_TRUE(s.badLines.isEmpty()) << s.badLines.join('\n').toStdString();
+    ASSERT_EQ(s.names(), (QStringList{"p|q", "a;b%", "x:y"}));
+    EXPECT_EQ(*s.find("p|q"), (IfCounters{1048576, 2048}));
+    EXPECT_EQ(*s.find("x:y"), (IfCounters{7, 8}));
+    // A header-like line with a colon is an interface's, and bad when its
+    // counters cannot be read: said, never passed over in silence.
+    const NetDevSample bad = parseNetDev(kHeader + "p|q: 1 2\n");
+    EXPECT_TRUE(bad.interfaces.empty());
+    EXPECT_EQ(bad.badNames, QStringList{"p|q"});
+}
+
+namespace {
+
+// Interfaces as a test declares them: index, link speed, loopback.
+class TableFacts : public InterfaceFacts {
+public:
+    struct Fact {
+        int index = -1;
+        quint64 bits = 0;
+    };
+    std::map<QString, Fact> facts;
+    int index(const QString &name) override { return facts.count(name) ? facts[name].index : -1; }
+    quint64 linkBits(const QString &name) override { return facts.count(name) ? facts[name].bits : 0; }
+    bool isLoopback(const QString &name) override { return name == QLatin1String("lo"); }
+};
+
+} // namespace
 
 TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
     // Every adapter but loopback is counted; each second lists the
@@ -151,37 +188,46 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
         s.interfaces = std::move(interfaces);
         return s;
     };
+    TableFacts facts;
+    facts.facts = {{"lo", {1}}, {"eth0", {2}}, {"wlan0", {3}}, {"ppp0", {4}}};
     const struct {
         const char *what;
         NetDevSample sample;
         quint64 received, sent; // the day's figures after it
+        std::map<QString, int> indexes; // changes of the interfaces' indexes before it
     } seconds[] = {
-        {"first", sample({{"lo", {100, 100}}, {"eth0", {1000, 10}}, {"wlan0", {5000, 50}}}), 0, 0},
-        {"in order", sample({{"lo", {200, 200}}, {"eth0", {1100, 20}}, {"wlan0", {5500, 60}}}), 600, 20},
+        {"first", sample({{"lo", {100, 100}}, {"eth0", {1000, 10}}, {"wlan0", {5000, 50}}}), 0, 0, {}},
+        {"in order", sample({{"lo", {200, 200}}, {"eth0", {1100, 20}}, {"wlan0", {5500, 60}}}), 600, 20, {}},
         {"loopback moved to eth0's place",
-         sample({{"eth0", {1200, 30}}, {"lo", {300, 300}}, {"wlan0", {5600, 70}}}), 800, 40},
+         sample({{"eth0", {1200, 30}}, {"lo", {300, 300}}, {"wlan0", {5600, 70}}}), 800, 40, {}},
         {"eth0 gone, a new one in its place", sample({{"ppp0", {7, 3}}, {"lo", {400, 400}}, {"wlan0", {5700, 80}}}),
-         907, 53},
-        {"eth0 back where lo was, counters from zero",
-         sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1058, 69},
-        {"ppp0 reset in its place", sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1070, 71},
+         907, 53, {}},
+        {"eth0 made again where lo was, counters from zero",
+         sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1058, 69,
+         {{"eth0", 5}}},
+        {"ppp0's counters fell in its place: nothing added",
+         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1068, 70, {}},
+        {"ppp0 made again in its place, counters from zero",
+         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1069, 71, {{"ppp0", 6}}},
     };
-    const auto isLoopback = [](const QString &name) { return name == QLatin1String("lo"); };
     const QDate day(2024, 3, 14);
     TrafficCounter counter;
     counter.begin(TrafficState(), QString(), day);
+    qint64 ms = 1000;
     for (const auto &second : seconds) {
         SCOPED_TRACE(second.what);
-        counter.tick(&second.sample, QString(), day, isLoopback);
+        for (const auto &[name, index] : second.indexes)
+            facts.facts[name].index = index;
+        counter.tick(&second.sample, QString(), day, ms += 1000, facts);
         EXPECT_EQ(counter.state().received, second.received);
         EXPECT_EQ(counter.state().sent, second.sent);
     }
     // The chosen one alone, whatever its place.
-    counter.tick(&seconds[4].sample, QStringLiteral("lo"), day, isLoopback);
-    EXPECT_EQ(counter.state().received, 1070u); // lo did not move since it was last read
+    counter.tick(&seconds[4].sample, QStringLiteral("lo"), day, ms += 1000, facts);
+    EXPECT_EQ(counter.state().received, 1069u); // lo did not move since it was last read
     const NetDevSample moved = sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}});
-    counter.tick(&moved, QStringLiteral("lo"), day, isLoopback);
-    EXPECT_EQ(counter.state().received, 1070u + 100);
+    counter.tick(&moved, QStringLiteral("lo"), day, ms += 1000, facts);
+    EXPECT_EQ(counter.state().received, 1069u + 100);
     EXPECT_EQ(counter.state().sent, 71u + 110);
 }
 

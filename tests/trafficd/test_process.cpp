@@ -20,6 +20,11 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/inotify.h>
 #include <QDir>
 #include <QFileInfo>
@@ -204,6 +209,56 @@ TEST_F(ServiceProcessTest, OneInstancePerStore) {
     EXPECT_EQ(second.process.exitCode(), 2);
     EXPECT_TRUE(second.errors().contains("already counts")) << second.errors().toStdString();
     EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+// The traffic log belongs to one writer: a service of another store whose
+// data folder is the same refuses, as one of the same store does.
+TEST_F(ServiceProcessTest, OneWriterPerDataFolder) {
+    ServiceProcess first;
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
+    const QByteArray storeBefore = qgetenv("VONDREL_REGISTRY");
+    qputenv("VONDREL_REGISTRY", QFile::encodeName(env.root() + "/other-store.sqlite"));
+    ServiceProcess second;
+    qputenv("VONDREL_REGISTRY", storeBefore);
+    ASSERT_TRUE(second.process.waitForFinished(30000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 2);
+    EXPECT_TRUE(second.errors().contains("already writes the traffic log in " + env.dataFolder()))
+        << second.errors().toStdString();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    // Once the first has ended, one of the other store writes there.
+    ASSERT_TRUE(first.endWith(SIGTERM));
+    EXPECT_EQ(first.process.exitCode(), 0);
+    qputenv("VONDREL_REGISTRY", QFile::encodeName(env.root() + "/other-store.sqlite"));
+    ServiceProcess third;
+    qputenv("VONDREL_REGISTRY", storeBefore);
+    EXPECT_FALSE(third.process.waitForFinished(2000)) << third.errors().toStdString();
+    EXPECT_EQ(third.process.state(), QProcess::Running);
+}
+
+// A FIFO where the traffic log and the running state belong: the service
+// opens neither (an open of a FIFO waits for a writer), says so, counts the
+// day, keeps its line for later and ends normally.
+TEST_F(ServiceProcessTest, AFifoAtTheLogOrTheStateFileIsSaidAndNeverWaitedOn) {
+    ASSERT_TRUE(QDir().mkpath(env.dataFolder()));
+    const QString log = env.dataFolder() + "/" + trafficd::kLogFileName;
+    const QString state = trafficd::runningStateFile(env.registryPath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(state).constData(), 0600), 0);
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(countIntoTheNewYear(service, 2 * 1048576, 1048576));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return service.errors().contains(log + " is not a regular file"); },
+                                       30000))
+        << service.errors().toStdString();
+    EXPECT_TRUE(service.errors().contains("day of 31/12/2024 is kept and written later"));
+    EXPECT_TRUE(service.errors().contains(state)) << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ServiceProcessTest, TheDayEndsAtMidnightOfTheInjectedClock) {
@@ -1229,3 +1284,151 @@ TEST_P(DayLinesKillTest, EachHeldDayIsLoggedOnceWhateverLineTheKillFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DayLinesKillTest, ::testing::Values(1, 2),
                          [](const auto &info) { return "AfterLine" + std::to_string(info.param); });
+
+namespace {
+
+// ip(8) with arguments; true when it succeeded, what it said in *said.
+bool Ip(const QStringList &args, QString *said = nullptr) {
+    QProcess ip;
+    ip.setProcessChannelMode(QProcess::MergedChannels);
+    ip.start(QStringLiteral("ip"), args);
+    if (!ip.waitForFinished(30000)) {
+        ip.kill();
+        ip.waitForFinished(5000);
+        return false;
+    }
+    if (said)
+        *said = QString::fromLocal8Bit(ip.readAll()).trimmed();
+    return ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+// Two network namespaces joined by a veth pair: "vA" (10.213.0.1) in the
+// first, "vB" (10.213.0.2) in the second, each end's hardware address fixed
+// and known to the other, so every datagram sent goes out at once.
+class VethPair {
+public:
+    VethPair() : first_(QStringLiteral("vdl-%1-a").arg(::getpid())), second_(QStringLiteral("vdl-%1-b").arg(::getpid())) {
+        if (::geteuid() != 0) {
+            why_ = "network namespaces need root";
+            return;
+        }
+        QString said;
+        if (!Ip({"netns", "add", first_}, &said) || !Ip({"netns", "add", second_}, &said)) {
+            why_ = "no network namespaces here (ip netns add: " + said + ")";
+            return;
+        }
+        made_ = true;
+        if (!Ip({"link", "add", "vA", "address", "02:00:00:00:d5:01", "netns", first_, "type", "veth", "peer", "name",
+                 "vB", "address", "02:00:00:00:d5:02", "netns", second_},
+                &said)) {
+            why_ = "no veth links here (ip link add ... type veth: " + said + ")";
+            return;
+        }
+        ok_ = Ip({"-n", first_, "addr", "add", "10.213.0.1/24", "dev", "vA"}) &&
+              Ip({"-n", second_, "addr", "add", "10.213.0.2/24", "dev", "vB"}) &&
+              Ip({"-n", second_, "link", "set", "vB", "up"}) &&
+              Ip({"-n", second_, "neigh", "replace", "10.213.0.1", "lladdr", "02:00:00:00:d5:01", "dev", "vB"}) &&
+              up("vA");
+        if (!ok_)
+            why_ = "the veth pair could not be set up";
+    }
+    ~VethPair() {
+        if (made_) {
+            Ip({"netns", "del", first_});
+            Ip({"netns", "del", second_});
+        }
+    }
+    bool ok() const { return ok_; }
+    std::string why() const { return why_.toStdString(); }
+    const QString &first() const { return first_; }
+
+    // The first end, named name, up with its peer's address known.
+    bool up(const QString &name) {
+        return Ip({"-n", first_, "link", "set", name, "up"}) &&
+               Ip({"-n", first_, "neigh", "replace", "10.213.0.2", "lladdr", "02:00:00:00:d5:02", "dev", name});
+    }
+    // The kernel's rename of the first end (a link is renamed while down).
+    bool rename(const QString &from, const QString &to) {
+        return Ip({"-n", first_, "link", "set", from, "down"}) &&
+               Ip({"-n", first_, "link", "set", from, "name", to}) && up(to);
+    }
+    // Sends count datagrams of 1000 bytes from the first namespace to the
+    // second; true when every one went out.
+    bool send(int count) const {
+        const QByteArray ns = QFile::encodeName("/run/netns/" + first_);
+        const QByteArray payload(1000, 'x');
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(ns.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
+                ::_exit(2);
+            const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_in to {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(9);
+            if (sock < 0 || ::inet_pton(AF_INET, "10.213.0.2", &to.sin_addr) != 1)
+                ::_exit(3);
+            for (int i = 0; i < count; ++i)
+                if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
+                             reinterpret_cast<const struct sockaddr *>(&to), sizeof to) != payload.size())
+                    ::_exit(4);
+            ::_exit(0);
+        }
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    QString first_, second_, why_;
+    bool made_ = false, ok_ = false;
+};
+
+} // namespace
+
+// The kernel's own rename of an interface (ip link set vA name vZ) while the
+// service counts it in its network namespace: the renamed interface goes on
+// from its counters; the day never gets what it carried before.
+TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    VethPair veth;
+    if (!veth.ok())
+        GTEST_SKIP() << veth.why();
+    // Each datagram is 1042 bytes on the link (UDP, IP and Ethernet heads);
+    // the link's own chatter (IPv6 neighbour discovery) adds a little.
+    constexpr quint64 frame = 1042;
+    constexpr quint64 chatter = 64 * 1024;
+    // What the interface carried before the service saw it.
+    ASSERT_TRUE(veth.send(10000));
+
+    testsupport::TempEnv env;
+    QProcess service;
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    service.start(QStringLiteral("ip"), {"netns", "exec", veth.first(), servicePath()});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    const auto stats = [&] {
+        return parseStats(platform::Registry(env.registryPath())
+                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
+                              .value_or(QString()));
+    };
+    const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+    // Counting starts from the counters of the first sample.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
+    const quint64 start = stats().sent;
+    EXPECT_LT(start, chatter);
+
+    ASSERT_TRUE(veth.send(1000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
+    ASSERT_TRUE(veth.rename("vA", "vZ"));
+    ASSERT_TRUE(veth.send(1000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
+    // A few samples more: nothing else is added.
+    const qint64 stamp = stats().seconds;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
+    EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "the interface's lifetime counted: " << errors();
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << errors();
+}
