@@ -5,7 +5,6 @@
 #include "core/settings_values.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/traffic_monitor_log.h"
-#include "platform/regularfile.h"
 #include "providers/page_helpers.h"
 
 #include <QFile>
@@ -94,13 +93,8 @@ void frmMain::PremiumSyncLog() {
     if (!last.isValid())
         return;
     QFile log;
-    QString why;
-    const platform::ReadableFile opened = platform::OpenRegularFile(log, TrafficMonitorLogPath(), &why);
-    if (opened != platform::ReadableFile::Opened) {
-        if (opened == platform::ReadableFile::NotRegular)
-            SayNotRead(TrafficMonitorLogPath(), why);
+    if (!OpenLogFile(log, TrafficMonitorLogPath()))
         return;
-    }
     const QString text = QString::fromLatin1(log.readAll());
     log.close();
     for (const SyncDay &day : DaysToSync(text, last)) {

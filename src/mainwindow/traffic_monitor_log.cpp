@@ -66,6 +66,14 @@ void SayNotRead(const QString &path, const QString &why) {
     core::WriteDebugLog(text, false, false);
 }
 
+bool OpenLogFile(QFile &file, const QString &path) {
+    QString why;
+    const platform::ReadableFile opened = platform::OpenRegularFile(file, path, &why);
+    if (opened == platform::ReadableFile::NotRegular)
+        SayNotRead(path, why);
+    return opened == platform::ReadableFile::Opened;
+}
+
 bool LoadTrafficMonitorLog(UsageLogView &view) {
     // The days are read aside: a log that cannot be used leaves the table the
     // window shows untouched. A damaged line (what a power cut during the
@@ -131,13 +139,8 @@ bool PublishTrafficMonitorPeriod() {
     // its days or the file begins. A ten-year log costs a piece or two, and
     // the whole file is read once, for the log view.
     QFile file;
-    QString why;
-    const platform::ReadableFile opened = platform::OpenRegularFile(file, TrafficMonitorLogPath(), &why);
-    if (opened != platform::ReadableFile::Opened) {
-        if (opened == platform::ReadableFile::NotRegular)
-            SayNotRead(TrafficMonitorLogPath(), why);
+    if (!OpenLogFile(file, TrafficMonitorLogPath()))
         return false;
-    }
     const qint64 size = file.size();
     if (size > kMaxLogFileBytes) {
         // Refused as the whole reading refuses it (with its debug line).

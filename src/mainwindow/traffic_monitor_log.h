@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFile;
+
 namespace mainwindow {
 
 class UsageLogView;
@@ -33,6 +35,10 @@ bool AreTrafficFigures(const char *chars, const qsizetype *fields, int count, qs
 // Says, on standard error and in the debug log, that the log at path was not
 // read and why (it is no regular file).
 void SayNotRead(const QString &path, const QString &why);
+// Opens the log at path for reading into file when it is a regular file
+// (never waiting on a FIFO); one that is not is said as above. False, file
+// closed, when it was not opened.
+bool OpenLogFile(QFile &file, const QString &path);
 
 // Reads the traffic-monitor log, publishes the last month's sums
 // (PeriodStartTotal, PeriodStartUpstream, UsedTotal, UsedUpstream and the

@@ -16,7 +16,6 @@
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
 #include "platform/registry.h"
-#include "platform/regularfile.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
@@ -78,13 +77,8 @@ bool IsLogDay(QByteArrayView date) {
 LogFileRead ReadLogFile(const QString &path, int columnCount, DamagedLines damaged) {
     LogFileRead out;
     QFile file;
-    QString why;
-    const platform::ReadableFile opened = platform::OpenRegularFile(file, path, &why);
-    if (opened != platform::ReadableFile::Opened) {
-        if (opened == platform::ReadableFile::NotRegular)
-            SayNotRead(path, why);
+    if (!OpenLogFile(file, path))
         return out;
-    }
     // Read at most one byte beyond the limit, so a file that grows meanwhile
     // is still caught.
     const QByteArray bytes =
