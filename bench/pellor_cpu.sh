@@ -50,27 +50,7 @@ WARMUP=40
 require_built "$PELLOR" "$SERVICE" "$FLOOR"
 require_tools Xvfb openbox trayer sqlite3 python3 xprop
 
-WORK=$(mktemp -d)
-PIDS=()
-stop_all() {
-  local p
-  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
-  PIDS=()
-}
-FIXTURE_PIDS=()
-cleanup() {
-  stop_all
-  for p in ${FIXTURE_PIDS[@]:-} ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
-}
-trap cleanup EXIT
-
-start_desktop "$WORK"
-start_https "$WORK"
-RUNTIME=$(make_runtime_dir "$WORK/run")
-export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
+start_session
 IFACE=$(awk -F: 'NR > 2 {gsub(/ /, "", $1); if ($1 != "lo") {print $1; exit}}' /proc/net/dev)
 echo "Counting ${IFACE:-no interface} (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s."
 pin_command

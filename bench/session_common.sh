@@ -146,3 +146,33 @@ Total \${totaldown $2} / \${totalup $2}
 ]]
 CONKY
 }
+
+# start_session: what the program's scripts run in: a work folder (WORK), a
+# private desktop, the loopback HTTPS server and a runtime folder of their
+# own (XDG_RUNTIME_DIR; the service is never started by the program). The
+# processes a script starts go in PIDS (stop_all ends them and waits) or, for
+# the ones that serve the whole run, FIXTURE_PIDS; at exit everything is
+# ended and the folders removed.
+PIDS=()
+FIXTURE_PIDS=()
+stop_all() {
+  local p
+  for p in "${PIDS[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  PIDS=()
+}
+end_session() {
+  local p
+  stop_all
+  for p in ${FIXTURE_PIDS[@]:-} ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
+}
+start_session() {
+  WORK=$(mktemp -d)
+  trap end_session EXIT
+  start_desktop "$WORK"
+  start_https "$WORK"
+  RUNTIME=$(make_runtime_dir "$WORK/run")
+  export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
+}

@@ -133,6 +133,15 @@ public:
         core::SaveSetting(QString::fromLatin1(name), value, QString(), QString::fromLatin1(section),
                           platform::HKEY_CURRENT_USER);
     }
+    // A total warning at 10000 MB that disconnects (with its message, no mail).
+    void disconnectAbove10000MB() {
+        save("WarningMail", "0", "Warning");
+        save("WarningDisconnect", "1", "Warning");
+        save("ShowWarning", "1", "Warning");
+        save("WarningTotal", "1", "Warning");
+        save("WarningTotalMB", "10000", "Warning");
+        save("Warningwarn", "2", "Warning");
+    }
     QString stored(const QString &section, const QString &name) {
         return core::ctx()
             .registry()
@@ -683,12 +692,7 @@ protected:
         ASSERT_TRUE(stand->reset());
         eth0 = stand->addEthernetDevice("eth0", 0);
         ASSERT_FALSE(eth0.isEmpty());
-        save("WarningMail", "0", "Warning");
-        save("WarningDisconnect", "1", "Warning");
-        save("ShowWarning", "1", "Warning");
-        save("WarningTotal", "1", "Warning");
-        save("WarningTotalMB", "10000", "Warning");
-        save("Warningwarn", "2", "Warning");
+        disconnectAbove10000MB();
     }
     frmMain *loadOnPrivateBus(const QString &adapter = "eth0") {
         frmMain *w = load();
@@ -796,12 +800,7 @@ protected:
         if (!bus->isRunning())
             GTEST_SKIP() << "dbus-daemon is not available";
         FetchAndWarnTest::SetUp();
-        save("WarningMail", "0", "Warning");
-        save("WarningDisconnect", "1", "Warning");
-        save("ShowWarning", "1", "Warning");
-        save("WarningTotal", "1", "Warning");
-        save("WarningTotalMB", "10000", "Warning");
-        save("Warningwarn", "2", "Warning");
+        disconnectAbove10000MB();
     }
     void TearDown() override {
         FetchAndWarnTest::TearDown();
