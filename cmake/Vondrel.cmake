@@ -78,11 +78,14 @@ function(vondrel_test_program exe src)
   endif()
 endfunction()
 
-# vondrel_tests(DEPS <targets...>)
+# vondrel_tests(DEPS <targets...> [SHARDS <file>=<count>...])
 # One test executable per test_*.cpp file of the current folder, each
-# registered with CTest under <folder>.<file>.
+# registered with CTest under <folder>.<file>. A file named in SHARDS (its
+# name without .cpp) is registered as <count> tests, <folder>.<file>.<i>,
+# each running its share of the program's tests (GoogleTest's shards), so
+# that a program whose tests wait on real seconds runs beside itself.
 function(vondrel_tests)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SHARDS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(VONDREL_TEST_PCH)
@@ -116,10 +119,25 @@ function(vondrel_tests)
         target_compile_options(${exe} PRIVATE -fpch-preprocess)
       endif()
     endif()
-    add_test(NAME ${folder}.${base} COMMAND ${exe})
-    set_tests_properties(${folder}.${base} PROPERTIES
-      TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VONDREL_NO_SERVICE_START=1;VONDREL_BUILD_DIR=${PROJECT_BINARY_DIR};VONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(environment "QT_QPA_PLATFORM=offscreen;VONDREL_NO_SERVICE_START=1;VONDREL_BUILD_DIR=${PROJECT_BINARY_DIR};VONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(shards 0)
+    foreach(entry ${ARG_SHARDS})
+      if(entry MATCHES "^${base}=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(shards GREATER 1)
+      math(EXPR last "${shards} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${folder}.${base}.${i} COMMAND ${exe})
+        set_tests_properties(${folder}.${base}.${i} PROPERTIES
+          TIMEOUT 600
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    else()
+      add_test(NAME ${folder}.${base} COMMAND ${exe})
+      set_tests_properties(${folder}.${base} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")
+    endif()
   endforeach()
 endfunction()
 
