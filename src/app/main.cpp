@@ -5,6 +5,7 @@
 #include "mainwindow/startup.h"
 #include "platform/ahead.h"
 #include "platform/memory.h"
+#include "platform/registry.h"
 #include "platform/termination.h"
 #include "settings/frmlang.h"
 #include "settings/frmuserdata.h"
@@ -57,10 +58,13 @@ int main(int argc, char **argv) {
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
     mainwindow::Main();
-    // What the start built and dropped (the settings read, the font
-    // configuration's work, the first fetch's pages) goes back to the system
-    // once the start is over.
-    QTimer::singleShot(kStartOverMs, [] { platform::ReturnFreedMemory(); });
+    // What the start built and dropped (the settings read and the store
+    // pages they brought in, the font configuration's work, the first
+    // fetch's pages) goes back to the system once the start is over.
+    QTimer::singleShot(kStartOverMs, [] {
+        core::ctx().registry().releaseMemory();
+        platform::ReturnFreedMemory();
+    });
     const int rc = QApplication::exec();
     // The windows go while the application still exists.
     core::ctx().releaseForms();

@@ -100,12 +100,13 @@ int LogGridRowHeight(const QFont &font) { return QFontMetrics(font).height() + 4
 
 LogGrid::LogGrid(QWidget *parent) : QTableView(parent), model_(new LogGridModel(this)) {
     setObjectName(QStringLiteral("Grid"));
+    // Hidden before the model comes, so that no size is worked out for it.
+    verticalHeader()->setVisible(false);
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setWordWrap(false);
-    verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     fitRowHeight();
 }

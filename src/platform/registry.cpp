@@ -761,6 +761,12 @@ void Registry::setNoticeHandler(std::function<void(const QString &)> handler) {
     d->notice = std::move(handler);
 }
 
+void Registry::releaseMemory() {
+    std::lock_guard lock(d->mutex);
+    if (d->db)
+        sqlite3_db_release_memory(d->db);
+}
+
 void Registry::checkFile() const {
     QString text;
     std::function<void(const QString &)> notice;

@@ -90,6 +90,9 @@ public:
     // Receives the texts reported on standard error, after the fact (outside
     // any store call), e.g. for a debug log.
     void setNoticeHandler(std::function<void(const QString &)> handler);
+    // Gives back the memory the store's connection keeps for pages it is not
+    // using now (its page cache); what is read next is read from the file.
+    void releaseMemory();
 
     // Live values: values rewritten every second or with every interface
     // that comes or goes (the traffic service's NetworkStats and adapter

@@ -294,6 +294,28 @@ TEST_F(RegistryTest, WriteOfOneConnectionIsSeenByAnotherAtOnce) {
     }
 }
 
+// The connection's page cache given back between reads and writes, on both
+// sides: every value still reads back, ours and another connection's.
+TEST_F(RegistryTest, ReleasedMemoryLosesNoValue) {
+    Registry a(env.registryPath());
+    Registry b(env.registryPath());
+    const QString key = QStringLiteral("Software\\Vondrel\\Service\\Settings");
+    auto name = [](int i) { return QStringLiteral("Value%1").arg(i); };
+    auto text = [](int i) { return QString(300, QChar(u'a' + i % 26)); };
+    // Enough values for many pages.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(a.setString(HKEY_CURRENT_USER, key, name(i), text(i)));
+    a.releaseMemory();
+    b.releaseMemory();
+    for (int i = 0; i < 200; i += 37) {
+        EXPECT_EQ(a.getString(HKEY_CURRENT_USER, key, name(i)), text(i));
+        EXPECT_EQ(b.getString(HKEY_CURRENT_USER, key, name(i)), text(i));
+    }
+    ASSERT_TRUE(b.setString(HKEY_CURRENT_USER, key, name(0), QStringLiteral("changed")));
+    a.releaseMemory();
+    EXPECT_EQ(a.getString(HKEY_CURRENT_USER, key, name(0)), QStringLiteral("changed"));
+}
+
 TEST_F(RegistryTest, AppDataAnswersTheDataHome) {
     const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
     Registry store(env.registryPath());
