@@ -30,20 +30,7 @@ WINDOW=${2:-shown}
 require_built "$PELLOR" "$SERVICE" "$FLOOR"
 require_tools Xvfb openbox trayer sqlite3 python3 xprop heaptrack heaptrack_print
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local p
-  for p in "${PIDS[@]}" ${HTTPS_PID:-} ${DESKTOP_PIDS[@]:-}; do kill -TERM "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK" ${RUNTIME:+"$RUNTIME"}
-}
-trap cleanup EXIT
-
-start_desktop "$WORK"
-start_https "$WORK"
-RUNTIME=$(make_runtime_dir "$WORK/run")
-export XDG_RUNTIME_DIR=$RUNTIME VONDREL_NO_SERVICE_START=1
+start_session
 OUT=${KEEP_DIR:-$WORK}
 mkdir -p "$OUT"
 
