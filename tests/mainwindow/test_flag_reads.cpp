@@ -49,9 +49,9 @@ enum class Rule {
     Exact,    // "1" on, "0" off, any other text leaves things as they were
 };
 
-// The texts stored: the two a program writes, and three a hand edit leaves.
-// An empty value fails every flag's check: its default is held instead.
-const char *const kStoredTexts[] = {"1", "0", "y", "", " "};
+// The texts stored: the two a program writes, and four a hand edit leaves
+// ("2" is another value where a setting's range allows it).
+const char *const kStoredTexts[] = {"1", "0", "2", "y", "", " "};
 
 class Site {
 public:
@@ -311,8 +311,15 @@ TEST(FlagReads, EachPlaceActsOnAnOddStoredTextAsItsRuleSays) {
             if (cs.before)
                 cs.before(site);
             frmMain *w = site.load();
-            // An empty value fails the check: the default is held (and stored).
-            const QString held = *text ? QString::fromLatin1(text) : QString::fromLatin1(cs.defaultText);
+            // A text that fails the load's check ("", or "2" above a flag's
+            // range) is replaced by the default; "y" and " " pass it.
+            const core::SettingDef *def = core::FindSetting(QString::fromLatin1(cs.name));
+            ASSERT_NE(def, nullptr) << cs.name;
+            const QString stored = QString::fromLatin1(text);
+            const QString held = core::SettingPassesCheck(stored, QString::fromLatin1(def->min),
+                                                          QString::fromLatin1(def->max), def->kind)
+                                     ? stored
+                                     : QString::fromLatin1(cs.defaultText);
             EXPECT_EQ(cs.act(site, w), Expected(cs.rule, held, cs.asItWas))
                 << cs.place << " with " << cs.name << " stored as \"" << text << "\"";
         }
