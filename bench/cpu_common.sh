@@ -146,6 +146,11 @@ load_note() {
   awk '{printf "load %s %s %s", $1, $2, $3}' /proc/loadavg
 }
 
+# load_limit: the load above which no verdict is given, a quarter of the cores.
+load_limit() {
+  awk -v n="$(nproc)" 'BEGIN {print n / 4}'
+}
+
 # The highest one-minute load average seen so far (note_load samples it);
 # a script calls note_load at every round.
 MAX_LOAD_SEEN=0
@@ -160,7 +165,7 @@ note_load() {
 # (status 0) or FAIL (status 1) as STATUS says.
 verdict() {
   local limit
-  limit=$(awk -v n="$(nproc)" 'BEGIN {print n / 4}')
+  limit=$(load_limit)
   note_load
   if awk -v l="$MAX_LOAD_SEEN" -v m="$limit" 'BEGIN {exit !(l > m)}'; then
     echo "NO VERDICT: the load reached $MAX_LOAD_SEEN, above a quarter of the $(nproc) cores ($limit);"

@@ -56,7 +56,7 @@ if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
     exit 1
   fi
 fi
-echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s a turn after $WARMUP s; $(nproc) cores, no verdict above load $LOAD_LIMIT."
+echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s a turn after $WARMUP s; $(nproc) cores, no verdict above load $(load_limit)."
 pin_command
 # Other services on the machine (other stores', tests') wake once a second
 # too and compete for the same processors: said, as they weigh on a figure
@@ -68,8 +68,8 @@ NAMES=(service)
 command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: measuring the service alone."
 declare -A ROUND_MS
 for ((round = 1; round <= ROUNDS; round++)); do
-  load_seen
-  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
+  note_load
+  echo "Round $round of $ROUNDS ($(load_note)):"
   order=("${NAMES[@]}")
   ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
   S= B=
@@ -94,8 +94,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
   ROUND_MS[service]+="$S " ROUND_MS[bwm]+="${B:-} " ROUND_MS[ratio]+="$(ratio "$S" "$B") "
   echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")"
 done
-load_seen
-echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end), ms of CPU per second:"
+note_load
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $MAX_LOAD_SEEN; $(load_note) at the end), ms of CPU per second:"
 # shellcheck disable=SC2086
 echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
 [ -n "${B:-}" ] || exit 0
@@ -105,8 +105,6 @@ echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
 echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target at one interface: median at most 1.0)"
 # shellcheck disable=SC2086
 spread ${ROUND_MS[ratio]} >/dev/null
-if ! quiet_enough; then
-  echo "No verdict: the load reached $LOAD_MAX, above $LOAD_LIMIT (a quarter of the cores)."
-  exit 2
-fi
-awk -v s="$SPREAD_MEDIAN" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= 1.0 ? 0 : 1)}' && echo PASS || { echo FAIL; exit 1; }
+STATUS=0
+awk -v s="$SPREAD_MEDIAN" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= 1.0 ? 0 : 1)}' || STATUS=1
+verdict "$STATUS"

@@ -48,7 +48,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-echo "The disk folder: $(df -T "$WORK" | awk 'NR == 2 {print $2 " on " $1}'); $(nproc) cores, no verdict above load $LOAD_LIMIT."
+echo "The disk folder: $(df -T "$WORK" | awk 'NR == 2 {print $2 " on " $1}'); $(nproc) cores, no verdict above load $(load_limit)."
 
 # One fresh service: its own store and data folder under $WORK/NAME-ROUND,
 # with or without a runtime folder of its own on a memory file system.
@@ -79,8 +79,8 @@ declare -A LABEL=([live]="pellor-trafficd, live store in the runtime folder" [di
 declare -A KB CPU
 echo "$ROUNDS rounds; each process measured for $SECONDS_TO_RUN s after $WARMUP_S s."
 for ((round = 1; round <= ROUNDS; round++)); do
-  load_seen
-  echo "Round $round of $ROUNDS (load $LOAD_NOW):"
+  note_load
+  echo "Round $round of $ROUNDS ($(load_note)):"
   order=("${NAMES[@]}")
   ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
   for name in "${order[@]}"; do
@@ -94,8 +94,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
       "$TURN_END"
   done
 done
-load_seen
-echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $LOAD_MAX; $(load_note) at the end):"
+note_load
+echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $MAX_LOAD_SEEN; $(load_note) at the end):"
 for name in "${NAMES[@]}"; do
   # shellcheck disable=SC2086
   echo "  ${LABEL[$name]}"
@@ -106,10 +106,7 @@ for name in "${NAMES[@]}"; do
 done
 # shellcheck disable=SC2086
 spread ${KB[live]} >/dev/null
-if ! quiet_enough; then
-  echo "No verdict: the load reached $LOAD_MAX, above $LOAD_LIMIT (a quarter of the cores)."
-  exit 2
-fi
-awk -v m="$SPREAD_MEDIAN" -v limit=$LIMIT_KB_PER_MIN 'BEGIN {exit (m <= limit ? 0 : 1)}' && { echo "PASS"; exit 0; }
-echo "FAIL (target: a median of at most $LIMIT_KB_PER_MIN KB a minute)"
-exit 1
+echo "Target: a median of at most $LIMIT_KB_PER_MIN KB a minute."
+STATUS=0
+awk -v m="$SPREAD_MEDIAN" -v limit=$LIMIT_KB_PER_MIN 'BEGIN {exit (m <= limit ? 0 : 1)}' || STATUS=1
+verdict "$STATUS"

@@ -1,23 +1,6 @@
 # Shared by the traffic service's measuring scripts (sourced after
 # cpu_common.sh): rounds of fresh processes that take turns, one at a time, on
-# one pinned CPU, and a verdict only on a quiet machine.
-
-# The highest one-minute load average seen by load_seen, and the load above
-# which no verdict is given: a quarter of the cores.
-LOAD_MAX=0
-LOAD_LIMIT=$(awk -v n="$(nproc)" 'BEGIN {printf "%.2f", n / 4}')
-
-# load_seen: notes the one-minute load now in LOAD_NOW and the highest so far
-# in LOAD_MAX (call it in the script's own shell, not in $(...)).
-load_seen() {
-  LOAD_NOW=$(awk '{print $1}' /proc/loadavg)
-  LOAD_MAX=$(awk -v a="$LOAD_MAX" -v b="$LOAD_NOW" 'BEGIN {print (b > a ? b : a)}')
-}
-
-# quiet_enough: true when the load stayed at or below LOAD_LIMIT.
-quiet_enough() {
-  awk -v a="$LOAD_MAX" -v l="$LOAD_LIMIT" 'BEGIN {exit (a <= l ? 0 : 1)}'
-}
+# one pinned CPU (the load and the verdict are cpu_common.sh's).
 
 # take_turn NAME WARMUP SECONDS COMMAND...: starts COMMAND (on the pinned CPU
 # when PIN is set; its standard error to $TURN_DIR/NAME.err), lets it run
@@ -32,12 +15,12 @@ take_turn() {
   pid=$!
   sleep "$warmup"
   kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; cat "$TURN_DIR/$name.err" >&2; exit 1; }
-  load_seen
+  note_load
   w0=$(awk '/^write_bytes:/ {print $2}' "/proc/$pid/io")
   c0=$(cpu_sample "$pid")
   t0=$(date +%s%N)
   sleep "$seconds"
-  load_seen
+  note_load
   kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; cat "$TURN_DIR/$name.err" >&2; exit 1; }
   w1=$(awk '/^write_bytes:/ {print $2}' "/proc/$pid/io")
   c1=$(cpu_sample "$pid")
