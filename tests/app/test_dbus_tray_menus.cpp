@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <map>
 
 using namespace testsupport;
@@ -71,11 +73,20 @@ protected:
         return store.getString(platform::HKEY_CURRENT_USER, key, name).value_or(QString());
     }
 
-    bool startX() {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
-            why = "dbus-daemon is not installed";
+    // The private X server, once dbus-daemon and the programs a test needs
+    // besides are installed; false with the reason in why otherwise.
+    bool startX(std::initializer_list<const char *> programs = {}) {
+        const auto missing = [this](const char *program) {
+            if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                return false;
+            why = QString::fromLatin1(program) + " is not installed";
+            return true;
+        };
+        if (missing("dbus-daemon"))
             return false;
-        }
+        for (const char *p : programs)
+            if (missing(p))
+                return false;
         if (!XServer::Available()) {
             why = "Xvfb is not installed";
             return false;
@@ -224,10 +235,7 @@ const char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndItsItemsRun) {
-    for (const char *p : {"xfce4-panel", "openbox", "xdotool", "xwininfo", "xprop", "dbus-monitor"})
-        if (QStandardPaths::findExecutable(p).isEmpty())
-            GTEST_SKIP() << p << " is not installed";
-    if (!startX())
+    if (!startX({"xfce4-panel", "openbox", "xdotool", "xwininfo", "xprop", "dbus-monitor"}))
         GTEST_SKIP() << why.toStdString();
     // The usage icon alone.
     set("Software\\Vondrel\\Graph", "DUTrayIcon", "0");
@@ -339,10 +347,7 @@ class TrayHostComesLater : public DBusTrayMenus, public ::testing::WithParamInte
 
 TEST_P(TrayHostComesLater, TheIconsComeWithTheirMenusOnceAWatcherWithAHostIsThere) {
     const bool watcherFirst = GetParam();
-    for (const char *p : {"openbox", "xdotool", "xprop"})
-        if (QStandardPaths::findExecutable(p).isEmpty())
-            GTEST_SKIP() << p << " is not installed";
-    if (!startX())
+    if (!startX({"openbox", "xdotool", "xprop"}))
         GTEST_SKIP() << why.toStdString();
     set("Software\\Vondrel", "Language", "EN");
     set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
@@ -411,9 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Panels, TrayHostComesLater, ::testing::Values(false, tr
 // there: the items are refused (UnknownObject) and try again until it
 // takes them.
 TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsObjectLate) {
-    if (QStandardPaths::findExecutable("dbus-monitor").isEmpty())
-        GTEST_SKIP() << "dbus-monitor is not installed";
-    if (!startX())
+    if (!startX({"dbus-monitor"}))
         GTEST_SKIP() << why.toStdString();
     set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
     PrivateBus bus;
@@ -479,10 +482,7 @@ TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsO
 // signatures; the activation token a host hands before Activate is taken,
 // and Activate runs the left click.
 TEST_F(DBusTrayMenus, OtherToolsReadTheItemAndItsMenuAndTheActivationTokenIsTaken) {
-    for (const char *p : {"busctl", "gdbus"})
-        if (QStandardPaths::findExecutable(p).isEmpty())
-            GTEST_SKIP() << p << " is not installed";
-    if (!startX())
+    if (!startX({"busctl", "gdbus"}))
         GTEST_SKIP() << why.toStdString();
     set("Software\\Vondrel", "Language", "EN");
     set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
