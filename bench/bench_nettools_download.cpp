@@ -1,10 +1,12 @@
 // The download control beside curl on the same loopback file: the speed
 // test's own file (1000 KB) and a large one (200 MiB by default), round after
 // round. Each round starts fresh processes: the server (a process of its
-// own, kept off the measured CPU), then the control's process and curl,
-// taking turns on one pinned CPU (--cpu, default the last one; -1 lets the
-// scheduler place them), one at a time, the first of the two alternating
-// from round to round. The control runs as the speed test sets it up:
+// own, kept off the measured CPU), then the control's process, curl and the
+// bare peer (a Qt application that downloads the file with libcurl's easy
+// interface and nothing of the program's own: the floor any Qt program that
+// downloads with libcurl stands on), taking turns on one pinned CPU (--cpu,
+// default the last one; -1 lets the scheduler place them), one at a time, the
+// first of them turning from round to round. The control runs as the speed test sets it up:
 // hidden, no progress bar, its limits on (the speed test's rule: twice the
 // file's size and two minutes; for the speed test's file exactly its
 // limits). Neither gets a file of extra authorities: both trust the
@@ -14,11 +16,13 @@
 // thread, to the end of the work: from fork to the reaped exit): the wall
 // time and the CPU time; and the transfer's own time (the control's
 // TotalDuration, curl's time_total), its throughput and CPU per MiB. The
-// control's process is also split: CPU to its main (loading its libraries),
-// the toolkit's start, the download alone, and the rest to its exit.
+// control's and the bare peer's processes are also split: CPU to their main
+// (loading their libraries), the toolkit's start, the download alone, and the
+// rest to their exit.
 // Printed: the median and range (lowest, highest) over the rounds (at least
-// seven for a verdict) and the ratios of the medians, with the machine's
-// load at the start, at the end and at its highest between rounds.
+// seven for a verdict) and the ratios of the medians (the control's to
+// curl's and to the bare peer's), with the machine's load at the start, at
+// the end and at its highest between rounds.
 // Targets: at the speed test's file, the whole process's CPU at most 1.5
 // times curl's; at the large size, at least half curl's throughput, at most
 // three times its CPU per MiB (whole process), and the control's peak memory
@@ -31,6 +35,8 @@
 #include "nettools/httpdownload.h"
 #include "nettools/speedtest_data.h"
 #include "support/streamserver.h"
+
+#include <curl/curl.h>
 
 #include <QApplication>
 #include <QDir>
@@ -100,6 +106,48 @@ int fetch(int argc, char **argv, const char *url, const char *folder, int64_t ex
     return ok ? 0 : 1;
 }
 
+size_t writeToFile(char *data, size_t size, size_t count, void *file) {
+    return std::fwrite(data, size, count, static_cast<FILE *>(file));
+}
+
+// The bare peer: a Qt application that downloads url into a file with
+// libcurl's easy interface, with the same limits (time, stall); prints the
+// same figures as fetch.
+int fetchBare(int argc, char **argv, const char *url, const char *folder) {
+    rusage atMain{}, started{};
+    ::getrusage(RUSAGE_SELF, &atMain);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::getrusage(RUSAGE_SELF, &started);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::string target = std::string(folder) + "/bare.dat";
+    FILE *file = std::fopen(target.c_str(), "wb");
+    if (!file)
+        return 1;
+    ::curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL *h = ::curl_easy_init();
+    ::curl_easy_setopt(h, CURLOPT_URL, url);
+    ::curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    ::curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
+    ::curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
+    ::curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(nettools::kDownloadTimeLimitMs));
+    ::curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    ::curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+    const CURLcode result = ::curl_easy_perform(h);
+    double seconds = 0;
+    curl_off_t bytes = 0;
+    ::curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &seconds);
+    ::curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    ::curl_easy_cleanup(h);
+    ::curl_global_cleanup();
+    const bool ok = std::fclose(file) == 0 && result == CURLE_OK;
+    ::getrusage(RUSAGE_SELF, &after);
+    std::printf("%lld %.6f %.6f %.6f %.6f\n", static_cast<long long>(ok ? bytes : -1), seconds,
+                cpuSeconds(after) - cpuSeconds(before), cpuSeconds(atMain), cpuSeconds(started) - cpuSeconds(atMain));
+    return ok ? 0 : 1;
+}
+
 struct Run {
     double wall = 0;       // whole process, start to exit
     double cpu = 0;        // whole process
@@ -148,16 +196,20 @@ bool runChild(const std::vector<std::string> &args, int cpu, std::string &out, r
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Run viaControl(const char *self, const std::string &url, const QString &folder, int64_t size, int cpu) {
+// One fetch by this program's own process: through the control (--fetch) or
+// as the bare peer (--fetch-bare).
+Run viaSelf(const char *self, const char *mode, const std::string &url, const QString &folder, int64_t size,
+            int cpu) {
     std::string out;
     rusage u{};
     Run r;
-    if (!runChild({self, "--fetch", url, folder.toStdString(), std::to_string(size)}, cpu, out, &u, &r.wall))
+    if (!runChild({self, mode, url, folder.toStdString(), std::to_string(size)}, cpu, out, &u, &r.wall))
         return r;
     std::sscanf(out.c_str(), "%lld %lf %lf %lf %lf", &r.bytes, &r.transfer, &r.inside, &r.toMain, &r.toolkit);
     r.cpu = cpuSeconds(u);
     r.peakKiB = u.ru_maxrss;
     QFile::remove(folder + QStringLiteral("/file.dat"));
+    QFile::remove(folder + QStringLiteral("/bare.dat"));
     return r;
 }
 
@@ -220,16 +272,27 @@ Figures figuresOf(const std::vector<Run> &runs) {
             spreadOf(toolkit),      spreadOf(rest),   spreadOf(peak)};
 }
 
-void printOwn(const char *what, const Spread &s) {
-    std::printf("  %-30s %9.2f (%.2f-%.2f)\n", what, s.median, s.low, s.high);
+std::string ratioText(const Spread &a, const Spread &b) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%5.2fx", b.median > 0 ? a.median / b.median : 0.0);
+    return text;
 }
 
-void printRow(const char *what, const Spread &control, const Spread &curl, bool ratio = true) {
-    std::printf("  %-30s %9.2f (%.2f-%.2f)  %9.2f (%.2f-%.2f)", what, control.median, control.low, control.high,
-                curl.median, curl.low, curl.high);
-    if (ratio && curl.median > 0)
-        std::printf("  %5.2fx", control.median / curl.median);
-    std::printf("\n");
+std::string spreadText(const Spread &s) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%8.2f (%.2f-%.2f)", s.median, s.low, s.high);
+    return text;
+}
+
+void printRow(const char *what, const Spread &control, const Spread &curl, const Spread &bare) {
+    std::printf("  %-28s %-26s %-26s %-26s %s  %s\n", what, spreadText(control).c_str(), spreadText(curl).c_str(),
+                spreadText(bare).c_str(), ratioText(control, curl).c_str(), ratioText(control, bare).c_str());
+}
+
+// A figure of the control's and the bare peer's own processes (curl has none).
+void printOwn(const char *what, const Spread &control, const Spread &bare) {
+    std::printf("  %-28s %-26s %-26s %-26s %6s  %s\n", what, spreadText(control).c_str(), "", spreadText(bare).c_str(),
+                "", ratioText(control, bare).c_str());
 }
 
 double loadAverage() {
@@ -284,6 +347,8 @@ int main(int argc, char **argv) {
         return serve(std::atoll(argv[2]));
     if (argc >= 5 && std::strcmp(argv[1], "--fetch") == 0)
         return fetch(argc, argv, argv[2], argv[3], std::atoll(argv[4]));
+    if (argc >= 5 && std::strcmp(argv[1], "--fetch-bare") == 0)
+        return fetchBare(argc, argv, argv[2], argv[3]);
 
     constexpr int kRoundsForAVerdict = 7;
     int64_t mib = 200;
@@ -309,7 +374,7 @@ int main(int argc, char **argv) {
             CPU_CLR(cpu, &set);
             ::sched_setaffinity(0, sizeof set, &set);
         }
-        std::printf("The control and curl run on CPU %d, one at a time.\n", cpu);
+        std::printf("The control, curl and the bare peer run on CPU %d, one at a time.\n", cpu);
     }
     // Both trust the system's authorities alone.
     ::unsetenv("VONDREL_CA_FILE");
@@ -322,7 +387,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     const int64_t sizes[] = {nettools::kTestFileBytes, mib * 1024 * 1024};
-    std::vector<Run> control[2], curl[2];
+    std::vector<Run> control[2], curl[2], bare[2];
     bool complete = true;
     for (int s = 0; s < 2; ++s) {
         for (int round = 0; round < rounds; ++round) {
@@ -333,17 +398,21 @@ int main(int argc, char **argv) {
                 return 2;
             }
             const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/file.dat";
-            // Turn about: the control first in even rounds, curl first in odd ones.
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (round % 2 == 0)) {
-                    const Run c = viaControl(selfPath, url, dir.path(), sizes[s], cpu);
-                    complete = complete && c.bytes == sizes[s];
-                    control[s].push_back(c);
+            // The first of the three turns from round to round.
+            for (int turn = 0; turn < 3; ++turn) {
+                const int who = (turn + round) % 3;
+                Run r;
+                if (who == 0) {
+                    r = viaSelf(selfPath, "--fetch", url, dir.path(), sizes[s], cpu);
+                    control[s].push_back(r);
+                } else if (who == 1) {
+                    r = viaCurl(url, dir.path(), cpu);
+                    curl[s].push_back(r);
                 } else {
-                    const Run k = viaCurl(url, dir.path(), cpu);
-                    complete = complete && k.bytes == sizes[s];
-                    curl[s].push_back(k);
+                    r = viaSelf(selfPath, "--fetch-bare", url, dir.path(), sizes[s], cpu);
+                    bare[s].push_back(r);
                 }
+                complete = complete && r.bytes == sizes[s];
             }
             stopServer(server);
         }
@@ -351,30 +420,31 @@ int main(int argc, char **argv) {
     const double loadAtEnd = loadAverage();
     highestLoad = std::max(highestLoad, loadAtEnd);
 
-    const Figures small = figuresOf(control[0]), smallCurl = figuresOf(curl[0]);
-    const Figures large = figuresOf(control[1]), largeCurl = figuresOf(curl[1]);
-    std::printf("median (lowest-highest) of %d rounds     control                    curl                 "
-                "control/curl\n",
+    const Figures small = figuresOf(control[0]), smallCurl = figuresOf(curl[0]), smallBare = figuresOf(bare[0]);
+    const Figures large = figuresOf(control[1]), largeCurl = figuresOf(curl[1]), largeBare = figuresOf(bare[1]);
+    std::printf("median (lowest-highest) of %d rounds: control, curl, bare peer; control/curl, control/bare\n",
                 rounds);
     std::printf("speed test file, 1000 KB (%lld bytes):\n", static_cast<long long>(sizes[0]));
-    printRow("whole process, wall ms", small.wallMs, smallCurl.wallMs);
-    printRow("whole process, CPU ms", small.cpuMs, smallCurl.cpuMs);
-    printRow("transfer ms", small.transferMs, smallCurl.transferMs);
-    printRow("peak MiB", small.peakMiB, smallCurl.peakMiB);
-    std::printf("  the control's process, CPU ms:\n");
-    printOwn("  to its main (libraries)", small.toMainMs);
-    printOwn("  the toolkit's start", small.toolkitMs);
-    printOwn("  the download alone", small.insideMs);
-    printOwn("  the rest, to its exit", small.restMs);
+    printRow("whole process, wall ms", small.wallMs, smallCurl.wallMs, smallBare.wallMs);
+    printRow("whole process, CPU ms", small.cpuMs, smallCurl.cpuMs, smallBare.cpuMs);
+    printRow("transfer ms", small.transferMs, smallCurl.transferMs, smallBare.transferMs);
+    printRow("peak MiB", small.peakMiB, smallCurl.peakMiB, smallBare.peakMiB);
+    std::printf("  the control's and the bare peer's processes, CPU ms:\n");
+    printOwn("  to main (libraries)", small.toMainMs, smallBare.toMainMs);
+    printOwn("  the toolkit's start", small.toolkitMs, smallBare.toolkitMs);
+    printOwn("  the download alone", small.insideMs, smallBare.insideMs);
+    printOwn("  the rest, to the exit", small.restMs, smallBare.restMs);
     std::printf("%lld MiB:\n", static_cast<long long>(mib));
-    printRow("whole process, wall ms", large.wallMs, largeCurl.wallMs);
-    printRow("transfer MiB/s", large.mibPerSecond, largeCurl.mibPerSecond);
-    printRow("whole process, CPU ms/MiB", large.cpuMsPerMib, largeCurl.cpuMsPerMib);
-    printOwn("download alone, CPU ms/MiB", large.insideMsPerMib);
-    printRow("peak MiB", large.peakMiB, largeCurl.peakMiB);
+    printRow("whole process, wall ms", large.wallMs, largeCurl.wallMs, largeBare.wallMs);
+    printRow("transfer MiB/s", large.mibPerSecond, largeCurl.mibPerSecond, largeBare.mibPerSecond);
+    printRow("whole process, CPU ms/MiB", large.cpuMsPerMib, largeCurl.cpuMsPerMib, largeBare.cpuMsPerMib);
+    printOwn("download alone, CPU ms/MiB", large.insideMsPerMib, largeBare.insideMsPerMib);
+    printRow("peak MiB", large.peakMiB, largeCurl.peakMiB, largeBare.peakMiB);
     std::printf("load %.2f at the end, %.2f at the highest\n", loadAtEnd, highestLoad);
 
     const double smallCpuRatio = smallCurl.cpuMs.median > 0 ? small.cpuMs.median / smallCurl.cpuMs.median : 0;
+    const double smallBareRatio = smallBare.cpuMs.median > 0 ? small.cpuMs.median / smallBare.cpuMs.median : 0;
+    const double bareCurlRatio = smallCurl.cpuMs.median > 0 ? smallBare.cpuMs.median / smallCurl.cpuMs.median : 0;
     const double speedRatio =
         largeCurl.mibPerSecond.median > 0 ? large.mibPerSecond.median / largeCurl.mibPerSecond.median : 0;
     const double cpuRatio =
@@ -384,6 +454,8 @@ int main(int argc, char **argv) {
                 "(target >= 0.5x), whole-process CPU per MiB %.2fx curl (target <= 3x), peak memory %+.1f MiB from "
                 "the 1000 KB file (target: under 8 MiB)\n",
                 smallCpuRatio, static_cast<long long>(mib), speedRatio, cpuRatio, growth);
+    std::printf("1000 KB: whole-process CPU %.2fx the bare peer's; the bare peer alone is %.2fx curl's\n",
+                smallBareRatio, bareCurlRatio);
     if (!complete) {
         std::printf("INCOMPLETE: a download did not bring the whole file\n");
         return 1;
