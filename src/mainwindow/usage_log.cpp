@@ -154,10 +154,17 @@ LogFileRead ReadLogBytes(const QByteArray &bytes, int columnCount, DamagedLines 
                 break;
             fieldStart = static_cast<const char *>(semicolon) - chars + 1;
         }
-        if (skip && (count < columnCount ||
-                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0])) ||
-                     !AreTrafficFigures(chars, fields.data(), columnCount, lineEnd)))
-            continue;
+        if (skip) {
+            // The day: the line's first field, whatever the column count.
+            qsizetype dayEnd = lineEnd;
+            if (count > 1)
+                dayEnd = fields[1] - 1;
+            else if (const void *semicolon = std::memchr(chars + lineStart, ';', size_t(lineEnd - lineStart)))
+                dayEnd = static_cast<const char *>(semicolon) - chars;
+            if (count < columnCount || !IsLogDay(QByteArrayView(chars + lineStart, dayEnd - lineStart)) ||
+                !AreTrafficFigures(chars, fields.data(), count, lineEnd))
+                continue;
+        }
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;

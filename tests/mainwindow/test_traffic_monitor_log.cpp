@@ -301,6 +301,31 @@ TEST(TrafficFigure, TheServicesFormAndOthersAreJudgedAlike) {
     }
 }
 
+// The reading that passes damaged lines over checks each line's day with any
+// number of columns, also when it keeps fewer than the day's line holds.
+TEST(TrafficLogReading, EveryColumnCountChecksTheDay) {
+    const QByteArray bytes = "01/12/2007;1;2;3\r\nlast week;1;2;3\r\n02/12/2007\r\n" + QByteArray(8, '\0') + "03/12/2007;4\r\n";
+    struct Case {
+        int columns;
+        QStringList days;
+    } cases[] = {
+        {0, {}},
+        {1, {"01/12/2007", "02/12/2007", "03/12/2007"}},
+        {2, {"01/12/2007", "03/12/2007"}},
+        {4, {"01/12/2007"}},
+        {5, {}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.columns);
+        const LogFileRead read = ReadLogBytes(bytes, tc.columns, DamagedLines::Skip);
+        EXPECT_EQ(read.status, LogFileRead::Status::Complete);
+        QStringList days;
+        for (int r = 1; r <= read.table.UpperBound(1).value_or(0); ++r)
+            days << read.table.Cell(1, r).value_or(QString());
+        EXPECT_EQ(days, tc.days);
+    }
+}
+
 TEST_F(TrafficMonitorLogTest, TheServicesNextDayAfterADamagedEndIsReadOnItsOwnLine) {
     const quint64 mb = 1048576;
     for (const QByteArray &damaged : {QByteArray(512, '\0'), QByteArray("02/12/2007;5;"), QByteArray("garbage")}) {
