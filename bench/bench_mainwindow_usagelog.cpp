@@ -4,6 +4,8 @@
 //  - BM_LoadTrafficMonitorLog/N: the traffic-monitor log of N days, the last
 //    month published and the log shown grouped by month (targets: under 5 ms
 //    for ten years of days, under 1 us a row at 100 000 rows);
+//  - BM_ReadTrafficMonitorLog/N: the traffic-monitor log of N days read into a
+//    table, as the log view reads it;
 //  - BM_PublishTrafficMonitorPeriod/N: the figures alone of a traffic-monitor
 //    log of N days, as the start works them out before its window shows;
 //  - BM_ScrollGraph/N: one step of the graph's scroll bar over N rows (target:
@@ -170,6 +172,23 @@ void BM_LoadTrafficMonitorLog(benchmark::State &state) {
         rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadTrafficMonitorLog)->Arg(kTenYears)->Arg(kManyRows)->Unit(benchmark::kMillisecond);
+
+// The reading alone of the traffic-monitor log, as the log view reads it
+// once the window is on screen (its lines checked as the service writes them).
+void BM_ReadTrafficMonitorLog(benchmark::State &state) {
+    BenchLog &b = bench();
+    const int rows = static_cast<int>(state.range(0));
+    b.trafficLog(rows);
+    for (auto _ : state) {
+        const mainwindow::LogFileRead read =
+            mainwindow::ReadLogFile(mainwindow::TrafficMonitorLogPath(), 4, mainwindow::DamagedLines::Skip);
+        if (read.table.UpperBound(1) != rows)
+            state.SkipWithError("not every day was read");
+    }
+    state.counters["per_row"] = benchmark::Counter(
+        rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadTrafficMonitorLog)->Arg(kTenYears)->Arg(kManyRows)->Unit(benchmark::kMicrosecond);
 
 // What the start does before its window shows: the last month's figures
 // alone, the log view left for later.

@@ -4,10 +4,12 @@
 #include "mainwindow/usage_log.h"
 #include "ui/log_graph_widget.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace mainwindow {
 
@@ -114,6 +116,26 @@ LogGrid::LogGrid(QWidget *parent) : QTableView(parent), model_(new LogGridModel(
 QString LogGrid::text(int row, int column) const { return model_->index(row, column).data().toString(); }
 
 QString LogGrid::headerText(int column) const { return model_->headerData(column, Qt::Horizontal).toString(); }
+
+void LogGrid::setColumnWidths(const QList<int> &widths) {
+    QHeaderView *header = horizontalHeader();
+    {
+        // Each resized column would otherwise queue its own relayout and
+        // redrawing of the grid from that column on, done after the next
+        // drawing.
+        const QSignalBlocker quiet(header);
+        for (int i = 0; i < widths.size() && i < header->count(); ++i)
+            header->resizeSection(i, widths.at(i));
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+void LogGrid::settleLayout() {
+    executeDelayedItemsLayout();
+    // The scroll area shows or hides its scroll bars from queued calls.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
 
 void LogGrid::fitRowHeight() {
     const int height = LogGridRowHeight(font());

@@ -71,6 +71,17 @@ public:
     QString text(int row, int column) const;
     QString headerText(int column) const;
 
+    // Sets the columns' widths in pixels (column i from widths[i]) at once:
+    // the grid's geometry is worked out once, not once per column on a later
+    // turn of the event loop.
+    void setColumnWidths(const QList<int> &widths);
+    // Lays out now what would otherwise be laid out on later turns of the
+    // event loop (the rows, the header, the scroll bars shown or hidden), so
+    // that the grid is drawn once with what it was given, not once before
+    // its scroll bars settle and again after. A log of years is costly to
+    // draw twice.
+    void settleLayout();
+
 signals:
     // Button in the original's codes: 1 left, 2 right, 4 middle.
     void mouseDown(int button);

@@ -31,11 +31,31 @@ bool IsTrafficFigure(QByteArrayView field) {
                                               field[i + 1] <= '9'));
     if (!number)
         return false;
+    // The service's own form (digits and at most one point, nothing before
+    // them) with at most ten digits before the point, leading zeros aside:
+    // below 1e10 (at most that once rounded to a double) without reading
+    // it. A ten-year log has some eleven thousand figures to check at start.
+    if (i == 0) {
+        qsizetype j = 0;
+        while (j < field.size() && field[j] == '0')
+            ++j;
+        qsizetype whole = 0;
+        while (j < field.size() && field[j] >= '0' && field[j] <= '9') {
+            ++j;
+            ++whole;
+        }
+        if (j < field.size() && field[j] == '.')
+            ++j;
+        while (j < field.size() && field[j] >= '0' && field[j] <= '9')
+            ++j;
+        if (j == field.size() && whole <= 10)
+            return true;
+    }
     // The service's own form, read without building a text; any other as Val
     // reads it when the figures are summed.
     const std::optional<double> plain = vb::PlainVal(std::string_view(field.data(), size_t(field.size())));
     const double value = plain ? *plain : vb::Val(vb::FromWindows1252(field.toByteArray()));
-    if (!plain && value == 0) {
+    if (value == 0) {
         // Val gives 0 for a number beyond a double ("1e999"): a figure whose
         // digits are not all zeros was no 0.
         for (qsizetype j = i; j < field.size() && !std::strchr("eEdD", field[j]); ++j)

@@ -154,10 +154,17 @@ LogFileRead ReadLogBytes(const QByteArray &bytes, int columnCount, DamagedLines 
                 break;
             fieldStart = static_cast<const char *>(semicolon) - chars + 1;
         }
-        if (skip && (count < columnCount ||
-                     !IsLogDay(QByteArrayView(chars + fields[0], fields[1] - 1 - fields[0])) ||
-                     !AreTrafficFigures(chars, fields.data(), columnCount, lineEnd)))
-            continue;
+        if (skip) {
+            // The day: the line's first field, whatever the column count.
+            qsizetype dayEnd = lineEnd;
+            if (count > 1)
+                dayEnd = fields[1] - 1;
+            else if (const void *semicolon = std::memchr(chars + lineStart, ';', size_t(lineEnd - lineStart)))
+                dayEnd = static_cast<const char *>(semicolon) - chars;
+            if (count < columnCount || !IsLogDay(QByteArrayView(chars + lineStart, dayEnd - lineStart)) ||
+                !AreTrafficFigures(chars, fields.data(), count, lineEnd))
+                continue;
+        }
         if (count < columnCount) {
             out.status = LogFileRead::Status::ShortLine;
             return out;
@@ -369,11 +376,13 @@ void UsageLogView::layOutGrid(const LogLayout &layout) {
     // The header row and one empty row.
     Grid->logModel()->setColumns(headers, bold);
     const int gridTwips = static_cast<int>(vb::PixelsToTwips(Grid->width()));
+    QList<int> widths;
+    for (int i = 0; i < layout.columnCount; ++i)
+        widths << static_cast<int>(vb::TwipsToPixels(LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)])));
+    Grid->setColumnWidths(widths);
     QHeaderView *header = Grid->horizontalHeader();
     const int headingHeight = QFontMetrics(bold).height();
     for (int i = 0; i < layout.columnCount; ++i) {
-        const int twips = LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)]);
-        Grid->setColumnWidth(i, static_cast<int>(vb::TwipsToPixels(twips)));
         // A heading too long for its column ("Téléchargement") is squeezed
         // into it.
         QStyleOptionHeader opt;
@@ -405,6 +414,13 @@ void UsageLogView::ShowProviderLog(const QString &provider, LogFileRead read, st
 
 void UsageLogView::load(const QString &provider, LogFileRead *given, LogTable *grouped) {
     ++loads_;
+    loadSteps(provider, given, grouped);
+    // Whatever step it ended at, the grid is drawn once with what it shows.
+    if (Grid)
+        Grid->settleLayout();
+}
+
+void UsageLogView::loadSteps(const QString &provider, LogFileRead *given, LogTable *grouped) {
     // 1-2. The grouping menu belongs to the traffic-monitor log only.
     if (mLogSort)
         mLogSort->menuAction()->setVisible(false);

@@ -154,6 +154,7 @@ public:
 private:
     int loads_ = 0;
     void load(const QString &provider, LogFileRead *given, LogTable *grouped);
+    void loadSteps(const QString &provider, LogFileRead *given, LogTable *grouped);
     void layOutGrid(const LogLayout &layout);
     void fillGrid(const QString &provider);
 };

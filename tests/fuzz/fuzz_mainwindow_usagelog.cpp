@@ -1,5 +1,6 @@
-// The usage-log reader on an arbitrary file, read with each column count,
-// and the grid's cell and period texts of what it gives.
+// The usage-log reader on an arbitrary file, read with each column count as
+// an account log and as the traffic-monitor log, the grid's cell and period
+// texts of what it gives, and the traffic-monitor log's months.
 #include "mainwindow/usage_log.h"
 
 #include <QFile>
@@ -15,6 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+    // The traffic-monitor log's reading (damaged lines passed over, each
+    // day and figure checked) with every column count, and its days folded
+    // into months and years.
+    for (int columns = 0; columns <= 5; ++columns) {
+        const mainwindow::LogFileRead read = mainwindow::ReadLogFile(path, columns, mainwindow::DamagedLines::Skip);
+        if (columns == 4) {
+            (void)mainwindow::FoldLogByPeriod(read.table, 1);
+            (void)mainwindow::FoldLogByPeriod(read.table, 2);
+            (void)mainwindow::FoldLogByPeriod(read.table, 1, true);
+        }
     }
     for (int columns = 1; columns <= 5; ++columns) {
         const mainwindow::LogFileRead read = mainwindow::ReadLogFile(path, columns);

@@ -220,6 +220,9 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
          {"01/12/2007", "03/12/2007"}},
         {"a figure beyond a double", "01/12/2007;1;2;3\r\n02/12/2007;1;2;1e999\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "03/12/2007"}},
+        {"a figure of more digits than a double holds",
+         "01/12/2007;1;2;3\r\n02/12/2007;1;2;1" + QByteArray(400, '0') + "\r\n03/12/2007;10;20;30\r\n",
+         {"01/12/2007", "03/12/2007"}},
         {"negative figures", "01/12/2007;1;2;3\r\n02/12/2007;-5;2;-3\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "03/12/2007"}},
         {"a negative total", "01/12/2007;1;2;3\r\n02/12/2007;0;0; -1\r\n03/12/2007;10;20;30\r\n",
@@ -249,6 +252,77 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), tc.bytes);
+    }
+}
+
+// Which day figures can be summed: the service's own form is taken as it
+// stands up to the limit of a day; any other form is read as Val reads it.
+TEST(TrafficFigure, TheServicesFormAndOthersAreJudgedAlike) {
+    struct Case {
+        QByteArray field;
+        bool figure;
+    } cases[] = {
+        // The service's form, around the most a day may hold (1e10 MB).
+        {"0", true},
+        {"12.50", true},
+        {"5.", true},
+        {".5", true},
+        {"9999999999", true},
+        {"9999999999.99999999", true},   // 1e10 once it is a double
+        {"0000000000009999999999.5", true},
+        {"10000000000", true},
+        {"10000000000.0", true},
+        {"10000000000.5", false},
+        {"10000000001", false},
+        {"99999999999", false},
+        {"1" + QByteArray(400, '0'), false},   // beyond a double, no 0
+        {"0." + QByteArray(400, '0') + "1", true},   // read as 0
+        {QByteArray(400, '0'), true},
+        // Other forms.
+        {" 12.5", true},
+        {"\t7", true},
+        {"12.5 MB", true},
+        {"1e3", true},
+        {"1e10", true},
+        {"1.5e10", false},
+        {"1e999", false},
+        {"-1", false},
+        {"+1", false},
+        {"", false},
+        {".", false},
+        {"x1", false},
+        {"inf", false},
+        {"nan", false},
+        {"1.2.3", true},   // Val stops at the second point
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.field.left(40).toStdString());
+        EXPECT_EQ(IsTrafficFigure(tc.field), tc.figure);
+    }
+}
+
+// The reading that passes damaged lines over checks each line's day with any
+// number of columns, also when it keeps fewer than the day's line holds.
+TEST(TrafficLogReading, EveryColumnCountChecksTheDay) {
+    const QByteArray bytes = "01/12/2007;1;2;3\r\nlast week;1;2;3\r\n02/12/2007\r\n" + QByteArray(8, '\0') + "03/12/2007;4\r\n";
+    struct Case {
+        int columns;
+        QStringList days;
+    } cases[] = {
+        {0, {}},
+        {1, {"01/12/2007", "02/12/2007", "03/12/2007"}},
+        {2, {"01/12/2007", "03/12/2007"}},
+        {4, {"01/12/2007"}},
+        {5, {}},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.columns);
+        const LogFileRead read = ReadLogBytes(bytes, tc.columns, DamagedLines::Skip);
+        EXPECT_EQ(read.status, LogFileRead::Status::Complete);
+        QStringList days;
+        for (int r = 1; r <= read.table.UpperBound(1).value_or(0); ++r)
+            days << read.table.Cell(1, r).value_or(QString());
+        EXPECT_EQ(days, tc.days);
     }
 }
 

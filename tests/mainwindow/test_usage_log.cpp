@@ -852,3 +852,46 @@ TEST_F(UsageLogTest, EachNewSetOfRowsIsTracedOnceWhenFirstDrawn) {
     ASSERT_EQ(traces().size(), 2);
     EXPECT_TRUE(traces()[1].contains("Log view drawn (rows: 1)"));
 }
+
+// A load leaves the grid laid out as it will be drawn: its scroll bars shown
+// or hidden for the rows and columns it now has, so that the first drawing of
+// a long log is its last, not one before the scroll bars settle and one
+// after. What the event loop settles on afterwards is what the load left.
+TEST_F(UsageLogTest, ALoadLeavesTheGridLaidOutAsItIsDrawn) {
+    LogWidgets w;
+    w.window.resize(420, 220);
+    w.window.show();
+    struct Case {
+        const char *what;
+        const char *key;
+        int rows;
+        bool vertical;
+    } cases[] = {
+        {"a year of days", "Cistron", 365, true},
+        {"one day", "Cistron", 1, false},
+        {"a year of days, two columns", "Telenet", 365, true},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        QStringList lines;
+        const QDate first(2007, 1, 1);
+        for (int d = 0; d < tc.rows; ++d)
+            lines << first.addDays(d).toString("dd/MM/yyyy") + (QString(tc.key) == "Telenet" ? ";5" : ";1;2;3");
+        writeFile(accountLog(), crlf(lines));
+        w.view.LoadProviderLog(tc.key);
+        ASSERT_EQ(w.grid->rowCount(), tc.rows);
+        const bool vertical = w.grid->verticalScrollBar()->isVisible();
+        const bool horizontal = w.grid->horizontalScrollBar()->isVisible();
+        const QSize viewport = w.grid->viewport()->size();
+        const QList<int> widths = {w.grid->columnWidth(0), w.grid->columnWidth(1)};
+        EXPECT_EQ(vertical, tc.vertical);
+        EXPECT_FALSE(horizontal);   // the layouts' columns fit the grid
+        // Whatever the event loop had queued is done by the next drawing.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(w.grid->verticalScrollBar()->isVisible(), vertical);
+        EXPECT_EQ(w.grid->horizontalScrollBar()->isVisible(), horizontal);
+        EXPECT_EQ(w.grid->viewport()->size(), viewport);
+        EXPECT_EQ((QList<int>{w.grid->columnWidth(0), w.grid->columnWidth(1)}), widths);
+    }
+}
