@@ -35,6 +35,9 @@ public:
     explicit frmDiskInfo(QWidget *parent = nullptr);
 
     void LoadMenu();
+    // The right-click menu, built when it is first asked for (the items
+    // below are null until then).
+    QMenu *Menu();
     void ActivateForm();
     void InitForm();
     void UpdateVolume();

@@ -221,7 +221,7 @@ TEST(WindowCaptionsInXChildSession, GraphDiskAndIconMenusInFourLanguages) {
         for (const Opening &o : graphOpenings) {
             SCOPED_TRACE(o.how);
             o.open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return graph->mMenu->isVisible(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return graph->mMenu && graph->mMenu->isVisible(); }, 10000));
             const auto shown = shownTexts(graph->mMenu);
             ExpectTexts(shown, kGraphMenu, l.index);
             // Each captioned item finds its picture by its caption of this language.
@@ -242,7 +242,7 @@ TEST(WindowCaptionsInXChildSession, GraphDiskAndIconMenusInFourLanguages) {
         for (const Opening &o : diskOpenings) {
             SCOPED_TRACE(o.how);
             o.open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return disk->mPopup->isVisible(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return disk->mPopup && disk->mPopup->isVisible(); }, 10000));
             ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
             // Its two separators are drawn as separators, without a picture.
             int separators = 0;
@@ -302,6 +302,9 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
             forms().graph(), forms().diskInfo(), forms().sysTray(), forms().speedTest(), forms().update(),
             forms().about(),
         };
+        // The menus built on first use: every row of theirs finds its control too.
+        forms().graph()->Menu();
+        forms().diskInfo()->Menu();
         for (const LanguageCase &l : kLanguages) {
             SCOPED_TRACE(std::string("switched to ") + l.code);
             testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
@@ -512,8 +515,9 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
             QMenu *open = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
+                    // The graph's and the disk's menus are built by their first right click.
                     for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup), trayMenu})
-                        if (m->isVisible())
+                        if (m && m->isVisible())
                             open = m;
                     return open != nullptr;
                 },
