@@ -51,8 +51,9 @@ void showDetailsMenu() {
     if (!w)
         return;
     MainMenus &m = w->Menus();
+    QMenu *menu = m.DetailsMenu();
     checkChoice(m.mDetail, 2, core::ctx().settings.DetailsSize);
-    m.mDetails->popup(QCursor::pos());
+    menu->popup(QCursor::pos());
 }
 
 void checkFlag(QAction *item, bool on) {

@@ -1127,7 +1127,8 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
             selected = cmb->count() - 1;
     }
     cmb->setCurrentIndex(selected);
-    for (int i = 0; i < 10; ++i) {
+    // The adapter pop-up's items, once it is built.
+    for (int i = 0; i < 10 && mAdaptor[i]; ++i) {
         if (i < cmb->count()) {
             mAdaptor[i]->setVisible(true);
             mAdaptor[i]->setText(cmb->itemText(i));

@@ -110,7 +110,11 @@ TEST_F(MenusTest, TheMenusStandInTheirDesignOrderWithTheirDesignMarks) {
     EXPECT_EQ(names(w->Menus().mShowGraphOptions), QStringList({"mShowGraphDownload", "mShowGraphUpload"}));
     EXPECT_EQ(names(w->mHelp), QStringList({"mHelpUpdate", "mHelpLine1", "mHelpSMS", "mHelpPremium", "mHelpForum",
                                             "mHelpLine2", "mHelpAbout"}));
-    EXPECT_EQ(names(w->Menus().mDetails), QStringList({"mDetail_0", "mDetail_1"}));
+    // The pop-ups are built when first asked for.
+    EXPECT_EQ(w->Menus().mDetails, nullptr);
+    EXPECT_EQ(w->mAdaptorMenu, nullptr);
+    EXPECT_EQ(names(w->Menus().DetailsMenu()), QStringList({"mDetail_0", "mDetail_1"}));
+    EXPECT_EQ(w->Menus().AdaptorMenu(), w->mAdaptorMenu);
     EXPECT_EQ(w->mAdaptorMenu->parentWidget(), w);
     // Pop-ups only: not in the bar.
     for (QAction *a : w->menuBar()->actions())
@@ -365,6 +369,7 @@ TEST_F(MenusTest, TheClipboardHoldsTheAccountSummaryWithItsHeading) {
 TEST_F(MenusTest, DetailsUnitStoresTheChoiceAndItsMenuOpensShowingIt) {
     frmMain *w = load();
     MainMenus &m = w->Menus();
+    m.DetailsMenu();
     m.mDetail[1]->trigger();
     EXPECT_EQ(stored("DetailsSize"), QString("1"));
     EXPECT_EQ(core::ctx().settings.DetailsSize, QString("1"));
@@ -395,10 +400,11 @@ TEST_F(MenusTest, RightPressesOnTheFourteenControlsOpenTheirMenusAndOthersDoNoth
     const QList<QWidget *> traffic = {w->fraNetwork,       w->lblDownloadSpeed,   w->lblUploadSpeed,
                                       w->lblNetworkDownstream, w->lblNetworkUpstream, w->lblNetworkReceived,
                                       w->lblNetworkSent,   w->lblReceivedMB,      w->lblSentMB};
+    const auto shown = [](const QMenu *menu) { return menu && menu->isVisible(); };
     for (QWidget *c : details) {
         press(c, Qt::LeftButton);
         press(c, Qt::MiddleButton);
-        EXPECT_FALSE(m.mDetails->isVisible()) << c->objectName().toStdString();
+        EXPECT_FALSE(shown(m.mDetails)) << c->objectName().toStdString();
         press(c, Qt::RightButton);
         EXPECT_TRUE(m.mDetails->isVisible()) << c->objectName().toStdString();
         m.mDetails->hide();
@@ -406,7 +412,7 @@ TEST_F(MenusTest, RightPressesOnTheFourteenControlsOpenTheirMenusAndOthersDoNoth
     w->cmbAdapter->addItem("stale");
     for (QWidget *c : traffic) {
         press(c, Qt::LeftButton);
-        EXPECT_FALSE(w->mAdaptorMenu->isVisible()) << c->objectName().toStdString();
+        EXPECT_FALSE(shown(w->mAdaptorMenu)) << c->objectName().toStdString();
         EXPECT_EQ(w->cmbAdapter->count(), 1);   // left alone
         press(c, Qt::RightButton);
         EXPECT_TRUE(w->mAdaptorMenu->isVisible()) << c->objectName().toStdString();
