@@ -8,10 +8,12 @@
 #include "core/regkeys.h"
 #include "lang/binder.h"
 #include "lang/language.h"
+#include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
 #include "mainwindow/update_check.h"
 #include "nettools/frmspeedtest.h"
@@ -288,6 +290,74 @@ const Four kAboutTitle = {"About...", "A propos...", "Over...", "Über..."};
 const Four kAboutClose = {"Close", "Fermer", "Sluiten", "Schließen"};
 
 } // namespace
+
+// The graph's and the disk window's menus are built when first asked for: one
+// built after a language was chosen speaks it, with the pictures its
+// captions name in it, and every language chosen later reaches it; its check
+// marks are the settings' each time it is asked for.
+TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterIt) {
+    ProgramSetUp program({{"DUTrayIcon", "2", "Graph"}, {"GraphLockWindow", "1", "Graph"}, {"ShowFree", "0", "Disk"}});
+    core::ctx().settings.DiskTransparent = QStringLiteral("3");   // read by the disk window when it is set up
+    frmGraph *graph = forms().graphIfCreated();
+    frmDiskInfo *disk = forms().diskInfoIfCreated();
+    ASSERT_TRUE(graph && disk);   // both made hidden by the load, without their menus
+    const LanguageCase &before = kLanguages[1], &after = kLanguages[3];
+    testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(before.locale).section('.', 0, 0))};
+    program.main->mOptionsLanguageSelect[before.index]->trigger();
+    EXPECT_EQ(graph->mMenu, nullptr);
+    EXPECT_EQ(disk->mPopup, nullptr);
+    EXPECT_EQ(program.main->Menus().mDetails, nullptr);
+
+    const auto expectLanguage = [&](const LanguageCase &l) {
+        SCOPED_TRACE(l.code);
+        ExpectTexts(shownTexts(graph->mMenu), kGraphMenu, l.index);
+        ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
+        for (const auto &[name, pictures] : kGraphPictures) {
+            const QAction *a = itemNamed(graph->mMenu, QString::fromLatin1(name));
+            ASSERT_TRUE(a) << name;
+            EXPECT_EQ(ui::CoolMenuFindImage(graph->imgMenu, a->text()), pictures[size_t(l.index)]) << name;
+        }
+    };
+    QMenu *graphMenu = PrepareContextMenu(QStringLiteral("Graph"), false);
+    QMenu *diskMenu = PrepareContextMenu(QStringLiteral("Disk"), false);
+    ASSERT_TRUE(graphMenu && diskMenu);
+    EXPECT_EQ(graphMenu, graph->mMenu);
+    EXPECT_EQ(diskMenu, disk->mPopup);
+    expectLanguage(before);
+    // Nothing in the lists of controls is missing once they are built.
+    for (QObject *w : {static_cast<QObject *>(graph), static_cast<QObject *>(disk)}) {
+        const lang::BindReport report = lang::BindCaptions(w, lang::Language(before.index));
+        EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(' ').toStdString();
+    }
+    // The marks as the settings say.
+    EXPECT_TRUE(graph->mStyle2DReal->isChecked());
+    EXPECT_FALSE(graph->mStyle3D->isChecked());
+    EXPECT_TRUE(graph->mTrayIcon[2]->isChecked());
+    EXPECT_TRUE(graph->mLockWindow->isChecked());
+    EXPECT_FALSE(disk->mShowFree->isChecked());
+    EXPECT_TRUE(disk->mShowRW->isChecked());
+    EXPECT_TRUE(disk->mTransparancyLevel[3]->isChecked());
+
+    testsupport::ScopedLocale later{QLocale(QString::fromLatin1(after.locale).section('.', 0, 0))};
+    program.main->mOptionsLanguageSelect[after.index]->trigger();
+    expectLanguage(after);
+
+    // Settings changed since: the next time the menus are asked for they show them.
+    core::SettingsValues &s = core::ctx().settings;
+    s.GraphStyle = QStringLiteral("1");
+    s.DUTrayIcon = QStringLiteral("0");
+    s.ShowFree = QStringLiteral("1");
+    s.DiskTransparent = QStringLiteral("7");
+    EXPECT_EQ(PrepareContextMenu(QStringLiteral("Graph"), false), graphMenu);   // the same menu, not a new one
+    EXPECT_EQ(PrepareContextMenu(QStringLiteral("Disk"), false), diskMenu);
+    EXPECT_TRUE(graph->mStyle3D->isChecked());
+    EXPECT_FALSE(graph->mStyle2DReal->isChecked());
+    EXPECT_TRUE(graph->mTrayIcon[0]->isChecked());
+    EXPECT_FALSE(graph->mTrayIcon[2]->isChecked());
+    EXPECT_TRUE(disk->mShowFree->isChecked());
+    EXPECT_TRUE(disk->mTransparancyLevel[7]->isChecked());
+    EXPECT_FALSE(disk->mTransparancyLevel[3]->isChecked());
+}
 
 // Every window is made in one language and switched to each of the others:
 // each row of its captions finds its control, and the texts shown are the
