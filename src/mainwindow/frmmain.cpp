@@ -1229,7 +1229,10 @@ void frmMain::SetProviderMenu(const QString &formName) {
     if (formName == QLatin1String("frmMain")) {
         providers::SetProviderMenu(mProvider->menuAction(), mProviderItem, 12, items);
     } else if (formName == QLatin1String("FrmSysTray")) {
+        // The tray menu sets its links when it is built.
         FrmSysTray *sys = forms().sysTray();
+        if (!sys->mProvider)
+            return;
         providers::SetProviderMenu(sys->mProvider->menuAction(), sys->mProviderItem, 12, items);
     }
 }

@@ -741,6 +741,7 @@ TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_TRUE(sys->lastBalloonTitle.isEmpty());
         // "Show Window" in the tray menu.
+        sys->Menu();
         sys->Showfrm->trigger();
         EXPECT_EQ(w->isVisible(), !blocked);
         w->hide();
@@ -813,6 +814,7 @@ TEST(TrayForms, TooltipsAreCutToTheirFieldAndBalloonsKeepTheirKind) {
 
 TEST_F(MainWindowTest, EveryCaptionRowOfTheWindowsFindsItsControl) {
     frmMain *w = load();
+    forms().sysTray()->Menu();   // built on first use
     for (QObject *window : {static_cast<QObject *>(w), static_cast<QObject *>(forms().sysTray())}) {
         const lang::BindReport report = lang::BindCaptions(window, lang::Language::FR);
         EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(", ").toStdString();

@@ -130,7 +130,8 @@ TEST_F(MenusTest, TheMenusStandInTheirDesignOrderWithTheirDesignMarks) {
     // The window's menus are owner-drawn, and so is the tray menu.
     EXPECT_NE(ui::CoolMenuWindow(w->mFile), nullptr);
     EXPECT_FALSE(ui::CoolMenuComplexChecks(w));
-    EXPECT_NE(ui::CoolMenuWindow(forms().sysTray()->mPopupMenu), nullptr);
+    EXPECT_EQ(forms().sysTray()->mPopupMenu, nullptr);   // built when first asked for
+    EXPECT_NE(ui::CoolMenuWindow(forms().sysTray()->Menu()), nullptr);
     EXPECT_TRUE(forms().sysTray()->trayIcon()->contextMenu() == nullptr);
 }
 
@@ -339,6 +340,7 @@ TEST_F(MenusTest, ExitFromTheFileAndTrayMenusEndsTheProgramWithStatusZero) {
     w->mFileExit->trigger();
     EXPECT_EQ(endedWith, 0);
     endedWith = -1;
+    forms().sysTray()->Menu();
     forms().sysTray()->mExit->trigger();
     EXPECT_EQ(endedWith, 0);
 }
@@ -460,6 +462,7 @@ QStringList visibleCaptions(QAction *const *items) {
 TEST_F(MenusTest, ProviderMenusFollowTheKeyOnBothHosts) {
     frmMain *w = load();
     FrmSysTray *sys = forms().sysTray();
+    sys->Menu();
     core::Context &c = core::ctx();
     const struct {
         const char *key;
@@ -553,7 +556,7 @@ TEST_F(MenusTest, NoMenuBeginsOrEndsWithASeparatorOrShowsTwoInARowWhateverThePro
         c.settings.ProviderShortName = QString::fromLatin1(key);
         w->SetProviderMenu("frmMain");
         w->SetProviderMenu("FrmSysTray");
-        const QString tray = openedLines(sys->mPopupMenu);
+        const QString tray = openedLines(sys->Menu());
         EXPECT_TRUE(separatorsDivideItems(tray)) << tray.toStdString();
         if (QLatin1String(key) == QLatin1String("Other")) {
             EXPECT_EQ(tray, "Show Window|Update Statistics|Traffic Monitor|-|Exit");
@@ -654,6 +657,9 @@ TEST_F(MenusTest, HelpAndProviderLinksReachTheBrowserAsOneArgument) {
     core::SaveRegSetting("HetnetWebmailSite", "127.0.0.1:9002", "Hosts");
     w->SetProviderMenu("FrmSysTray");
     FrmSysTray *sys = forms().sysTray();
+    // The tray menu built now takes the provider's links.
+    ASSERT_EQ(sys->mPopupMenu, nullptr);
+    sys->Menu();
     ASSERT_EQ(sys->mProviderItem[2]->text(), t.TxtLinkWebmail);
     sys->mProviderItem[2]->trigger();
     const auto args = desktop.browserArguments();

@@ -291,10 +291,10 @@ const Four kAboutClose = {"Close", "Fermer", "Sluiten", "Schließen"};
 
 } // namespace
 
-// The graph's and the disk window's menus are built when first asked for: one
-// built after a language was chosen speaks it, with the pictures its
-// captions name in it, and every language chosen later reaches it; its check
-// marks are the settings' each time it is asked for.
+// The graph's and the disk window's menus and the tray menu are built when
+// first asked for: one built after a language was chosen speaks it, with the
+// pictures its captions name in it, and every language chosen later reaches
+// it; its check marks are the settings' each time it is asked for.
 TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterIt) {
     ProgramSetUp program({{"DUTrayIcon", "2", "Graph"}, {"GraphLockWindow", "1", "Graph"}, {"ShowFree", "0", "Disk"}});
     core::ctx().settings.DiskTransparent = QStringLiteral("3");   // read by the disk window when it is set up
@@ -307,11 +307,14 @@ TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterI
     EXPECT_EQ(graph->mMenu, nullptr);
     EXPECT_EQ(disk->mPopup, nullptr);
     EXPECT_EQ(program.main->Menus().mDetails, nullptr);
+    FrmSysTray *sysTray = forms().sysTray();
+    EXPECT_EQ(sysTray->mPopupMenu, nullptr);
 
     const auto expectLanguage = [&](const LanguageCase &l) {
         SCOPED_TRACE(l.code);
         ExpectTexts(shownTexts(graph->mMenu), kGraphMenu, l.index);
         ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
+        ExpectTexts(shownTexts(sysTray->mPopupMenu), kSysTrayMenu, l.index);
         for (const auto &[name, pictures] : kGraphPictures) {
             const QAction *a = itemNamed(graph->mMenu, QString::fromLatin1(name));
             ASSERT_TRUE(a) << name;
@@ -320,12 +323,12 @@ TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterI
     };
     QMenu *graphMenu = PrepareContextMenu(QStringLiteral("Graph"), false);
     QMenu *diskMenu = PrepareContextMenu(QStringLiteral("Disk"), false);
-    ASSERT_TRUE(graphMenu && diskMenu);
+    ASSERT_TRUE(graphMenu && diskMenu && sysTray->Menu());
     EXPECT_EQ(graphMenu, graph->mMenu);
     EXPECT_EQ(diskMenu, disk->mPopup);
     expectLanguage(before);
     // Nothing in the lists of controls is missing once they are built.
-    for (QObject *w : {static_cast<QObject *>(graph), static_cast<QObject *>(disk)}) {
+    for (QObject *w : {static_cast<QObject *>(graph), static_cast<QObject *>(disk), static_cast<QObject *>(sysTray)}) {
         const lang::BindReport report = lang::BindCaptions(w, lang::Language(before.index));
         EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(' ').toStdString();
     }
@@ -375,6 +378,7 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
         // The menus built on first use: every row of theirs finds its control too.
         forms().graph()->Menu();
         forms().diskInfo()->Menu();
+        forms().sysTray()->Menu();
         for (const LanguageCase &l : kLanguages) {
             SCOPED_TRACE(std::string("switched to ") + l.code);
             testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
@@ -567,7 +571,7 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
         << IconsInPanel().join('|').toStdString() << "\n"
         << XClientOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).toStdString();
 
-    QMenu *const trayMenu = forms().sysTray()->mPopupMenu;
+    FrmSysTray *const sysTray = forms().sysTray();
     for (const LanguageCase &l : kLanguages) {
         SCOPED_TRACE(l.code);
         testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
@@ -586,7 +590,8 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     // The graph's and the disk's menus are built by their first right click.
-                    for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup), trayMenu})
+                    for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup),
+                                     sysTray->mPopupMenu})
                         if (m && m->isVisible())
                             open = m;
                     return open != nullptr;
@@ -606,6 +611,6 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
         }
         EXPECT_EQ(opened[graph->mMenu], 1) << "the speed icon's right click";
         EXPECT_EQ(opened[disk->mPopup], 1) << "the drive icon's right click";
-        EXPECT_EQ(opened[trayMenu], 1) << "the usage icon's right click";
+        EXPECT_EQ(opened[sysTray->mPopupMenu], 1) << "the usage icon's right click";
     }
 }
