@@ -206,10 +206,11 @@ void MainMenus::Build() {
     // The pop-ups only (the adapter choice and the details unit) are built
     // when they are first asked for: AdaptorMenu(), DetailsMenu().
 
-    // The menu pictures; the language tables set their tags.
+    // The menu pictures, painted when a menu first shows them; the language
+    // tables set their tags.
     imgMenu = new ui::ImageList(name("imgMenu"), &w);
     for (int i = 1; i <= 16; ++i)
-        imgMenu->Add(QString::fromLatin1(kImageTags[i - 1]), menuPicture(i));
+        imgMenu->Add(QString::fromLatin1(kImageTags[i - 1]), [i] { return menuPicture(i); });
 
     connectHandlers();
 }
