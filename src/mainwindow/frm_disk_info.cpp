@@ -104,12 +104,30 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     setObjectName(QStringLiteral("frmDiskInfo"));
     ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("Disk Monitor"));
+    // Its contents are built when it is first set up to be shown
+    // (InitForm), its menu when it is first asked for (Menu()); until then
+    // the language tables pass over them.
+    lang::DeferControls(this, contentNames());
+    lang::DeferControls(this, ui::MenuTableNames(kDiskMenuName, kDiskMenu));
+    lang::BindWindow(this);
+}
+
+QStringList frmDiskInfo::contentNames() {
+    QStringList names;
+    for (int i = 0; i < kDiskHeadings; ++i)
+        names << lang::ElementName(QStringLiteral("lblDiskInfo"), i);
+    return names;
+}
+
+void frmDiskInfo::buildContents() {
+    if (picDiskInfo)
+        return;
     picDiskInfo = new QWidget(this);
     picDiskInfo->setObjectName(QStringLiteral("picDiskInfo"));
     picDiskInfo->setAutoFillBackground(true);
     picDiskInfo->installEventFilter(this);
-    const char *captions[] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
-    for (int i = 0; i < 6; ++i) {
+    const char *captions[kDiskHeadings] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
+    for (int i = 0; i < kDiskHeadings; ++i) {
         auto *l = new ui::FitLabel(QString::fromLatin1(captions[i]), picDiskInfo);
         l->setObjectName(QStringLiteral("lblDiskInfo_%1").arg(i));
         l->setFont(DiskWindowFont());
@@ -137,10 +155,11 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     ctlDiskInfoTotal->setHeadings(lblDiskInfo);
     ctlDiskInfoTotal->move(0, Line2->y() + kDiskTotalGap);
 
-    // The menu is built when it is first asked for (Menu()); until then the
-    // language tables pass over it.
-    lang::DeferControls(this, ui::MenuTableNames(kDiskMenuName, kDiskMenu));
-    lang::BindWindow(this);
+    if (isVisible())
+        picDiskInfo->show();
+    // The headings in the language applied last; later ones reach them with
+    // the rest of the window.
+    lang::BindDeferred(this, contentNames());
 }
 
 QMenu *frmDiskInfo::Menu() {
@@ -217,6 +236,7 @@ void frmDiskInfo::ActivateForm() {
 }
 
 void frmDiskInfo::InitForm() {
+    buildContents();
     const core::SettingsValues &s = core::ctx().settings;
     setWindowFlag(Qt::FramelessWindowHint, true);
     core::WriteDebugLog(QStringLiteral("--------- UpdateActivity..."), false, false);
@@ -247,6 +267,8 @@ void frmDiskInfo::InitForm() {
 }
 
 void frmDiskInfo::UpdateVolume() {
+    if (!picDiskInfo)
+        return;   // not set up yet: its set-up fills it
     core::Context &c = core::ctx();
     const core::SettingsValues &s = c.settings;
     const core::DiskTable &t = c.disks;
@@ -293,6 +315,8 @@ void frmDiskInfo::UpdateVolume() {
 }
 
 void frmDiskInfo::UpdateActivity() {
+    if (!picDiskInfo)
+        return;   // not set up yet: its set-up fills it
     // The place is kept at every activity refresh while the window shows, as
     // the graph window keeps its own at every painting, so it is there at the
     // next start however the window was moved.

@@ -292,9 +292,10 @@ const Four kAboutClose = {"Close", "Fermer", "Sluiten", "Schließen"};
 } // namespace
 
 // The graph's and the disk window's menus and the tray menu are built when
-// first asked for: one built after a language was chosen speaks it, with the
-// pictures its captions name in it, and every language chosen later reaches
-// it; its check marks are the settings' each time it is asked for.
+// first asked for, the disk window's headings when it is first set up: one
+// built after a language was chosen speaks it, with the pictures its
+// captions name in it, and every language chosen later reaches it; a menu's
+// check marks are the settings' each time it is asked for.
 TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterIt) {
     ProgramSetUp program({{"DUTrayIcon", "2", "Graph"}, {"GraphLockWindow", "1", "Graph"}, {"ShowFree", "0", "Disk"}});
     core::ctx().settings.DiskTransparent = QStringLiteral("3");   // read by the disk window when it is set up
@@ -309,12 +310,15 @@ TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterI
     EXPECT_EQ(program.main->Menus().mDetails, nullptr);
     FrmSysTray *sysTray = forms().sysTray();
     EXPECT_EQ(sysTray->mPopupMenu, nullptr);
+    EXPECT_TRUE(disk->lblDiskInfo.isEmpty());   // the disk window's headings come with its first set-up
 
     const auto expectLanguage = [&](const LanguageCase &l) {
         SCOPED_TRACE(l.code);
         ExpectTexts(shownTexts(graph->mMenu), kGraphMenu, l.index);
         ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
         ExpectTexts(shownTexts(sysTray->mPopupMenu), kSysTrayMenu, l.index);
+        EXPECT_EQ(disk->lblDiskInfo.value(3) ? disk->lblDiskInfo[3]->text() : QString(),
+                  QString::fromUtf8(kDiskUsed[size_t(l.index)]));
         for (const auto &[name, pictures] : kGraphPictures) {
             const QAction *a = itemNamed(graph->mMenu, QString::fromLatin1(name));
             ASSERT_TRUE(a) << name;
@@ -324,6 +328,7 @@ TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterI
     QMenu *graphMenu = PrepareContextMenu(QStringLiteral("Graph"), false);
     QMenu *diskMenu = PrepareContextMenu(QStringLiteral("Disk"), false);
     ASSERT_TRUE(graphMenu && diskMenu && sysTray->Menu());
+    disk->InitForm();
     EXPECT_EQ(graphMenu, graph->mMenu);
     EXPECT_EQ(diskMenu, disk->mPopup);
     expectLanguage(before);
@@ -379,6 +384,8 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
         forms().graph()->Menu();
         forms().diskInfo()->Menu();
         forms().sysTray()->Menu();
+        // The disk window's contents are built when it is first set up.
+        forms().diskInfo()->InitForm();
         for (const LanguageCase &l : kLanguages) {
             SCOPED_TRACE(std::string("switched to ") + l.code);
             testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
