@@ -56,9 +56,7 @@ QAction *MenuTableItem(const QMenu *menu, const QString &name) {
     if (!menu)
         return nullptr;
     // A submenu's action carries its name too, below the submenu itself.
-    for (QAction *a : menu->findChildren<QAction *>(name))
-        return a;
-    return nullptr;
+    return menu->findChild<QAction *>(name);
 }
 
 } // namespace ui

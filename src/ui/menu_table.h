@@ -7,6 +7,7 @@
 
 #include <span>
 
+class QAction;
 class QMenu;
 class QWidget;
 
