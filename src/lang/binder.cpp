@@ -13,9 +13,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMetaMethod>
-#include <QWidget>
-
 #include <QSet>
+#include <QWidget>
 
 #include <map>
 #include <vector>
