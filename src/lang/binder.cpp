@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QSet>
 #include <QWidget>
 
 #include <map>
@@ -125,6 +126,11 @@ QObject *FindControl(QObject *window, const QString &name) {
 
 QString WindowName(const QObject *window) { return window->objectName(); }
 
+// The window's controls that are not built yet (a dynamic property of the window).
+const char *const kDeferredControls = "deferredControls";
+
+QStringList DeferredControls(const QObject *window) { return window->property(kDeferredControls).toStringList(); }
+
 QString SectionLanguageCode(Section section) {
     const core::LangTexts &texts = core::ctx().texts;
     return section == Section::Settings ? texts.AppliedSettingsLanguage : texts.AppliedMainLanguage;
@@ -132,11 +138,13 @@ QString SectionLanguageCode(Section section) {
 
 class Binding {
 public:
-    Binding(QObject *window, Language language)
-        : window_(window), name_(WindowName(window)), language_(language) {}
+    // only: when given, just the rows of these controls are set.
+    Binding(QObject *window, Language language, const QSet<QString> *only = nullptr)
+        : window_(window), name_(WindowName(window)), language_(language), only_(only),
+          deferred_(DeferredControls(window)) {}
 
     BindReport run() {
-        if (name_ == QLatin1String("frmUserData"))
+        if (name_ == QLatin1String("frmUserData") && !only_)
             CallHook(window_, "FillNodes");
 
         // Lists are gathered first (a list is emptied once and refilled with
@@ -168,6 +176,8 @@ public:
                                           ? core::ctx().settings.ProviderShortName + text
                                           : text;
                 if (control.isEmpty()) {
+                    if (only_)
+                        break;
                     SetCaption(window_, shown, true);
                     ++report_.applied;
                 } else {
@@ -204,7 +214,7 @@ public:
             }
         }
 
-        if (name_ == QLatin1String("frmMain"))
+        if (name_ == QLatin1String("frmMain") && !only_)
             captionLogsButton();
         return report_;
     }
@@ -215,8 +225,12 @@ private:
     }
 
     template <typename Setter> void apply(const QString &control, Setter set) {
+        if (only_ && !only_->contains(control))
+            return;
         QObject *object = FindControl(window_, control);
         const QString where = name_ + QLatin1Char('.') + control;
+        if (!object && deferred_.contains(control))
+            return; // built on first use, with its captions then
         if (!object) {
             report_.missing.append(where);
             LogBindProblem(QStringLiteral("control not found: ") + where);
@@ -244,6 +258,8 @@ private:
     QObject *window_;
     QString name_;
     Language language_;
+    const QSet<QString> *only_;
+    QStringList deferred_;
     BindReport report_;
 };
 
@@ -269,6 +285,30 @@ BindReport BindWindow(QObject *window) {
     if (!LanguageFromCode(SectionLanguageCode(SectionOfWindow(WindowName(window))), &language))
         return {}; // no language applied yet: the window keeps its own captions
     return BindCaptions(window, language);
+}
+
+void DeferControls(QObject *window, const QStringList &controls) {
+    if (!window)
+        return;
+    QStringList deferred = DeferredControls(window);
+    for (const QString &c : controls)
+        if (!deferred.contains(c))
+            deferred.append(c);
+    window->setProperty(kDeferredControls, deferred);
+}
+
+BindReport BindDeferred(QObject *window, const QStringList &controls) {
+    if (!window)
+        return {};
+    QStringList deferred = DeferredControls(window);
+    for (const QString &c : controls)
+        deferred.removeAll(c);
+    window->setProperty(kDeferredControls, deferred.isEmpty() ? QVariant() : QVariant(deferred));
+    Language language;
+    if (!LanguageFromCode(SectionLanguageCode(SectionOfWindow(WindowName(window))), &language))
+        return {}; // no language applied yet: the part keeps its design captions
+    const QSet<QString> only(controls.begin(), controls.end());
+    return Binding(window, language, &only).run();
 }
 
 void UnbindWindow(QObject *window) {

@@ -49,6 +49,14 @@ BindReport BindCaptions(QObject *window, Language language);
 BindReport BindWindow(QObject *window);
 void UnbindWindow(QObject *window);
 
+// A part of a window that is built when it is first used (a popup menu
+// nobody opened yet): while it is not built its controls are not looked for
+// (and not reported missing); once it is, BindDeferred sets their captions
+// in the language last applied to the window's section, and every later
+// language reaches them as it reaches the rest of the window.
+void DeferControls(QObject *window, const QStringList &controls);
+BindReport BindDeferred(QObject *window, const QStringList &controls);
+
 // Rebinds every registered window of a section.
 void RebindSection(Section section);
 

@@ -51,8 +51,9 @@ void showDetailsMenu() {
     if (!w)
         return;
     MainMenus &m = w->Menus();
+    QMenu *menu = m.DetailsMenu();
     checkChoice(m.mDetail, 2, core::ctx().settings.DetailsSize);
-    m.mDetails->popup(QCursor::pos());
+    menu->popup(QCursor::pos());
 }
 
 void checkFlag(QAction *item, bool on) {
@@ -66,6 +67,7 @@ QMenu *prepareDiskMenu(bool create) {
     frmDiskInfo *w = create ? forms().diskInfo() : forms().diskInfoIfCreated();
     if (!w)
         return nullptr;
+    w->Menu();   // built on first use
     const core::SettingsValues &s = core::ctx().settings;
     checkFlag(w->mPopupAlwaysOnTop, s.flag(core::setting::DiskAlwaysOnTop));
     checkFlag(w->mShowFree, s.flag(core::setting::ShowFree));
@@ -85,6 +87,7 @@ QMenu *prepareGraphMenu(bool create) {
     frmGraph *g = create ? forms().graph() : forms().graphIfCreated();
     if (!g)
         return nullptr;
+    g->Menu();   // built on first use
     const core::SettingsValues &s = core::ctx().settings;
     auto check = [](QAction *a, bool on) {
         a->setCheckable(true);

@@ -8,6 +8,7 @@
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
+#include "lang/lang_data.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/disk_info_control.h"
@@ -20,6 +21,7 @@
 #include "ui/coolmenu.h"
 #include "ui/docking.h"
 #include "ui/fit_label.h"
+#include "ui/menu_table.h"
 #include "ui/position.h"
 #include "ui/fonts.h"
 
@@ -34,6 +36,25 @@ namespace mainwindow {
 namespace {
 
 const QString kDisk = QStringLiteral("Disk");
+
+// The right-click menu, in its design order and captions; the check marks
+// and the transparency captions are set before each popup.
+constexpr ui::MenuEntry kDiskMenu[] = {
+    {"mPopupAlwaysOnTop", nullptr, "Always On Top", 0, false, true},
+    {"mDash", nullptr, "-"},
+    {"mShowVolumeName", nullptr, "Show Volume Name", 0, false, true},
+    {"mShowFree", nullptr, "Show Free Space", 0, false, true},
+    {"mShowTotal", nullptr, "Show Total Space", 0, false, true},
+    {"mShowUsed", nullptr, "Show Used Space", 0, false, true},
+    {"mShowRW", nullptr, "Show R/W Activity", 0, false, true},
+    {"mShowSpeed", nullptr, "Show Speed", 0, false, true},
+    {"mDash2", nullptr, "-"},
+    {"mTransparancy", nullptr, "Transparancy", 0, true},
+    {"mTransparancyLevel", "mTransparancy", "0 %\n10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %", 11,
+     false, true},
+};
+
+const QString kDiskMenuName = QStringLiteral("mPopup");
 
 bool driveShown(const core::DiskStatRecord &r) {
     return core::ctx().settings.flag(core::setting::DrivePanelShowAll) || r.Visible;
@@ -83,12 +104,30 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     setObjectName(QStringLiteral("frmDiskInfo"));
     ui::UseWindowFont(this);
     setWindowTitle(QStringLiteral("Disk Monitor"));
+    // Its contents are built when it is first set up to be shown
+    // (InitForm), its menu when it is first asked for (Menu()); until then
+    // the language tables pass over them.
+    lang::DeferControls(this, contentNames());
+    lang::DeferControls(this, ui::MenuTableNames(kDiskMenuName, kDiskMenu));
+    lang::BindWindow(this);
+}
+
+QStringList frmDiskInfo::contentNames() {
+    QStringList names;
+    for (int i = 0; i < kDiskHeadings; ++i)
+        names << lang::ElementName(QStringLiteral("lblDiskInfo"), i);
+    return names;
+}
+
+void frmDiskInfo::buildContents() {
+    if (picDiskInfo)
+        return;
     picDiskInfo = new QWidget(this);
     picDiskInfo->setObjectName(QStringLiteral("picDiskInfo"));
     picDiskInfo->setAutoFillBackground(true);
     picDiskInfo->installEventFilter(this);
-    const char *captions[] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
-    for (int i = 0; i < 6; ++i) {
+    const char *captions[kDiskHeadings] = {"Volume", "Free", "Total", "Used", "R/W", "MB/s"};
+    for (int i = 0; i < kDiskHeadings; ++i) {
         auto *l = new ui::FitLabel(QString::fromLatin1(captions[i]), picDiskInfo);
         l->setObjectName(QStringLiteral("lblDiskInfo_%1").arg(i));
         l->setFont(DiskWindowFont());
@@ -116,26 +155,26 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     ctlDiskInfoTotal->setHeadings(lblDiskInfo);
     ctlDiskInfoTotal->move(0, Line2->y() + kDiskTotalGap);
 
-    mPopup = new ui::CoolMenu(QStringLiteral("Menu"), this);
-    mPopup->setObjectName(QStringLiteral("mPopup"));
-    auto item = [](QMenu *menu, const char *name, const QString &caption) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setCheckable(true);
-        return a;
-    };
-    mPopupAlwaysOnTop = item(mPopup, "mPopupAlwaysOnTop", QStringLiteral("Always On Top"));
-    mPopup->addSeparator()->setObjectName(QStringLiteral("mDash"));
-    mShowVolumeName = item(mPopup, "mShowVolumeName", QStringLiteral("Show Volume Name"));
-    mShowFree = item(mPopup, "mShowFree", QStringLiteral("Show Free Space"));
-    mShowTotal = item(mPopup, "mShowTotal", QStringLiteral("Show Total Space"));
-    mShowUsed = item(mPopup, "mShowUsed", QStringLiteral("Show Used Space"));
-    mShowRW = item(mPopup, "mShowRW", QStringLiteral("Show R/W Activity"));
-    mShowSpeed = item(mPopup, "mShowSpeed", QStringLiteral("Show Speed"));
-    mPopup->addSeparator()->setObjectName(QStringLiteral("mDash2"));
-    mTransparancy = new ui::CoolMenu(QStringLiteral("Transparancy"), mPopup);
-    mTransparancy->setObjectName(QStringLiteral("mTransparancy"));
-    mPopup->addMenu(mTransparancy);
+    if (isVisible())
+        picDiskInfo->show();
+    // The headings in the language applied last; later ones reach them with
+    // the rest of the window.
+    lang::BindDeferred(this, contentNames());
+}
+
+QMenu *frmDiskInfo::Menu() {
+    if (mPopup)
+        return mPopup;
+    mPopup = ui::BuildMenuTable(this, kDiskMenuName, QStringLiteral("Menu"), kDiskMenu);
+    const auto item = [this](const char *name) { return ui::MenuTableItem(mPopup, QString::fromLatin1(name)); };
+    mPopupAlwaysOnTop = item("mPopupAlwaysOnTop");
+    mShowVolumeName = item("mShowVolumeName");
+    mShowFree = item("mShowFree");
+    mShowTotal = item("mShowTotal");
+    mShowUsed = item("mShowUsed");
+    mShowRW = item("mShowRW");
+    mShowSpeed = item("mShowSpeed");
+    mTransparancy = mPopup->findChild<QMenu *>(QStringLiteral("mTransparancy"));
     namespace setting = core::setting;
     const struct { QAction *a; core::FlagSetting setting; } flags[] = {
         {mPopupAlwaysOnTop, setting::DiskAlwaysOnTop}, {mShowVolumeName, setting::ShowVolumeName},
@@ -146,15 +185,16 @@ frmDiskInfo::frmDiskInfo(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     for (const auto &f : flags)
         connect(f.a, &QAction::triggered, this, [this, setting = f.setting] { toggleFlag(setting); });
     for (int i = 0; i <= 10; ++i) {
-        QAction *a = item(mTransparancy, "mTransparancyLevel", QStringLiteral("%1 %").arg(i * 10));
-        a->setObjectName(QStringLiteral("mTransparancyLevel_%1").arg(i));
-        mTransparancyLevel[i] = a;
-        connect(a, &QAction::triggered, this, [this, i] {
+        mTransparancyLevel[i] = ui::MenuTableItem(mPopup, lang::ElementName(QStringLiteral("mTransparancyLevel"), i));
+        connect(mTransparancyLevel[i], &QAction::triggered, this, [this, i] {
             core::SaveNumber(core::setting::DiskTransparent, i);
             InitForm();
         });
     }
-    lang::BindWindow(this);
+    // The captions of the language applied last; later ones reach the menu
+    // with the rest of the window.
+    lang::BindDeferred(this, ui::MenuTableNames(kDiskMenuName, kDiskMenu));
+    return mPopup;
 }
 
 DiskInfoControl *frmDiskInfo::makeRow() {
@@ -196,6 +236,7 @@ void frmDiskInfo::ActivateForm() {
 }
 
 void frmDiskInfo::InitForm() {
+    buildContents();
     const core::SettingsValues &s = core::ctx().settings;
     setWindowFlag(Qt::FramelessWindowHint, true);
     core::WriteDebugLog(QStringLiteral("--------- UpdateActivity..."), false, false);
@@ -226,6 +267,8 @@ void frmDiskInfo::InitForm() {
 }
 
 void frmDiskInfo::UpdateVolume() {
+    if (!picDiskInfo)
+        return;   // not set up yet: its set-up fills it
     core::Context &c = core::ctx();
     const core::SettingsValues &s = c.settings;
     const core::DiskTable &t = c.disks;
@@ -272,6 +315,8 @@ void frmDiskInfo::UpdateVolume() {
 }
 
 void frmDiskInfo::UpdateActivity() {
+    if (!picDiskInfo)
+        return;   // not set up yet: its set-up fills it
     // The place is kept at every activity refresh while the window shows, as
     // the graph window keeps its own at every painting, so it is there at the
     // next start however the window was moved.

@@ -24,6 +24,7 @@ inline constexpr int kDiskHeadingTop = 3;
 inline constexpr int kDiskLine1Top = 17;
 inline constexpr int kDiskRowTop = 21;
 inline constexpr int kDiskTotalGap = 4;   // 65 twips below Line2
+inline constexpr int kDiskHeadings = 6;   // lblDiskInfo(0..5)
 
 // How the ShowVolumeName flag maps onto a row's name mode: off hides the name,
 // on shows it wide.
@@ -35,11 +36,15 @@ public:
     explicit frmDiskInfo(QWidget *parent = nullptr);
 
     void LoadMenu();
+    // The right-click menu, built when it is first asked for (the items
+    // below are null until then).
+    QMenu *Menu();
     void ActivateForm();
     void InitForm();
     void UpdateVolume();
     void UpdateActivity();
 
+    // The contents: built by the first InitForm (null and empty until then).
     QWidget *picDiskInfo = nullptr;
     QList<QLabel *> lblDiskInfo;
     QFrame *Line1 = nullptr;
@@ -62,6 +67,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Builds the headings, lines and rows the first time the window is set up.
+    void buildContents();
+    static QStringList contentNames();
     void toggleFlag(core::FlagSetting flag);
     void layoutRow(DiskInfoControl *row, bool bold);
     DiskInfoControl *makeRow();

@@ -7,6 +7,7 @@
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
+#include "lang/lang_data.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
@@ -16,6 +17,7 @@
 #include "platform/registry.h"
 #include "ui/appearance.h"
 #include "ui/coolmenu.h"
+#include "ui/menu_table.h"
 #include "ui/docking.h"
 #include "ui/position.h"
 #include "ui/fonts.h"
@@ -27,6 +29,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <iterator>
+#include <utility>
 
 namespace mainwindow {
 
@@ -146,54 +151,103 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
     connect(tmrMouse, &QTimer::timeout, this, &frmGraph::tmrMouse_Timer);
     tmrMouse->start();
 
+    // The menu and its pictures are built when the menu is first asked
+    // for (Menu()); until then the language tables pass over them.
     imgMenu = new ui::ImageList(QStringLiteral("imgMenu"), this);
-    const std::pair<const char *, MenuPicture> images[] = {
-        {"Style", MenuPicture::Style},         {"Caption", MenuPicture::Caption},
-        {"Tray Icon", MenuPicture::Tray},      {"Show Last", MenuPicture::ShowLast},
-        {"Grid Lines", MenuPicture::GridLines}, {"Clear", MenuPicture::Clear},
-    };
-    for (const auto &[tag, picture] : images)
+    lang::DeferControls(this, menuControlNames());
+    LoadMenu();
+    // The captions of the language applied last, and of every later one.
+    lang::BindWindow(this);
+}
+
+frmGraph::~frmGraph() = default;
+
+namespace {
+
+// The context menu, in its design order and captions (the language tables
+// replace them; the check marks and the transparency captions are set before
+// each popup).
+constexpr ui::MenuEntry kGraphMenu[] = {
+    {"mGraphClear", nullptr, "Clear"},
+    {"mDash3", nullptr, "-"},
+    {"mShowDownstream", nullptr, "Show Downstream"},
+    {"mShowUpstream", nullptr, "Show Upstream"},
+    {"mShowStats", nullptr, "Show Stats"},
+    {"mShowScale", nullptr, "Show Scale"},
+    {"mLockWindow", nullptr, "Lock Window"},
+    {"mWindowStyle", nullptr, "Always On Top"},
+    {"mTransparancy", nullptr, "Transparancy", 0, true},
+    {"mTransparancyLevel", "mTransparancy", "0 %\n10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %", 11},
+    {"mDash", nullptr, "-"},
+    {"mStyle", nullptr, "Style", 0, true},
+    {"mStyle2D", "mStyle", "2D"},
+    {"mStyle3D", "mStyle", "3D"},
+    {"mStyle2DReal", "mStyle", "Histogram"},
+    {"mCaption", nullptr, "Caption", 0, true},
+    {"mCaptionSmall", "mCaption", "Small"},
+    {"mCaptionNone", "mCaption", "None"},
+    {"mShowLast", nullptr, "Show Last", 0, true},
+    {"mShow", "mShowLast",
+     "1 Minuts\n2 Minutes\n3 Minutes\n4 Minutes\n5 Minutes\n6 Minutes\n7 Minutes\n8 Minutes\n9 Minutes\n10 Minutes", 10},
+    {"mGridLines", nullptr, "Grid Lines", 0, true},
+    {"mGrid", "mGridLines", "None\n10 Seconds\n20 Seconds\n30 Seconds\n60 Seconds", 5},
+    {"mDash2", nullptr, "-"},
+    {"mTray", nullptr, "Tray Icon", 0, true},
+    {"mTrayIcon", "mTray", "None\nHistogram\nVU Meter", 3},
+};
+
+// The menu's pictures with their tags, in the order of the image list.
+constexpr std::pair<const char *, MenuPicture> kGraphMenuPictures[] = {
+    {"Style", MenuPicture::Style},         {"Caption", MenuPicture::Caption},
+    {"Tray Icon", MenuPicture::Tray},      {"Show Last", MenuPicture::ShowLast},
+    {"Grid Lines", MenuPicture::GridLines}, {"Clear", MenuPicture::Clear},
+};
+
+const QString kGraphMenuName = QStringLiteral("mMenu");
+
+} // namespace
+
+QStringList frmGraph::menuControlNames() {
+    QStringList names = ui::MenuTableNames(kGraphMenuName, kGraphMenu);
+    for (size_t i = 1; i <= std::size(kGraphMenuPictures); ++i)
+        names << QStringLiteral("imgMenu_%1").arg(i);
+    return names;
+}
+
+ui::CoolMenu *frmGraph::Menu() {
+    if (mMenu)
+        return mMenu;
+    for (const auto &[tag, picture] : kGraphMenuPictures)
         imgMenu->Add(QString::fromLatin1(tag), menuPicture(picture));
-
-    mMenu = new ui::CoolMenu(QString(), this);
-    mMenu->setObjectName(QStringLiteral("mMenu"));
-    auto item = [](QMenu *menu, const char *name, const char *caption) {
-        return ui::AddMenuItem(menu, QString::fromLatin1(name), QString::fromLatin1(caption));
+    mMenu = ui::BuildMenuTable(this, kGraphMenuName, QString(), kGraphMenu);
+    const auto item = [this](const QString &name) { return ui::MenuTableItem(mMenu, name); };
+    const auto submenu = [this](const char *name) { return mMenu->findChild<QMenu *>(QString::fromLatin1(name)); };
+    mGraphClear = item(QStringLiteral("mGraphClear"));
+    mShowDownstream = item(QStringLiteral("mShowDownstream"));
+    mShowUpstream = item(QStringLiteral("mShowUpstream"));
+    mShowStats = item(QStringLiteral("mShowStats"));
+    mShowScale = item(QStringLiteral("mShowScale"));
+    mLockWindow = item(QStringLiteral("mLockWindow"));
+    mWindowStyle = item(QStringLiteral("mWindowStyle"));
+    mStyle2D = item(QStringLiteral("mStyle2D"));
+    mStyle3D = item(QStringLiteral("mStyle3D"));
+    mStyle2DReal = item(QStringLiteral("mStyle2DReal"));
+    mCaptionSmall = item(QStringLiteral("mCaptionSmall"));
+    mCaptionNone = item(QStringLiteral("mCaptionNone"));
+    mTransparancy = submenu("mTransparancy");
+    mStyle = submenu("mStyle");
+    mCaption = submenu("mCaption");
+    mShowLast = submenu("mShowLast");
+    mGridLines = submenu("mGridLines");
+    mTray = submenu("mTray");
+    const auto elements = [&item](auto &array, const char *name) {
+        for (size_t i = 0; i < array.size(); ++i)
+            array[i] = item(lang::ElementName(QString::fromLatin1(name), static_cast<int>(i)));
     };
-    mGraphClear = item(mMenu, "mGraphClear", "Clear");
-    item(mMenu, "mDash3", "-");
-    mShowDownstream = item(mMenu, "mShowDownstream", "Show Downstream");
-    mShowUpstream = item(mMenu, "mShowUpstream", "Show Upstream");
-    mShowStats = item(mMenu, "mShowStats", "Show Stats");
-    mShowScale = item(mMenu, "mShowScale", "Show Scale");
-    mLockWindow = item(mMenu, "mLockWindow", "Lock Window");
-    mWindowStyle = item(mMenu, "mWindowStyle", "Always On Top");
-    mTransparancy = ui::AddSubMenu(mMenu, QStringLiteral("mTransparancy"), QStringLiteral("Transparancy"));
-    for (int i = 0; i <= 10; ++i)
-        mTransparancyLevel[i] = ui::AddMenuItem(mTransparancy, QStringLiteral("mTransparancyLevel_%1").arg(i),
-                                                QStringLiteral("%1 %").arg(i * 10));
-    item(mMenu, "mDash", "-");
-    mStyle = ui::AddSubMenu(mMenu, QStringLiteral("mStyle"), QStringLiteral("Style"));
-    mStyle2D = item(mStyle, "mStyle2D", "2D");
-    mStyle3D = item(mStyle, "mStyle3D", "3D");
-    mStyle2DReal = item(mStyle, "mStyle2DReal", "Histogram");
-    mCaption = ui::AddSubMenu(mMenu, QStringLiteral("mCaption"), QStringLiteral("Caption"));
-    mCaptionSmall = item(mCaption, "mCaptionSmall", "Small");
-    mCaptionNone = item(mCaption, "mCaptionNone", "None");
-    mShowLast = ui::AddSubMenu(mMenu, QStringLiteral("mShowLast"), QStringLiteral("Show Last"));
-    for (int i = 0; i <= 9; ++i)
-        mShow[i] = ui::AddMenuItem(mShowLast, QStringLiteral("mShow_%1").arg(i),
-                                   i == 0 ? QStringLiteral("1 Minuts") : QStringLiteral("%1 Minutes").arg(i + 1));
-    mGridLines = ui::AddSubMenu(mMenu, QStringLiteral("mGridLines"), QStringLiteral("Grid Lines"));
-    const char *grid[] = {"None", "10 Seconds", "20 Seconds", "30 Seconds", "60 Seconds"};
-    for (int i = 0; i < 5; ++i)
-        mGrid[i] = ui::AddMenuItem(mGridLines, QStringLiteral("mGrid_%1").arg(i), QString::fromLatin1(grid[i]));
-    item(mMenu, "mDash2", "-");
-    mTray = ui::AddSubMenu(mMenu, QStringLiteral("mTray"), QStringLiteral("Tray Icon"));
-    const char *tray[] = {"None", "Histogram", "VU Meter"};
-    for (int i = 0; i < 3; ++i)
-        mTrayIcon[i] = ui::AddMenuItem(mTray, QStringLiteral("mTrayIcon_%1").arg(i), QString::fromLatin1(tray[i]));
-
+    elements(mTransparancyLevel, "mTransparancyLevel");
+    elements(mShow, "mShow");
+    elements(mGrid, "mGrid");
+    elements(mTrayIcon, "mTrayIcon");
     core::SettingsValues &s = core::ctx().settings;
     connect(mGraphClear, &QAction::triggered, this, [this] { ClearGraph(); });
     connect(mShowDownstream, &QAction::triggered, this,
@@ -237,12 +291,12 @@ frmGraph::frmGraph(QWidget *parent) : QWidget(parent, Qt::Tool) {
         });
     for (int i = 0; i < 3; ++i)
         connect(mTrayIcon[i], &QAction::triggered, this, [this, i] { mTrayIcon_Click(i); });
-    LoadMenu();
-    // The captions of the language applied last, and of every later one.
-    lang::BindWindow(this);
+    // The captions of the language applied last; later ones reach the menu
+    // with the rest of the window.
+    lang::BindDeferred(this, menuControlNames());
+    return mMenu;
 }
 
-frmGraph::~frmGraph() = default;
 
 void frmGraph::saveGraph(const QString &name, const QString &value, QString &variable, bool init) {
     core::SaveSetting(name, value, QString(), kGraph, platform::HKEY_CURRENT_USER);

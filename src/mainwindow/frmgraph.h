@@ -43,6 +43,9 @@ public:
     void ActivateForm();
     void InitForm();
     void LoadMenu();
+    // The context menu, built with its pictures when it is first asked for
+    // (the items below are null until then).
+    ui::CoolMenu *Menu();
     void ClearGraph();
     void DrawGraphBox();
     // The program is ending: a close then goes ahead.
@@ -85,6 +88,8 @@ private:
     void setFlagsInPlace(Qt::WindowFlags flags);
     void saveGraph(const QString &name, const QString &value, QString &variable, bool init = true);
     void mTrayIcon_Click(int index);
+    // The names of the menu's controls and pictures, built or not.
+    static QStringList menuControlNames();
     bool ending_ = false;
 };
 

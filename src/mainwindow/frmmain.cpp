@@ -1127,7 +1127,8 @@ void frmMain::FillAdapterBox(QComboBox *cmb) {
             selected = cmb->count() - 1;
     }
     cmb->setCurrentIndex(selected);
-    for (int i = 0; i < 10; ++i) {
+    // The adapter pop-up's items, once it is built.
+    for (int i = 0; i < 10 && mAdaptor[i]; ++i) {
         if (i < cmb->count()) {
             mAdaptor[i]->setVisible(true);
             mAdaptor[i]->setText(cmb->itemText(i));
@@ -1228,7 +1229,10 @@ void frmMain::SetProviderMenu(const QString &formName) {
     if (formName == QLatin1String("frmMain")) {
         providers::SetProviderMenu(mProvider->menuAction(), mProviderItem, 12, items);
     } else if (formName == QLatin1String("FrmSysTray")) {
+        // The tray menu sets its links when it is built.
         FrmSysTray *sys = forms().sysTray();
+        if (!sys->mProvider)
+            return;
         providers::SetProviderMenu(sys->mProvider->menuAction(), sys->mProviderItem, 12, items);
     }
 }

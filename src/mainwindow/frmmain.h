@@ -193,6 +193,7 @@ public:
     QAction *mLogSortBy[3] = {};
     QAction *mMonthItem[12] = {};
     QAction *mProviderItem[12] = {};
+    // The adapter pop-up, built on first use (Menus().AdaptorMenu()).
     QAction *mAdaptor[10] = {};
 
     QGroupBox *fraDetails = nullptr, *fraNetwork = nullptr, *fraWebSpace = nullptr, *fraStatistics = nullptr;

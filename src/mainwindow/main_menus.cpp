@@ -203,23 +203,14 @@ void MainMenus::Build() {
     separator(w.mHelp, "mHelpLine2");
     w.mHelpAbout = ui::AddMenuItem(w.mHelp, name("mHelpAbout"), QStringLiteral("About..."));
 
-    // Pop-ups only: the adapter choice and the details unit.
-    auto *adaptors = new ui::CoolMenu(QString(), &w);
-    adaptors->setObjectName(name("mAdaptorMenu"));
-    w.mAdaptorMenu = adaptors;
-    for (int i = 0; i < 10; ++i) {
-        w.mAdaptor[i] = checkable(adaptors, element("mAdaptor", i), QString());
-        w.mAdaptor[i]->setVisible(false);
-    }
-    mDetails = new ui::CoolMenu(QString(), &w);
-    mDetails->setObjectName(name("mDetails"));
-    mDetail[0] = checkable(mDetails, element("mDetail", 0), QStringLiteral("MB"));
-    mDetail[1] = checkable(mDetails, element("mDetail", 1), QStringLiteral("GB"));
+    // The pop-ups only (the adapter choice and the details unit) are built
+    // when they are first asked for: AdaptorMenu(), DetailsMenu().
 
-    // The menu pictures; the language tables set their tags.
+    // The menu pictures, painted when a menu first shows them; the language
+    // tables set their tags.
     imgMenu = new ui::ImageList(name("imgMenu"), &w);
     for (int i = 1; i <= 16; ++i)
-        imgMenu->Add(QString::fromLatin1(kImageTags[i - 1]), menuPicture(i));
+        imgMenu->Add(QString::fromLatin1(kImageTags[i - 1]), [i] { return menuPicture(i); });
 
     connectHandlers();
 }
@@ -277,10 +268,34 @@ void MainMenus::connectHandlers() {
     plain(mHelpPremium, [this] { mHelpPremium_Click(); });
     plain(w.mHelpForum, [this] { mHelpForum_Click(); });
     plain(w.mHelpAbout, [this] { mHelpAbout_Click(); });
-    for (int i = 0; i < 10; ++i)
-        plain(w.mAdaptor[i], [this, i] { w_.mAdaptor_Click(i); });
-    for (int i = 0; i < 2; ++i)
-        plain(mDetail[i], [this, i] { mDetail_Click(i); });
+}
+
+QMenu *MainMenus::AdaptorMenu() {
+    frmMain &w = w_;
+    if (w.mAdaptorMenu)
+        return w.mAdaptorMenu;
+    auto *adaptors = new ui::CoolMenu(QString(), &w);
+    adaptors->setObjectName(QStringLiteral("mAdaptorMenu"));
+    for (int i = 0; i < 10; ++i) {
+        w.mAdaptor[i] = checkable(adaptors, QStringLiteral("mAdaptor_%1").arg(i), QString());
+        w.mAdaptor[i]->setVisible(false);
+        onClick(this, w.mAdaptor[i], [this, i](bool) { w_.mAdaptor_Click(i); });
+    }
+    w.mAdaptorMenu = adaptors;
+    return adaptors;
+}
+
+QMenu *MainMenus::DetailsMenu() {
+    if (mDetails)
+        return mDetails;
+    mDetails = new ui::CoolMenu(QString(), &w_);
+    mDetails->setObjectName(QStringLiteral("mDetails"));
+    const char *units[] = {"MB", "GB"};
+    for (int i = 0; i < 2; ++i) {
+        mDetail[i] = checkable(mDetails, QStringLiteral("mDetail_%1").arg(i), QString::fromLatin1(units[i]));
+        onClick(this, mDetail[i], [this, i](bool) { mDetail_Click(i); });
+    }
+    return mDetails;
 }
 
 void MainMenus::LoadMenu() {
@@ -484,8 +499,9 @@ void MainMenus::DetailsMouseDown(int button) { ShowContextMenu(QStringLiteral("D
 void MainMenus::AdapterMouseDown(int button) {
     if (button != 2)
         return;
+    QMenu *menu = AdaptorMenu();
     w_.FillAdapterBox(w_.cmbAdapter);
-    w_.mAdaptorMenu->popup(QCursor::pos());
+    menu->popup(QCursor::pos());
 }
 
 void MainMenus::hookMouse(QWidget *control, bool details) {

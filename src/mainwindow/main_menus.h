@@ -34,6 +34,12 @@ public:
     void LoadMenu();
     void UnloadMenu();
 
+    // The pop-up menus of the adapter choice (the window's mAdaptorMenu) and
+    // of the details unit, built when they are first asked for (their items
+    // are null until then).
+    QMenu *AdaptorMenu();
+    QMenu *DetailsMenu();
+
     // Items that only this class knows.
     QAction *mFilePremium = nullptr, *mHelpPremium = nullptr;
     QMenu *mShowGraphOptions = nullptr;

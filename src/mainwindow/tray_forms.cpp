@@ -240,9 +240,29 @@ bool updateWindowOpen() {
 // The usage and speed icons also stand back while the update check opens
 // the update window; a drive icon only while the window is open.
 bool updateWindowBlocksClicks() { return core::ctx().app.UpdateCheckRunning || updateWindowOpen(); }
+
+// The tray menu's controls, built or not: the menu, its provider submenu
+// and the submenu's entry, the provider links and the items.
+QStringList trayMenuNames() {
+    QStringList names = {QStringLiteral("mPopupMenu"), QStringLiteral("mProvider"), QStringLiteral("mProviderAction")};
+    for (int i = 0; i < 12; ++i)
+        names << QStringLiteral("mProviderItem_%1").arg(i);
+    for (const char *name : {"mDash1", "Showfrm", "mUpdate", "mShowDUMeter", "mDash2", "mExit", "mCheckMail", "mNews",
+                             "mShowPopups"})
+        names << QString::fromLatin1(name);
+    return names;
+}
 } // namespace
 
 FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"), parent) {
+    // The menu is built when it is first asked for (Menu()); until then the
+    // language tables pass over it.
+    lang::DeferControls(this, trayMenuNames());
+}
+
+QMenu *FrmSysTray::Menu() {
+    if (mPopupMenu)
+        return mPopupMenu;
     mPopupMenu = new ui::CoolMenu(QString(), this);
     mPopupMenu->setObjectName(QStringLiteral("mPopupMenu"));
     mProvider = ui::AddSubMenu(mPopupMenu, QStringLiteral("mProvider"), QString());
@@ -277,6 +297,11 @@ FrmSysTray::FrmSysTray(QWidget *parent) : TrayForm(QStringLiteral("FrmSysTray"),
         if (host)
             host->ExitProgram(frmMain::ExitMode::End);
     });
+    // The captions of the language applied last, then the provider's links.
+    lang::BindDeferred(this, trayMenuNames());
+    if (frmMain *main = forms().mainIfCreated())
+        main->SetProviderMenu(QStringLiteral("FrmSysTray"));
+    return mPopupMenu;
 }
 
 void FrmSysTray::ShowMainWindow() {
@@ -307,7 +332,7 @@ void FrmSysTray::LoadMenu() {
     ui::CoolMenuComplexChecks(this, false);
 }
 
-void FrmSysTray::rightClick() { mPopupMenu->popup(QCursor::pos()); }
+void FrmSysTray::rightClick() { Menu()->popup(QCursor::pos()); }
 
 namespace {
 const QString kItemPrefix = QStringLiteral("pellor-");

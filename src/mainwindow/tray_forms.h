@@ -120,6 +120,9 @@ public:
     // in its place, and raised.
     void ShowMainWindow();
 
+    // The tray menu, built when it is first asked for (a right click, a
+    // D-Bus tray host reading it); the items below are null until then.
+    QMenu *Menu();
     QMenu *mPopupMenu = nullptr;
     QMenu *mProvider = nullptr;
     QAction *mProviderItem[12] = {};
@@ -139,7 +142,7 @@ protected:
     void leftClick() override;
     // The tray menu, popped up at the pointer.
     void rightClick() override;
-    QMenu *ownMenu(bool) override { return mPopupMenu; }
+    QMenu *ownMenu(bool) override { return Menu(); }
 
 private:
     QPointer<ui::HelpCallBack> help_;

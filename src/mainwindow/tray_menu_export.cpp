@@ -311,8 +311,16 @@ private:
 DBusMenuExporter::DBusMenuExporter(Source source, QObject *parent) : QObject(parent), source_(std::move(source)) {
     RegisterDBusMenuTypes();
     new DBusMenuAdaptor(this);
+}
+
+void DBusMenuExporter::readFirst() {
+    if (readOnce_)
+        return;
+    // The menu is asked for when the host first reads it, not when the icon
+    // is made: a menu built on first use is not built for nothing. What the
+    // host reads first needs no telling.
+    readOnce_ = true;
     takeSource(false);
-    // What the host reads first needs no telling.
     readMenu(root_, 0, nodes_);
     dirty_ = false;
 }
@@ -461,6 +469,7 @@ DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringLi
 }
 
 bool DBusMenuExporter::layout(int parentId, int depth, const QStringList &names, DBusMenuLayoutItem *out) {
+    readFirst();
     if (!root_)
         takeSource(false);
     if (dirty_)
@@ -472,6 +481,7 @@ bool DBusMenuExporter::layout(int parentId, int depth, const QStringList &names,
 }
 
 DBusMenuItemList DBusMenuExporter::groupProperties(const QList<int> &ids, const QStringList &names) {
+    readFirst();
     if (dirty_)
         refresh();
     DBusMenuItemList out;
@@ -483,6 +493,7 @@ DBusMenuItemList DBusMenuExporter::groupProperties(const QList<int> &ids, const 
 }
 
 bool DBusMenuExporter::itemProperty(int id, const QString &name, QVariant *out) {
+    readFirst();
     if (dirty_)
         refresh();
     const auto it = nodes_.constFind(id);
@@ -493,6 +504,7 @@ bool DBusMenuExporter::itemProperty(int id, const QString &name, QVariant *out) 
 }
 
 bool DBusMenuExporter::hostEvent(int id, const QString &eventId) {
+    readFirst();
     if (id != 0 && !actions_.contains(id))
         return false;
     if (eventId == QLatin1String("clicked")) {
@@ -522,6 +534,7 @@ bool DBusMenuExporter::hostEvent(int id, const QString &eventId) {
 }
 
 bool DBusMenuExporter::aboutToShow(int) {
+    readFirst();
     takeSource(true);
     return refresh();
 }

@@ -83,7 +83,8 @@ public:
     // source gives the owner-drawn menu with its check marks brought in line
     // with the settings, null while it does not exist yet; create says
     // whether the menu's window may be made for it (only when the host is
-    // about to show the menu).
+    // about to show the menu). It is first asked when the host first reads
+    // the menu.
     using Source = std::function<QMenu *(bool create)>;
 
     explicit DBusMenuExporter(Source source, QObject *parent = nullptr);
@@ -128,6 +129,8 @@ private:
         QList<int> children;
     };
 
+    // Asks for the menu and reads it the first time the host asks anything.
+    void readFirst();
     // Reads the menu again and tells the host what changed; true when it
     // told it something.
     bool refresh();
@@ -152,6 +155,7 @@ private:
     bool dirty_ = false;
     bool refreshDue_ = false;
     bool takingSource_ = false;
+    bool readOnce_ = false;
 };
 
 } // namespace mainwindow

@@ -103,11 +103,17 @@ MenuCharResult CoolMenuOnMenuChar(QChar typed, const QList<MenuCharItem> &items)
 ImageList::ImageList(const QString &name, QObject *parent) : QObject(parent) { setObjectName(name); }
 
 int ImageList::Add(const QString &tag, const QImage &picture) {
+    const int index = Add(tag, std::function<QImage()>());
+    images_.last()->setProperty("Picture", picture);
+    return index;
+}
+
+int ImageList::Add(const QString &tag, std::function<QImage()> paint) {
     auto *image = new QObject(this);
     image->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(images_.size() + 1));
     image->setProperty("Tag", tag);
-    image->setProperty("Picture", picture);
     images_ << image;
+    painters_ << std::move(paint);
     return static_cast<int>(images_.size());
 }
 
@@ -125,8 +131,12 @@ QString ImageList::Tag(int index) const {
 }
 
 QImage ImageList::Picture(int index) const {
-    const QObject *o = ListImage(index);
-    return o ? o->property("Picture").value<QImage>() : QImage();
+    QObject *o = ListImage(index);
+    if (!o)
+        return QImage();
+    if (!o->property("Picture").isValid() && painters_[index - 1])
+        o->setProperty("Picture", painters_[index - 1]());
+    return o->property("Picture").value<QImage>();
 }
 
 int CoolMenuFindImage(const ImageList *images, const QString &caption) {

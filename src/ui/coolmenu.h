@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -90,6 +91,9 @@ public:
     explicit ImageList(const QString &name, QObject *parent = nullptr);
     // Adds an image; returns its 1-based index.
     int Add(const QString &tag, const QImage &picture);
+    // Adds an image painted the first time it is asked for (a menu that
+    // nobody opens needs no pictures); returns its 1-based index.
+    int Add(const QString &tag, std::function<QImage()> paint);
     int Count() const;
     // 1-based; empty for an index outside the list.
     QString Tag(int index) const;
@@ -98,6 +102,7 @@ public:
 
 private:
     QList<QPointer<QObject>> images_;
+    QList<std::function<QImage()>> painters_;   // by image; empty for a picture given as it is
 };
 
 // The 0-based index of the first image whose non-empty tag equals the

@@ -116,6 +116,39 @@ TEST_F(Binder, MissingControlIsSkippedLoggedAndTheRestIsSet) {
         EXPECT_TRUE(written.contains(missing)) << qPrintable(missing);
 }
 
+// Controls built on first use: passed over (not missing, nothing logged)
+// until built, then set alone in the language applied last, and found by
+// every binding after that.
+TEST_F(Binder, DeferredControlsAreSetWhenBuiltAndNotReportedBefore) {
+    (*ctx_)->app.DebugMode = true;
+    QDir().mkpath(core::DataFolder());
+    auto window = fake::Build("frmMain", {"mFile", "mMonthItem_3"});
+    lang::DeferControls(window.get(), {"mFile", "mMonthItem_3"});
+    const lang::BindReport before = lang::BindCaptions(window.get(), Language::NL);
+    EXPECT_TRUE(before.missing.isEmpty()) << qPrintable(before.missing.join(", "));
+    EXPECT_EQ("Mei", window->findChild<QAction *>("mMonthItem_4")->text());
+    QFile log(core::DebugLogPath());
+    EXPECT_FALSE(log.exists() && log.open(QIODevice::ReadOnly) && log.readAll().contains("mMonthItem_3"));
+
+    (*ctx_)->texts.AppliedMainLanguage = Code(Language::NL);
+    auto *file = new QMenu(window.get());
+    file->setObjectName("mFile");
+    auto *april = new QAction(window.get());
+    april->setObjectName("mMonthItem_3");
+    window->findChild<QAction *>("mMonthItem_4")->setText("untouched");
+    const lang::BindReport built = lang::BindDeferred(window.get(), {"mFile", "mMonthItem_3"});
+    EXPECT_EQ(2, built.applied);
+    EXPECT_EQ("Bestand", file->title());
+    EXPECT_EQ("April", april->text());
+    EXPECT_EQ("untouched", window->findChild<QAction *>("mMonthItem_4")->text());   // only the built part
+
+    // Once built, a control that goes away again is missing like any other.
+    delete april;
+    const lang::BindReport after = lang::BindCaptions(window.get(), Language::DE);
+    EXPECT_EQ(QStringList({"frmMain.mMonthItem_3"}), after.missing);
+    EXPECT_EQ("Datei", file->title());
+}
+
 TEST_F(Binder, ControlThatCannotTakeATextIsReported) {
     auto window = fake::Build("frmUpdate", {"cmbUpdate"});
     auto *notAList = new QLabel(window.get());

@@ -291,6 +291,7 @@ TEST(DiskWindow, MenuTogglesStoreTheirFlagAndLayOutAgain) {
         BuildThreeDrives(m);
         frmDiskInfo w;
         w.InitForm();
+        w.Menu();
         (w.*c.item)->trigger();
         EXPECT_EQ(core::GetRegSetting(QString::fromLatin1(c.setting), QStringLiteral("Disk")), k0);
         EXPECT_EQ(w.width(), c.widthOff);
@@ -305,6 +306,7 @@ TEST(DiskWindow, TransparencyItemStoresItsLevelAndSetsTheOpacity) {
     BuildThreeDrives(m);
     frmDiskInfo w;
     w.InitForm();
+    w.Menu();
     for (int i : {4, 10, 0}) {
         SCOPED_TRACE(i);
         w.mTransparancyLevel[i]->trigger();
@@ -504,8 +506,11 @@ TEST(DiskWindow, RightPressMarksTheMenuFromTheSettingsAndShowsIt) {
     frmDiskInfo *w = forms().diskInfo();
     ASSERT_TRUE(w);
     w->InitForm();
+    // A left press only moves: no menu (nor is it built for it).
+    w->Pressed(1, QCursor::pos());
+    EXPECT_EQ(w->mPopup, nullptr);
+    w->Menu();
     w->mTransparancyLevel[5]->setText(QStringLiteral("changed"));
-    // A left press only moves: no menu.
     w->Pressed(1, QCursor::pos());
     EXPECT_FALSE(w->mPopup->isVisible());
     w->Pressed(2, QCursor::pos());

@@ -309,6 +309,7 @@ TEST_F(FetchAndWarnTest, WhileAFetchWaitsTheWindowStaysLiveAndEveryOtherPathIsRe
     save("UpdateTimeMins", "30", "-1");
     frmMain *w = load();
     FrmSysTray *tray = forms().sysTray();
+    tray->Menu();
     struct Path {
         const char *name;
         std::function<void()> start;

@@ -155,6 +155,7 @@ TEST_F(GraphWindowTest, TheMouseCheckWakesFiveTimesASecondOnlyWhileTheWindowIsSh
 TEST_F(GraphWindowTest, MenuHandlersStoreAndApplyTheirChoice) {
     frmGraph *g = graph();
     g->ActivateForm();
+    g->Menu();
     core::SettingsValues &s = core::ctx().settings;
     struct Case {
         std::function<QAction *()> item;
@@ -199,8 +200,9 @@ TEST_F(GraphWindowTest, GraphMenuChecksFollowTheSettings) {
     s.GraphStyle = "2";
     s.GraphShow = "3";
     ShowContextMenu("Graph", 1);
-    EXPECT_FALSE(g->mMenu->isVisible());
+    EXPECT_TRUE(!g->mMenu || !g->mMenu->isVisible());
     ShowContextMenu("Graph", 2);
+    ASSERT_TRUE(g->mMenu);
     EXPECT_TRUE(g->mMenu->isVisible());
     EXPECT_TRUE(g->mCaptionSmall->isChecked());
     EXPECT_FALSE(g->mLockWindow->isChecked());
@@ -283,10 +285,10 @@ TEST_F(GraphWindowTest, TheSpeedIconsRightClickOpensTheMenuOfTheHiddenWindow) {
     // A left click does not open it.
     emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Trigger);
     frmGraph *g = forms().graphIfCreated();
-    EXPECT_TRUE(!g || !g->mMenu->isVisible());
+    EXPECT_TRUE(!g || !g->mMenu || !g->mMenu->isVisible());
     emit forms().duIcon()->trayIcon()->activated(QSystemTrayIcon::Context);
     g = graph();
-    ASSERT_TRUE(g);
+    ASSERT_TRUE(g && g->mMenu);
     EXPECT_TRUE(g->mMenu->isVisible());
     EXPECT_FALSE(g->isVisible());
     EXPECT_TRUE(g->mStyle3D->isChecked());
@@ -448,6 +450,7 @@ TEST_F(GraphInTheProgramTest, ShownAtStartFedByTheTickAndStillWhenHiddenWithoutA
     // A speed icon chosen from the hidden window's menu: added, fed and
     // painted by the next tick; none removes it.
     const int sends = forms().duIcon()->iconSends();
+    g->Menu();
     g->mTrayIcon[2]->trigger();
     EXPECT_FALSE(g->isVisible());
     EXPECT_TRUE(forms().duIcon()->isIconShown());
@@ -590,10 +593,11 @@ TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpens
             << g->frameGeometry().x() << "," << g->frameGeometry().y();
         ASSERT_TRUE(xsession::Xdotool({"mouseup", "1"}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::IsWindowDragging(g); }, 30000));
-        EXPECT_FALSE(g->mMenu->isVisible());
+        EXPECT_TRUE(!g->mMenu || !g->mMenu->isVisible());
         ASSERT_TRUE(FrameOnTheServerAt(g, g->frameGeometry().topLeft()));
 
         // Locked from its menu, the same drag leaves it where it is.
+        g->Menu();
         g->mLockWindow->trigger();
         ASSERT_EQ(core::ctx().settings.GraphLockWindow, "1");
         const QPoint at = g->frameGeometry().topLeft();
@@ -612,7 +616,7 @@ TEST(GraphWindowInXChildSession, ALeftDragMovesItUnlessLockedAndARightClickOpens
         for (const char *lock : {"1", "0"}) {
             core::ctx().settings.GraphLockWindow = lock;
             ASSERT_TRUE(xsession::Xdotool({"mousemove", Arg(grip2.x()), Arg(grip2.y()), "click", "3"}));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu->isVisible(); }, 30000)) << lock;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return g->mMenu && g->mMenu->isVisible(); }, 30000)) << lock;
             EXPECT_TRUE(g->mMenu->geometry().contains(grip2 + QPoint(2, 2))) << lock;
             EXPECT_FALSE(ui::IsWindowDragging(g)) << lock;
             ASSERT_TRUE(xsession::Xdotool({"key", "Escape"}));

@@ -12,6 +12,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/hidden_texts.h"
 #include "mainwindow/link_service.h"
+#include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
 #include "nettools/frmupdate.h"
 #include "support/processes.h"
@@ -519,6 +520,7 @@ TEST_F(MainWindowTest, AdapterMenuListsUsableRecordsInSlotOrder) {
     setService("Adapter3", "5;;ppp0;;0;PPP", "Software\\Vondrel\\Service\\Adapters");
     core::SaveSetting("MonitorAdapter", "ppp0", "", "Service", platform::HKEY_CURRENT_USER);
     frmMain *w = load();
+    w->Menus().AdaptorMenu();   // the pop-up is built on first use
     w->FillAdapterBox(w->cmbAdapter);
     ASSERT_EQ(w->cmbAdapter->count(), 3);
     EXPECT_EQ(w->cmbAdapter->itemText(1), QString("wlan0"));
@@ -552,6 +554,7 @@ TEST_F(MainWindowTest, AdapterNamesHoldingTheRecordsSeparatorAreShownAndStoredWh
     setService("Adapter2", record(4, "x%3By", 10000000), key);
     core::SaveSetting("MonitorAdapter", "a;b%", "", "Service", platform::HKEY_CURRENT_USER);
     frmMain *w = load();
+    w->Menus().AdaptorMenu();   // the pop-up is built on first use
     w->FillAdapterBox(w->cmbAdapter);
     ASSERT_EQ(w->cmbAdapter->count(), 3);
     EXPECT_EQ(w->cmbAdapter->itemText(0), QString("a;b%"));
@@ -569,6 +572,7 @@ TEST_F(MainWindowTest, AdapterNamesHoldingTheRecordsSeparatorAreShownAndStoredWh
 TEST_F(MainWindowTest, AdapterMenuWithoutRecordsIsEmptyAndCaseMatters) {
     core::SaveSetting("MonitorAdapter", "ETH0", "", "Service", platform::HKEY_CURRENT_USER);
     frmMain *w = load();
+    w->Menus().AdaptorMenu();   // the pop-up is built on first use
     w->FillAdapterBox(w->cmbAdapter);
     EXPECT_EQ(w->cmbAdapter->count(), 0);
     for (QAction *a : w->mAdaptor)
@@ -593,6 +597,7 @@ TEST_F(MainWindowTest, TheStoredAdapterIsSelectedByItsUntrimmedNameExactly) {
         {"wlan0", {"lo", "eth0"}, -1},
     };
     frmMain *w = load();
+    w->Menus().AdaptorMenu();   // the pop-up is built on first use
     for (const auto &c : cases) {
         SCOPED_TRACE(c.monitor);
         for (int slot = 0; slot < 10; ++slot) {
@@ -736,6 +741,7 @@ TEST_F(MainWindowTest, TrayClicksFollowTheTrayActionUnlessAnUpdateBlocksThem) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_TRUE(sys->lastBalloonTitle.isEmpty());
         // "Show Window" in the tray menu.
+        sys->Menu();
         sys->Showfrm->trigger();
         EXPECT_EQ(w->isVisible(), !blocked);
         w->hide();
@@ -808,6 +814,7 @@ TEST(TrayForms, TooltipsAreCutToTheirFieldAndBalloonsKeepTheirKind) {
 
 TEST_F(MainWindowTest, EveryCaptionRowOfTheWindowsFindsItsControl) {
     frmMain *w = load();
+    forms().sysTray()->Menu();   // built on first use
     for (QObject *window : {static_cast<QObject *>(w), static_cast<QObject *>(forms().sysTray())}) {
         const lang::BindReport report = lang::BindCaptions(window, lang::Language::FR);
         EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(", ").toStdString();

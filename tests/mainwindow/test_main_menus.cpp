@@ -110,7 +110,11 @@ TEST_F(MenusTest, TheMenusStandInTheirDesignOrderWithTheirDesignMarks) {
     EXPECT_EQ(names(w->Menus().mShowGraphOptions), QStringList({"mShowGraphDownload", "mShowGraphUpload"}));
     EXPECT_EQ(names(w->mHelp), QStringList({"mHelpUpdate", "mHelpLine1", "mHelpSMS", "mHelpPremium", "mHelpForum",
                                             "mHelpLine2", "mHelpAbout"}));
-    EXPECT_EQ(names(w->Menus().mDetails), QStringList({"mDetail_0", "mDetail_1"}));
+    // The pop-ups are built when first asked for.
+    EXPECT_EQ(w->Menus().mDetails, nullptr);
+    EXPECT_EQ(w->mAdaptorMenu, nullptr);
+    EXPECT_EQ(names(w->Menus().DetailsMenu()), QStringList({"mDetail_0", "mDetail_1"}));
+    EXPECT_EQ(w->Menus().AdaptorMenu(), w->mAdaptorMenu);
     EXPECT_EQ(w->mAdaptorMenu->parentWidget(), w);
     // Pop-ups only: not in the bar.
     for (QAction *a : w->menuBar()->actions())
@@ -126,7 +130,8 @@ TEST_F(MenusTest, TheMenusStandInTheirDesignOrderWithTheirDesignMarks) {
     // The window's menus are owner-drawn, and so is the tray menu.
     EXPECT_NE(ui::CoolMenuWindow(w->mFile), nullptr);
     EXPECT_FALSE(ui::CoolMenuComplexChecks(w));
-    EXPECT_NE(ui::CoolMenuWindow(forms().sysTray()->mPopupMenu), nullptr);
+    EXPECT_EQ(forms().sysTray()->mPopupMenu, nullptr);   // built when first asked for
+    EXPECT_NE(ui::CoolMenuWindow(forms().sysTray()->Menu()), nullptr);
     EXPECT_TRUE(forms().sysTray()->trayIcon()->contextMenu() == nullptr);
 }
 
@@ -335,6 +340,7 @@ TEST_F(MenusTest, ExitFromTheFileAndTrayMenusEndsTheProgramWithStatusZero) {
     w->mFileExit->trigger();
     EXPECT_EQ(endedWith, 0);
     endedWith = -1;
+    forms().sysTray()->Menu();
     forms().sysTray()->mExit->trigger();
     EXPECT_EQ(endedWith, 0);
 }
@@ -365,6 +371,7 @@ TEST_F(MenusTest, TheClipboardHoldsTheAccountSummaryWithItsHeading) {
 TEST_F(MenusTest, DetailsUnitStoresTheChoiceAndItsMenuOpensShowingIt) {
     frmMain *w = load();
     MainMenus &m = w->Menus();
+    m.DetailsMenu();
     m.mDetail[1]->trigger();
     EXPECT_EQ(stored("DetailsSize"), QString("1"));
     EXPECT_EQ(core::ctx().settings.DetailsSize, QString("1"));
@@ -395,10 +402,11 @@ TEST_F(MenusTest, RightPressesOnTheFourteenControlsOpenTheirMenusAndOthersDoNoth
     const QList<QWidget *> traffic = {w->fraNetwork,       w->lblDownloadSpeed,   w->lblUploadSpeed,
                                       w->lblNetworkDownstream, w->lblNetworkUpstream, w->lblNetworkReceived,
                                       w->lblNetworkSent,   w->lblReceivedMB,      w->lblSentMB};
+    const auto shown = [](const QMenu *menu) { return menu && menu->isVisible(); };
     for (QWidget *c : details) {
         press(c, Qt::LeftButton);
         press(c, Qt::MiddleButton);
-        EXPECT_FALSE(m.mDetails->isVisible()) << c->objectName().toStdString();
+        EXPECT_FALSE(shown(m.mDetails)) << c->objectName().toStdString();
         press(c, Qt::RightButton);
         EXPECT_TRUE(m.mDetails->isVisible()) << c->objectName().toStdString();
         m.mDetails->hide();
@@ -406,7 +414,7 @@ TEST_F(MenusTest, RightPressesOnTheFourteenControlsOpenTheirMenusAndOthersDoNoth
     w->cmbAdapter->addItem("stale");
     for (QWidget *c : traffic) {
         press(c, Qt::LeftButton);
-        EXPECT_FALSE(w->mAdaptorMenu->isVisible()) << c->objectName().toStdString();
+        EXPECT_FALSE(shown(w->mAdaptorMenu)) << c->objectName().toStdString();
         EXPECT_EQ(w->cmbAdapter->count(), 1);   // left alone
         press(c, Qt::RightButton);
         EXPECT_TRUE(w->mAdaptorMenu->isVisible()) << c->objectName().toStdString();
@@ -454,6 +462,7 @@ QStringList visibleCaptions(QAction *const *items) {
 TEST_F(MenusTest, ProviderMenusFollowTheKeyOnBothHosts) {
     frmMain *w = load();
     FrmSysTray *sys = forms().sysTray();
+    sys->Menu();
     core::Context &c = core::ctx();
     const struct {
         const char *key;
@@ -547,7 +556,7 @@ TEST_F(MenusTest, NoMenuBeginsOrEndsWithASeparatorOrShowsTwoInARowWhateverThePro
         c.settings.ProviderShortName = QString::fromLatin1(key);
         w->SetProviderMenu("frmMain");
         w->SetProviderMenu("FrmSysTray");
-        const QString tray = openedLines(sys->mPopupMenu);
+        const QString tray = openedLines(sys->Menu());
         EXPECT_TRUE(separatorsDivideItems(tray)) << tray.toStdString();
         if (QLatin1String(key) == QLatin1String("Other")) {
             EXPECT_EQ(tray, "Show Window|Update Statistics|Traffic Monitor|-|Exit");
@@ -648,6 +657,9 @@ TEST_F(MenusTest, HelpAndProviderLinksReachTheBrowserAsOneArgument) {
     core::SaveRegSetting("HetnetWebmailSite", "127.0.0.1:9002", "Hosts");
     w->SetProviderMenu("FrmSysTray");
     FrmSysTray *sys = forms().sysTray();
+    // The tray menu built now takes the provider's links.
+    ASSERT_EQ(sys->mPopupMenu, nullptr);
+    sys->Menu();
     ASSERT_EQ(sys->mProviderItem[2]->text(), t.TxtLinkWebmail);
     sys->mProviderItem[2]->trigger();
     const auto args = desktop.browserArguments();

@@ -216,6 +216,18 @@ TEST_F(MenuExport, TheHostIsToldOfAChangedItemOnlyAndOfNothingWhenNothingChanged
     EXPECT_EQ(shown(layout()), (QStringList{"Show", "Tray Icon", "-", "About"}));
 }
 
+TEST_F(MenuExport, TheMenuIsAskedForOnlyWhenTheHostFirstReadsIt) {
+    EXPECT_EQ(asked, 0);   // a menu built on first use is not built for an icon nobody opens
+    QSignalSpy layouts(exporter.get(), &DBusMenuExporter::LayoutUpdated);
+    EXPECT_EQ(shown(layout()), (QStringList{"Show _Window", "Tray Icon", "-", "Exit"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(made, 0);
+    layout();
+    EXPECT_EQ(asked, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layouts.isEmpty());   // what the host reads first needs no telling
+}
+
 TEST_F(MenuExport, BeforeTheHostShowsTheMenuItsMarksAreBroughtInLine) {
     layout();
     EXPECT_EQ(made, 0);   // its window is made only when it is about to show

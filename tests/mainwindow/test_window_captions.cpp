@@ -8,10 +8,12 @@
 #include "core/regkeys.h"
 #include "lang/binder.h"
 #include "lang/language.h"
+#include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"
 #include "mainwindow/update_check.h"
 #include "nettools/frmspeedtest.h"
@@ -221,7 +223,7 @@ TEST(WindowCaptionsInXChildSession, GraphDiskAndIconMenusInFourLanguages) {
         for (const Opening &o : graphOpenings) {
             SCOPED_TRACE(o.how);
             o.open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return graph->mMenu->isVisible(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return graph->mMenu && graph->mMenu->isVisible(); }, 10000));
             const auto shown = shownTexts(graph->mMenu);
             ExpectTexts(shown, kGraphMenu, l.index);
             // Each captioned item finds its picture by its caption of this language.
@@ -242,7 +244,7 @@ TEST(WindowCaptionsInXChildSession, GraphDiskAndIconMenusInFourLanguages) {
         for (const Opening &o : diskOpenings) {
             SCOPED_TRACE(o.how);
             o.open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return disk->mPopup->isVisible(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return disk->mPopup && disk->mPopup->isVisible(); }, 10000));
             ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
             // Its two separators are drawn as separators, without a picture.
             int separators = 0;
@@ -289,6 +291,82 @@ const Four kAboutClose = {"Close", "Fermer", "Sluiten", "Schließen"};
 
 } // namespace
 
+// The graph's and the disk window's menus and the tray menu are built when
+// first asked for, the disk window's headings when it is first set up: one
+// built after a language was chosen speaks it, with the pictures its
+// captions name in it, and every language chosen later reaches it; a menu's
+// check marks are the settings' each time it is asked for.
+TEST(WindowCaptions, AMenuBuiltOnFirstUseSpeaksTheLanguagesChosenBeforeAndAfterIt) {
+    ProgramSetUp program({{"DUTrayIcon", "2", "Graph"}, {"GraphLockWindow", "1", "Graph"}, {"ShowFree", "0", "Disk"}});
+    core::ctx().settings.DiskTransparent = QStringLiteral("3");   // read by the disk window when it is set up
+    frmGraph *graph = forms().graphIfCreated();
+    frmDiskInfo *disk = forms().diskInfoIfCreated();
+    ASSERT_TRUE(graph && disk);   // both made hidden by the load, without their menus
+    const LanguageCase &before = kLanguages[1], &after = kLanguages[3];
+    testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(before.locale).section('.', 0, 0))};
+    program.main->mOptionsLanguageSelect[before.index]->trigger();
+    EXPECT_EQ(graph->mMenu, nullptr);
+    EXPECT_EQ(disk->mPopup, nullptr);
+    EXPECT_EQ(program.main->Menus().mDetails, nullptr);
+    FrmSysTray *sysTray = forms().sysTray();
+    EXPECT_EQ(sysTray->mPopupMenu, nullptr);
+    EXPECT_TRUE(disk->lblDiskInfo.isEmpty());   // the disk window's headings come with its first set-up
+
+    const auto expectLanguage = [&](const LanguageCase &l) {
+        SCOPED_TRACE(l.code);
+        ExpectTexts(shownTexts(graph->mMenu), kGraphMenu, l.index);
+        ExpectTexts(shownTexts(disk->mPopup), kDiskMenu, l.index);
+        ExpectTexts(shownTexts(sysTray->mPopupMenu), kSysTrayMenu, l.index);
+        EXPECT_EQ(disk->lblDiskInfo.value(3) ? disk->lblDiskInfo[3]->text() : QString(),
+                  QString::fromUtf8(kDiskUsed[size_t(l.index)]));
+        for (const auto &[name, pictures] : kGraphPictures) {
+            const QAction *a = itemNamed(graph->mMenu, QString::fromLatin1(name));
+            ASSERT_TRUE(a) << name;
+            EXPECT_EQ(ui::CoolMenuFindImage(graph->imgMenu, a->text()), pictures[size_t(l.index)]) << name;
+        }
+    };
+    QMenu *graphMenu = PrepareContextMenu(QStringLiteral("Graph"), false);
+    QMenu *diskMenu = PrepareContextMenu(QStringLiteral("Disk"), false);
+    ASSERT_TRUE(graphMenu && diskMenu && sysTray->Menu());
+    disk->InitForm();
+    EXPECT_EQ(graphMenu, graph->mMenu);
+    EXPECT_EQ(diskMenu, disk->mPopup);
+    expectLanguage(before);
+    // Nothing in the lists of controls is missing once they are built.
+    for (QObject *w : {static_cast<QObject *>(graph), static_cast<QObject *>(disk), static_cast<QObject *>(sysTray)}) {
+        const lang::BindReport report = lang::BindCaptions(w, lang::Language(before.index));
+        EXPECT_TRUE(report.missing.isEmpty()) << report.missing.join(' ').toStdString();
+    }
+    // The marks as the settings say.
+    EXPECT_TRUE(graph->mStyle2DReal->isChecked());
+    EXPECT_FALSE(graph->mStyle3D->isChecked());
+    EXPECT_TRUE(graph->mTrayIcon[2]->isChecked());
+    EXPECT_TRUE(graph->mLockWindow->isChecked());
+    EXPECT_FALSE(disk->mShowFree->isChecked());
+    EXPECT_TRUE(disk->mShowRW->isChecked());
+    EXPECT_TRUE(disk->mTransparancyLevel[3]->isChecked());
+
+    testsupport::ScopedLocale later{QLocale(QString::fromLatin1(after.locale).section('.', 0, 0))};
+    program.main->mOptionsLanguageSelect[after.index]->trigger();
+    expectLanguage(after);
+
+    // Settings changed since: the next time the menus are asked for they show them.
+    core::SettingsValues &s = core::ctx().settings;
+    s.GraphStyle = QStringLiteral("1");
+    s.DUTrayIcon = QStringLiteral("0");
+    s.ShowFree = QStringLiteral("1");
+    s.DiskTransparent = QStringLiteral("7");
+    EXPECT_EQ(PrepareContextMenu(QStringLiteral("Graph"), false), graphMenu);   // the same menu, not a new one
+    EXPECT_EQ(PrepareContextMenu(QStringLiteral("Disk"), false), diskMenu);
+    EXPECT_TRUE(graph->mStyle3D->isChecked());
+    EXPECT_FALSE(graph->mStyle2DReal->isChecked());
+    EXPECT_TRUE(graph->mTrayIcon[0]->isChecked());
+    EXPECT_FALSE(graph->mTrayIcon[2]->isChecked());
+    EXPECT_TRUE(disk->mShowFree->isChecked());
+    EXPECT_TRUE(disk->mTransparancyLevel[7]->isChecked());
+    EXPECT_FALSE(disk->mTransparancyLevel[3]->isChecked());
+}
+
 // Every window is made in one language and switched to each of the others:
 // each row of its captions finds its control, and the texts shown are the
 // chosen language's.
@@ -302,6 +380,12 @@ TEST(WindowCaptions, EveryWindowShowsTheLanguageAppliedBeforeAndAfterItWasMade) 
             forms().graph(), forms().diskInfo(), forms().sysTray(), forms().speedTest(), forms().update(),
             forms().about(),
         };
+        // The menus built on first use: every row of theirs finds its control too.
+        forms().graph()->Menu();
+        forms().diskInfo()->Menu();
+        forms().sysTray()->Menu();
+        // The disk window's contents are built when it is first set up.
+        forms().diskInfo()->InitForm();
         for (const LanguageCase &l : kLanguages) {
             SCOPED_TRACE(std::string("switched to ") + l.code);
             testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
@@ -494,7 +578,7 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
         << IconsInPanel().join('|').toStdString() << "\n"
         << XClientOutput(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).toStdString();
 
-    QMenu *const trayMenu = forms().sysTray()->mPopupMenu;
+    FrmSysTray *const sysTray = forms().sysTray();
     for (const LanguageCase &l : kLanguages) {
         SCOPED_TRACE(l.code);
         testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(l.locale).section('.', 0, 0))};
@@ -512,8 +596,10 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
             QMenu *open = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup), trayMenu})
-                        if (m->isVisible())
+                    // The graph's and the disk's menus are built by their first right click.
+                    for (QMenu *m : {static_cast<QMenu *>(graph->mMenu), static_cast<QMenu *>(disk->mPopup),
+                                     sysTray->mPopupMenu})
+                        if (m && m->isVisible())
                             open = m;
                     return open != nullptr;
                 },
@@ -532,6 +618,6 @@ TEST(WindowCaptionsInTrayChildSession, SpeedDiskAndUsageIconMenusInFourLanguages
         }
         EXPECT_EQ(opened[graph->mMenu], 1) << "the speed icon's right click";
         EXPECT_EQ(opened[disk->mPopup], 1) << "the drive icon's right click";
-        EXPECT_EQ(opened[trayMenu], 1) << "the usage icon's right click";
+        EXPECT_EQ(opened[sysTray->mPopupMenu], 1) << "the usage icon's right click";
     }
 }

@@ -90,6 +90,29 @@ TEST(CoolMenuImages, FindsTheFirstTagEqualOverTheShorterLength) {
     EXPECT_EQ(images.Tag(0), QString());
 }
 
+// A picture given as a painter is painted the first time it is asked for,
+// once; its tag is there from the start.
+TEST(CoolMenuImages, APaintedPictureIsPaintedWhenFirstAskedForAndKept) {
+    ImageList images(QStringLiteral("imgMenu"));
+    int painted = 0;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images.Add(QStringLiteral("Exit"), [&] {
+        ++painted;
+        return red;
+    });
+    images.Add(QStringLiteral("Given"), red);
+    EXPECT_EQ(painted, 0);
+    EXPECT_EQ(images.Tag(1), QStringLiteral("Exit"));
+    EXPECT_EQ(CoolMenuFindImage(&images, QStringLiteral("Exit")), 0);
+    EXPECT_EQ(painted, 0);
+    EXPECT_EQ(images.Picture(1), red);
+    EXPECT_EQ(images.Picture(1), red);
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(images.Picture(2), red);
+    EXPECT_EQ(images.ListImage(1)->property("Picture").value<QImage>(), red);
+}
+
 TEST(CoolMenuAccessKeys, OneMatchExecutesSeveralSelectNoneLeavesTheKey) {
     auto items = [](std::initializer_list<std::pair<const char *, bool>> list) {
         QList<MenuCharItem> out;
