@@ -2,14 +2,15 @@
 # Start-up time and memory of the program beside gkrellm (run by hand):
 #   bench/startup.sh [rounds]              (default 10)
 # Starts a private X server with openbox and trayer and times, round after
-# round and alternating, the program with a one-day traffic log, the program
-# with a ten-year traffic log and gkrellm (when installed; skipped otherwise),
-# each a fresh process, one at a time, on one CPU (PIN_CPU): from start to
-# their main window mapped, and to the end of their start: the moment their
-# CPU clock last moved before standing still for 250 ms after the mapping
-# (whatever the program traces: the log view's days, read once the window is
-# on screen, are counted whenever they are read). Each program then runs
-# until two seconds after the mapping and its resident set is read.
+# round, the program with a one-day traffic log, the program with a ten-year
+# traffic log and gkrellm (when installed; skipped otherwise), each a fresh
+# process, one at a time, on one CPU (PIN_CPU), in an order that turns by one
+# each round: from start to their main window mapped, and to the end of their
+# start: the moment their CPU clock last moved before standing still for
+# 250 ms after the mapping (whatever the program traces: the log view's days,
+# read once the window is on screen, are counted whenever they are read).
+# Each program then runs until two seconds after the mapping and its
+# resident set is read.
 # Reported: the median and the fastest time to the map, the median CPU time
 # the whole process used up to the mapping (its CPU clock: every thread,
 # ended ones included), the median time they waited for a CPU, the rest of
@@ -122,15 +123,27 @@ if command -v gkrellm >/dev/null; then
 else
   echo "gkrellm is not installed: timing the program alone."
 fi
-HOME_SAVED=$HOME
+# start_subject SUBJECT: one start of that subject.
+start_subject() {
+  case $1 in
+    day) pellor day "$WORK/day" "$PELLOR" ;;
+    decade) pellor decade "$WORK/decade" "$PELLOR" ;;
+    compare) pellor compare "$WORK/day" "$COMPARE" ;;
+    gkrellm) HOME=$WORK/gkhome run gkrellm gkrellm "${PIN[@]}" gkrellm ;;
+  esac
+}
+SUBJECTS=(day decade)
+[ -n "$COMPARE" ] && SUBJECTS+=(compare)
+[ -n "$GKRELLM" ] && SUBJECTS+=(gkrellm)
 for ((i = 1; i <= ROUNDS; i++)); do
   note_load
   echo "Round $i of $ROUNDS ($(load_note))"
-  pellor day "$WORK/day" "$PELLOR"
-  pellor decade "$WORK/decade" "$PELLOR"
-  [ -n "$COMPARE" ] && pellor compare "$WORK/day" "$COMPARE"
-  [ -n "$GKRELLM" ] && HOME=$WORK/gkhome run gkrellm gkrellm "${PIN[@]}" gkrellm
-  HOME=$HOME_SAVED
+  # The order turns by one subject each round: none always starts first or
+  # always follows the same one.
+  n=${#SUBJECTS[@]}
+  for ((k = 0; k < n; k++)); do
+    start_subject "${SUBJECTS[$(((k + i - 1) % n))]}"
+  done
 done
 
 median() { # file column -> the median of that column
@@ -163,8 +176,8 @@ summary "$WORK/times-day" "pellor, one-day log"
 DAY=$MEDIAN
 summary "$WORK/times-decade" "pellor, ten-year log"
 [ -n "$COMPARE" ] && summary "$WORK/times-compare" "compared, one-day log"
-# Paired rounds: each round's ten-year start against the one-day start just
-# before it, so that the load of the machine at the time falls on both. A
+# Paired rounds: each round's ten-year start against its one-day start, so
+# that the load of the machine at the time falls on both. A
 # start without an end gives no pair of end figures.
 paste -d' ' "$WORK/times-decade" "$WORK/times-day" |
   awk '{
