@@ -174,7 +174,8 @@ QMenu *frmDiskInfo::Menu() {
     mShowUsed = item("mShowUsed");
     mShowRW = item("mShowRW");
     mShowSpeed = item("mShowSpeed");
-    mTransparancy = mPopup->findChild<QMenu *>(QStringLiteral("mTransparancy"));
+    mTransparancy = ui::MenuTableSubmenu(mPopup, QStringLiteral("mTransparancy"));
+    ui::MenuTableItems(mPopup, QStringLiteral("mTransparancyLevel"), mTransparancyLevel);
     namespace setting = core::setting;
     const struct { QAction *a; core::FlagSetting setting; } flags[] = {
         {mPopupAlwaysOnTop, setting::DiskAlwaysOnTop}, {mShowVolumeName, setting::ShowVolumeName},
@@ -185,7 +186,6 @@ QMenu *frmDiskInfo::Menu() {
     for (const auto &f : flags)
         connect(f.a, &QAction::triggered, this, [this, setting = f.setting] { toggleFlag(setting); });
     for (int i = 0; i <= 10; ++i) {
-        mTransparancyLevel[i] = ui::MenuTableItem(mPopup, lang::ElementName(QStringLiteral("mTransparancyLevel"), i));
         connect(mTransparancyLevel[i], &QAction::triggered, this, [this, i] {
             core::SaveNumber(core::setting::DiskTransparent, i);
             InitForm();

@@ -221,7 +221,7 @@ ui::CoolMenu *frmGraph::Menu() {
         imgMenu->Add(QString::fromLatin1(tag), menuPicture(picture));
     mMenu = ui::BuildMenuTable(this, kGraphMenuName, QString(), kGraphMenu);
     const auto item = [this](const QString &name) { return ui::MenuTableItem(mMenu, name); };
-    const auto submenu = [this](const char *name) { return mMenu->findChild<QMenu *>(QString::fromLatin1(name)); };
+    const auto submenu = [this](const char *name) { return ui::MenuTableSubmenu(mMenu, QString::fromLatin1(name)); };
     mGraphClear = item(QStringLiteral("mGraphClear"));
     mShowDownstream = item(QStringLiteral("mShowDownstream"));
     mShowUpstream = item(QStringLiteral("mShowUpstream"));
@@ -240,14 +240,10 @@ ui::CoolMenu *frmGraph::Menu() {
     mShowLast = submenu("mShowLast");
     mGridLines = submenu("mGridLines");
     mTray = submenu("mTray");
-    const auto elements = [&item](auto &array, const char *name) {
-        for (size_t i = 0; i < array.size(); ++i)
-            array[i] = item(lang::ElementName(QString::fromLatin1(name), static_cast<int>(i)));
-    };
-    elements(mTransparancyLevel, "mTransparancyLevel");
-    elements(mShow, "mShow");
-    elements(mGrid, "mGrid");
-    elements(mTrayIcon, "mTrayIcon");
+    ui::MenuTableItems(mMenu, QStringLiteral("mTransparancyLevel"), mTransparancyLevel);
+    ui::MenuTableItems(mMenu, QStringLiteral("mShow"), mShow);
+    ui::MenuTableItems(mMenu, QStringLiteral("mGrid"), mGrid);
+    ui::MenuTableItems(mMenu, QStringLiteral("mTrayIcon"), mTrayIcon);
     core::SettingsValues &s = core::ctx().settings;
     connect(mGraphClear, &QAction::triggered, this, [this] { ClearGraph(); });
     connect(mShowDownstream, &QAction::triggered, this,

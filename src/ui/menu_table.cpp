@@ -59,4 +59,13 @@ QAction *MenuTableItem(const QMenu *menu, const QString &name) {
     return menu->findChild<QAction *>(name);
 }
 
+QMenu *MenuTableSubmenu(const QMenu *menu, const QString &name) {
+    return menu ? menu->findChild<QMenu *>(name) : nullptr;
+}
+
+void MenuTableItems(const QMenu *menu, const QString &name, std::span<QAction *> items) {
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = MenuTableItem(menu, lang::ElementName(name, static_cast<int>(i)));
+}
+
 } // namespace ui

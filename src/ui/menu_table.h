@@ -41,5 +41,10 @@ QStringList MenuTableNames(const QString &name, std::span<const MenuEntry> lines
 
 // The named item or submenu action of a built menu; null when there is none.
 QAction *MenuTableItem(const QMenu *menu, const QString &name);
+// The named submenu of a built menu; null when there is none.
+QMenu *MenuTableSubmenu(const QMenu *menu, const QString &name);
+// The elements name_0 .. name_(items.size() - 1) of an array entry of a built
+// menu, into items (null where there is none).
+void MenuTableItems(const QMenu *menu, const QString &name, std::span<QAction *> items);
 
 } // namespace ui
