@@ -7,6 +7,7 @@
 #include "core/regkeys.h"
 #include "core/settings_catalogue.h"
 #include "core/settings_values.h"
+#include "lang/lang_data.h"
 #include "lang/language.h"
 #include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
@@ -277,7 +278,7 @@ QMenu *MainMenus::AdaptorMenu() {
     auto *adaptors = new ui::CoolMenu(QString(), &w);
     adaptors->setObjectName(QStringLiteral("mAdaptorMenu"));
     for (int i = 0; i < 10; ++i) {
-        w.mAdaptor[i] = checkable(adaptors, QStringLiteral("mAdaptor_%1").arg(i), QString());
+        w.mAdaptor[i] = checkable(adaptors, lang::ElementName(QStringLiteral("mAdaptor"), i), QString());
         w.mAdaptor[i]->setVisible(false);
         onClick(this, w.mAdaptor[i], [this, i](bool) { w_.mAdaptor_Click(i); });
     }
@@ -292,7 +293,7 @@ QMenu *MainMenus::DetailsMenu() {
     mDetails->setObjectName(QStringLiteral("mDetails"));
     const char *units[] = {"MB", "GB"};
     for (int i = 0; i < 2; ++i) {
-        mDetail[i] = checkable(mDetails, QStringLiteral("mDetail_%1").arg(i), QString::fromLatin1(units[i]));
+        mDetail[i] = checkable(mDetails, lang::ElementName(QStringLiteral("mDetail"), i), QString::fromLatin1(units[i]));
         onClick(this, mDetail[i], [this, i](bool) { mDetail_Click(i); });
     }
     return mDetails;
