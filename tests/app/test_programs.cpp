@@ -15,6 +15,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -323,4 +324,37 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0);
     }
+}
+
+// GnuTLS comes into the process with libcurl's own dependencies and is not
+// used: as it loads it finds the program's word to skip its set-up (the
+// dynamic linker binds its lookup to the program), and the program starts,
+// runs and ends as always.
+TEST_F(ProgramsTest, TheUnusedTlsLibraryFindsTheProgramsWordToSkipItsSetUp) {
+    const QString trace = env.root() + "/ld";
+    QProcessEnvironment e = environment(env);
+    e.insert("LD_DEBUG", "bindings");
+    e.insert("LD_DEBUG_OUTPUT", trace);
+    QProcess *program = programs.start(PELLOR_PATH, {}, e);
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 60000)) << "the program did not start";
+    const qint64 pid = program->processId();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(30000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+
+    QFile file(trace + "." + QString::number(pid));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the dynamic linker wrote no trace";
+    const QByteArray bindings = file.readAll();
+    if (!bindings.contains("libgnutls.so"))
+        GTEST_SKIP() << "this system's libcurl does not bring GnuTLS in";
+    bool bound = false;
+    for (const QByteArray &line : bindings.split('\n'))
+        if (line.contains("`_gnutls_global_init_skip'")) {
+            EXPECT_TRUE(line.contains("binding file ") && line.contains("libgnutls.so") &&
+                        line.contains(QFileInfo(PELLOR_PATH).fileName().toLatin1() + " [0]: normal symbol"))
+                << line.toStdString();
+            bound = true;
+        }
+    EXPECT_TRUE(bound) << "GnuTLS did not look for the program's word";
 }
