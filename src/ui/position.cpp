@@ -248,9 +248,45 @@ std::optional<x11::FramePlace> ServerPlace(QWidget *frm) {
 // window manager placed it): then the frame's corner the server reports. A
 // move the program has just asked for is not yet known to the server, so the
 // toolkit's place stands whenever it differs from the server's.
+// The windows save their place every second, and each answer of the server
+// costs three round trips: an answer is used again while the toolkit's idea
+// of the window stays as it was when it came. Every move or resize of a
+// framed window reaches the toolkit (the window manager tells the client of
+// a move of its frame), and a change of the frame's extents changes the
+// toolkit's frame geometry; the server is asked again in any case after a
+// while. A window not framed yet has no answer to keep.
+struct ServerPlaceMemo {
+    QPointer<QWidget> window;
+    WId id = 0;
+    QRect geometry, frame;
+    Qt::WindowStates state;
+    x11::FramePlace place;
+    QDeadlineTimer expiry;
+};
+constexpr int kServerPlaceKeptMs = 10000;
+
+std::optional<x11::FramePlace> KeptServerPlace(QWidget *frm) {
+    static ServerPlaceMemo memo;
+    if (memo.window == frm && memo.id == frm->winId() && memo.geometry == frm->geometry() &&
+        memo.frame == frm->frameGeometry() && memo.state == frm->windowState() && frm->isVisible() &&
+        !memo.expiry.hasExpired())
+        return memo.place;
+    const std::optional<x11::FramePlace> place = ServerPlace(frm);
+    memo.window = place ? frm : nullptr;
+    if (place) {
+        memo.id = frm->winId();
+        memo.geometry = frm->geometry();
+        memo.frame = frm->frameGeometry();
+        memo.state = frm->windowState();
+        memo.place = *place;
+        memo.expiry = QDeadlineTimer(kServerPlaceKeptMs);
+    }
+    return place;
+}
+
 QPoint FrameCorner(QWidget *frm) {
     const QPoint pos = frm->pos();
-    if (const std::optional<x11::FramePlace> place = ServerPlace(frm))
+    if (const std::optional<x11::FramePlace> place = KeptServerPlace(frm))
         if (pos == place->client && place->frame != place->client)
             return place->frame;
     return pos;

@@ -327,10 +327,11 @@ TEST_F(ProgramsTest, AStoreDeletedUnderBothProgramsComesBackWithTheSettingsAndTh
 }
 
 // GnuTLS comes into the process with libcurl's own dependencies and is not
-// used: as it loads it finds the program's word to skip its set-up (the
-// dynamic linker binds its lookup to the program), and the program starts,
-// runs and ends as always.
-TEST_F(ProgramsTest, TheUnusedTlsLibraryFindsTheProgramsWordToSkipItsSetUp) {
+// used: as it loads, it asks the program whether to skip its set-up and
+// gets the program's answer (the dynamic linker binds its question to the
+// program, not to the library's own default), and the program starts, runs
+// and ends as always.
+TEST_F(ProgramsTest, TheUnusedTlsLibraryAsksTheProgramWhetherToSetItselfUp) {
     const QString trace = env.root() + "/ld";
     QProcessEnvironment e = environment(env);
     e.insert("LD_DEBUG", "bindings");
@@ -356,5 +357,5 @@ TEST_F(ProgramsTest, TheUnusedTlsLibraryFindsTheProgramsWordToSkipItsSetUp) {
                 << line.toStdString();
             bound = true;
         }
-    EXPECT_TRUE(bound) << "GnuTLS did not look for the program's word";
+    EXPECT_TRUE(bound) << "GnuTLS did not ask the program";
 }

@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using ui::DockRect;
 using ui::PositionRuleInput;
 
@@ -453,5 +455,64 @@ TEST(PositionInXChildSession, AShownWindowEndsWithItsFrameOnItsPlace) {
         ui::SaveFormPosition(&w);
         EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QStringLiteral("3000"));
         EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QStringLiteral("2250"));
+    }
+}
+
+// A window saved every second, as the main window is, stores where its frame
+// is after each move: one the window manager makes (as a drag of its title
+// bar does) as well as one of the program's own, and one that puts the frame
+// where the client area was at the save before (the server's answer of then
+// would read as the toolkit lagging behind its frame).
+TEST(PositionInXChildSession, EverySaveFollowsTheFrameWhoeverMovedIt) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of PositionUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.setFixedSize(300, 200);
+    w.show();
+    std::optional<ui::x11::FramePlace> place;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (place = ui::x11::FramePlaceOf(w.winId())).has_value(); }, 30000));
+    // Moves the frame and waits until the server has it there and the toolkit knows.
+    const auto moveTo = [&](QPoint frame, bool byWindowManager) {
+        if (byWindowManager)
+            ASSERT_TRUE(ui::x11::MoveFrameTo(w.winId(), frame));
+        else
+            w.windowHandle()->setFramePosition(frame);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                place = ui::x11::FramePlaceOf(w.winId());
+                return place && place->frame == frame && w.windowHandle()->position() == place->client;
+            },
+            30000))
+            << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1) << " client "
+            << (place ? place->client.x() : -1) << "," << (place ? place->client.y() : -1) << " toolkit "
+            << w.windowHandle()->position().x() << "," << w.windowHandle()->position().y();
+    };
+    struct Move {
+        QPoint frame; // (-1, -1): the client area's corner at the save before
+        bool byWindowManager;
+    };
+    const QPoint clientOfBefore(-1, -1);
+    for (const Move &m : {Move{clientOfBefore, true}, Move{QPoint(150, 120), true}, Move{QPoint(150, 120), true},
+                          Move{QPoint(90, 60), false}, Move{QPoint(210, 180), true}, Move{clientOfBefore, false}}) {
+        ui::SaveFormPosition(&w); // the second before the move
+        const std::optional<ui::x11::FramePlace> before = ui::x11::FramePlaceOf(w.winId());
+        ASSERT_TRUE(before);
+        QPoint frame = m.frame;
+        if (frame == clientOfBefore) {
+            frame = before->client;
+            // By way of another place (no save there): straight from where it
+            // is, a request for the client area's own corner reads as no move.
+            moveTo(QPoint(40, 40), m.byWindowManager);
+        }
+        SCOPED_TRACE(testing::Message() << frame.x() << "," << frame.y() << (m.byWindowManager ? " wm" : ""));
+        moveTo(frame, m.byWindowManager);
+        for (int second = 0; second < 2; ++second) {
+            ui::SaveFormPosition(&w);
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(frame.x() * 15));
+            EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QString::number(frame.y() * 15));
+        }
     }
 }
