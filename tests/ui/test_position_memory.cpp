@@ -372,6 +372,31 @@ TEST_F(PositionMemory, BadStoredValues) {
 
 // ---- Under a real window manager --------------------------------------------
 
+namespace {
+
+// Waits until the server has the window's frame at frame and the toolkit
+// knows where its client area is; on failure says where they were instead.
+testing::AssertionResult FrameSettlesAt(QWidget &w, QPoint frame) {
+    std::optional<ui::x11::FramePlace> place;
+    const auto toolkit = [&w] { return w.windowHandle()->position(); };
+    if (QTest::qWaitFor(
+            [&] {
+                place = ui::x11::FramePlaceOf(w.winId());
+                return place && place->frame == frame && toolkit() == place->client;
+            },
+            30000))
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    if (place)
+        failure << "frame " << place->frame.x() << "," << place->frame.y() << " client " << place->client.x() << ","
+                << place->client.y();
+    else
+        failure << "not framed";
+    return failure << " toolkit " << toolkit().x() << "," << toolkit().y();
+}
+
+} // namespace
+
 TEST(PositionUnderX, FramedWindowsInARealSession) {
     xsession::RunCasesInSession(QStringLiteral("PositionInXChildSession.*"));
 }
@@ -438,14 +463,7 @@ TEST(PositionInXChildSession, AShownWindowEndsWithItsFrameOnItsPlace) {
         ui::RestoreFormPosition(&w);
         w.show();
         ui::RestoreFormPosition(&w);
-        std::optional<ui::x11::FramePlace> place;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                place = ui::x11::FramePlaceOf(w.winId());
-                return place && place->frame == QPoint(200, 150) && w.windowHandle()->position() == place->client;
-            },
-            30000))
-            << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1);
+        ASSERT_TRUE(FrameSettlesAt(w, QPoint(200, 150)));
         // The program moves the window only while it watches it come to its
         // place: once that watch has ended, the place stands.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -472,23 +490,13 @@ TEST(PositionInXChildSession, EverySaveFollowsTheFrameWhoeverMovedIt) {
     w.setObjectName(QStringLiteral("frmMain"));
     w.setFixedSize(300, 200);
     w.show();
-    std::optional<ui::x11::FramePlace> place;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (place = ui::x11::FramePlaceOf(w.winId())).has_value(); }, 30000));
-    // Moves the frame and waits until the server has it there and the toolkit knows.
-    const auto moveTo = [&](QPoint frame, bool byWindowManager) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 30000));
+    // Moves the frame, as the window manager does or as the program does.
+    const auto moveTo = [&w](QPoint frame, bool byWindowManager) {
         if (byWindowManager)
-            ASSERT_TRUE(ui::x11::MoveFrameTo(w.winId(), frame));
-        else
-            w.windowHandle()->setFramePosition(frame);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                place = ui::x11::FramePlaceOf(w.winId());
-                return place && place->frame == frame && w.windowHandle()->position() == place->client;
-            },
-            30000))
-            << (place ? place->frame.x() : -1) << "," << (place ? place->frame.y() : -1) << " client "
-            << (place ? place->client.x() : -1) << "," << (place ? place->client.y() : -1) << " toolkit "
-            << w.windowHandle()->position().x() << "," << w.windowHandle()->position().y();
+            return ui::x11::MoveFrameTo(w.winId(), frame);
+        w.windowHandle()->setFramePosition(frame);
+        return true;
     };
     struct Move {
         QPoint frame; // (-1, -1): the client area's corner at the save before
@@ -505,10 +513,12 @@ TEST(PositionInXChildSession, EverySaveFollowsTheFrameWhoeverMovedIt) {
             frame = before->client;
             // By way of another place (no save there): straight from where it
             // is, a request for the client area's own corner reads as no move.
-            moveTo(QPoint(40, 40), m.byWindowManager);
+            ASSERT_TRUE(moveTo(QPoint(40, 40), m.byWindowManager));
+            ASSERT_TRUE(FrameSettlesAt(w, QPoint(40, 40)));
         }
         SCOPED_TRACE(testing::Message() << frame.x() << "," << frame.y() << (m.byWindowManager ? " wm" : ""));
-        moveTo(frame, m.byWindowManager);
+        ASSERT_TRUE(moveTo(frame, m.byWindowManager));
+        ASSERT_TRUE(FrameSettlesAt(w, frame));
         for (int second = 0; second < 2; ++second) {
             ui::SaveFormPosition(&w);
             EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(frame.x() * 15));
