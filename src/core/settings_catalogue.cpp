@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <array>
 #include <fcntl.h>
@@ -280,15 +281,50 @@ std::span<const TypedSettingEntry> TypedSettings() {
 
 namespace {
 
-// The held text when it passes its row's check, else the row's default.
-QString TypedCheckedText(const SettingsValues &s, QString SettingsValues::*field) {
-    const SettingDef *def = FindSetting(field);
-    if (!def)
-        return s.*field;
+// What a typed read makes of a field's text: the text when it passes its
+// row's check, else the row's default, and that text's leading number.
+struct TypedReading {
+    QString text;              // the field's text it was made from
+    QString checked;
+    int number = 0;
+    bool exactNumber = false;  // text is exactly the decimal of number
+};
+
+TypedReading MakeTypedReading(const SettingDef *def, const QString &text) {
+    TypedReading r;
+    r.text = text;
+    r.checked = !def || SettingPassesCheck(text, QString::fromLatin1(def->min), QString::fromLatin1(def->max), def->kind)
+                    ? text
+                    : QString::fromLatin1(def->defaultValue);
+    r.number = static_cast<int>(vb::Val(r.checked));
+    r.exactNumber = QString::number(r.number) == text;
+    return r;
+}
+
+// The reading of a field's text. It depends on the row and the text alone, so
+// the last one of each field is kept (per thread) and made again only when
+// the text changed: the one-second tick reads the same few settings every
+// time, and each read would otherwise look its row up in the catalogue and
+// parse the row's bounds anew.
+const TypedReading &TypedReadingOf(const SettingsValues &s, QString SettingsValues::*field) {
+    struct Kept {
+        const SettingDef *def = nullptr;
+        TypedReading reading;
+    };
+    thread_local QHash<qptrdiff, Kept> kept;
     const QString &text = s.*field;
-    if (SettingPassesCheck(text, QString::fromLatin1(def->min), QString::fromLatin1(def->max), def->kind))
-        return text;
-    return QString::fromLatin1(def->defaultValue);
+    // The field's place in the values names its row in any copy of them.
+    const qptrdiff place = reinterpret_cast<const char *>(&text) - reinterpret_cast<const char *>(&s);
+    const auto found = kept.constFind(place);
+    if (found == kept.constEnd()) {
+        const SettingDef *def = FindSetting(field);
+        return kept.insert(place, Kept{def, MakeTypedReading(def, text)})->reading;
+    }
+    if (found->reading.text == text)
+        return found->reading;
+    Kept &changed = kept[place];
+    changed.reading = MakeTypedReading(changed.def, text);
+    return changed.reading;
 }
 
 QString StoredFlagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -310,27 +346,27 @@ void SaveTypedText(QString SettingsValues::*field, const QString &text) {
 } // namespace
 
 bool SettingsValues::flag(FlagSetting setting) const {
-    return TypedCheckedText(*this, setting.field) == QLatin1String("1");
+    return TypedReadingOf(*this, setting.field).checked == QLatin1String("1");
 }
 
 int SettingsValues::number(NumberSetting setting) const {
     // The check keeps the leading number within its row's range, so it fits.
-    return static_cast<int>(vb::Val(TypedCheckedText(*this, setting.field)));
+    return TypedReadingOf(*this, setting.field).number;
 }
 
 std::optional<int> SettingsValues::choice(NumberSetting setting) const {
-    const int n = number(setting);
-    if (QString::number(n) == this->*setting.field)
-        return n;
+    const TypedReading &r = TypedReadingOf(*this, setting.field);
+    if (r.exactNumber)
+        return r.number;
     return std::nullopt;
 }
 
 bool SettingsValues::notZero(FlagSetting setting) const {
-    return TypedCheckedText(*this, setting.field) != StoredFlagText(false);
+    return TypedReadingOf(*this, setting.field).checked != QLatin1String("0");
 }
 
 bool SettingsValues::notZero(NumberSetting setting) const {
-    return TypedCheckedText(*this, setting.field) != StoredFlagText(false);
+    return TypedReadingOf(*this, setting.field).checked != QLatin1String("0");
 }
 
 std::optional<bool> SettingsValues::exactFlag(FlagSetting setting) const { return ExactFlagOf(this->*setting.field); }

@@ -12,6 +12,10 @@
 
 #include <QString>
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -145,6 +149,65 @@ TEST(TypedSettings, ChoicesReadOnlyTheExactNumberWithinTheirRange) {
         SettingsValues s;
         s.TrayAction = QString::fromLatin1(c.text);
         EXPECT_EQ(s.choice(setting::TrayAction), c.choice) << '"' << c.text << '"';
+    }
+}
+
+// What one read of a number field gives: its number, its choice and whether
+// it is on unless "0".
+struct NumberReading {
+    int number;
+    std::optional<int> choice;
+    bool notZero;
+    bool operator==(const NumberReading &) const = default;
+};
+
+NumberReading ReadTrayIcon(const SettingsValues &s) {
+    return {s.number(setting::TrayIcon), s.choice(setting::TrayIcon), s.notZero(setting::TrayIcon)};
+}
+
+std::ostream &operator<<(std::ostream &out, const NumberReading &r) {
+    return out << r.number << " / " << (r.choice ? std::to_string(*r.choice) : std::string("no choice")) << " / "
+               << (r.notZero ? "on" : "off");
+}
+
+TEST(TypedSettings, EveryReadFollowsTheTextTheFieldHoldsThen) {
+    // One field read again and again, in two sets of values and on another
+    // thread, as its text changes (TrayIcon: a choice 0..3, default 1).
+    SettingsValues a, b;
+    enum Where { InA, InB, InAOnAnotherThread };
+    const struct {
+        Where where;
+        const char *text;
+        NumberReading expected;
+    } steps[] = {
+        {InA, "3", {3, 3, true}},
+        {InA, "3", {3, 3, true}},
+        {InB, "0", {0, 0, false}},
+        {InA, "3", {3, 3, true}},
+        {InA, "4", {1, std::nullopt, true}},       // refused: the default, not a choice
+        {InAOnAnotherThread, "0", {0, 0, false}},
+        {InA, "abc", {0, std::nullopt, true}},     // passes the check as 0, but is not "0"
+        {InA, "", {1, std::nullopt, true}},
+        {InB, " 2", {2, std::nullopt, true}},
+        {InAOnAnotherThread, "2", {2, 2, true}},
+        {InA, "0", {0, 0, false}},
+        {InB, "0", {0, 0, false}},
+    };
+    for (const auto &step : steps) {
+        SettingsValues &s = step.where == InB ? b : a;
+        s.TrayIcon = QString::fromLatin1(step.text);
+        NumberReading got{};
+        if (step.where == InAOnAnotherThread)
+            std::thread([&] { got = ReadTrayIcon(s); }).join();
+        else
+            got = ReadTrayIcon(s);
+        EXPECT_EQ(got, step.expected) << '"' << step.text << '"';
+    }
+    // A flag too (TrayBalloon: on by default).
+    for (const auto &[text, on] : {std::pair{"1", true}, {"0", false}, {"7", true}, {"y", false}, {"1", true}}) {
+        a.TrayBalloon = QString::fromLatin1(text);
+        EXPECT_EQ(a.flag(setting::TrayBalloon), on) << '"' << text << '"';
+        EXPECT_EQ(a.notZero(setting::TrayBalloon), text != std::string("0")) << '"' << text << '"';
     }
 }
 
