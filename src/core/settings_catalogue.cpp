@@ -362,11 +362,11 @@ std::optional<int> SettingsValues::choice(NumberSetting setting) const {
 }
 
 bool SettingsValues::notZero(FlagSetting setting) const {
-    return TypedReadingOf(*this, setting.field).checked != QLatin1String("0");
+    return TypedReadingOf(*this, setting.field).checked != StoredFlagText(false);
 }
 
 bool SettingsValues::notZero(NumberSetting setting) const {
-    return TypedReadingOf(*this, setting.field).checked != QLatin1String("0");
+    return TypedReadingOf(*this, setting.field).checked != StoredFlagText(false);
 }
 
 std::optional<bool> SettingsValues::exactFlag(FlagSetting setting) const { return ExactFlagOf(this->*setting.field); }
