@@ -594,15 +594,29 @@ void VelnorButton::Refresh() {
         refreshHeld_ = true;
         return;
     }
-    surface_ = PaintButton(FaceState(), &layout_);
+    // A shown button is painted at once (a face drawn for a passing state
+    // stays as drawn, see onOverTimer); a hidden one when it is first drawn.
+    if (isVisible())
+        paintFace();
+    else
+        faceStale_ = true;
     update();
 }
 
+void VelnorButton::paintFace() const {
+    surface_ = PaintButton(FaceState(), &layout_);
+    faceStale_ = false;
+}
+
+const QImage &VelnorButton::face() const {
+    if (faceStale_ || surface_.size() != size())
+        paintFace();
+    return surface_;
+}
+
 void VelnorButton::paintEvent(QPaintEvent *) {
-    if (surface_.size() != size())
-        surface_ = PaintButton(FaceState(), &layout_);
     QPainter p(this);
-    p.drawImage(0, 0, surface_);
+    p.drawImage(0, 0, face());
 }
 
 void VelnorButton::handleResize() {
@@ -738,7 +752,8 @@ void VelnorButton::onOverTimer() {
     if (isDown_) {
         // Drawn released while the pointer is away; still pressed.
         isDown_ = false;
-        Refresh();
+        paintFace();
+        update();
         isDown_ = true;
     }
 }

@@ -111,8 +111,8 @@ public:
     // ---- Inspection ----
     // The state the next repaint draws.
     ButtonFace FaceState() const;
-    // The image of the last repaint.
-    QImage SurfaceImage() const { return surface_; }
+    // The face as it is drawn: painted again first when a change made it stale.
+    QImage SurfaceImage() const { return face(); }
     // The access key the caption gives, in lower case ("" for none).
     QString AccessKeys() const { return accessKeys_; }
     ButtonPicture NormalPicture() const { return normalPicture_; }
@@ -218,8 +218,14 @@ private:
     bool designMode_ = false;
     bool displayAsDefault_ = false;
     MouseDownRecord lastMouseDown_;
-    ButtonLayout layout_;
-    QImage surface_;
+    // The face is painted when it is drawn or read, not at each change: a
+    // button of a window that is never shown measures no caption (which
+    // takes the font system) and holds no picture of itself.
+    const QImage &face() const;
+    void paintFace() const;
+    mutable ButtonLayout layout_;
+    mutable QImage surface_;
+    mutable bool faceStale_ = true;
     QString accessKeys_;
     int shortcutId_ = 0;
     bool masked_ = false;

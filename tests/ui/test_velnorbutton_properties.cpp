@@ -382,6 +382,29 @@ TEST_F(ButtonProperties, WindowDesignIsTheSilentRoundedButtonWithTheHand) {
     EXPECT_EQ(b->SurfaceImage(), ui::PaintButton(b->FaceState(), nullptr)) << "later changes repaint at once again";
 }
 
+TEST_F(ButtonProperties, ChangesToAHiddenButtonReachItsFaceWhenDrawn) {
+    // The window is never shown: its button paints its face only when it
+    // is drawn or read, from the state it has then.
+    VelnorButton *b = make(QStringLiteral("cmdLogs"));
+    b->ApplyWindowDesign();
+    b->SetCaption(QStringLiteral("Show Logs"));
+    const QImage shown = b->SurfaceImage();
+    b->SetCaption(QStringLiteral("Hide Logs"));
+    b->SetBackColor(0x0000FF);
+    b->SetEnabled(false);
+    b->resize(90, 30);
+    const QImage face = b->SurfaceImage();
+    EXPECT_EQ(face.size(), QSize(90, 30));
+    EXPECT_NE(face, shown.scaled(face.size()));
+    EXPECT_EQ(face, ui::PaintButton(b->FaceState(), nullptr));
+    // Drawing the button draws that same face.
+    b->SetCaption(QStringLiteral("Logs"));
+    EXPECT_NE(b->SurfaceImage(), face);
+    const QImage drawn = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn, b->SurfaceImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(b->SurfaceImage(), ui::PaintButton(b->FaceState(), nullptr));
+}
+
 TEST(PropertyBag, KeysIgnoreLetterCaseKeepTheirOrderAndShareTheDefault) {
     PropertyBag bag;
     EXPECT_EQ(bag.ReadProperty("Missing", 42).toInt(), 42);
