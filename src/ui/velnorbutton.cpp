@@ -594,8 +594,8 @@ void VelnorButton::Refresh() {
         refreshHeld_ = true;
         return;
     }
-    // A shown button is painted at once (a face drawn for a passing state
-    // stays as drawn, see onOverTimer); a hidden one when it is first drawn.
+    // A shown button is painted at once; a hidden one when it is drawn or
+    // its face is read.
     if (isVisible())
         paintFace();
     else
