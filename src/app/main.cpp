@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <optional>
 
 namespace {
 constexpr int kStartOverMs = 30000;
@@ -23,8 +24,6 @@ constexpr int kStartOverMs = 30000;
 int main(int argc, char **argv) {
     // The process holds account passwords: no core dump.
     platform::DisableCoreDumps();
-    // The font configuration loads while the application connects to the display.
-    platform::AheadJob fontConfig(ui::LoadFontConfiguration);
     // The program's only menu bar draws itself: no menu bar goes to a
     // desktop's global menu, so none asks the bus for one.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -57,6 +56,10 @@ int main(int argc, char **argv) {
     // The windows of the settings layer; every other window is made by the registry.
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
+    // The font configuration loads while the first window is built; a start
+    // in the tray draws nothing and reads none.
+    std::optional<platform::AheadJob> fontConfig;
+    mainwindow::SetAheadOfFirstWindow([&fontConfig] { fontConfig.emplace(ui::LoadFontConfiguration); });
     mainwindow::Main();
     // What the start built and dropped (the settings read and the store
     // pages they brought in, the font configuration's work, the first
@@ -69,6 +72,7 @@ int main(int argc, char **argv) {
     // The windows go while the application still exists.
     core::ctx().releaseForms();
     sessionBus.wait();
-    fontConfig.wait();
+    if (fontConfig)
+        fontConfig->wait();
     return rc;
 }

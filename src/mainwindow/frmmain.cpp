@@ -60,6 +60,8 @@
 #include "ui/position.h"
 #include "ui/velnorbutton.h"
 #include "ui/fit_label.h"
+#include "ui/group_frame.h"
+#include "ui/status_strip.h"
 #include "ui/fonts.h"
 
 #include <QDebug>
@@ -75,8 +77,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace mainwindow {
 
@@ -217,7 +219,7 @@ void frmMain::buildControls() {
     central->setFixedSize(designRect(0, 0, 5610, 7260).size());
 
     auto group = [&](const char *name, const char *title, QRect twips) {
-        auto *g = new QGroupBox(QString::fromLatin1(title), central);
+        auto *g = new ui::GroupFrame(QString::fromLatin1(title), central);
         g->setObjectName(QString::fromLatin1(name));
         g->setGeometry(designRect(twips.x(), twips.y(), twips.width(), twips.height()));
         return g;
@@ -336,9 +338,8 @@ void frmMain::buildControls() {
     cmbAdapter->setVisible(false);
 
     // The status bar is the last block of the column.
-    staStatus = new QStatusBar(central);
+    staStatus = new ui::StatusStrip(central);
     staStatus->setObjectName(QStringLiteral("staStatus"));
-    staStatus->setSizeGripEnabled(false);
     staStatus->setGeometry(designRect(0, 6960, 5610, 300));
     for (int i = 0; i < 2; ++i) {
         staPanel[i] = new ui::FitLabel(QString(), staStatus);
@@ -346,7 +347,7 @@ void frmMain::buildControls() {
         if (i == 0)
             staPanel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         staPanel[i]->setObjectName(QStringLiteral("staStatus_%1").arg(i + 1));
-        staStatus->addWidget(staPanel[i], i == 0 ? 1 : 0);
+        staStatus->addPanel(staPanel[i], i == 0 ? 1 : 0);
     }
     setCentralWidget(central);
     setFixedWidth(central->width());
@@ -534,7 +535,9 @@ void frmMain::Form_Unload() {
     for (QWidget *w : shownAtEnd)
         if (w && w->isVisible())
             ui::SaveFormPositionOnUnload(w);
-    ui::SaveFormPositionOnUnload(this);
+    // A window never shown this run was never placed: its stored place stays.
+    if (shownOnce_)
+        ui::SaveFormPositionOnUnload(this);
     setVisible(false);
     ui::DockingUnhook(this);
     if (auto *sys = forms().sysTray())
@@ -895,8 +898,27 @@ void frmMain::RebuildVisual() {
     place(staStatus, layout.statusBarTop);
     QWidget *central = centralWidget();
     central->setFixedHeight(static_cast<int>(vb::TwipsToPixels(layout.windowHeight)));
+    // A hidden window takes its size and place as it is shown: its size
+    // takes the menu bar's, measured in its font, which a window that stays
+    // in the tray never needs.
+    placeDue_ = true;
+    if (isVisible())
+        PlaceIfDue();
+}
+
+void frmMain::PlaceIfDue() {
+    if (!std::exchange(placeDue_, false))
+        return;
     adjustSize();
     ui::RestoreFormPosition(this);
+}
+
+void frmMain::setVisible(bool visible) {
+    if (visible) {
+        PlaceIfDue();
+        shownOnce_ = true;
+    }
+    QMainWindow::setVisible(visible);
 }
 
 // ---- The fetch cycle ---------------------------------------------------------

@@ -20,9 +20,8 @@ class QComboBox;
 class QProgressBar;
 class QGroupBox;
 class QMenu;
-class QStatusBar;
 class QScrollBar;
-namespace ui { class VelnorButton; class LogGraphWidget; }
+namespace ui { class VelnorButton; class LogGraphWidget; class StatusStrip; }
 namespace platform { class InetControl; }
 namespace providers { class TextBox; class FrameInstall; }
 
@@ -206,7 +205,7 @@ public:
     QLabel *lblDetails[2] = {}, *lblMax[2] = {}, *lblUsed[2] = {}, *lblLeft[2] = {};
     QLabel *lblSite = nullptr, *lblSiteMax = nullptr, *lblSiteMaxMB = nullptr, *lblSiteUsed = nullptr,
            *lblSiteLeft = nullptr;
-    QStatusBar *staStatus = nullptr;
+    ui::StatusStrip *staStatus = nullptr;
     QLabel *staPanel[2] = {};
     ui::VelnorButton *cmdExit = nullptr, *cmdLogs = nullptr, *cmdUpdate = nullptr;
     QComboBox *cmbAdapter = nullptr;
@@ -228,6 +227,11 @@ public:
     bool DotNet20Present = true;
     bool UpdateCheckDone = false;
     bool UpdateFound = false;
+
+    // The size and place the last layout gave a hidden window wait for its
+    // showing, or for a window placed beside it (PlaceIfDue).
+    void setVisible(bool visible) override;
+    Q_INVOKABLE void PlaceIfDue();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -251,6 +255,9 @@ private:
     // published at once, its view is filled once the window is on screen.
     bool starting_ = false;
     bool logViewDue_ = false;
+    // The size and place of the last layout wait for the window to be shown.
+    bool placeDue_ = false;
+    bool shownOnce_ = false;
     LinkService *link_ = nullptr;
     HiddenTexts *hiddenTexts_ = nullptr;
     Signatures *signatures_ = nullptr;

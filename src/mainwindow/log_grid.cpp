@@ -2,6 +2,7 @@
 
 #include "core/debuglog.h"
 #include "mainwindow/usage_log.h"
+#include "ui/fit_label.h"
 #include "ui/log_graph_widget.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace mainwindow {
 
@@ -100,17 +104,83 @@ Qt::ItemFlags LogGridModel::flags(const QModelIndex &index) const {
 
 int LogGridRowHeight(const QFont &font) { return QFontMetrics(font).height() + 4; }
 
-LogGrid::LogGrid(QWidget *parent) : QTableView(parent), model_(new LogGridModel(this)) {
+// The table the grid builds: read-only, one row selected at a time, rows as
+// high as a line of its font and a small margin.
+class LogGridTable : public QTableView {
+public:
+    explicit LogGridTable(LogGrid *grid) : QTableView(grid), grid_(grid) {
+        // Hidden before the model comes, so that no size is worked out for it.
+        verticalHeader()->setVisible(false);
+        setModel(grid->model_);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setSortingEnabled(false);
+        setWordWrap(false);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        fitRowHeight();
+    }
+    using QTableView::executeDelayedItemsLayout;
+    using QTableView::updateGeometries;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        emit grid_->mouseDown(ui::MouseButtonCode(event->button()));
+        QTableView::mousePressEvent(event);
+    }
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange)
+            fitRowHeight();
+        QTableView::changeEvent(event);
+    }
+    // The first drawing of each set of log rows is traced in the debug log
+    // ("Log view drawn (rows: N)"): the time it takes a log to reach the
+    // screen can be read from there.
+    void paintEvent(QPaintEvent *event) override {
+        QTableView::paintEvent(event);
+        const LogGridModel *model = grid_->model_;
+        if (model->rowsShown() > 0 && drawnRowsSet_ != model->rowsSet()) {
+            drawnRowsSet_ = model->rowsSet();
+            core::WriteDebugLog(QStringLiteral("Log view drawn (rows: %1)").arg(model->rowsShown()), false, false);
+        }
+    }
+
+private:
+    // A row is the height of a line of the grid's font and a small margin.
+    void fitRowHeight() {
+        const int height = LogGridRowHeight(font());
+        verticalHeader()->setMinimumSectionSize(height);
+        verticalHeader()->setDefaultSectionSize(height);
+    }
+
+    LogGrid *grid_;
+    int drawnRowsSet_ = 0;
+};
+
+LogGrid::LogGrid(QWidget *parent) : QWidget(parent), model_(new LogGridModel(this)) {
     setObjectName(QStringLiteral("Grid"));
-    // Hidden before the model comes, so that no size is worked out for it.
-    verticalHeader()->setVisible(false);
-    setModel(model_);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
-    setWordWrap(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fitRowHeight();
+}
+
+LogGrid::~LogGrid() = default;
+
+QTableView *LogGrid::table() {
+    if (!table_) {
+        table_ = new LogGridTable(this);
+        table_->setGeometry(rect());
+        applyColumnWidths();
+        table_->show();
+    }
+    return table_;
+}
+
+void LogGrid::showEvent(QShowEvent *event) {
+    table();
+    QWidget::showEvent(event);
+}
+
+void LogGrid::resizeEvent(QResizeEvent *event) {
+    if (table_)
+        table_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 QString LogGrid::text(int row, int column) const { return model_->index(row, column).data().toString(); }
@@ -118,48 +188,44 @@ QString LogGrid::text(int row, int column) const { return model_->index(row, col
 QString LogGrid::headerText(int column) const { return model_->headerData(column, Qt::Horizontal).toString(); }
 
 void LogGrid::setColumnWidths(const QList<int> &widths) {
-    QHeaderView *header = horizontalHeader();
+    widths_ = widths;
+    if (table_)
+        applyColumnWidths();
+}
+
+void LogGrid::applyColumnWidths() {
+    QHeaderView *header = table_->horizontalHeader();
     {
         // Each resized column would otherwise queue its own relayout and
         // redrawing of the grid from that column on, done after the next
         // drawing.
         const QSignalBlocker quiet(header);
-        for (int i = 0; i < widths.size() && i < header->count(); ++i)
-            header->resizeSection(i, widths.at(i));
+        for (int i = 0; i < widths_.size() && i < header->count(); ++i)
+            header->resizeSection(i, widths_.at(i));
     }
-    updateGeometries();
-    viewport()->update();
+    table_->updateGeometries();
+    table_->viewport()->update();
+    // A heading too long for its column ("Téléchargement") is squeezed into it.
+    const QFont &bold = model_->headerFont();
+    const int headingHeight = QFontMetrics(bold).height();
+    for (int i = 0; i < widths_.size() && i < header->count(); ++i) {
+        const QString heading = headerText(i);
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, table_->columnWidth(i), headingHeight);
+        opt.text = heading;
+        opt.section = i;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        model_->setHeaderFont(i, ui::FittingFont(bold, heading, QSize(room.width(), headingHeight), Qt::AlignCenter));
+    }
 }
 
 void LogGrid::settleLayout() {
-    executeDelayedItemsLayout();
+    if (!table_)
+        return;
+    table_->executeDelayedItemsLayout();
     // The scroll area shows or hides its scroll bars from queued calls.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-}
-
-void LogGrid::fitRowHeight() {
-    const int height = LogGridRowHeight(font());
-    verticalHeader()->setMinimumSectionSize(height);
-    verticalHeader()->setDefaultSectionSize(height);
-}
-
-void LogGrid::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
-        fitRowHeight();
-    QTableView::changeEvent(event);
-}
-
-void LogGrid::paintEvent(QPaintEvent *event) {
-    QTableView::paintEvent(event);
-    if (model_->rowsShown() > 0 && drawnRowsSet_ != model_->rowsSet()) {
-        drawnRowsSet_ = model_->rowsSet();
-        core::WriteDebugLog(QStringLiteral("Log view drawn (rows: %1)").arg(model_->rowsShown()), false, false);
-    }
-}
-
-void LogGrid::mousePressEvent(QMouseEvent *event) {
-    emit mouseDown(ui::MouseButtonCode(event->button()));
-    QTableView::mousePressEvent(event);
+    QCoreApplication::sendPostedEvents(table_, QEvent::MetaCall);
 }
 
 } // namespace mainwindow

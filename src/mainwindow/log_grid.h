@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QStringList>
 #include <QTableView>
+#include <QWidget>
 #include <optional>
 
 namespace mainwindow {
@@ -28,6 +29,8 @@ public:
     // The font one column's header is drawn in instead (a heading squeezed
     // into its column).
     void setHeaderFont(int section, const QFont &font);
+    // The headers' font as setColumns gave it.
+    const QFont &headerFont() const { return headerFont_; }
     // Shows the rows of table (a copy sharing its cells) with the texts of
     // provider's columns in GB when gigabytes (the LogSize flag), in MB when
     // not, with no size text when the stored unit is neither.
@@ -58,48 +61,65 @@ private:
     bool bottomLeft_ = false;
 };
 
-class LogGrid : public QTableView {
+class LogGridTable;
+
+// The grid's place in its window. Its table (whose headers measure their font
+// as they are made, which takes the font system) is built when the grid is
+// first shown or its table is first asked for; until then the rows, the
+// columns and their widths wait in the model and here. A window that starts in
+// the tray and is never opened builds no table.
+class LogGrid : public QWidget {
     Q_OBJECT
 public:
     explicit LogGrid(QWidget *parent = nullptr);
-
+    ~LogGrid() override;
     LogGridModel *logModel() const { return model_; }
+    QAbstractItemModel *model() const { return model_; }
     // What the grid shows: its rows (the empty row included) and columns, a
     // cell's text (empty for the empty row) and a header's text.
     int rowCount() const { return model_->rowCount(); }
     int columnCount() const { return model_->columnCount(); }
     QString text(int row, int column) const;
     QString headerText(int column) const;
-
     // Sets the columns' widths in pixels (column i from widths[i]) at once:
     // the grid's geometry is worked out once, not once per column on a later
-    // turn of the event loop.
+    // turn of the event loop. A heading too long for its column is drawn in
+    // a narrower or smaller font that fits. Kept for the table until it is built.
     void setColumnWidths(const QList<int> &widths);
     // Lays out now what would otherwise be laid out on later turns of the
     // event loop (the rows, the header, the scroll bars shown or hidden), so
     // that the grid is drawn once with what it was given, not once before
     // its scroll bars settle and again after. A log of years is costly to
-    // draw twice.
+    // draw twice. Nothing to do before the table is built.
     void settleLayout();
+
+    // The table, built on the first call.
+    QTableView *table();
+    bool tableBuilt() const { return table_ != nullptr; }
+    // The table's parts (building it).
+    QWidget *viewport() { return table()->viewport(); }
+    QHeaderView *horizontalHeader() { return table()->horizontalHeader(); }
+    QScrollBar *verticalScrollBar() { return table()->verticalScrollBar(); }
+    QScrollBar *horizontalScrollBar() { return table()->horizontalScrollBar(); }
+    int columnWidth(int column) { return table()->columnWidth(column); }
+    int rowHeight(int row) { return table()->rowHeight(row); }
 
 signals:
     // Button in the original's codes: 1 left, 2 right, 4 middle.
     void mouseDown(int button);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    // The first drawing of each set of log rows is traced in the debug log
-    // ("Log view drawn (rows: N)"): the time it takes a log to reach the
-    // screen can be read from there.
-    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // A row is the height of a line of the grid's font and a small margin.
-    void fitRowHeight();
+    friend class LogGridTable;
+    // Puts the widths on the table's columns and fits the headings into them.
+    void applyColumnWidths();
 
     LogGridModel *model_;
-    int drawnRowsSet_ = 0;
+    LogGridTable *table_ = nullptr;
+    QList<int> widths_;
 };
 
 // The height of a grid row for a font: its line height and 4 pixels.

@@ -15,6 +15,7 @@
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/frmmain.h"
+#include "ui/status_strip.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/premium.h"
 #include "mainwindow/update_check.h"
@@ -40,7 +41,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStatusBar>
 #include "mainwindow/log_grid.h"
 
 namespace mainwindow {

@@ -380,20 +380,6 @@ void UsageLogView::layOutGrid(const LogLayout &layout) {
     for (int i = 0; i < layout.columnCount; ++i)
         widths << static_cast<int>(vb::TwipsToPixels(LogColumnWidth(gridTwips, layout.columns[static_cast<size_t>(i)])));
     Grid->setColumnWidths(widths);
-    QHeaderView *header = Grid->horizontalHeader();
-    const int headingHeight = QFontMetrics(bold).height();
-    for (int i = 0; i < layout.columnCount; ++i) {
-        // A heading too long for its column ("Téléchargement") is squeezed
-        // into it.
-        QStyleOptionHeader opt;
-        opt.initFrom(header);
-        opt.rect = QRect(0, 0, Grid->columnWidth(i), headingHeight);
-        opt.text = headers.at(i);
-        opt.section = i;
-        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
-        Grid->logModel()->setHeaderFont(
-            i, ui::FittingFont(bold, headers.at(i), QSize(room.width(), headingHeight), Qt::AlignCenter));
-    }
 }
 
 void UsageLogView::fillGrid(const QString &provider) {

@@ -373,6 +373,21 @@ QWidget *TopLevelNamed(const QString &name) {
     return nullptr;
 }
 
+namespace {
+
+// The main window with its size and place settled. A hidden main window
+// keeps them waiting until it is shown (its size is measured in fonts it
+// would otherwise not need); a window placed beside it asks for them now
+// through its PlaceIfDue().
+QWidget *SettledMainWindow() {
+    QWidget *w = TopLevelNamed(QStringLiteral("frmMain"));
+    if (w && w->metaObject()->indexOfMethod("PlaceIfDue()") >= 0)
+        QMetaObject::invokeMethod(w, "PlaceIfDue", Qt::DirectConnection);
+    return w;
+}
+
+} // namespace
+
 // A window's frame; for a framed window whose frame the window manager has
 // not made yet, the frame it will get: windows here are placed by their
 // frame's corner, so the frame keeps the corner and adds a title bar and
@@ -437,7 +452,7 @@ public:
 
     static void arm(QWidget *window) {
         if (window->isVisible()) {
-            if (const QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain")))
+            if (const QWidget *mainWindow = SettledMainWindow())
                 PlaceBesideMain(window, mainWindow);
             return;
         }
@@ -463,7 +478,7 @@ protected:
 
 private:
     void place() {
-        if (const QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain")))
+        if (const QWidget *mainWindow = SettledMainWindow())
             PlaceBesideMain(window_, mainWindow);
     }
 
@@ -639,7 +654,7 @@ void RestoreFormPosition(QWidget *frm) {
     if (!frm)
         return;
     // A window opened for the first time does not cover the main window.
-    const QWidget *mainForFirst = TopLevelNamed(QStringLiteral("frmMain"));
+    const QWidget *mainForFirst = SettledMainWindow();
     if (mainForFirst && mainForFirst != frm && frm->objectName() != QLatin1String("frmMain") &&
         !HasStoredPlace(frm->objectName())) {
         FirstPlacer::arm(frm);
@@ -664,7 +679,7 @@ void RestoreFormPosition(QWidget *frm) {
     const int frameTop = frm->geometry().y() - frame.y();
     const bool framed = Framed(frm);
     in.titleBarHeight = TitleBarHeightOf(frm);
-    QWidget *mainWindow = TopLevelNamed(QStringLiteral("frmMain"));
+    QWidget *mainWindow = SettledMainWindow();
     if (mainWindow && mainWindow != frm)
         in.mainWindow = DockRect::fromQRect(mainWindow->frameGeometry());
 

@@ -15,6 +15,7 @@
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmgraph.h"
 #include "mainwindow/update_check.h"
+#include "ui/status_strip.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/main_menus.h"
 #include "mainwindow/tray_forms.h"

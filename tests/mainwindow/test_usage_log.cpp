@@ -17,10 +17,16 @@
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
+#include "ui/status_strip.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -674,6 +680,48 @@ TEST_F(MainWindowLogTest, AStartInTheTrayFillsTheLogViewAtTheEventLoopsFirstTurn
 
 TEST_F(MainWindowLogTest, ALogShownBeforeTheQueuedLoadStays) {
     StartInTheTray(w, trafficLog(), accountLog(), true);
+}
+
+// A window that starts in the tray builds none of what measures text (the
+// log grid's table, the status bar, the frames' titles, its own size) until
+// it is shown; then all of it shows what the start gave it.
+TEST_F(MainWindowLogTest, AStartInTheTrayBuildsWhatMeasuresTextOnlyWhenShown) {
+    core::SaveSetting("FormLeftfrmMain", "1500", QString(), "-1", platform::HKEY_CURRENT_USER);
+    core::SaveSetting("FormTopfrmMain", "1200", QString(), "-1", platform::HKEY_CURRENT_USER);
+    StartInTheTray(w, trafficLog(), accountLog(), false);
+    EXPECT_FALSE(w->Grid->tableBuilt());
+    EXPECT_EQ(w->staStatus->bar(), nullptr);
+    EXPECT_TRUE(w->fraNetwork->title().isEmpty());
+    const QString caption = w->fraNetwork->property("Caption").toString();
+    EXPECT_FALSE(caption.isEmpty());
+    w->SetStatusText(1, "Waiting");
+
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
+    ASSERT_TRUE(w->Grid->tableBuilt());
+    EXPECT_EQ(w->Grid->table()->model()->rowCount(), int(kDays.size()));
+    EXPECT_EQ(w->Grid->table()->horizontalHeader()->count(), w->Grid->columnCount());
+    EXPECT_EQ(w->Grid->table()->size(), w->Grid->size());
+    ASSERT_NE(w->staStatus->bar(), nullptr);
+    EXPECT_EQ(w->staPanel[0]->parentWidget(), static_cast<QWidget *>(w->staStatus->bar()));
+    EXPECT_TRUE(w->staPanel[0]->isVisible());
+    EXPECT_EQ(w->staPanel[0]->text(), QString("Waiting"));
+    EXPECT_EQ(w->fraNetwork->title(), caption);
+    // Its size takes the menu bar's: the client area and the bar above it.
+    EXPECT_GT(w->height(), w->centralWidget()->height());
+    // Placed where it was stored (twips: 1500 x 1200 is 100 x 80 pixels).
+    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(100, 80));
+}
+
+// A window that was never shown this run was never placed: the end leaves
+// its stored place as it was.
+TEST_F(MainWindowLogTest, AWindowNeverShownKeepsItsStoredPlace) {
+    core::SaveSetting("FormLeftfrmMain", "1500", QString(), "-1", platform::HKEY_CURRENT_USER);
+    core::SaveSetting("FormTopfrmMain", "1200", QString(), "-1", platform::HKEY_CURRENT_USER);
+    StartInTheTray(w, trafficLog(), accountLog(), false);
+    w->ExitProgram(frmMain::ExitMode::End);
+    EXPECT_EQ(core::GetRegSetting("FormLeftfrmMain", "-1"), QString("1500"));
+    EXPECT_EQ(core::GetRegSetting("FormTopfrmMain", "-1"), QString("1200"));
 }
 
 TEST_F(MainWindowLogTest, TheLogButtonShowsAndHidesTheGridAndStoresTheChoice) {

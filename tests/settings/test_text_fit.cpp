@@ -20,6 +20,7 @@
 #include "nettools/speedtest_data.h"
 #include "mainwindow/disk_info_control.h"
 #include "stats/disk_counters.h"
+#include "ui/status_strip.h"
 #include "ui/frmabout.h"
 #include "platform/registry.h"
 #include "settings/frmlang.h"
