@@ -1,4 +1,5 @@
 #include "core/context.h"
+#include "core/settings_catalogue.h"
 #include "mainwindow/command_line.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
@@ -24,6 +25,12 @@ constexpr int kStartOverMs = 30000;
 int main(int argc, char **argv) {
     // The process holds account passwords: no core dump.
     platform::DisableCoreDumps();
+    // The font configuration loads while the application connects to the
+    // display; a start in the tray draws nothing until the user opens a
+    // window, and reads none.
+    std::optional<platform::AheadJob> fontConfig;
+    if (!core::StoredExactFlag(core::setting::MinToTray).value_or(false))
+        fontConfig.emplace(ui::LoadFontConfiguration);
     // The program's only menu bar draws itself: no menu bar goes to a
     // desktop's global menu, so none asks the bus for one.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -56,10 +63,6 @@ int main(int argc, char **argv) {
     // The windows of the settings layer; every other window is made by the registry.
     settings::RegisterFirstRunWizard();
     settings::InstallSettingsCommand();
-    // The font configuration loads while the first window is built; a start
-    // in the tray draws nothing and reads none.
-    std::optional<platform::AheadJob> fontConfig;
-    mainwindow::SetAheadOfFirstWindow([&fontConfig] { fontConfig.emplace(ui::LoadFontConfiguration); });
     mainwindow::Main();
     // What the start built and dropped (the settings read and the store
     // pages they brought in, the font configuration's work, the first

@@ -4,7 +4,6 @@
 #include "core/context.h"
 #include "core/datafolder.h"
 #include "core/regkeys.h"
-#include "core/settings_catalogue.h"
 #include "core/utils.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <utility>
 
 namespace mainwindow {
 
@@ -43,8 +41,6 @@ const Feed kFeeds[11] = {
     {"Games", "https://news.example.org/games/rss.xml", "<item>", {"<link>", "</link>"}},
     {"Software", "https://software.example.org/channel.xml", "</channel>", {"<link>", "</link>"}},
 };
-
-std::function<void()> aheadOfFirstWindow;
 
 } // namespace
 
@@ -87,13 +83,8 @@ void Main() {
     core::OpenDataFolder();
     MigrateData();
     Forms &f = forms();
-    const auto ahead = [] {
-        if (aheadOfFirstWindow)
-            std::exchange(aheadOfFirstWindow, nullptr)();
-    };
     if (f.openFirstRunWizard) {
         if (c.app.CommandLine.toLower() == QLatin1String("/firstrun")) {
-            ahead();
             f.openFirstRunWizard();
             return;
         }
@@ -101,18 +92,13 @@ void Main() {
                                                   QStringLiteral("1"), -1, QStringLiteral("Account"))
                                      .value_or(QString());
         if (provider.isEmpty()) {
-            ahead();
             f.openFirstRunWizard();
             return;
         }
     }
-    if (!core::ReadFlag(core::setting::MinToTray))
-        ahead();
     f.main()->Form_Load();
 }
 
 void SetFirstRunWizard(std::function<void()> open) { forms().openFirstRunWizard = std::move(open); }
-
-void SetAheadOfFirstWindow(std::function<void()> start) { aheadOfFirstWindow = std::move(start); }
 
 } // namespace mainwindow

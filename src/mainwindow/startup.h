@@ -20,13 +20,6 @@ void Main();
 // always loads the main window.
 void SetFirstRunWizard(std::function<void()> open);
 
-// Work the start runs ahead of the first window it draws (the font
-// configuration), handed over by the program. It is started once the start
-// knows a window will be drawn: for the wizard, and for the main window
-// unless the program starts in the tray, where nothing is drawn until the
-// user opens a window and the work would only hold memory.
-void SetAheadOfFirstWindow(std::function<void()> start);
-
 // The migrations alone (for the start and for tests): returns the data
 // version that was found.
 QString MigrateData();
