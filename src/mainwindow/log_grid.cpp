@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>

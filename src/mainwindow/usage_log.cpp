@@ -11,7 +11,6 @@
 #include "core/regkeys.h"
 #include "core/settings_values.h"
 #include "core/utils.h"
-#include "ui/fit_label.h"
 #include "ui/log_graph_widget.h"
 #include "mainwindow/log_grid.h"
 #include "mainwindow/traffic_monitor_log.h"
@@ -22,12 +21,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFont>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOption>
 
 #include <charconv>
 #include <cmath>
