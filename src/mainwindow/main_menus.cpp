@@ -121,9 +121,15 @@ void MainMenus::Build() {
     w.setMenuBar(bar);
     const auto name = [](const char *n) { return QString::fromLatin1(n); };
     const auto element = [](const char *n, int i) { return QStringLiteral("%1_%2").arg(QString::fromLatin1(n)).arg(i); };
+    // A drop-down menu of the bar: its items join it as it is first opened.
+    const auto dropDown = [bar](const QString &n, const QString &caption) {
+        ui::CoolMenu *menu = ui::AddSubMenu(bar, n, caption);
+        menu->HoldItemsUntilOpened();
+        return menu;
+    };
 
     // File
-    w.mFile = ui::AddSubMenu(bar, name("mFile"), QStringLiteral("File"));
+    w.mFile = dropDown(name("mFile"), QStringLiteral("File"));
     w.mFileSpeedTest = ui::AddMenuItem(w.mFile, name("mFileSpeedTest"), QStringLiteral("Test Speed..."));
     w.mClipboard = ui::AddMenuItem(w.mFile, name("mClipboard"), QStringLiteral("Copy to Clipboard"));
     separator(w.mFile, "mFileDash");
@@ -134,7 +140,7 @@ void MainMenus::Build() {
     w.mFileExit = ui::AddMenuItem(w.mFile, name("mFileExit"), QStringLiteral("Exit"));
 
     // View, with the design's marks.
-    w.mView = ui::AddSubMenu(bar, name("mView"), QStringLiteral("View"));
+    w.mView = dropDown(name("mView"), QStringLiteral("View"));
     w.mAlwaysOnTop = checkable(w.mView, name("mAlwaysOnTop"), QStringLiteral("Always On Top"));
     separator(w.mView, "mOptionsDash1");
     w.mShowDUMeter = checkable(w.mView, name("mShowDUMeter"), QStringLiteral("Show Traffic Monitor"));
@@ -150,7 +156,7 @@ void MainMenus::Build() {
     w.mShowStatusBar = checkable(w.mView, name("mShowStatusBar"), QStringLiteral("Show Statusbar"), true);
 
     // The log window (also the log grid's pop-up).
-    w.mLogWindow = ui::AddSubMenu(bar, name("mLogWindow"), QStringLiteral("Log Window"));
+    w.mLogWindow = dropDown(name("mLogWindow"), QStringLiteral("Log Window"));
     w.mLogDU = ui::AddMenuItem(w.mLogWindow, name("mLogDU"), QStringLiteral("Traffic Monitor Statistics"));
     w.mLogISP = ui::AddMenuItem(w.mLogWindow, name("mLogISP"), QStringLiteral(" Statistics"));
     separator(w.mLogWindow, "mOptionsDash3");
@@ -169,7 +175,7 @@ void MainMenus::Build() {
     mShowGraphUpload = checkable(mShowGraphOptions, name("mShowGraphUpload"), QStringLiteral("Upload"));
 
     // Options
-    w.mOptions = ui::AddSubMenu(bar, name("mOptions"), QStringLiteral("Options"));
+    w.mOptions = dropDown(name("mOptions"), QStringLiteral("Options"));
     w.mOptionsSettings = ui::AddMenuItem(w.mOptions, name("mOptionsSettings"), QStringLiteral("Settings..."));
     separator(w.mOptions, "mOptionsDash5");
     w.mOptionsLanguage = ui::AddSubMenu(w.mOptions, name("mOptionsLanguage"), QStringLiteral("Language"));
@@ -179,13 +185,13 @@ void MainMenus::Build() {
             checkable(w.mOptionsLanguage, element("mOptionsLanguageSelect", i), QString::fromUtf8(languages[i]));
 
     // Month
-    w.mMonth = ui::AddSubMenu(bar, name("mMonth"), QStringLiteral("Month"));
+    w.mMonth = dropDown(name("mMonth"), QStringLiteral("Month"));
     for (int i = 0; i < 12; ++i)
         w.mMonthItem[i] =
             checkable(w.mMonth, element("mMonthItem", i), QLocale(QLocale::English).monthName(i + 1));
 
     // Provider links: captions from the provider catalogue.
-    w.mProvider = ui::AddSubMenu(bar, name("mProvider"), QString());
+    w.mProvider = dropDown(name("mProvider"), QString());
     for (int i = 0; i < 12; ++i) {
         w.mProviderItem[i] = ui::AddMenuItem(w.mProvider, element("mProviderItem", i), QString());
         w.mProviderItem[i]->setVisible(false);
@@ -193,7 +199,7 @@ void MainMenus::Build() {
     w.mProvider->menuAction()->setVisible(false);
 
     // Help
-    w.mHelp = ui::AddSubMenu(bar, name("mHelp"), QStringLiteral("Help"));
+    w.mHelp = dropDown(name("mHelp"), QStringLiteral("Help"));
     w.mHelpUpdate = ui::AddMenuItem(w.mHelp, name("mHelpUpdate"), QStringLiteral("Update..."));
     // Offered once the update check has found a newer build.
     w.mHelpUpdate->setEnabled(false);

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPalette>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -266,6 +268,7 @@ std::optional<CMyItemData> CoolMenuItem(const QAction *action) {
 CoolMenu::CoolMenu(const QString &title, QWidget *parent) : QMenu(title, parent) {
     setSeparatorsCollapsible(false);
     connect(this, &QMenu::aboutToShow, this, [this] {
+        addHeldItems();
         TidyMenuSeparators(this);
         WndCoolMenu *record = CoolMenuWindow(this);
         if (!record)
@@ -296,6 +299,27 @@ CoolMenu::CoolMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
 void CoolMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const {
     QMenu::initStyleOption(option, action);
     styled_ = action;
+}
+
+void CoolMenu::AddItem(QAction *action) {
+    if (holding_)
+        held_.append(action);
+    else
+        addAction(action);
+}
+
+void CoolMenu::addHeldItems() {
+    if (!holding_)
+        return;
+    holding_ = false;
+    QList<QAction *> items;
+    items.reserve(held_.size());
+    for (const QPointer<QAction> &a : std::as_const(held_))
+        if (a)
+            items.append(a);
+    held_.clear();
+    held_.squeeze();
+    addActions(items);
 }
 
 void CoolMenu::keyPressEvent(QKeyEvent *event) {
@@ -347,7 +371,10 @@ QAction *AddMenuItem(QMenu *menu, const QString &name, const QString &caption) {
     auto *a = new QAction(menu);
     a->setObjectName(name);
     SetMenuCaption(a, caption);
-    menu->addAction(a);
+    if (auto *cool = qobject_cast<CoolMenu *>(menu))
+        cool->AddItem(a);
+    else
+        menu->addAction(a);
     return a;
 }
 
@@ -355,7 +382,13 @@ CoolMenu *AddSubMenu(QWidget *parentMenu, const QString &name, const QString &ca
     auto *m = new CoolMenu(caption, parentMenu);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
-    parentMenu->addAction(m->menuAction());
+    auto *parentCool = qobject_cast<CoolMenu *>(parentMenu);
+    if (parentCool && parentCool->HoldsItems()) {
+        m->HoldItemsUntilOpened();
+        parentCool->AddItem(m->menuAction());
+    } else {
+        parentMenu->addAction(m->menuAction());
+    }
     return m;
 }
 

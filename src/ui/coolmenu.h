@@ -156,19 +156,35 @@ std::optional<CMyItemData> CoolMenuItem(const QAction *action);
 // rule above, help texts on hover, separators never collapsed (titled ones
 // would lose their titles) but kept from the ends and from each other by the
 // rule of menu_separators.h each time the menu opens.
+//
+// A menu may hold its items back until it is first opened (HoldItemsUntilOpened):
+// items added to it before then are its children at once (found by name,
+// captions, marks and visibility set as on any item) but join its list of
+// actions only as it is about to show for the first time, in the order they
+// were added. A menu bar's drop-down menu that nobody opens then costs no
+// item records of the toolkit's.
 class CoolMenu : public QMenu {
     Q_OBJECT
 public:
     explicit CoolMenu(const QString &title = QString(), QWidget *parent = nullptr);
     // The action whose style option is being built (for the style).
     const QAction *styledAction() const { return styled_; }
+    // From now until the menu is first opened, items are held back (above).
+    void HoldItemsUntilOpened() { holding_ = true; }
+    bool HoldsItems() const { return holding_; }
+    // Adds an item: held back while the menu holds items, at once otherwise.
+    void AddItem(QAction *action);
 
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void addHeldItems();
+
     mutable const QAction *styled_ = nullptr;
+    bool holding_ = false;
+    QList<QPointer<QAction>> held_;
 };
 
 // The menu bar: never the desktop's native bar, items owner-drawn while its
@@ -191,7 +207,8 @@ private:
 void SetMenuCaption(QAction *action, const QString &caption);
 // A named item (object name) with its caption.
 QAction *AddMenuItem(QMenu *menu, const QString &name, const QString &caption);
-// A named submenu (the menu and its action carry the name).
+// A named submenu (the menu and its action carry the name). A submenu of a
+// menu that holds its items back holds its own back too.
 CoolMenu *AddSubMenu(QWidget *parentMenu, const QString &name, const QString &caption);
 
 } // namespace ui

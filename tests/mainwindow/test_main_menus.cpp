@@ -82,6 +82,13 @@ protected:
             out << a->objectName();
         return out;
     }
+    // The items a menu lists once it has been opened (and closed again).
+    static QStringList openedNames(QMenu *menu) {
+        menu->popup(QPoint(10, 10));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << menu->objectName().toStdString();
+        menu->hide();
+        return names(menu);
+    }
     static void press(QWidget *control, Qt::MouseButton button) {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), button, button,
                       Qt::NoModifier);
@@ -100,16 +107,22 @@ TEST_F(MenusTest, TheMenusStandInTheirDesignOrderWithTheirDesignMarks) {
     frmMain *w = load();
     EXPECT_EQ(names(w->menuBar()), QStringList({"mFile", "mView", "mLogWindow", "mOptions", "mMonth", "mProvider",
                                                 "mHelp"}));
-    EXPECT_EQ(names(w->mFile), QStringList({"mFileSpeedTest", "mClipboard", "mFileDash", "mFileUpdate",
+    // The drop-down menus take their items into their lists as they are first
+    // opened; until then the items are there by name with their marks (below).
+    for (QMenu *menu : {w->mFile, w->mView, w->mLogWindow, w->mOptions, w->mMonth, w->mProvider, w->mHelp,
+                        w->Menus().mShowGraphOptions})
+        EXPECT_TRUE(menu->actions().isEmpty()) << menu->objectName().toStdString();
+    EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("mFileExit")), w->mFileExit);
+    EXPECT_EQ(openedNames(w->mFile), QStringList({"mFileSpeedTest", "mClipboard", "mFileDash", "mFileUpdate",
                                             "mFileWebSpace", "mFilePremium", "mFileDash2", "mFileExit"}));
-    EXPECT_EQ(names(w->mView),
+    EXPECT_EQ(openedNames(w->mView),
               QStringList({"mAlwaysOnTop", "mOptionsDash1", "mShowDUMeter", "mShowDiskInfo", "mOptionsDash2",
                            "mShowStatistics", "mShowDetails", "mShowNetwork", "mShowWebspace", "mShowButtons",
                            "mShowLogs", "mShowStatusBar"}));
-    EXPECT_EQ(names(w->mLogWindow), QStringList({"mLogDU", "mLogISP", "mOptionsDash3", "mLogSort", "mLogSizeMenu",
+    EXPECT_EQ(openedNames(w->mLogWindow), QStringList({"mLogDU", "mLogISP", "mOptionsDash3", "mLogSort", "mLogSizeMenu",
                                                  "mOptionsDash4", "mShowGraph", "mShowGraphOptions"}));
-    EXPECT_EQ(names(w->Menus().mShowGraphOptions), QStringList({"mShowGraphDownload", "mShowGraphUpload"}));
-    EXPECT_EQ(names(w->mHelp), QStringList({"mHelpUpdate", "mHelpLine1", "mHelpSMS", "mHelpPremium", "mHelpForum",
+    EXPECT_EQ(openedNames(w->Menus().mShowGraphOptions), QStringList({"mShowGraphDownload", "mShowGraphUpload"}));
+    EXPECT_EQ(openedNames(w->mHelp), QStringList({"mHelpUpdate", "mHelpLine1", "mHelpSMS", "mHelpPremium", "mHelpForum",
                                             "mHelpLine2", "mHelpAbout"}));
     // The pop-ups are built when first asked for.
     EXPECT_EQ(w->Menus().mDetails, nullptr);

@@ -500,6 +500,60 @@ TEST(CoolMenuInstall, APopupIsOwnerDrawnWhileOpenAndReportsHelpTexts) {
     EXPECT_EQ(host.open->text(), QStringLiteral("|opens a file|&Open"));
 }
 
+TEST(CoolMenuHold, HeldItemsJoinInTheirOrderAsTheMenuFirstOpensAndAreDrawnAsAnyOther) {
+    QMainWindow host;
+    host.setObjectName(QStringLiteral("host"));
+    auto *bar = new CoolMenuBar(&host);
+    host.setMenuBar(bar);
+    CoolMenu *menu = AddSubMenu(bar, QStringLiteral("mTools"), QStringLiteral("&Tools"));
+    menu->HoldItemsUntilOpened();
+    QAction *first = AddMenuItem(menu, QStringLiteral("mFirst"), QStringLiteral("E&xit"));
+    QAction *gone = AddMenuItem(menu, QStringLiteral("mGone"), QStringLiteral("Gone"));
+    AddMenuItem(menu, QStringLiteral("mDash"), QStringLiteral("-"));
+    CoolMenu *sub = AddSubMenu(menu, QStringLiteral("mSub"), QStringLiteral("Sub"));
+    QAction *inner = AddMenuItem(sub, QStringLiteral("mInner"), QStringLiteral("#Inner"));
+    QAction *last = AddMenuItem(menu, QStringLiteral("mLast"), QStringLiteral("Last"));
+    auto *images = new ImageList(QStringLiteral("imgMenu"), &host);
+    QImage pic(16, 16, QImage::Format_ARGB32);
+    pic.fill(QColor(0, 160, 0));
+    images->Add(QStringLiteral("E&x"), pic);
+    CoolMenuInstall(&host, nullptr, images);
+    // Before the first opening: nothing listed, a submenu of a holding menu
+    // holds too, and the items are children with their state kept.
+    EXPECT_TRUE(menu->HoldsItems());
+    EXPECT_TRUE(sub->HoldsItems());
+    EXPECT_TRUE(menu->actions().isEmpty());
+    EXPECT_TRUE(sub->actions().isEmpty());
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mLast")), last);
+    last->setEnabled(false);
+    inner->setCheckable(true);
+    inner->setChecked(true);
+    delete gone;   // an item removed before the opening is not listed
+    host.resize(300, 200);
+    host.show();
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 30000));
+    EXPECT_EQ(menu->actions(), QList<QAction *>({first, menu->findChild<QAction *>(QStringLiteral("mDash")),
+                                                 sub->menuAction(), last}));
+    EXPECT_FALSE(menu->HoldsItems());
+    // Scanned and measured as items added at once are.
+    const auto firstItem = CoolMenuItem(first);
+    ASSERT_TRUE(firstItem.has_value());
+    EXPECT_EQ(firstItem->iButton, 0);
+    EXPECT_FALSE(menu->actionGeometry(last).isEmpty());
+    EXPECT_FALSE(last->isEnabled());
+    menu->hide();
+    // Items added after the first opening join at once.
+    QAction *later = AddMenuItem(menu, QStringLiteral("mLater"), QStringLiteral("Later"));
+    EXPECT_EQ(menu->actions().last(), later);
+    // The submenu lists its item as it opens in turn.
+    sub->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, 30000));
+    EXPECT_EQ(sub->actions(), QList<QAction *>({inner}));
+    EXPECT_TRUE(inner->isChecked());
+    sub->hide();
+}
+
 TEST(CoolMenuInstall, TheGrabShowsOurDrawingOfEachRow) {
     Host host;
     CoolMenuInstall(&host, host.help, host.images);
