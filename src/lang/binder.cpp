@@ -155,7 +155,7 @@ public:
         for (const CaptionRow &row : CaptionRows()) {
             if (name_ != QLatin1String(row.window))
                 continue;
-            const QString control = QString::fromLatin1(row.control);
+            const QString control = QString::fromLatin1(row.control.c_str());
             const QString text = row.texts.get(language_);
             switch (row.prop) {
             case Prop::Item: {

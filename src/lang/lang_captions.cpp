@@ -1,19 +1,31 @@
 // The window captions in English, French, Dutch and German, window by window
 // in the order a language run sets them.
 #include "lang/lang_data.h"
+#include "lang/lang_source.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace lang {
 namespace {
 
+// A caption as written.
+struct CaptionSource {
+    const char *window;
+    const char *control;
+    int index;
+    Prop prop;
+    LiteralTexts texts;
+};
+
 #define CRLF "\r\n"
-#define CAP(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::Caption, Texts(en, fr, nl, de)}
-#define PCAP(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::CaptionAfterProvider, Texts(en, fr, nl, de)}
-#define TIP(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::ToolTip, Texts(en, fr, nl, de)}
-#define TAG(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::Tag, Texts(en, fr, nl, de)}
-#define ITEM(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::Item, Texts(en, fr, nl, de)}
-#define ENTRY(w, c, i, en, fr, nl, de) CaptionRow{w, c, i, Prop::Entry, Texts(en, fr, nl, de)}
+#define CAP(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::Caption, LiteralTexts(en, fr, nl, de)}
+#define PCAP(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::CaptionAfterProvider, LiteralTexts(en, fr, nl, de)}
+#define TIP(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::ToolTip, LiteralTexts(en, fr, nl, de)}
+#define TAG(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::Tag, LiteralTexts(en, fr, nl, de)}
+#define ITEM(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::Item, LiteralTexts(en, fr, nl, de)}
+#define ENTRY(w, c, i, en, fr, nl, de) CaptionSource{w, c, i, Prop::Entry, LiteralTexts(en, fr, nl, de)}
 
 constexpr int X = -1; // not an element of a control array
 
@@ -26,7 +38,7 @@ constexpr const char *UPDATE = "frmUpdate";
 constexpr const char *ABOUT = "frmAbout";
 constexpr const char *USER = "frmUserData";
 
-const auto kCaptions = std::to_array<CaptionRow>({
+constexpr auto kCaptionSource = std::to_array<CaptionSource>({
     // ---- Main window: icon keys of the owner-drawn menus (images 1 to 16).
     TAG(MAINW, "imgMenu", 1, "Update...", "Mise à jour...", "Update...", "Aktualisiere..."),
     TAG(MAINW, "imgMenu", 2, "Site...", "Site...", "Site...", "Seite..."),
@@ -812,9 +824,38 @@ constexpr ListArray kListArrays[] = {
 #undef ENTRY
 #undef CRLF
 
+// The captions built: their texts in one block, the rows holding offsets.
+constexpr std::size_t kCaptionChars = [] {
+    std::size_t n = 0;
+    for (const CaptionSource &row : kCaptionSource)
+        n += base::TextBlockSize(row.window) + base::TextBlockSize(row.control) + TextsSize(row.texts);
+    return n;
+}();
+
+struct CaptionsBuilt {
+    base::TextBlock<kCaptionChars> block;
+    std::array<CaptionRow, kCaptionSource.size()> rows;
+};
+
+constexpr CaptionsBuilt kCaptionsBuilt = [] {
+    CaptionsBuilt b{};
+    for (std::size_t i = 0; i < kCaptionSource.size(); ++i) {
+        const CaptionSource &row = kCaptionSource[i];
+        b.rows[i] = CaptionRow{b.block.Put<TextBlocks>(row.window), b.block.Put<TextBlocks>(row.control), row.index,
+                               row.prop, PutTexts(b.block, row.texts)};
+    }
+    return b;
+}();
+
 } // namespace
 
-std::span<const CaptionRow> CaptionRows() { return kCaptions; }
+const char *CaptionChars() { return kCaptionsBuilt.block.chars; }
+
+const char *TextBlocks::At(std::uint32_t offset) {
+    return (offset & kVariableMark) != 0 ? VariableChars() + (offset & ~kVariableMark) : CaptionChars() + offset;
+}
+
+std::span<const CaptionRow> CaptionRows() { return kCaptionsBuilt.rows; }
 std::span<const ListArray> ListArrays() { return kListArrays; }
 
 } // namespace lang

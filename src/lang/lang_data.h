@@ -1,12 +1,15 @@
 // The program's texts as data: one table of the shared text variables and one
 // of the window captions, each row holding its English, French, Dutch and
-// German text. A row cannot be written without all four (the Texts
-// constructor takes exactly four), so a missing language is a build error.
+// German text. A row cannot be written without all four (the tables' source
+// rows take exactly four, LiteralTexts in lang_source.h), so a missing language is a build
+// error.
 #pragma once
 
+#include "base/text_block.h"
 #include "core/lang_texts.h"
 
 #include <QString>
+#include <cstdint>
 #include <span>
 
 namespace lang {
@@ -23,11 +26,18 @@ bool LanguageFromCode(const QString &code, Language *language);
 // The two sections a language is applied to.
 enum class Section { Main, Settings };
 
-// One text in the four languages (UTF-8 literals; CR LF inside for lines).
+// A text of the tables below (UTF-8; CR LF inside for lines): an offset into
+// the block of characters of its table, made when the program is built (see
+// base/text_block.h), so that the tables hold no addresses.
+struct TextBlocks {
+    static const char *At(std::uint32_t offset);
+};
+using Text = base::BlockText<TextBlocks>;
+
+// One text in the four languages.
 struct Texts {
-    constexpr Texts(const char *en, const char *fr, const char *nl, const char *de) : text{en, fr, nl, de} {}
-    const char *text[kLanguageCount];
-    QString get(Language language) const { return QString::fromUtf8(text[static_cast<int>(language)]); }
+    Text text[kLanguageCount];
+    QString get(Language language) const { return QString::fromUtf8(text[static_cast<int>(language)].c_str()); }
 };
 
 // How a variable's text is used.
@@ -37,7 +47,7 @@ enum class VarKind {
 };
 
 struct VarRow {
-    const char *name;                      // the variable's name, as the field
+    Text name;                             // the variable's name, as the field
     QString core::LangTexts::*field;
     Section section;
     VarKind kind;
@@ -66,8 +76,8 @@ enum class Prop {
 // For Item and Entry rows, index is the position in the list; a list held by
 // every element of a control array (ListArrays()) is filled in each element.
 struct CaptionRow {
-    const char *window;
-    const char *control;
+    Text window;
+    Text control;
     int index;
     Prop prop;
     Texts texts;

@@ -2,19 +2,30 @@
 // order of their declaration. Texts that a reader joins directly before a
 // value end with a blank; texts joined directly after a value begin with one.
 #include "lang/lang_data.h"
+#include "lang/lang_source.h"
 
 #include <array>
+#include <cstddef>
 
 namespace lang {
 namespace {
 
+// A variable as written.
+struct VarSource {
+    const char *name;
+    QString core::LangTexts::*field;
+    Section section;
+    VarKind kind;
+    LiteralTexts texts;
+};
+
 #define CRLF "\r\n"
 #define NODE(n, en, fr, nl, de) \
-    VarRow{#n, &core::LangTexts::n, Section::Settings, VarKind::Plain, Texts(en, fr, nl, de)}
-#define MAIN(n, en, fr, nl, de) VarRow{#n, &core::LangTexts::n, Section::Main, VarKind::Plain, Texts(en, fr, nl, de)}
-#define PROV(n, en, fr, nl, de) VarRow{#n, &core::LangTexts::n, Section::Main, VarKind::Provider, Texts(en, fr, nl, de)}
+    VarSource{#n, &core::LangTexts::n, Section::Settings, VarKind::Plain, LiteralTexts(en, fr, nl, de)}
+#define MAIN(n, en, fr, nl, de) VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Plain, LiteralTexts(en, fr, nl, de)}
+#define PROV(n, en, fr, nl, de) VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Provider, LiteralTexts(en, fr, nl, de)}
 
-const auto kVariables = std::to_array<VarRow>({
+constexpr auto kVariableSource = std::to_array<VarSource>({
     // Page names of the settings tree.
     NODE(TxtNodeAccount, "Account", "Compte", "Account", "Konto"),
     NODE(TxtNodeUpdate, "Update", "Mise à jour", "Vernieuwen", "Aktualisierung"),
@@ -401,14 +412,40 @@ const auto kVariables = std::to_array<VarRow>({
 // (TxtNoTrafficService, TxtStoreReadOnly, TxtUpdateOpenFile, TxtUpdateFilesKept, TxtEveryAdapter,
 // TxtNoBrowserFound, TxtAccountTextTooLong, TxtFolderLinkRefused, the five TxtDisconnectFailed ...
 // TxtDisconnectRefused, and TxtErrorNoData).
-static_assert(kVariables.size() == 182, "one row per shared text variable");
+static_assert(kVariableSource.size() == 182, "one row per shared text variable");
+
+// The variables built: their texts in one block, the rows holding offsets
+// (marked as the variables' block's).
+constexpr std::size_t kVariableChars = [] {
+    std::size_t n = 0;
+    for (const VarSource &row : kVariableSource)
+        n += base::TextBlockSize(row.name) + TextsSize(row.texts);
+    return n;
+}();
+
+struct VariablesBuilt {
+    base::TextBlock<kVariableChars, kVariableMark> block;
+    std::array<VarRow, kVariableSource.size()> rows;
+};
+
+constexpr VariablesBuilt kVariablesBuilt = [] {
+    VariablesBuilt b{};
+    for (std::size_t i = 0; i < kVariableSource.size(); ++i) {
+        const VarSource &row = kVariableSource[i];
+        b.rows[i] = VarRow{b.block.Put<TextBlocks>(row.name), row.field, row.section, row.kind,
+                           PutTexts(b.block, row.texts)};
+    }
+    return b;
+}();
 
 } // namespace
 
-std::span<const VarRow> VariableRows() { return kVariables; }
+const char *VariableChars() { return kVariablesBuilt.block.chars; }
+
+std::span<const VarRow> VariableRows() { return kVariablesBuilt.rows; }
 
 QString VariableText(QString core::LangTexts::*field, Language language) {
-    for (const VarRow &row : kVariables)
+    for (const VarRow &row : kVariablesBuilt.rows)
         if (row.field == field)
             return row.texts.get(language);
     return QString();

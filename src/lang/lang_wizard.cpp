@@ -7,8 +7,8 @@ namespace lang {
 namespace {
 
 #define CRLF "\r\n"
-#define ROW(c, i, en, fr, nl, de) WizardTextRow{c, i, Texts(en, fr, nl, de)}
-#define SAME(c, i, text) WizardTextRow{c, i, Texts(text, text, text, text)}
+#define ROW(c, i, en, fr, nl, de) WizardTextRow{c, i, LiteralTexts(en, fr, nl, de)}
+#define SAME(c, i, text) WizardTextRow{c, i, LiteralTexts(text, text, text, text)}
 
 constexpr int kNotInArray = -1;
 
@@ -72,7 +72,7 @@ const auto kFixedTexts = std::to_array<WizardTextRow>({
     SAME("lblDisclaimer", kNotInArray, "Disclaimer"),
 });
 
-const Texts kFinish("&Finish", "&Finition", "&Voltooien", "&Finish");
+const LiteralTexts kFinish("&Finish", "&Finition", "&Voltooien", "&Finish");
 
 #undef TERMS_EN
 #undef SAME

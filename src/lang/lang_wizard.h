@@ -7,6 +7,7 @@
 #pragma once
 
 #include "lang/lang_data.h"
+#include "lang/lang_source.h"
 
 #include <QString>
 #include <span>
@@ -16,7 +17,7 @@ namespace lang {
 struct WizardTextRow {
     const char *control;   // the control's name
     int index;             // element of a control array, -1 for none
-    Texts texts;
+    LiteralTexts texts;
 };
 
 // The texts set when the provider page is shown: the provider, account and

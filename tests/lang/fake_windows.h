@@ -57,7 +57,7 @@ public slots:
 };
 
 inline QString ObjectName(const lang::CaptionRow &row) {
-    const QString control = QString::fromLatin1(row.control);
+    const QString control = QString::fromLatin1(row.control.c_str());
     if (row.index < 0 || row.prop == lang::Prop::Item || row.prop == lang::Prop::Entry)
         return control;
     return lang::ElementName(control, row.index);
@@ -121,7 +121,7 @@ inline std::unique_ptr<HookWindow> Build(const QString &window, const QSet<QStri
             if (window == QLatin1String(a.window) && QString(row.control) == a.control) {
                 array = true;
                 for (int i = 0; i < a.elements; ++i)
-                    make(lang::ElementName(row.control, i), row.prop);
+                    make(lang::ElementName(QString::fromLatin1(row.control.c_str()), i), row.prop);
             }
         }
         if (!array)

@@ -41,7 +41,7 @@ void ExpectWindowIn(QObject *window, Language language, const QString &provider)
         const QString text = row.texts.get(language);
         const QString where = name + "." + fake::ObjectName(row) + "@" + Code(language);
         if (row.prop == lang::Prop::Item) {
-            lists[row.control].append(text);
+            lists[QString::fromLatin1(row.control.c_str())].append(text);
             continue;
         }
         QObject *o = QString(row.control).isEmpty() ? window : window->findChild<QObject *>(fake::ObjectName(row));

@@ -43,12 +43,12 @@ bool IsMenuWindow(const QString &window) {
 std::vector<Entry> AllEntries() {
     std::vector<Entry> entries;
     for (const lang::VarRow &row : lang::VariableRows()) {
-        const QString name = QString::fromLatin1(row.name);
+        const QString name = QString::fromLatin1(row.name.c_str());
         entries.push_back({name, &row.texts, name.startsWith("TxtLink"), row.kind == lang::VarKind::Provider});
     }
     for (const lang::CaptionRow &row : lang::CaptionRows()) {
-        const QString window = QString::fromLatin1(row.window);
-        const QString control = QString::fromLatin1(row.control);
+        const QString window = QString::fromLatin1(row.window.c_str());
+        const QString control = QString::fromLatin1(row.control.c_str());
         QString id = window + "." + control;
         if (row.index >= 0 && row.prop != lang::Prop::Item)
             id += "_" + QString::number(row.index);   // a list's items share one entry
@@ -280,8 +280,8 @@ TEST(LangData, TablesHoldEveryVariableAndTheSectionsSplitAsDeclared) {
     QSet<QString> names;
     int settings = 0;
     for (const lang::VarRow &row : lang::VariableRows()) {
-        EXPECT_FALSE(names.contains(row.name)) << row.name << " twice";
-        names.insert(row.name);
+        EXPECT_FALSE(names.contains(QString(row.name))) << row.name << " twice";
+        names.insert(QString(row.name));
         const bool node = QString(row.name).startsWith("TxtNode");
         EXPECT_EQ(node, row.section == lang::Section::Settings) << row.name;
         settings += node ? 1 : 0;
@@ -294,7 +294,7 @@ TEST(LangData, TablesHoldEveryVariableAndTheSectionsSplitAsDeclared) {
     QMap<QString, int> nextItem;
     int settingsPageTexts = 0;
     for (const lang::CaptionRow &row : lang::CaptionRows()) {
-        const QString key = QString("%1.%2_%3:%4").arg(row.window, row.control).arg(row.index).arg(PropName(row.prop));
+        const QString key = QString("%1.%2_%3:%4").arg(QString(row.window), QString(row.control)).arg(row.index).arg(PropName(row.prop));
         EXPECT_FALSE(seen.contains(key)) << qPrintable(key) << " twice";
         seen.insert(key);
         if (row.prop == lang::Prop::Item) {
@@ -302,7 +302,7 @@ TEST(LangData, TablesHoldEveryVariableAndTheSectionsSplitAsDeclared) {
             EXPECT_EQ(nextItem.value(list, 0), row.index) << qPrintable(list);
             nextItem[list] = row.index + 1;
         }
-        const QString control = row.control;
+        const QString control(row.control);
         if (QString(row.window) == "frmUserData" && row.prop == lang::Prop::Caption &&
             (control.startsWith("lbl") || control.startsWith("chk")))
             ++settingsPageTexts;
@@ -329,7 +329,7 @@ TEST(LangData, TextsThatOtherTextsNameAgree) {
             EXPECT_TRUE(row.texts.get(l).contains("\"" + other[int(l)] + "\"")) << qPrintable(Code(l));
     }
     for (const lang::VarRow &row : lang::VariableRows()) {
-        const QString name = row.name;
+        const QString name(row.name);
         if (name == "TxtUpdateRestartNotice") {
             for (Language l : kLanguages)
                 EXPECT_TRUE(row.texts.get(l).startsWith("Vondrel")) << qPrintable(Code(l));

@@ -1,0 +1,75 @@
+// Text tables without addresses in them.
+//
+// A table of rows that point at string literals is rewritten by the loader at
+// every start of a position-independent program (each pointer gets the
+// program's load address added), so its pages become private, written memory
+// of every running copy. A table built with these helpers holds offsets into
+// one block of characters instead: rows and block are plain constants, made at
+// compile time, that stay in the program file's read-only pages.
+//
+// A table is written as before, with literals, in a constexpr array of source
+// rows that only the compiler reads; Measure and Put turn it into the block
+// and the rows:
+//
+//     struct TableTag { static const char *At(std::uint32_t offset); };
+//     using Text = base::BlockText<TableTag>;
+//     struct Row { Text name; int value; };
+//
+//     constexpr SourceRow kSource[] = {{"one", 1}, {"two", 2}};
+//     constexpr std::size_t kChars = [] {
+//         std::size_t n = 0;
+//         for (const SourceRow &r : kSource) n += base::TextBlockSize(r.name);
+//         return n;
+//     }();
+//     struct Built { base::TextBlock<kChars> block; std::array<Row, 2> rows; };
+//     constexpr Built kBuilt = [] {
+//         Built b{};
+//         for (std::size_t i = 0; i < 2; ++i)
+//             b.rows[i] = Row{b.block.Put<TableTag>(kSource[i].name), kSource[i].value};
+//         return b;
+//     }();
+//     const char *TableTag::At(std::uint32_t offset) { return kBuilt.block.chars + offset; }
+//
+// Several tables may share one tag: each block then adds its own mark to its
+// offsets (TextBlock's Mark, e.g. the top bit), by which At finds the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace base {
+
+// A text of a block of the tables that Tag names: Tag::At(offset) gives its
+// first character.
+template <typename Tag> struct BlockText {
+    std::uint32_t offset = 0;
+
+    const char *c_str() const { return Tag::At(offset); }
+    operator const char *() const { return c_str(); }
+};
+
+// The room a text takes in a block: its characters and the closing zero.
+constexpr std::size_t TextBlockSize(const char *text) {
+    std::size_t n = 0;
+    while (text[n] != '\0')
+        ++n;
+    return n + 1;
+}
+
+// The block of characters, filled text after text, each closed by a zero; its
+// texts' offsets carry Mark added.
+template <std::size_t N, std::uint32_t Mark = 0> struct TextBlock {
+    char chars[N] = {};
+    std::size_t used = 0;
+
+    // Copies the text into the block; the text for the table that Tag names.
+    template <typename Tag> constexpr BlockText<Tag> Put(const char *text) {
+        const std::size_t at = used;
+        for (std::size_t i = 0; text[i] != '\0'; ++i)
+            chars[used++] = text[i];
+        chars[used++] = '\0';
+        return BlockText<Tag>{static_cast<std::uint32_t>(at) + Mark};
+    }
+};
+
+} // namespace base
