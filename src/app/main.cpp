@@ -23,6 +23,7 @@ constexpr int kStartOverMs = 30000;
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::OneHeapForAllThreads();
     // The process holds account passwords: no core dump.
     platform::DisableCoreDumps();
     // The font configuration loads while the application connects to the

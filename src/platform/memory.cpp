@@ -6,4 +6,6 @@ namespace platform {
 
 void ReturnFreedMemory() { malloc_trim(0); }
 
+void OneHeapForAllThreads() { mallopt(M_ARENA_MAX, 1); }
+
 } // namespace platform

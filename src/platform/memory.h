@@ -10,4 +10,11 @@ namespace platform {
 // long-running process holds is what it uses.
 void ReturnFreedMemory();
 
+// Has every thread allocate from the main thread's heap. The program's other
+// threads (the display's event reader, the bus, the transfers' name lookups,
+// the start's read-ahead) allocate little and seldom; a heap of their own
+// each would keep its pages, and the room around them, for the whole run.
+// Called first thing in main, before any thread is started.
+void OneHeapForAllThreads();
+
 } // namespace platform

@@ -604,19 +604,22 @@ void VelnorButton::Refresh() {
 }
 
 void VelnorButton::paintFace() const {
-    surface_ = PaintButton(FaceState(), &layout_);
+    painted_ = FaceState();
+    surface_ = PaintButton(painted_, &layout_);
     faceStale_ = false;
 }
 
-const QImage &VelnorButton::face() const {
-    if (faceStale_ || surface_.size() != size())
+QImage VelnorButton::face() const {
+    if (faceStale_ || QSize(painted_.width, painted_.height) != size())
         paintFace();
-    return surface_;
+    // The same values paint the same face and the same rectangles.
+    return surface_.isNull() ? PaintButton(painted_) : surface_;
 }
 
 void VelnorButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.drawImage(0, 0, face());
+    surface_ = QImage();
 }
 
 void VelnorButton::handleResize() {

@@ -220,11 +220,14 @@ private:
     MouseDownRecord lastMouseDown_;
     // The face is painted when it is drawn or read, not at each change: a
     // button of a window that is never shown measures no caption (which
-    // takes the font system) and holds no picture of itself.
-    const QImage &face() const;
+    // takes the font system) and holds no picture of itself. Once drawn, the
+    // picture goes (the window's pixels hold it); what it was painted from
+    // stays, and paints it again for the next drawing or reading.
+    QImage face() const;
     void paintFace() const;
     mutable ButtonLayout layout_;
-    mutable QImage surface_;
+    mutable ButtonFace painted_;   // what the face was last painted from
+    mutable QImage surface_;       // that painting, until it is drawn
     mutable bool faceStale_ = true;
     QString accessKeys_;
     int shortcutId_ = 0;

@@ -202,6 +202,12 @@ TEST_F(ButtonInput, PointerLeavingWhilePressedDrawsReleasedAndComingBackPressesA
     EXPECT_TRUE(button->IsDown());
     EXPECT_FALSE(button->IsHover());
     EXPECT_EQ(at(button->SurfaceImage(), x, y), restingInterior(y));
+    // Drawn again (the window exposed anew), it still shows released.
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(at(drawn, x, y), restingInterior(y)) << drawing;
+    }
+    EXPECT_EQ(at(button->SurfaceImage(), x, y), restingInterior(y));
 
     moveTo(QPoint(6, 6), Qt::LeftButton);
     EXPECT_TRUE(button->IsHover());
