@@ -8,8 +8,8 @@
 // compile time, that stay in the program file's read-only pages.
 //
 // A table is written as before, with literals, in a constexpr array of source
-// rows that only the compiler reads; Measure and Put turn it into the block
-// and the rows:
+// rows that only the compiler reads; TextBlockSize measures the block and Put
+// fills it and gives the rows their offsets:
 //
 //     struct TableTag { static const char *At(std::uint32_t offset); };
 //     using Text = base::BlockText<TableTag>;

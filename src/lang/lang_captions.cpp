@@ -831,6 +831,7 @@ constexpr std::size_t kCaptionChars = [] {
         n += base::TextBlockSize(row.window) + base::TextBlockSize(row.control) + TextsSize(row.texts);
     return n;
 }();
+static_assert(kCaptionChars < kVariableMark, "the captions' offsets carry no mark");
 
 struct CaptionsBuilt {
     base::TextBlock<kCaptionChars> block;

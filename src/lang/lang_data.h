@@ -1,8 +1,8 @@
 // The program's texts as data: one table of the shared text variables and one
 // of the window captions, each row holding its English, French, Dutch and
 // German text. A row cannot be written without all four (the tables' source
-// rows take exactly four, LiteralTexts in lang_source.h), so a missing language is a build
-// error.
+// rows take exactly four: LiteralTexts, lang_source.h), so a missing language
+// is a build error.
 #pragma once
 
 #include "base/text_block.h"

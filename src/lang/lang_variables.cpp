@@ -22,8 +22,10 @@ struct VarSource {
 #define CRLF "\r\n"
 #define NODE(n, en, fr, nl, de) \
     VarSource{#n, &core::LangTexts::n, Section::Settings, VarKind::Plain, LiteralTexts(en, fr, nl, de)}
-#define MAIN(n, en, fr, nl, de) VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Plain, LiteralTexts(en, fr, nl, de)}
-#define PROV(n, en, fr, nl, de) VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Provider, LiteralTexts(en, fr, nl, de)}
+#define MAIN(n, en, fr, nl, de) \
+    VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Plain, LiteralTexts(en, fr, nl, de)}
+#define PROV(n, en, fr, nl, de) \
+    VarSource{#n, &core::LangTexts::n, Section::Main, VarKind::Provider, LiteralTexts(en, fr, nl, de)}
 
 constexpr auto kVariableSource = std::to_array<VarSource>({
     // Page names of the settings tree.
@@ -422,6 +424,7 @@ constexpr std::size_t kVariableChars = [] {
         n += base::TextBlockSize(row.name) + TextsSize(row.texts);
     return n;
 }();
+static_assert(kVariableChars < kVariableMark, "the mark stays out of the offsets");
 
 struct VariablesBuilt {
     base::TextBlock<kVariableChars, kVariableMark> block;

@@ -294,7 +294,10 @@ TEST(LangData, TablesHoldEveryVariableAndTheSectionsSplitAsDeclared) {
     QMap<QString, int> nextItem;
     int settingsPageTexts = 0;
     for (const lang::CaptionRow &row : lang::CaptionRows()) {
-        const QString key = QString("%1.%2_%3:%4").arg(QString(row.window), QString(row.control)).arg(row.index).arg(PropName(row.prop));
+        const QString key = QString("%1.%2_%3:%4")
+                                .arg(QString(row.window), QString(row.control))
+                                .arg(row.index)
+                                .arg(PropName(row.prop));
         EXPECT_FALSE(seen.contains(key)) << qPrintable(key) << " twice";
         seen.insert(key);
         if (row.prop == lang::Prop::Item) {
