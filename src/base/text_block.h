@@ -34,6 +34,7 @@
 // offsets (TextBlock's Mark, e.g. the top bit), by which At finds the block.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,14 +43,20 @@ namespace base {
 // A text of a block of the tables that Tag names: Tag::At(offset) gives its
 // first character.
 template <typename Tag> struct BlockText {
+    // The offset of a null text (a null pointer in the source row).
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+
     std::uint32_t offset = 0;
 
-    const char *c_str() const { return Tag::At(offset); }
+    const char *c_str() const { return offset == kNone ? nullptr : Tag::At(offset); }
     operator const char *() const { return c_str(); }
 };
 
-// The room a text takes in a block: its characters and the closing zero.
+// The room a text takes in a block: its characters and the closing zero
+// (none for a null text).
 constexpr std::size_t TextBlockSize(const char *text) {
+    if (text == nullptr)
+        return 0;
     std::size_t n = 0;
     while (text[n] != '\0')
         ++n;
@@ -64,6 +71,8 @@ template <std::size_t N, std::uint32_t Mark = 0> struct TextBlock {
 
     // Copies the text into the block; the text for the table that Tag names.
     template <typename Tag> constexpr BlockText<Tag> Put(const char *text) {
+        if (text == nullptr)
+            return BlockText<Tag>{BlockText<Tag>::kNone};
         const std::size_t at = used;
         for (std::size_t i = 0; text[i] != '\0'; ++i)
             chars[used++] = text[i];
@@ -71,5 +80,40 @@ template <std::size_t N, std::uint32_t Mark = 0> struct TextBlock {
         return BlockText<Tag>{static_cast<std::uint32_t>(at) + Mark};
     }
 };
+
+// A table of rows with texts, built at compile time from a table of source
+// rows with literals: Convert makes a row of a source row, its texts given
+// by the put function it is handed:
+//
+//     constexpr auto kConvert = [](const SourceRow &s, auto put) { return Row{put(s.name), s.value}; };
+//     constexpr auto kBuilt = base::BuildTextTable<TableTag, base::TextTableChars<TableTag>(kSource, kConvert)>(
+//         kSource, kConvert);
+//     const char *TableTag::At(std::uint32_t offset) { return kBuilt.block.chars + offset; }
+template <std::size_t Chars, typename Row, std::size_t N> struct TextTable {
+    TextBlock<Chars> block;
+    std::array<Row, N> rows;
+};
+
+// The characters the texts of the source rows take in the block.
+template <typename Tag, typename Source, std::size_t N, typename Convert>
+constexpr std::size_t TextTableChars(const std::array<Source, N> &source, Convert convert) {
+    std::size_t n = 0;
+    for (const Source &s : source)
+        convert(s, [&n](const char *text) {
+            n += TextBlockSize(text);
+            return BlockText<Tag>{};
+        });
+    // A block of no text still has one character.
+    return n == 0 ? 1 : n;
+}
+
+template <typename Tag, std::size_t Chars, typename Source, std::size_t N, typename Convert>
+constexpr auto BuildTextTable(const std::array<Source, N> &source, Convert convert) {
+    using Row = decltype(convert(source[0], [](const char *) { return BlockText<Tag>{}; }));
+    TextTable<Chars, Row, N> table{};
+    for (std::size_t i = 0; i < N; ++i)
+        table.rows[i] = convert(source[i], [&table](const char *text) { return table.block.template Put<Tag>(text); });
+    return table;
+}
 
 } // namespace base

@@ -34,180 +34,203 @@ using F = QString SettingsValues::*;
 constexpr const char *kRoot = "-1";
 constexpr const char *kStats = nullptr;   // the account's statistics section
 
+// A row of the catalogue as written: its texts as literals. The rows are
+// built into the catalogue's block of characters and rows of offsets when
+// the program is built.
+struct SettingSource {
+    const char *name;
+    const char *section;
+    const char *defaultValue;
+    const char *min;
+    const char *max;
+    int kind;
+    SettingHeld held;
+    QString SettingsValues::*field;
+    SettingStep step;
+};
+
 // clang-format off
-const std::array kCatalogue{
+constexpr std::array kCatalogueSource{
     // Account (the first four come from the command line in command-line mode).
-    SettingDef{"Login", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::Login, S::StoredAccount},
-    SettingDef{"Password", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::Password, S::StoredAccount},
-    SettingDef{"Provider", "Account", "Telenet Belgium", "0", "1", -1, H::Text, &SettingsValues::Provider, S::StoredAccount},
-    SettingDef{"SecureUsername", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::SecureUsername, S::StoredAccount},
-    SettingDef{"WebspaceLogin", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspaceLogin, S::Account},
-    SettingDef{"WebspacePassword", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspacePassword, S::Account},
-    SettingDef{"WebspaceDomain", "Account", kSkynetWebspaceDomains[0], "0", "1", -1, H::Text, &SettingsValues::WebspaceDomain, S::Account},
+    SettingSource{"Login", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::Login, S::StoredAccount},
+    SettingSource{"Password", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::Password, S::StoredAccount},
+    SettingSource{"Provider", "Account", "Telenet Belgium", "0", "1", -1, H::Text, &SettingsValues::Provider, S::StoredAccount},
+    SettingSource{"SecureUsername", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::SecureUsername, S::StoredAccount},
+    SettingSource{"WebspaceLogin", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspaceLogin, S::Account},
+    SettingSource{"WebspacePassword", "Account", "", "0", "1", -1, H::Scrambled, &SettingsValues::WebspacePassword, S::Account},
+    SettingSource{"WebspaceDomain", "Account", kSkynetWebspaceDomains[0], "0", "1", -1, H::Text, &SettingsValues::WebspaceDomain, S::Account},
 
     // Premium.
-    SettingDef{"PremiumLogin", "Premium", "", "0", "1", -1, H::Scrambled, &SettingsValues::PremiumLogin, S::Premium},
-    SettingDef{"PremiumPassword", "Premium", "", "0", "1", -1, H::Scrambled, &SettingsValues::PremiumPassword, S::Premium},
-    SettingDef{"PremiumSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumSignature, S::Premium},
-    SettingDef{"PremiumSignatureTime", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumSignatureTime, S::Premium},
-    SettingDef{"PremiumHardDiskSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumHardDiskSignature, S::Premium},
-    SettingDef{"PremiumWinAmpSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumWinAmpSignature, S::Premium},
-    SettingDef{"PremiumITunesSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumITunesSignature, S::Premium},
-    SettingDef{"PremiumFlashFxpSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumFlashFxpSignature, S::Premium},
-    SettingDef{"PremiumNewsLeecherSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumNewsLeecherSignature, S::Premium},
-    SettingDef{"PremiumNewsBinSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumNewsBinSignature, S::Premium},
-    SettingDef{"PremiumUptimeSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumUptimeSignature, S::Premium},
-    SettingDef{"PremiumSyncLog", "Premium", "0", "0", "1", 0, H::Text, &SettingsValues::PremiumSyncLog, S::Premium},
-    SettingDef{"FlashFxpPath", "Premium", "C:\\Program Files\\FlashFXP\\Stats.dat", "0", "1", -1, H::Text, &SettingsValues::FlashFxpPath, S::Premium},
-    SettingDef{"NewsLeecherPath", "Premium", "C:\\Program Files\\NewsLeecher\\data\\servers\\000000.dat", "0", "1", -1, H::Text, &SettingsValues::NewsLeecherPath, S::Premium},
-    SettingDef{"UptimeRecord", "Premium", "0", "0", "1", -1, H::Text, &SettingsValues::UptimeRecord, S::Premium},
+    SettingSource{"PremiumLogin", "Premium", "", "0", "1", -1, H::Scrambled, &SettingsValues::PremiumLogin, S::Premium},
+    SettingSource{"PremiumPassword", "Premium", "", "0", "1", -1, H::Scrambled, &SettingsValues::PremiumPassword, S::Premium},
+    SettingSource{"PremiumSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumSignature, S::Premium},
+    SettingSource{"PremiumSignatureTime", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumSignatureTime, S::Premium},
+    SettingSource{"PremiumHardDiskSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumHardDiskSignature, S::Premium},
+    SettingSource{"PremiumWinAmpSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumWinAmpSignature, S::Premium},
+    SettingSource{"PremiumITunesSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumITunesSignature, S::Premium},
+    SettingSource{"PremiumFlashFxpSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumFlashFxpSignature, S::Premium},
+    SettingSource{"PremiumNewsLeecherSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumNewsLeecherSignature, S::Premium},
+    SettingSource{"PremiumNewsBinSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumNewsBinSignature, S::Premium},
+    SettingSource{"PremiumUptimeSignature", "Premium", "0", "0", "1", 0, H::Flag, &SettingsValues::PremiumUptimeSignature, S::Premium},
+    SettingSource{"PremiumSyncLog", "Premium", "0", "0", "1", 0, H::Text, &SettingsValues::PremiumSyncLog, S::Premium},
+    SettingSource{"FlashFxpPath", "Premium", "C:\\Program Files\\FlashFXP\\Stats.dat", "0", "1", -1, H::Text, &SettingsValues::FlashFxpPath, S::Premium},
+    SettingSource{"NewsLeecherPath", "Premium", "C:\\Program Files\\NewsLeecher\\data\\servers\\000000.dat", "0", "1", -1, H::Text, &SettingsValues::NewsLeecherPath, S::Premium},
+    SettingSource{"UptimeRecord", "Premium", "0", "0", "1", -1, H::Text, &SettingsValues::UptimeRecord, S::Premium},
 
     // General: the subscription, the root values from TimeMin to G15, the speed test.
-    SettingDef{"Type", "Account", "", "0", "1", -1, H::Text, &SettingsValues::Type, S::General},
-    SettingDef{"TimeMin", kRoot, "0", "0", "23", 0, H::Text, &SettingsValues::TimeMin, S::General},
-    SettingDef{"TimeMax", kRoot, "23", "0", "23", 0, H::Text, &SettingsValues::TimeMax, S::General},
-    SettingDef{"TimeLimit", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TimeLimit, S::General},
-    SettingDef{"Retry", kRoot, "1", "1", "3", 0, H::Text, &SettingsValues::Retry, S::General},
-    SettingDef{"MailStartup", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::MailStartup, S::General},
-    SettingDef{"NewsStartup", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::NewsStartup, S::General},
-    SettingDef{"UpdateTimeMins", kRoot, "60", "30", "1440", 0, H::Text, &SettingsValues::UpdateTimeMins, S::General},
-    SettingDef{"ReverseLog", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ReverseLog, S::General},
-    SettingDef{"StartWithWindows", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::StartWithWindows, S::General},
-    SettingDef{"NetworkSpeed", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::NetworkSpeed, S::General},
-    SettingDef{"NetworkTotals", kRoot, "1", "0", "2", 0, H::Flag, &SettingsValues::NetworkTotals, S::General},
-    SettingDef{"DetailsSize", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::DetailsSize, S::General},
-    SettingDef{"LogSize", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::LogSize, S::General},
-    SettingDef{"LogSort", kRoot, "0", "0", "2", 0, H::Flag, &SettingsValues::LogSort, S::General},
-    SettingDef{"AutoUpdate", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::AutoUpdate, S::General},
-    SettingDef{"MinToTray", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::MinToTray, S::General},
-    SettingDef{"Update", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::Update, S::General},
-    SettingDef{"UpdateRetry", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::UpdateRetry, S::General},
-    SettingDef{"AutoInstall", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::AutoInstall, S::General},
-    SettingDef{"Dock", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::Dock, S::General},
-    SettingDef{"ShowLogTotal", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ShowLogTotal, S::General},
-    SettingDef{"UpdateWebSpace", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::UpdateWebSpace, S::General},
-    SettingDef{"ProgramTaskbar", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ProgramTaskbar, S::General},
-    SettingDef{"DoubleLimit", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::DoubleLimit, S::General},
-    SettingDef{"SkynetCompensate", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::SkynetCompensate, S::General},
-    SettingDef{"TrayBalloon", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::TrayBalloon, S::General},
-    SettingDef{"CloseButtonMinimize", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::CloseButtonMinimize, S::General},
-    SettingDef{"G15", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::G15, S::General},
-    SettingDef{"SpeedTestSize", "SpeedTest", "2", "0", "3", 0, H::Flag, &SettingsValues::SpeedTestSize, S::General},
-    SettingDef{"SpeedTestLastRun", "SpeedTest", "", "0", "1", -1, H::Text, &SettingsValues::SpeedTestLastRun, S::General},
-    SettingDef{"SpeedTestAuto", "SpeedTest", "1", "0", "1", 0, H::Text, &SettingsValues::SpeedTestAuto, S::General},
-    SettingDef{"SpeedTestSubscriptionID", "SpeedTest", "999", "0", "999", 0, H::Text, &SettingsValues::SpeedTestSubscriptionID, S::General},
-    SettingDef{"SpeedTestSubscriptionName", "SpeedTest", "Unknown", "0", "1", -1, H::Text, &SettingsValues::SpeedTestSubscriptionName, S::General},
+    SettingSource{"Type", "Account", "", "0", "1", -1, H::Text, &SettingsValues::Type, S::General},
+    SettingSource{"TimeMin", kRoot, "0", "0", "23", 0, H::Text, &SettingsValues::TimeMin, S::General},
+    SettingSource{"TimeMax", kRoot, "23", "0", "23", 0, H::Text, &SettingsValues::TimeMax, S::General},
+    SettingSource{"TimeLimit", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TimeLimit, S::General},
+    SettingSource{"Retry", kRoot, "1", "1", "3", 0, H::Text, &SettingsValues::Retry, S::General},
+    SettingSource{"MailStartup", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::MailStartup, S::General},
+    SettingSource{"NewsStartup", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::NewsStartup, S::General},
+    SettingSource{"UpdateTimeMins", kRoot, "60", "30", "1440", 0, H::Text, &SettingsValues::UpdateTimeMins, S::General},
+    SettingSource{"ReverseLog", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ReverseLog, S::General},
+    SettingSource{"StartWithWindows", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::StartWithWindows, S::General},
+    SettingSource{"NetworkSpeed", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::NetworkSpeed, S::General},
+    SettingSource{"NetworkTotals", kRoot, "1", "0", "2", 0, H::Flag, &SettingsValues::NetworkTotals, S::General},
+    SettingSource{"DetailsSize", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::DetailsSize, S::General},
+    SettingSource{"LogSize", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::LogSize, S::General},
+    SettingSource{"LogSort", kRoot, "0", "0", "2", 0, H::Flag, &SettingsValues::LogSort, S::General},
+    SettingSource{"AutoUpdate", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::AutoUpdate, S::General},
+    SettingSource{"MinToTray", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::MinToTray, S::General},
+    SettingSource{"Update", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::Update, S::General},
+    SettingSource{"UpdateRetry", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::UpdateRetry, S::General},
+    SettingSource{"AutoInstall", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::AutoInstall, S::General},
+    SettingSource{"Dock", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::Dock, S::General},
+    SettingSource{"ShowLogTotal", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ShowLogTotal, S::General},
+    SettingSource{"UpdateWebSpace", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::UpdateWebSpace, S::General},
+    SettingSource{"ProgramTaskbar", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::ProgramTaskbar, S::General},
+    SettingSource{"DoubleLimit", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::DoubleLimit, S::General},
+    SettingSource{"SkynetCompensate", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::SkynetCompensate, S::General},
+    SettingSource{"TrayBalloon", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::TrayBalloon, S::General},
+    SettingSource{"CloseButtonMinimize", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::CloseButtonMinimize, S::General},
+    SettingSource{"G15", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::G15, S::General},
+    SettingSource{"SpeedTestSize", "SpeedTest", "2", "0", "3", 0, H::Flag, &SettingsValues::SpeedTestSize, S::General},
+    SettingSource{"SpeedTestLastRun", "SpeedTest", "", "0", "1", -1, H::Text, &SettingsValues::SpeedTestLastRun, S::General},
+    SettingSource{"SpeedTestAuto", "SpeedTest", "1", "0", "1", 0, H::Text, &SettingsValues::SpeedTestAuto, S::General},
+    SettingSource{"SpeedTestSubscriptionID", "SpeedTest", "999", "0", "999", 0, H::Text, &SettingsValues::SpeedTestSubscriptionID, S::General},
+    SettingSource{"SpeedTestSubscriptionName", "SpeedTest", "Unknown", "0", "1", -1, H::Text, &SettingsValues::SpeedTestSubscriptionName, S::General},
 
     // Mail, and the remote traffic-monitor values (kept; nothing listens because of them).
-    SettingDef{"MailShowPopup", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailShowPopup, S::Mail},
-    SettingDef{"MailCheck", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailCheck, S::Mail},
-    SettingDef{"MailIcon", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailIcon, S::Mail},
-    SettingDef{"MailSound", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailSound, S::Mail},
-    SettingDef{"MailIdle", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailIdle, S::Mail},
-    SettingDef{"MailFullScreen", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailFullScreen, S::Mail},
-    SettingDef{"MailIconAction", "Mail", "0", "0", "3", 0, H::Flag, &SettingsValues::MailIconAction, S::Mail},
-    SettingDef{"MailPopupAction", "Mail", "0", "0", "3", 0, H::Flag, &SettingsValues::MailPopupAction, S::Mail},
-    SettingDef{"MailSite", "Mail", "", "0", "1", -1, H::Text, &SettingsValues::MailSite, S::Mail},
-    SettingDef{"MailProgram", "Mail", "", "0", "1", -1, H::Text, &SettingsValues::MailProgram, S::Mail},
-    SettingDef{"MailPopupTime", "Mail", "15", "1", "60", 0, H::Text, &SettingsValues::MailPopupTime, S::Mail},
-    SettingDef{"MailTime", "Mail", "10", "1", "60", 0, H::Text, &SettingsValues::MailTime, S::Mail},
-    SettingDef{"MailIdleTime", "Mail", "5", "1", "60", 0, H::Text, &SettingsValues::MailIdleTime, S::Mail},
-    SettingDef{"AllowRemote", "TrafficMonitor", "1", "0", "1", 0, H::Text, &SettingsValues::AllowRemote, S::Mail},
-    SettingDef{"ServerName", "TrafficMonitor", "", "0", "1", -1, H::Text, &SettingsValues::ServerName, S::Mail},
-    SettingDef{"ServerPort", "TrafficMonitor", "", "0", "1", -1, H::Text, &SettingsValues::ServerPort, S::Mail},
+    SettingSource{"MailShowPopup", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailShowPopup, S::Mail},
+    SettingSource{"MailCheck", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailCheck, S::Mail},
+    SettingSource{"MailIcon", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailIcon, S::Mail},
+    SettingSource{"MailSound", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailSound, S::Mail},
+    SettingSource{"MailIdle", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailIdle, S::Mail},
+    SettingSource{"MailFullScreen", "Mail", "1", "0", "1", 0, H::Flag, &SettingsValues::MailFullScreen, S::Mail},
+    SettingSource{"MailIconAction", "Mail", "0", "0", "3", 0, H::Flag, &SettingsValues::MailIconAction, S::Mail},
+    SettingSource{"MailPopupAction", "Mail", "0", "0", "3", 0, H::Flag, &SettingsValues::MailPopupAction, S::Mail},
+    SettingSource{"MailSite", "Mail", "", "0", "1", -1, H::Text, &SettingsValues::MailSite, S::Mail},
+    SettingSource{"MailProgram", "Mail", "", "0", "1", -1, H::Text, &SettingsValues::MailProgram, S::Mail},
+    SettingSource{"MailPopupTime", "Mail", "15", "1", "60", 0, H::Text, &SettingsValues::MailPopupTime, S::Mail},
+    SettingSource{"MailTime", "Mail", "10", "1", "60", 0, H::Text, &SettingsValues::MailTime, S::Mail},
+    SettingSource{"MailIdleTime", "Mail", "5", "1", "60", 0, H::Text, &SettingsValues::MailIdleTime, S::Mail},
+    SettingSource{"AllowRemote", "TrafficMonitor", "1", "0", "1", 0, H::Text, &SettingsValues::AllowRemote, S::Mail},
+    SettingSource{"ServerName", "TrafficMonitor", "", "0", "1", -1, H::Text, &SettingsValues::ServerName, S::Mail},
+    SettingSource{"ServerPort", "TrafficMonitor", "", "0", "1", -1, H::Text, &SettingsValues::ServerPort, S::Mail},
 
     // News, then the disk monitor.
-    SettingDef{"NewsPopupTime", "News", "15", "1", "60", 0, H::Text, &SettingsValues::NewsPopupTime, S::News},
-    SettingDef{"NewsTime", "News", "10", "1", "60", 0, H::Text, &SettingsValues::NewsTime, S::News},
-    SettingDef{"NewsIdleTime", "News", "5", "1", "60", 0, H::Text, &SettingsValues::NewsIdleTime, S::News},
-    SettingDef{"NewsFullScreen", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::NewsFullScreen, S::News},
-    SettingDef{"News", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::News, S::News},
-    SettingDef{"NewsIdle", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::NewsIdle, S::News},
-    SettingDef{"NewsHeadlines", "News", "5", "1", "10", 0, H::Text, &SettingsValues::NewsHeadlines, S::News},
-    SettingDef{"DriveList", "Disk", "", "0", "1", -1, H::Text, &SettingsValues::DriveList, S::News},
-    SettingDef{"DrivePanelShowAll", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::DrivePanelShowAll, S::News},
-    SettingDef{"DriveTrayIconType", "Disk", "0", "0", "3", 0, H::Flag, &SettingsValues::DriveTrayIconType, S::News},
-    SettingDef{"AlwaysOnTop", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::DiskAlwaysOnTop, S::News},
-    SettingDef{"ShowFree", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowFree, S::News},
-    SettingDef{"ShowRW", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowRW, S::News},
-    SettingDef{"ShowSpeed", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowSpeed, S::News},
-    SettingDef{"ShowTotal", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowTotal, S::News},
-    SettingDef{"ShowUsed", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowUsed, S::News},
-    SettingDef{"ShowVolumeName", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowVolumeName, S::News},
+    SettingSource{"NewsPopupTime", "News", "15", "1", "60", 0, H::Text, &SettingsValues::NewsPopupTime, S::News},
+    SettingSource{"NewsTime", "News", "10", "1", "60", 0, H::Text, &SettingsValues::NewsTime, S::News},
+    SettingSource{"NewsIdleTime", "News", "5", "1", "60", 0, H::Text, &SettingsValues::NewsIdleTime, S::News},
+    SettingSource{"NewsFullScreen", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::NewsFullScreen, S::News},
+    SettingSource{"News", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::News, S::News},
+    SettingSource{"NewsIdle", "News", "1", "0", "1", 0, H::Flag, &SettingsValues::NewsIdle, S::News},
+    SettingSource{"NewsHeadlines", "News", "5", "1", "10", 0, H::Text, &SettingsValues::NewsHeadlines, S::News},
+    SettingSource{"DriveList", "Disk", "", "0", "1", -1, H::Text, &SettingsValues::DriveList, S::News},
+    SettingSource{"DrivePanelShowAll", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::DrivePanelShowAll, S::News},
+    SettingSource{"DriveTrayIconType", "Disk", "0", "0", "3", 0, H::Flag, &SettingsValues::DriveTrayIconType, S::News},
+    SettingSource{"AlwaysOnTop", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::DiskAlwaysOnTop, S::News},
+    SettingSource{"ShowFree", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowFree, S::News},
+    SettingSource{"ShowRW", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowRW, S::News},
+    SettingSource{"ShowSpeed", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowSpeed, S::News},
+    SettingSource{"ShowTotal", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowTotal, S::News},
+    SettingSource{"ShowUsed", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowUsed, S::News},
+    SettingSource{"ShowVolumeName", "Disk", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowVolumeName, S::News},
 
     // Graph and tray icons.
-    SettingDef{"TrayIcon", kRoot, "1", "0", "3", 0, H::Flag, &SettingsValues::TrayIcon, S::Graph},
-    SettingDef{"DUTrayIcon", "Graph", "0", "0", "3", 0, H::Flag, &SettingsValues::DUTrayIcon, S::Graph},
-    SettingDef{"TrayHist", "Graph", "2", "0", "2", 0, H::Flag, &SettingsValues::TrayHist, S::Graph},
-    SettingDef{"TrayDownstreamColor", "Graph", "16711680", "0", "1", -1, H::Text, &SettingsValues::TrayDownstreamColor, S::Graph},
-    SettingDef{"TrayUpstreamColor", "Graph", "255", "0", "1", -1, H::Text, &SettingsValues::TrayUpstreamColor, S::Graph},
-    SettingDef{"TrayFrameColor", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::TrayFrameColor, S::Graph},
-    SettingDef{"TrayBackColor", "Graph", "16777215", "0", "1", -1, H::Text, &SettingsValues::TrayBackColor, S::Graph},
-    SettingDef{"BackgroundColor", "Graph", "15918041", "0", "1", -1, H::Text, &SettingsValues::BackgroundColor, S::Graph},
-    SettingDef{"ScaleColor", "Graph", "16748945", "0", "1", -1, H::Text, &SettingsValues::ScaleColor, S::Graph},
-    SettingDef{"UploadColor", "Graph", "1", "0", "3", 0, H::Flag, &SettingsValues::UploadColor, S::Graph},
-    SettingDef{"DownloadColor", "Graph", "2", "0", "3", 0, H::Flag, &SettingsValues::DownloadColor, S::Graph},
-    SettingDef{"MixedColor", "Graph", "3", "0", "3", 0, H::Flag, &SettingsValues::MixedColor, S::Graph},
-    SettingDef{"GraphStyle", "Graph", "2", "0", "2", 0, H::Flag, &SettingsValues::GraphStyle, S::Graph},
-    SettingDef{"GraphShow", "Graph", "3", "0", "3", 0, H::Flag, &SettingsValues::GraphShow, S::Graph},
-    SettingDef{"GraphStats", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphStats, S::Graph},
-    SettingDef{"GraphScale", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphScale, S::Graph},
-    SettingDef{"OverHead", "Graph", "1", "0", "3", 0, H::Text, &SettingsValues::OverHead, S::Graph},
-    SettingDef{"ShowLast", "Graph", "2", "0", "9", 0, H::Text, &SettingsValues::ShowLast, S::Graph},
-    SettingDef{"ShowGridEvery", "Graph", "3", "0", "4", 0, H::Text, &SettingsValues::ShowGridEvery, S::Graph},
-    SettingDef{"GraphBorderStyle", "Graph", "1", "0", "1", 0, H::Flag, &SettingsValues::GraphBorderStyle, S::Graph},
-    SettingDef{"GraphLockWindow", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphLockWindow, S::Graph},
-    SettingDef{"GraphWindowStyle", "Graph", "1", "0", "1", 0, H::Text, &SettingsValues::GraphWindowStyle, S::Graph},
-    SettingDef{"Transparent", "Graph", "0", "0", "10", 0, H::Text, &SettingsValues::GraphTransparent, S::Graph},
-    SettingDef{"GraphScaleUpload", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::GraphScaleUpload, S::Graph},
-    SettingDef{"GraphScaleDownload", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::GraphScaleDownload, S::Graph},
-    SettingDef{"ActivateMouseOver", "Graph", "0", "0", "1", 0, H::Text, &SettingsValues::ActivateMouseOver, S::Graph},
-    SettingDef{"TrayTextColor", kRoot, "&H0", "0", "1", -1, H::Text, &SettingsValues::TrayTextColor, S::Graph},
-    SettingDef{"TrayAction", kRoot, "0", "0", "3", 0, H::Flag, &SettingsValues::TrayAction, S::Graph},
-    SettingDef{"TrayUpload", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TrayUpload, S::Graph},
-    SettingDef{"TrayDouble", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TrayDouble, S::Graph},
+    SettingSource{"TrayIcon", kRoot, "1", "0", "3", 0, H::Flag, &SettingsValues::TrayIcon, S::Graph},
+    SettingSource{"DUTrayIcon", "Graph", "0", "0", "3", 0, H::Flag, &SettingsValues::DUTrayIcon, S::Graph},
+    SettingSource{"TrayHist", "Graph", "2", "0", "2", 0, H::Flag, &SettingsValues::TrayHist, S::Graph},
+    SettingSource{"TrayDownstreamColor", "Graph", "16711680", "0", "1", -1, H::Text, &SettingsValues::TrayDownstreamColor, S::Graph},
+    SettingSource{"TrayUpstreamColor", "Graph", "255", "0", "1", -1, H::Text, &SettingsValues::TrayUpstreamColor, S::Graph},
+    SettingSource{"TrayFrameColor", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::TrayFrameColor, S::Graph},
+    SettingSource{"TrayBackColor", "Graph", "16777215", "0", "1", -1, H::Text, &SettingsValues::TrayBackColor, S::Graph},
+    SettingSource{"BackgroundColor", "Graph", "15918041", "0", "1", -1, H::Text, &SettingsValues::BackgroundColor, S::Graph},
+    SettingSource{"ScaleColor", "Graph", "16748945", "0", "1", -1, H::Text, &SettingsValues::ScaleColor, S::Graph},
+    SettingSource{"UploadColor", "Graph", "1", "0", "3", 0, H::Flag, &SettingsValues::UploadColor, S::Graph},
+    SettingSource{"DownloadColor", "Graph", "2", "0", "3", 0, H::Flag, &SettingsValues::DownloadColor, S::Graph},
+    SettingSource{"MixedColor", "Graph", "3", "0", "3", 0, H::Flag, &SettingsValues::MixedColor, S::Graph},
+    SettingSource{"GraphStyle", "Graph", "2", "0", "2", 0, H::Flag, &SettingsValues::GraphStyle, S::Graph},
+    SettingSource{"GraphShow", "Graph", "3", "0", "3", 0, H::Flag, &SettingsValues::GraphShow, S::Graph},
+    SettingSource{"GraphStats", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphStats, S::Graph},
+    SettingSource{"GraphScale", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphScale, S::Graph},
+    SettingSource{"OverHead", "Graph", "1", "0", "3", 0, H::Text, &SettingsValues::OverHead, S::Graph},
+    SettingSource{"ShowLast", "Graph", "2", "0", "9", 0, H::Text, &SettingsValues::ShowLast, S::Graph},
+    SettingSource{"ShowGridEvery", "Graph", "3", "0", "4", 0, H::Text, &SettingsValues::ShowGridEvery, S::Graph},
+    SettingSource{"GraphBorderStyle", "Graph", "1", "0", "1", 0, H::Flag, &SettingsValues::GraphBorderStyle, S::Graph},
+    SettingSource{"GraphLockWindow", "Graph", "0", "0", "1", 0, H::Flag, &SettingsValues::GraphLockWindow, S::Graph},
+    SettingSource{"GraphWindowStyle", "Graph", "1", "0", "1", 0, H::Text, &SettingsValues::GraphWindowStyle, S::Graph},
+    SettingSource{"Transparent", "Graph", "0", "0", "10", 0, H::Text, &SettingsValues::GraphTransparent, S::Graph},
+    SettingSource{"GraphScaleUpload", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::GraphScaleUpload, S::Graph},
+    SettingSource{"GraphScaleDownload", "Graph", "0", "0", "1", -1, H::Text, &SettingsValues::GraphScaleDownload, S::Graph},
+    SettingSource{"ActivateMouseOver", "Graph", "0", "0", "1", 0, H::Text, &SettingsValues::ActivateMouseOver, S::Graph},
+    SettingSource{"TrayTextColor", kRoot, "&H0", "0", "1", -1, H::Text, &SettingsValues::TrayTextColor, S::Graph},
+    SettingSource{"TrayAction", kRoot, "0", "0", "3", 0, H::Flag, &SettingsValues::TrayAction, S::Graph},
+    SettingSource{"TrayUpload", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TrayUpload, S::Graph},
+    SettingSource{"TrayDouble", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::TrayDouble, S::Graph},
 
     // Network (the "Service" values are shared with the traffic service).
-    SettingDef{"MonitorAdapter", "Service", "", "0", "1", -1, H::Text, &SettingsValues::MonitorAdapter, S::Network},
-    SettingDef{"TrafficMonitor", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::TrafficMonitor, S::Network},
-    SettingDef{"InternetIP", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::InternetIP, S::Network},
-    SettingDef{"ReduceNetwork", "Service", "0", "0", "1", 0, H::Flag, &SettingsValues::ReduceNetwork, S::Network},
-    SettingDef{"ReduceNetworkStart", "Service", "0", "0", "23", 0, H::Text, &SettingsValues::ReduceNetworkStart, S::Network},
-    SettingDef{"ReduceNetworkStop", "Service", "10", "0", "23", 0, H::Text, &SettingsValues::ReduceNetworkStop, S::Network},
-    SettingDef{"ReduceNetworkValue", "Service", "50", "1", "100", 0, H::Text, &SettingsValues::ReduceNetworkValue, S::Network},
+    SettingSource{"MonitorAdapter", "Service", "", "0", "1", -1, H::Text, &SettingsValues::MonitorAdapter, S::Network},
+    SettingSource{"TrafficMonitor", kRoot, "1", "0", "1", 0, H::Flag, &SettingsValues::TrafficMonitor, S::Network},
+    SettingSource{"InternetIP", kRoot, "0", "0", "1", 0, H::Flag, &SettingsValues::InternetIP, S::Network},
+    SettingSource{"ReduceNetwork", "Service", "0", "0", "1", 0, H::Flag, &SettingsValues::ReduceNetwork, S::Network},
+    SettingSource{"ReduceNetworkStart", "Service", "0", "0", "23", 0, H::Text, &SettingsValues::ReduceNetworkStart, S::Network},
+    SettingSource{"ReduceNetworkStop", "Service", "10", "0", "23", 0, H::Text, &SettingsValues::ReduceNetworkStop, S::Network},
+    SettingSource{"ReduceNetworkValue", "Service", "50", "1", "100", 0, H::Text, &SettingsValues::ReduceNetworkValue, S::Network},
 
     // Warnings (the dates per account) and the mail server.
-    SettingDef{"WarningMail", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningMail, S::Warning},
-    SettingDef{"WarningDisconnect", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningDisconnect, S::Warning},
-    SettingDef{"WarningTotal", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningTotal, S::Warning},
-    SettingDef{"WarningUpstream", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningUpstream, S::Warning},
-    SettingDef{"WarningNetwork", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningNetwork, S::Warning},
-    SettingDef{"Warningwarn", "Warning", "0", "0", "2", 0, H::Flag, &SettingsValues::WarningWarn, S::Warning},
-    SettingDef{"WarningTotalMB", "Warning", "10240", "0", "1", -1, H::Text, &SettingsValues::WarningTotalMB, S::Warning},
-    SettingDef{"WarningUpstreamMB", "Warning", "1536", "0", "1", -1, H::Text, &SettingsValues::WarningUpstreamMB, S::Warning},
-    SettingDef{"WarningNetworkMB", "Warning", "1000", "0", "1", -1, H::Text, &SettingsValues::WarningNetworkMB, S::Warning},
-    SettingDef{"WarningTotalDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningTotalDate, S::Warning},
-    SettingDef{"WarningUpstreamDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningUpstreamDate, S::Warning},
-    SettingDef{"WarningNetworkDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningNetworkDate, S::Warning},
-    SettingDef{"ShowWarning", "Warning", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowWarning, S::Warning},
-    SettingDef{"SMTPServer", "SMTP", "", "0", "1", -1, H::Text, &SettingsValues::SMTPServer, S::Warning},
-    SettingDef{"SMTPPort", "SMTP", "25", "0", "1", -1, H::Text, &SettingsValues::SMTPPort, S::Warning},
-    SettingDef{"SMTPEmail", "SMTP", "", "0", "1", -1, H::Text, &SettingsValues::SMTPEmail, S::Warning},
+    SettingSource{"WarningMail", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningMail, S::Warning},
+    SettingSource{"WarningDisconnect", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningDisconnect, S::Warning},
+    SettingSource{"WarningTotal", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningTotal, S::Warning},
+    SettingSource{"WarningUpstream", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningUpstream, S::Warning},
+    SettingSource{"WarningNetwork", "Warning", "0", "0", "1", 0, H::Flag, &SettingsValues::WarningNetwork, S::Warning},
+    SettingSource{"Warningwarn", "Warning", "0", "0", "2", 0, H::Flag, &SettingsValues::WarningWarn, S::Warning},
+    SettingSource{"WarningTotalMB", "Warning", "10240", "0", "1", -1, H::Text, &SettingsValues::WarningTotalMB, S::Warning},
+    SettingSource{"WarningUpstreamMB", "Warning", "1536", "0", "1", -1, H::Text, &SettingsValues::WarningUpstreamMB, S::Warning},
+    SettingSource{"WarningNetworkMB", "Warning", "1000", "0", "1", -1, H::Text, &SettingsValues::WarningNetworkMB, S::Warning},
+    SettingSource{"WarningTotalDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningTotalDate, S::Warning},
+    SettingSource{"WarningUpstreamDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningUpstreamDate, S::Warning},
+    SettingSource{"WarningNetworkDate", kStats, "", "0", "1", -1, H::Text, &SettingsValues::WarningNetworkDate, S::Warning},
+    SettingSource{"ShowWarning", "Warning", "1", "0", "1", 0, H::Flag, &SettingsValues::ShowWarning, S::Warning},
+    SettingSource{"SMTPServer", "SMTP", "", "0", "1", -1, H::Text, &SettingsValues::SMTPServer, S::Warning},
+    SettingSource{"SMTPPort", "SMTP", "25", "0", "1", -1, H::Text, &SettingsValues::SMTPPort, S::Warning},
+    SettingSource{"SMTPEmail", "SMTP", "", "0", "1", -1, H::Text, &SettingsValues::SMTPEmail, S::Warning},
 
     // Read where they are used: the main window's load and layout, the disk window.
-    SettingDef{"AlwaysOnTop", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::AlwaysOnTop, S::Elsewhere},
-    SettingDef{"DUMeter", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::DUMeter, S::Elsewhere},
-    SettingDef{"DiskMonitor", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::DiskMonitor, S::Elsewhere},
-    SettingDef{"Statistics", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Statistics, S::Elsewhere},
-    SettingDef{"Details", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Details, S::Elsewhere},
-    SettingDef{"Network", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Network, S::Elsewhere},
-    SettingDef{"WebSpace", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::WebSpace, S::Elsewhere},
-    SettingDef{"StatusBar", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::StatusBar, S::Elsewhere},
-    SettingDef{"Buttons", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Buttons, S::Elsewhere},
-    SettingDef{"LogWindowSize", kRoot, "2", "0", "4", 0, H::Text, &SettingsValues::LogWindowSize, S::Elsewhere},
-    SettingDef{"Transparent", "Disk", "0", "0", "10", 0, H::Text, &SettingsValues::DiskTransparent, S::Elsewhere},
+    SettingSource{"AlwaysOnTop", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::AlwaysOnTop, S::Elsewhere},
+    SettingSource{"DUMeter", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::DUMeter, S::Elsewhere},
+    SettingSource{"DiskMonitor", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::DiskMonitor, S::Elsewhere},
+    SettingSource{"Statistics", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Statistics, S::Elsewhere},
+    SettingSource{"Details", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Details, S::Elsewhere},
+    SettingSource{"Network", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Network, S::Elsewhere},
+    SettingSource{"WebSpace", kRoot, "0", "0", "1", 0, H::Text, &SettingsValues::WebSpace, S::Elsewhere},
+    SettingSource{"StatusBar", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::StatusBar, S::Elsewhere},
+    SettingSource{"Buttons", kRoot, "1", "0", "1", 0, H::Text, &SettingsValues::Buttons, S::Elsewhere},
+    SettingSource{"LogWindowSize", kRoot, "2", "0", "4", 0, H::Text, &SettingsValues::LogWindowSize, S::Elsewhere},
+    SettingSource{"Transparent", "Disk", "0", "0", "10", 0, H::Text, &SettingsValues::DiskTransparent, S::Elsewhere},
 };
 // clang-format on
+
+constexpr auto kConvert = [](const SettingSource &s, auto put) {
+    return SettingDef{put(s.name), put(s.section), put(s.defaultValue), put(s.min), put(s.max), s.kind, s.held,
+                      s.field, s.step};
+};
+constexpr auto kBuilt = base::BuildTextTable<SettingTextTag, base::TextTableChars<SettingTextTag>(
+                                                                 kCatalogueSource, kConvert)>(kCatalogueSource, kConvert);
+constexpr const auto &kCatalogue = kBuilt.rows;
 
 void Trace(const QString &text, bool separatorBefore = false) { WriteDebugLog(text, false, separatorBefore); }
 
@@ -252,13 +275,15 @@ QString ProgramPath() {
 
 } // namespace
 
+const char *SettingTextTag::At(std::uint32_t offset) { return kBuilt.block.chars + offset; }
+
 std::span<const SettingDef> SettingsCatalogue() { return kCatalogue; }
 
 const SettingDef *FindSetting(const QString &name, const QString &section) {
     for (const SettingDef &def : kCatalogue) {
         if (name.compare(QLatin1String(def.name), Qt::CaseInsensitive) != 0)
             continue;
-        if (section.isEmpty() || section.compare(def.section ? QString::fromLatin1(def.section) : QString(),
+        if (section.isEmpty() || section.compare(def.section ? QString::fromLatin1(def.section.c_str()) : QString(),
                                                  Qt::CaseInsensitive) == 0)
             return &def;
     }
@@ -293,9 +318,9 @@ struct TypedReading {
 TypedReading MakeTypedReading(const SettingDef *def, const QString &text) {
     TypedReading r;
     r.text = text;
-    r.checked = !def || SettingPassesCheck(text, QString::fromLatin1(def->min), QString::fromLatin1(def->max), def->kind)
+    r.checked = !def || SettingPassesCheck(text, QString::fromLatin1(def->min.c_str()), QString::fromLatin1(def->max.c_str()), def->kind)
                     ? text
-                    : QString::fromLatin1(def->defaultValue);
+                    : QString::fromLatin1(def->defaultValue.c_str());
     r.number = static_cast<int>(vb::Val(r.checked));
     r.exactNumber = QString::number(r.number) == text;
     return r;
@@ -339,7 +364,7 @@ std::optional<bool> ExactFlagOf(const QString &text) {
 
 void SaveTypedText(QString SettingsValues::*field, const QString &text) {
     if (const SettingDef *def = FindSetting(field))
-        SaveSetting(QString::fromLatin1(def->name), text, QString(), SettingSection(*def), platform::HKEY_CURRENT_USER);
+        SaveSetting(QString::fromLatin1(def->name.c_str()), text, QString(), SettingSection(*def), platform::HKEY_CURRENT_USER);
     ctx().settings.*field = text;
 }
 
@@ -385,7 +410,7 @@ std::optional<bool> StoredExactFlag(FlagSetting setting) {
     const SettingDef *def = FindSetting(setting.field);
     if (!def)
         return std::nullopt;
-    return ExactFlagOf(GetRegSetting(QString::fromLatin1(def->name), SettingSection(*def)));
+    return ExactFlagOf(GetRegSetting(QString::fromLatin1(def->name.c_str()), SettingSection(*def)));
 }
 
 void ToggleFlag(FlagSetting setting) { SaveFlag(setting, !ctx().settings.exactFlag(setting).value_or(false)); }
@@ -395,12 +420,12 @@ void SaveFlag(FlagSetting setting, bool on) { SaveTypedText(setting.field, Store
 void SaveNumber(NumberSetting setting, int value) { SaveTypedText(setting.field, QString::number(value)); }
 
 QString SettingSection(const SettingDef &def) {
-    return def.section ? QString::fromLatin1(def.section) : ctx().app.StatsSection;
+    return def.section ? QString::fromLatin1(def.section.c_str()) : ctx().app.StatsSection;
 }
 
 QString ReadSetting(const SettingDef &def) {
-    const QString text = GetSetting(QString::fromLatin1(def.name), QString::fromLatin1(def.defaultValue),
-                                    QString::fromLatin1(def.min), QString::fromLatin1(def.max), def.kind,
+    const QString text = GetSetting(QString::fromLatin1(def.name.c_str()), QString::fromLatin1(def.defaultValue.c_str()),
+                                    QString::fromLatin1(def.min.c_str()), QString::fromLatin1(def.max.c_str()), def.kind,
                                     SettingSection(def))
                              .value_or(QString());
     QString held;

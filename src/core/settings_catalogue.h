@@ -3,9 +3,11 @@
 // LoadSettings, which reads them all and applies their effects.
 #pragma once
 
+#include "base/text_block.h"
 #include "core/settings_values.h"
 
 #include <QString>
+#include <cstdint>
 #include <span>
 
 namespace core {
@@ -31,12 +33,19 @@ enum class SettingStep {
     Elsewhere,
 };
 
+// A text of the catalogue: an offset into its block of characters (so the
+// table holds no address the loader would rewrite); reads as a const char *.
+struct SettingTextTag {
+    static const char *At(std::uint32_t offset);
+};
+using SettingText = base::BlockText<SettingTextTag>;
+
 struct SettingDef {
-    const char *name;           // the value name as read
-    const char *section;        // "-1" the root, a section name, or nullptr for the statistics section
-    const char *defaultValue;
-    const char *min;
-    const char *max;
+    SettingText name;           // the value name as read
+    SettingText section;        // "-1" the root, a section name, or null for the statistics section
+    SettingText defaultValue;
+    SettingText min;
+    SettingText max;
     int kind;                   // 0 numeric range, -1 flag or text
     SettingHeld held;
     QString SettingsValues::*field;

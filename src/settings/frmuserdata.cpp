@@ -303,7 +303,7 @@ void frmUserData::AddVisitedPage(const QString &key) {
 
 bool frmUserData::fillRow(const SettingBinding &row) {
     const QString stored = core::ctx().settings.*(row.field);
-    return FillControl(control(QString::fromLatin1(row.control)), row.kind, stored, row.item);
+    return FillControl(control(QString::fromLatin1(row.control.c_str())), row.kind, stored, row.item);
 }
 
 void frmUserData::LoadPage(const QString &key) {
@@ -355,7 +355,7 @@ bool frmUserData::SetSettings() {
     for (size_t i = 0; i < rows.size(); ++i) {
         const SettingBinding &row = *rows[i];
         if (row.languageList) {
-            auto *combo = qobject_cast<QComboBox *>(control(QString::fromLatin1(row.control)));
+            auto *combo = qobject_cast<QComboBox *>(control(QString::fromLatin1(row.control.c_str())));
             if (!combo || combo->count() <= 1)
                 continue;
         }
@@ -364,10 +364,10 @@ bool frmUserData::SetSettings() {
             // subscription type and the drive list keep their state, and
             // their pages are not saved.
             for (size_t j = i; j < rows.size(); ++j)
-                openingFailed_.insert(QString::fromLatin1(rows[j]->page));
+                openingFailed_.insert(QString::fromLatin1(rows[j]->page.c_str()));
             openingFailed_.insert(QStringLiteral("Account"));
             openingFailed_.insert(QStringLiteral("DiskMonitor"));
-            core::WriteDebugLog(QStringLiteral("Settings: ") + QString::fromLatin1(row.control) +
+            core::WriteDebugLog(QStringLiteral("Settings: ") + QString::fromLatin1(row.control.c_str()) +
                                     QStringLiteral(" refused its stored value"),
                                 false, false);
             return false;
@@ -425,10 +425,10 @@ void frmUserData::FillDriveList(QListWidget *list) {
 // ---- Saving -----------------------------------------------------------------------
 
 void frmUserData::writeRow(const SettingBinding &row) {
-    const std::optional<QString> text = ControlText(control(QString::fromLatin1(row.control)), row.kind, row.item);
+    const std::optional<QString> text = ControlText(control(QString::fromLatin1(row.control.c_str())), row.kind, row.item);
     if (!text)
         return;
-    core::SaveSetting(QString::fromLatin1(row.value), *text, QString(), QString::fromLatin1(row.section),
+    core::SaveSetting(QString::fromLatin1(row.value.c_str()), *text, QString(), QString::fromLatin1(row.section.c_str()),
                       platform::HKEY_CURRENT_USER);
 }
 
@@ -442,10 +442,10 @@ void frmUserData::SavePage(const QString &key) {
     }
     for (const SettingBinding *row : SaveRows(Written::Page, key)) {
         const std::optional<QString> text =
-            ControlText(control(QString::fromLatin1(row->control)), row->kind, row->item);
+            ControlText(control(QString::fromLatin1(row->control.c_str())), row->kind, row->item);
         if (!text)
             return; // a failing value ends the page's writing
-        core::SaveSetting(QString::fromLatin1(row->value), *text, QString(), QString::fromLatin1(row->section),
+        core::SaveSetting(QString::fromLatin1(row->value.c_str()), *text, QString(), QString::fromLatin1(row->section.c_str()),
                           platform::HKEY_CURRENT_USER);
     }
 }
@@ -490,7 +490,7 @@ void frmUserData::cmdSave_Click() {
 
     // 4. The values saved every time (pages filled at opening without error).
     for (const SettingBinding *row : SaveRows(Written::EverySave))
-        if (!openingFailed_.count(QString::fromLatin1(row->page)))
+        if (!openingFailed_.count(QString::fromLatin1(row->page.c_str())))
             writeRow(*row);
 
     // 5. A new provider starts with fresh statistics.
@@ -511,7 +511,7 @@ void frmUserData::cmdSave_Click() {
             for (int i = 1; i < lstDrives->count(); ++i)
                 if (lstDrives->item(i)->isSelected())
                     text += QString::number(DriveNumberOfEntry(lstDrives->item(i)->text())) + QLatin1Char(';');
-            core::SaveSetting(QString::fromLatin1(row->value), text, QString(), QString::fromLatin1(row->section),
+            core::SaveSetting(QString::fromLatin1(row->value.c_str()), text, QString(), QString::fromLatin1(row->section.c_str()),
                               platform::HKEY_CURRENT_USER);
         }
     }

@@ -4,10 +4,12 @@
 // saving and the tests.
 #pragma once
 
+#include "base/text_block.h"
 #include "core/settings_values.h"
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,13 +38,20 @@ enum class Written {
     AtOnce,     // by the page's own controls as soon as they change, never by the save
 };
 
+// A text of the table: an offset into its block of characters (so the table
+// holds no address the loader would rewrite); reads as a const char *.
+struct BindingTextTag {
+    static const char *At(std::uint32_t offset);
+};
+using BindingText = base::BlockText<BindingTextTag>;
+
 struct SettingBinding {
-    const char *page;       // tree key of the page showing the control
-    const char *control;    // object name; an array element is name_index
+    BindingText page;       // tree key of the page showing the control
+    BindingText control;    // object name; an array element is name_index
     int item;               // the entry of a Selected row, else -1
     BindKind kind;
-    const char *value;      // value name in the store
-    const char *section;    // "-1" for the root, else the section name
+    BindingText value;      // value name in the store
+    BindingText section;    // "-1" for the root, else the section name
     QString core::SettingsValues::*field;
     int openingFill;        // position in the opening fill; 0 when not filled there by the table
     bool atOpening;         // filled when the dialog opens (by the table, ProviderCheck or FillDriveList)

@@ -277,7 +277,7 @@ TEST_F(SettingsCatalogueTest, EveryValueHasAFieldAndOneDefinition) {
     QSet<QString> seen;
     std::vector<QString SettingsValues::*> fields;
     for (const SettingDef &def : SettingsCatalogue()) {
-        const QString where = QString("%1|%2").arg(def.section ? def.section : "<stats>", def.name).toLower();
+        const QString where = QString("%1|%2").arg(def.section ? def.section.c_str() : "<stats>", def.name.c_str()).toLower();
         EXPECT_FALSE(seen.contains(where)) << where.toStdString();
         seen.insert(where);
         EXPECT_EQ(std::find(fields.begin(), fields.end(), def.field), fields.end()) << def.name;
@@ -359,14 +359,14 @@ TEST_F(SettingsCatalogueTest, FlagsKeepTheirFirstCharacterAndNumbersTheirWholeTe
     // A leading number inside the range followed by letters passes the check.
     for (const SettingDef &def : SettingsCatalogue())
         if (def.kind == 0 && def.step != SettingStep::Elsewhere)
-            store(def.name, QString(def.min) + "zz", def.section);
+            store(def.name.c_str(), QString(def.min.c_str()) + "zz", def.section.c_str());
     LoadSettings();
     for (const SettingDef &def : SettingsCatalogue()) {
         if (def.kind != 0 || def.step == SettingStep::Elsewhere)
             continue;
         SCOPED_TRACE(def.name);
         const QString text = QString(def.min) + "zz";
-        EXPECT_EQ(settings().*(def.field), heldWhole.contains(def.name) ? text : text.left(1));
+        EXPECT_EQ(settings().*(def.field), heldWhole.contains(def.name.c_str()) ? text : text.left(1));
     }
 }
 

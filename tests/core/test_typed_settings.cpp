@@ -62,12 +62,12 @@ TEST(TypedSettings, EveryCatalogueRowHasOneTypedNameOfItsKind) {
 
 TEST(TypedSettings, DefaultsOfFlagsAndNumbersAreOfTheirType) {
     for (const SettingDef &def : SettingsCatalogue()) {
-        const QString value = QString::fromLatin1(def.defaultValue);
+        const QString value = QString::fromLatin1(def.defaultValue.c_str());
         if (TypeOfRow(def) == SettingType::Flag) {
             EXPECT_TRUE(value == "0" || value == "1") << def.name << " = " << def.defaultValue;
         }
         if (TypeOfRow(def) == SettingType::Number) {
-            EXPECT_TRUE(SettingPassesCheck(value, def.min, def.max, def.kind)) << def.name;
+            EXPECT_TRUE(SettingPassesCheck(value, def.min.c_str(), def.max.c_str(), def.kind)) << def.name;
         }
     }
 }

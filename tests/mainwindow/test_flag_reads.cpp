@@ -316,8 +316,8 @@ TEST(FlagReads, EachPlaceActsOnAnOddStoredTextAsItsRuleSays) {
             const core::SettingDef *def = core::FindSetting(QString::fromLatin1(cs.name));
             ASSERT_NE(def, nullptr) << cs.name;
             const QString stored = QString::fromLatin1(text);
-            const QString held = core::SettingPassesCheck(stored, QString::fromLatin1(def->min),
-                                                          QString::fromLatin1(def->max), def->kind)
+            const QString held = core::SettingPassesCheck(stored, QString::fromLatin1(def->min.c_str()),
+                                                          QString::fromLatin1(def->max.c_str()), def->kind)
                                      ? stored
                                      : QString::fromLatin1(cs.defaultText);
             EXPECT_EQ(cs.act(site, w), Expected(cs.rule, held, cs.asItWas))

@@ -590,10 +590,10 @@ TEST_F(SettingsDialog, EveryCaptionOfTheDialogFindsItsControl) {
 TEST_F(SettingsDialog, EveryBoundControlExistsWithTheKindItsRowNames) {
     frmUserData *form = m.open();
     for (const settings::SettingBinding &row : settings::SettingBindings()) {
-        QWidget *w = form->control(row.control);
+        QWidget *w = form->control(row.control.c_str());
         ASSERT_NE(w, nullptr) << row.control;
-        EXPECT_NE(core::FindSetting(row.value), nullptr) << row.value;
-        const int page = frmUserData::PageOfKey(row.page);
+        EXPECT_NE(core::FindSetting(row.value.c_str()), nullptr) << row.value;
+        const int page = frmUserData::PageOfKey(row.page.c_str());
         const bool onPage = form->picSettings[page]->isAncestorOf(w) ||
                             (QString(row.page) == "Warning" && form->picSettings[6]->isAncestorOf(w));
         EXPECT_TRUE(onPage) << row.control << " on " << row.page;

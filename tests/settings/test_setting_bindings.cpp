@@ -21,7 +21,7 @@ using namespace settings;
 
 TEST(BindingTable, EveryRowNamesACatalogueValueInItsSection) {
     for (const SettingBinding &row : SettingBindings()) {
-        const core::SettingDef *def = core::FindSetting(row.value, row.section);
+        const core::SettingDef *def = core::FindSetting(row.value.c_str(), row.section.c_str());
         ASSERT_NE(def, nullptr) << row.value << " in " << row.section;
         EXPECT_EQ(def->field, row.field) << row.value;
     }
