@@ -48,6 +48,16 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS registry(hive TEXT NOT NULL, key TEXT NOT NULL COLLATE NOCASE, "
     "name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL, PRIMARY KEY(hive, key, name))";
 
+// A value's place (hive, key and name, the key and name in lower case) as
+// the set of the values written by this process holds it: a 64-bit digest,
+// a few bytes where the texts took a hundred each. Two places that share a
+// digest (about one chance in 10^15 for a store of a few hundred values)
+// would only let a value of the old file win over the fresh store's.
+quint64 placeDigest(const QByteArray &hive, const QByteArray &key, const QByteArray &name) {
+    const QByteArray place = QString::fromUtf8(hive + '\n' + key + '\n' + name).toLower().toUtf8();
+    return qHashBits(place.constData(), size_t(place.size()), 0);
+}
+
 // The values rewritten more often than once a minute: the traffic
 // service's figures every second, and its adapter records, which change with
 // every interface that comes or goes (containers, tunnels, tests: some
@@ -180,7 +190,7 @@ struct Registry::Impl {
     ino_t shmInode = 0;
     int checkPeriodMs = 60000;
     std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
-    QSet<QString> written;   // "hive\nkey\nname" (key and name in lower case) of values set here
+    QSet<quint64> written;   // the places of the values set here (placeDigest)
     std::function<void(const QString &)> notice;
     bool readOnly = false;
     // The store's folder is a link that is not followed: not even read.
@@ -379,7 +389,7 @@ struct Registry::Impl {
         }
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        const QSet<QString> mine = written;
+        const QSet<quint64> mine = written;
         close();
 
         QString why;
@@ -398,8 +408,7 @@ struct Registry::Impl {
                            &fill, nullptr);
         int restored = 0;
         for (const Row &r : rows) {
-            const QString id = QString::fromUtf8(r.hive + '\n' + r.key + '\n' + r.name).toLower();
-            sqlite3_stmt *stmt = mine.contains(id) ? keep : fill;
+            sqlite3_stmt *stmt = mine.contains(placeDigest(r.hive, r.key, r.name)) ? keep : fill;
             if (!stmt)
                 continue;
             sqlite3_bind_text(stmt, 1, r.hive.constData(), int(r.hive.size()), SQLITE_STATIC);
@@ -838,7 +847,7 @@ bool Registry::setStringHere(const char *hive, const QString &keyPath, const QSt
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return false;
-    d->written.insert(QString::fromUtf8(QByteArray(hive) + '\n' + key + '\n' + n).toLower());
+    d->written.insert(placeDigest(QByteArray(hive), key, n));
     ResetOnExit reset{d->set};
     if (!bindValue(d->set, hive, key, n) ||
         sqlite3_bind_text(d->set, 4, data.constData(), int(data.size()), SQLITE_STATIC) != SQLITE_OK)
