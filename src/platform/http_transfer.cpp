@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <climits>
@@ -157,6 +158,14 @@ private:
     };
 
     TransferEngine() {
+        // OpenSSL's texts for the error codes of its crypto parts (some 1,600
+        // strings in a table of their own, about 80 kB of heap for the whole
+        // run) are not loaded: its messages keep their codes
+        // ("error:0A00010B:lib(20)::reason(267)"), as those of its TLS part
+        // always did, and libcurl's words for a certificate refused come
+        // from elsewhere. Said before libcurl sets OpenSSL up, which would
+        // load them.
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_LOAD_CONFIG, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         share_ = curl_share_init();
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);

@@ -740,6 +740,8 @@ TEST(InetControl, HttpsIsVerifiedAgainstTheAuthoritiesOfTheCaFile) {
         ASSERT_TRUE(inet.Execute(secure.baseUrl() + "/s"));
         ASSERT_TRUE(waitFinished(inet));
         EXPECT_EQ(log.states.last(), platform::icError);
+        // The refusal is said in words.
+        EXPECT_TRUE(inet.ResponseInfo().startsWith("SSL certificate problem: ")) << inet.ResponseInfo().toStdString();
         EXPECT_TRUE(inet.GetChunk(100).isEmpty());
         EXPECT_EQ(inet.OpenURL(secure.baseUrl() + "/s"), QString());
         EXPECT_TRUE(secure.journal().isEmpty());
