@@ -6,8 +6,11 @@
 namespace platform {
 
 // Gives back to the system the pages that freed memory leaves whole, in the
-// heap of every thread: called after work that freed much of it, so what a
-// long-running process holds is what it uses.
+// heap of every thread, and the pages of the calling thread's stack below
+// the caller's frame (touched once by deeper calls, such as the start's font
+// listing or a TLS handshake; a later call as deep is given fresh pages):
+// called after work that freed much of it, so what a long-running process
+// holds is what it uses.
 void ReturnFreedMemory();
 
 // Has every thread allocate from the main thread's heap. The program's other
