@@ -7,9 +7,11 @@ namespace lang {
 
 namespace {
 
+// The tables hold their texts in their rows (no pointers, which the loader
+// would rewrite at every start).
 struct LocaleId {
-    const char *language;   // ISO 639 code, lower case
-    const char *territory;  // ISO 3166 code, upper case; "" for the language's main identifier
+    char language[3];   // ISO 639 code, lower case
+    char territory[3];  // ISO 3166 code, upper case; "" for the language's main identifier
     quint16 id;
 };
 
@@ -62,7 +64,7 @@ constexpr quint16 kSerbianLatin = 0x081A;
 
 struct LanguageName {
     quint16 id;
-    const char *name;
+    char name[17];
 };
 
 // The English names of the identifiers.
