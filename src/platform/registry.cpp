@@ -51,8 +51,8 @@ const char kSchema[] =
 // A value's place (hive, key and name, the key and name in lower case) as
 // the set of the values written by this process holds it: a 64-bit digest,
 // a few bytes where the texts took a hundred each. Two places that share a
-// digest (about one chance in 10^15 for a store of a few hundred values)
-// would only let a value of the old file win over the fresh store's.
+// digest (less than one chance in 10^14 for a store of a few hundred
+// values) would only let a value of the old file win over the fresh store's.
 quint64 placeDigest(const QByteArray &hive, const QByteArray &key, const QByteArray &name) {
     const QByteArray place = QString::fromUtf8(hive + '\n' + key + '\n' + name).toLower().toUtf8();
     return qHashBits(place.constData(), size_t(place.size()), 0);
