@@ -7,31 +7,25 @@
 // one block of characters instead: rows and block are plain constants, made at
 // compile time, that stay in the program file's read-only pages.
 //
-// A table is written as before, with literals, in a constexpr array of source
-// rows that only the compiler reads; TextBlockSize measures the block and Put
-// fills it and gives the rows their offsets:
+// A table is written as before, with literals, in a constexpr std::array of
+// source rows that only the compiler reads; BuildTextTable turns it into the
+// block and the rows, a convert function making each row of its source row
+// with the put function it is handed for every text:
 //
 //     struct TableTag { static const char *At(std::uint32_t offset); };
 //     using Text = base::BlockText<TableTag>;
 //     struct Row { Text name; int value; };
 //
-//     constexpr SourceRow kSource[] = {{"one", 1}, {"two", 2}};
-//     constexpr std::size_t kChars = [] {
-//         std::size_t n = 0;
-//         for (const SourceRow &r : kSource) n += base::TextBlockSize(r.name);
-//         return n;
-//     }();
-//     struct Built { base::TextBlock<kChars> block; std::array<Row, 2> rows; };
-//     constexpr Built kBuilt = [] {
-//         Built b{};
-//         for (std::size_t i = 0; i < 2; ++i)
-//             b.rows[i] = Row{b.block.Put<TableTag>(kSource[i].name), kSource[i].value};
-//         return b;
-//     }();
+//     constexpr std::array kSource{SourceRow{"one", 1}, SourceRow{"two", 2}};
+//     constexpr auto kConvert = [](const SourceRow &s, auto put) { return Row{put(s.name), s.value}; };
+//     constexpr auto kBuilt = base::BuildTextTable<TableTag, base::TextTableChars<TableTag>(kSource, kConvert)>(
+//         kSource, kConvert);
 //     const char *TableTag::At(std::uint32_t offset) { return kBuilt.block.chars + offset; }
 //
 // Several tables may share one tag: each block then adds its own mark to its
-// offsets (TextBlock's Mark, e.g. the top bit), by which At finds the block.
+// offsets (BuildTextTable's and TextBlock's Mark, e.g. the top bit), by which
+// At finds the block. A null text (a null pointer in the source row) stays
+// null.
 #pragma once
 
 #include <array>
@@ -81,16 +75,9 @@ template <std::size_t N, std::uint32_t Mark = 0> struct TextBlock {
     }
 };
 
-// A table of rows with texts, built at compile time from a table of source
-// rows with literals: Convert makes a row of a source row, its texts given
-// by the put function it is handed:
-//
-//     constexpr auto kConvert = [](const SourceRow &s, auto put) { return Row{put(s.name), s.value}; };
-//     constexpr auto kBuilt = base::BuildTextTable<TableTag, base::TextTableChars<TableTag>(kSource, kConvert)>(
-//         kSource, kConvert);
-//     const char *TableTag::At(std::uint32_t offset) { return kBuilt.block.chars + offset; }
-template <std::size_t Chars, typename Row, std::size_t N> struct TextTable {
-    TextBlock<Chars> block;
+// The block and the rows BuildTextTable makes.
+template <std::size_t Chars, typename Row, std::size_t N, std::uint32_t Mark = 0> struct TextTable {
+    TextBlock<Chars, Mark> block;
     std::array<Row, N> rows;
 };
 
@@ -107,10 +94,10 @@ constexpr std::size_t TextTableChars(const std::array<Source, N> &source, Conver
     return n == 0 ? 1 : n;
 }
 
-template <typename Tag, std::size_t Chars, typename Source, std::size_t N, typename Convert>
+template <typename Tag, std::size_t Chars, std::uint32_t Mark = 0, typename Source, std::size_t N, typename Convert>
 constexpr auto BuildTextTable(const std::array<Source, N> &source, Convert convert) {
     using Row = decltype(convert(source[0], [](const char *) { return BlockText<Tag>{}; }));
-    TextTable<Chars, Row, N> table{};
+    TextTable<Chars, Row, N, Mark> table{};
     for (std::size_t i = 0; i < N; ++i)
         table.rows[i] = convert(source[i], [&table](const char *text) { return table.block.template Put<Tag>(text); });
     return table;

@@ -825,28 +825,12 @@ constexpr ListArray kListArrays[] = {
 #undef CRLF
 
 // The captions built: their texts in one block, the rows holding offsets.
-constexpr std::size_t kCaptionChars = [] {
-    std::size_t n = 0;
-    for (const CaptionSource &row : kCaptionSource)
-        n += base::TextBlockSize(row.window) + base::TextBlockSize(row.control) + TextsSize(row.texts);
-    return n;
-}();
-static_assert(kCaptionChars < kVariableMark, "the captions' offsets carry no mark");
-
-struct CaptionsBuilt {
-    base::TextBlock<kCaptionChars> block;
-    std::array<CaptionRow, kCaptionSource.size()> rows;
+constexpr auto kCaptionConvert = [](const CaptionSource &row, auto put) {
+    return CaptionRow{put(row.window), put(row.control), row.index, row.prop, PutTexts(row.texts, put)};
 };
-
-constexpr CaptionsBuilt kCaptionsBuilt = [] {
-    CaptionsBuilt b{};
-    for (std::size_t i = 0; i < kCaptionSource.size(); ++i) {
-        const CaptionSource &row = kCaptionSource[i];
-        b.rows[i] = CaptionRow{b.block.Put<TextBlocks>(row.window), b.block.Put<TextBlocks>(row.control), row.index,
-                               row.prop, PutTexts(b.block, row.texts)};
-    }
-    return b;
-}();
+constexpr std::size_t kCaptionChars = base::TextTableChars<TextBlocks>(kCaptionSource, kCaptionConvert);
+static_assert(kCaptionChars < kVariableMark, "the captions' offsets carry no mark");
+constexpr auto kCaptionsBuilt = base::BuildTextTable<TextBlocks, kCaptionChars>(kCaptionSource, kCaptionConvert);
 
 } // namespace
 

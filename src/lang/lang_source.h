@@ -20,17 +20,11 @@ struct LiteralTexts {
     QString get(Language language) const { return QString::fromUtf8(text[static_cast<int>(language)]); }
 };
 
-constexpr std::size_t TextsSize(const LiteralTexts &texts) {
-    std::size_t n = 0;
-    for (const char *t : texts.text)
-        n += base::TextBlockSize(t);
-    return n;
-}
-
-template <typename Block> constexpr Texts PutTexts(Block &block, const LiteralTexts &texts) {
+// The row's texts, each given to put (base::BuildTextTable's).
+template <typename Put> constexpr Texts PutTexts(const LiteralTexts &texts, Put put) {
     Texts out{};
     for (int i = 0; i < kLanguageCount; ++i)
-        out.text[i] = block.template Put<TextBlocks>(texts.text[i]);
+        out.text[i] = put(texts.text[i]);
     return out;
 }
 

@@ -418,28 +418,13 @@ static_assert(kVariableSource.size() == 182, "one row per shared text variable")
 
 // The variables built: their texts in one block, the rows holding offsets
 // (marked as the variables' block's).
-constexpr std::size_t kVariableChars = [] {
-    std::size_t n = 0;
-    for (const VarSource &row : kVariableSource)
-        n += base::TextBlockSize(row.name) + TextsSize(row.texts);
-    return n;
-}();
-static_assert(kVariableChars < kVariableMark, "the mark stays out of the offsets");
-
-struct VariablesBuilt {
-    base::TextBlock<kVariableChars, kVariableMark> block;
-    std::array<VarRow, kVariableSource.size()> rows;
+constexpr auto kVariableConvert = [](const VarSource &row, auto put) {
+    return VarRow{put(row.name), row.field, row.section, row.kind, PutTexts(row.texts, put)};
 };
-
-constexpr VariablesBuilt kVariablesBuilt = [] {
-    VariablesBuilt b{};
-    for (std::size_t i = 0; i < kVariableSource.size(); ++i) {
-        const VarSource &row = kVariableSource[i];
-        b.rows[i] = VarRow{b.block.Put<TextBlocks>(row.name), row.field, row.section, row.kind,
-                           PutTexts(b.block, row.texts)};
-    }
-    return b;
-}();
+constexpr std::size_t kVariableChars = base::TextTableChars<TextBlocks>(kVariableSource, kVariableConvert);
+static_assert(kVariableChars < kVariableMark, "the mark stays out of the offsets");
+constexpr auto kVariablesBuilt =
+    base::BuildTextTable<TextBlocks, kVariableChars, kVariableMark>(kVariableSource, kVariableConvert);
 
 } // namespace
 
