@@ -1,10 +1,18 @@
 #include "platform/ahead.h"
 
+#include "platform/memory.h"
+
 #include <QDBusConnection>
 
 namespace platform {
 
-AheadJob::AheadJob(std::function<void()> job) : thread_(std::move(job)) {}
+AheadJob::AheadJob(std::function<void()> job)
+    : thread_([job = std::move(job)] {
+          job();
+          // The stack stays with the C library when the thread ends, for
+          // the next thread; the pages a start-up job touched need not.
+          ReturnStackOfEndingThread();
+      }) {}
 
 AheadJob::~AheadJob() { wait(); }
 

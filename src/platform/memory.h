@@ -13,6 +13,13 @@ namespace platform {
 // holds is what it uses.
 void ReturnFreedMemory();
 
+// Gives back the calling thread's stack pages below the caller, keeping only
+// the few that the thread's end uses: the last call of a thread about to
+// end. The C library keeps an ended thread's stack for a later thread, with
+// every page its work touched but the lowest (it gives those back itself,
+// all but 16 kB below its last frame).
+void ReturnStackOfEndingThread();
+
 // Has every thread allocate from the main thread's heap. The program's other
 // threads (the display's event reader, the bus, the transfers' name lookups,
 // the start's read-ahead) allocate little and seldom; a heap of their own

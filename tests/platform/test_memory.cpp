@@ -83,3 +83,22 @@ TEST(ReturnFreedMemory, GivesBackTheStackBelowTheCallerAndKeepsItUsable) {
         c.run(stackPagesGoAndComeBack);
     }
 }
+
+// A thread about to end gives back its stack below the caller but for the few
+// pages its end uses: nothing stays from 12 kB below the caller down (the C
+// library keeps an ended thread's stack for the next thread with the 16 kB
+// below its last frame still in memory, which would leave pages there).
+TEST(ReturnFreedMemory, AnEndingThreadKeepsOnlyAFewPagesOfItsStack) {
+    std::thread([] {
+        const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        const std::uintptr_t deepest = touchStack(32);
+        ASSERT_NE(deepest, 0u);
+        ASSERT_GT(residentPages(deepest, here - 16 * 1024), 100u);
+
+        platform::ReturnStackOfEndingThread();
+
+        EXPECT_EQ(residentPages(deepest, here - 12 * 1024), 0u);
+        // Still usable: an ending thread may yet call deep.
+        EXPECT_NE(touchStack(2), 0u);
+    }).join();
+}
