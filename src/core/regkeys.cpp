@@ -40,6 +40,8 @@ QString RegGetString(long root, const QString &keyPath, const QString &name) {
     return ctx().registry().getString(root, keyPath, name).value_or(QString());
 }
 
+QString RegGetLiveValue(int slot) { return ctx().registry().getLiveValue(slot).value_or(QString()); }
+
 void RegDeleteValue(long root, const QString &keyPath, const QString &name) {
     ctx().registry().deleteValue(root, keyPath, name);
 }

@@ -8,6 +8,9 @@ namespace core {
 
 bool RegSetString(long root, const QString &keyPath, const QString &name, QString &value);
 QString RegGetString(long root, const QString &keyPath, const QString &name);
+// A live value (see platform::Registry::liveValueSlot) by its slot: the same
+// text as RegGetString gives for its key and name.
+QString RegGetLiveValue(int slot);
 void RegDeleteValue(long root, const QString &keyPath, const QString &name);
 
 // Section mapping: "-1" the root key, "Service" the machine hive's

@@ -91,6 +91,13 @@ QString readServiceValue(const QString &key, const QString &name) {
     return core::RegGetString(platform::HKEY_LOCAL_MACHINE, key, name);
 }
 
+// The traffic service's figures, read every second: by the live value's slot.
+QString readNetworkStats() {
+    static const int slot = platform::Registry::liveValueSlot(platform::HKEY_LOCAL_MACHINE, kServiceKey,
+                                                              QStringLiteral("NetworkStats"));
+    return core::RegGetLiveValue(slot);
+}
+
 // The traffic service's adapter records, slots 0 to 9 (empty for a free slot).
 QStringList readAdapterRecords() {
     QStringList records;
@@ -410,7 +417,7 @@ void frmMain::Form_Load() {
     sys->UpdateIcon(TrayForm::NIM_ADD);
     // 12. The traffic service's first sample.
     core::WriteDebugLog(QStringLiteral("Gathering Network Stats..."), false, false);
-    AcceptTrafficSample(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")));
+    AcceptTrafficSample(c.traffic, readNetworkStats());
     // 13. A one-off account from the command line.
     applyCommandLineAccount();
     // 14-16. Language, settings, statistics and the usage displays.
@@ -596,7 +603,7 @@ void frmMain::Stats_Timer() {
     const std::optional<bool> kbps = c.settings.exactFlag(core::setting::NetworkSpeed);
     ts.NetworkSpeed = kbps ? (*kbps ? 1 : 0) : -1;
     ts.ProviderKey = c.settings.ProviderKey;
-    const TickResult r = ComputeTrafficTick(c.traffic, readServiceValue(kServiceKey, QStringLiteral("NetworkStats")), ts);
+    const TickResult r = ComputeTrafficTick(c.traffic, readNetworkStats(), ts);
     if (r.markerChanged)
         c.app.SyncPending = true;
     if (!r.computed)

@@ -55,11 +55,12 @@ qsizetype readAt(int fd, char *data, qsizetype size, off_t offset) {
     return done;
 }
 
-LiveSlot slotAt(int fd, int slot, QByteArray &buffer, QByteArray *value) {
-    const qsizetype n = readAt(fd, buffer.data(), LiveFile::kSlotSize, off_t(slot) * LiveFile::kSlotSize);
+// buffer: room for a whole slot.
+LiveSlot slotAt(int fd, int slot, char *buffer, QByteArray *value) {
+    const qsizetype n = readAt(fd, buffer, LiveFile::kSlotSize, off_t(slot) * LiveFile::kSlotSize);
     if (n <= 0)
         return LiveSlot::Empty;
-    return readLiveSlot(QByteArray::fromRawData(buffer.constData(), n), value);
+    return readLiveSlot(QByteArray::fromRawData(buffer, n), value);
 }
 
 // Owned by the process's user and writable by no one else.
@@ -176,12 +177,16 @@ LiveSlot readLiveSlot(const QByteArray &bytes, QByteArray *value) {
 }
 
 LiveFile::LiveFile(QString path, int slotCount)
-    : path_(std::move(path)), native_(QFile::encodeName(path_)), slots_(slotCount) {}
+    : path_(std::move(path)), native_(QFile::encodeName(path_)), name_(QFile::encodeName(QFileInfo(path_).fileName())),
+      slots_(slotCount) {}
 
 LiveFile::~LiveFile() {
     closeFile();
+    closeReadFile();
     if (notify_ >= 0)
         ::close(notify_);
+    if (readNotify_ >= 0)
+        ::close(readNotify_);
 }
 
 void LiveFile::closeFile() {
@@ -193,27 +198,120 @@ void LiveFile::closeFile() {
 std::optional<QByteArray> LiveFile::read(int slot) const {
     if (slot < 0 || slot >= slots_)
         return std::nullopt;
-    // Not following a link, and not waiting on anything but a file.
-    const int fd = ::open(native_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    std::lock_guard lock(readMutex_);
+    bool keep = false;
+    const int fd = fileToRead(&keep);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> result;
+    // On the stack: a read a second allocates only its value.
+    char buffer[kSlotSize];
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        QByteArray value;
+        const LiveSlot found = slotAt(fd, slot, buffer, &value);
+        if (found == LiveSlot::Value)
+            result = std::move(value);
+        if (found != LiveSlot::Damaged)
+            break;
+        ::sched_yield();
+    }
+    if (!keep)
+        ::close(fd);
+    return result;
+}
+
+namespace {
+
+// Opens the live file in folder for reading: not through a link, not waiting
+// on anything but a file, and only a file of the user's own that no one else
+// may write; -1 otherwise.
+int openToRead(int folder, const QByteArray &name) {
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
     struct stat st {};
-    // Only a file of the user's own that no one else may write holds values.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && isPrivate(st)) {
-        QByteArray buffer(kSlotSize, Qt::Uninitialized);
-        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-            QByteArray value;
-            const LiveSlot found = slotAt(fd, slot, buffer, &value);
-            if (found == LiveSlot::Value)
-                result = std::move(value);
-            if (found != LiveSlot::Damaged)
-                break;
-            ::sched_yield();
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && isPrivate(st))
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+} // namespace
+
+int LiveFile::fileToRead(bool *keep) const {
+    if (readNotify_ == -2)
+        readNotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (readNotify_ < 0) {
+        // No watch to be had: the path opened afresh for each read.
+        *keep = false;
+        return openToRead(AT_FDCWD, native_);
+    }
+    if (readFd_ >= 0 && readWatchToldChange())
+        closeReadFile();
+    if (readFd_ >= 0) {
+        *keep = true;
+        return readFd_;
+    }
+    QString why;
+    const OwnFolder folder = openLiveFolder(path_, false, &why);
+    if (!folder.isOpen())
+        return -1;
+    // The folder just opened watched before the file is opened in it: what
+    // happens to the file from now on is told. Writes to it are not.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder.fd());
+    const int watch = ::inotify_add_watch(readNotify_, self.constData(),
+                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR);
+    if (readWatch_ >= 0 && readWatch_ != watch)
+        ::inotify_rm_watch(readNotify_, readWatch_);
+    readWatch_ = watch;
+    // What the watch held until now was about files left behind.
+    readWatchToldChange();
+    const int fd = openToRead(folder.fd(), name_);
+    *keep = watch >= 0;
+    if (*keep)
+        readFd_ = fd;
+    return fd;
+}
+
+bool LiveFile::readWatchToldChange() const {
+    bool changed = false;
+    alignas(struct inotify_event) char buffer[4096];
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t n = ::read(readNotify_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            // Events lost: anything may have happened.
+            if (event->mask & IN_Q_OVERFLOW) {
+                changed = true;
+                continue;
+            }
+            if (event->wd != readWatch_)
+                continue;
+            // The folder itself went (and the file with it): its watch too.
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                changed = true;
+                if (event->mask & IN_IGNORED)
+                    readWatch_ = -1;
+                continue;
+            }
+            // The file deleted, renamed, replaced or its owner or mode changed.
+            if (event->len > 0 && name_ == event->name)
+                changed = true;
         }
     }
-    ::close(fd);
-    return result;
+    return changed;
+}
+
+void LiveFile::closeReadFile() const {
+    if (readFd_ >= 0)
+        ::close(readFd_);
+    readFd_ = -1;
 }
 
 bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *why) {
@@ -298,7 +396,7 @@ bool LiveFile::openForWriting(QString *why) {
     }
     // What the old file held fills the slots the new one lacks.
     if (old >= 0) {
-        QByteArray buffer(kSlotSize, Qt::Uninitialized);
+        char buffer[kSlotSize];
         for (int slot = 0; slot < slots_; ++slot) {
             QByteArray kept, present;
             if (slotAt(old, slot, buffer, &kept) != LiveSlot::Value || slotAt(fd, slot, buffer, &present) != LiveSlot::Empty)
@@ -348,7 +446,6 @@ void LiveFile::noticeChanges() {
     std::lock_guard lock(mutex_);
     if (notify_ < 0)
         return;
-    const QByteArray name = QFile::encodeName(QFileInfo(path_).fileName());
     alignas(struct inotify_event) char buffer[4096];
     // What is there now; changes that go on meanwhile wake the caller again.
     for (int reads = 0; reads < 16; ++reads) {
@@ -375,7 +472,7 @@ void LiveFile::noticeChanges() {
                     watch_ = -1;
                 continue;
             }
-            if (event->len > 0 && name == event->name)
+            if (event->len > 0 && name_ == event->name)
                 stale_ = true;
         }
     }

@@ -50,7 +50,9 @@ public:
     const QString &path() const { return path_; }
 
     // The value in slot; nullopt when there is none: no file, an empty slot,
-    // or one whose check still fails after a number of reads.
+    // or one whose check still fails after a number of reads. The file read
+    // stays open for the next read while a watch of its folder says that it
+    // is still the one at the path (a reader once a second opens nothing).
     std::optional<QByteArray> read(int slot) const;
     // Stores value in slot (nullopt empties it). The file (mode 0600, in a
     // folder of mode 0700) is made when missing, and made again when it was
@@ -84,9 +86,18 @@ private:
     // (with mutex_ held; watch_ -1 when it cannot be).
     void watchFolder(int folderFd);
     void closeFile();
+    // For read (with readMutex_ held): the file at the path, the one kept
+    // open when nothing changed since it was opened; -1 when there is none.
+    // *keep false: a file opened for this read alone (no watch to be had).
+    int fileToRead(bool *keep) const;
+    // Whether the read watch tells of a change to the file or its folder.
+    bool readWatchToldChange() const;
+    void closeReadFile() const;
 
     QString path_;
     QByteArray native_;
+    // The file's name in its folder.
+    QByteArray name_;
     int slots_;
     mutable std::mutex mutex_;
     int fd_ = -1;
@@ -95,6 +106,12 @@ private:
     int watch_ = -1;
     // The file went (or may have): the next write opens the path again.
     bool stale_ = false;
+    // The reader's side: the file kept open between reads, the watch of its
+    // folder (-2: not asked for yet) and the watch's number there.
+    mutable std::mutex readMutex_;
+    mutable int readFd_ = -1;
+    mutable int readNotify_ = -2;
+    mutable int readWatch_ = -1;
 };
 
 } // namespace platform

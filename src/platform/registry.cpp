@@ -872,14 +872,27 @@ std::optional<QString> Registry::getString(long root, const QString &keyPath, co
                 return QString::fromUtf8(*value);
         }
     }
-    const QByteArray key = normal.toUtf8();
-    const QByteArray n = name.toUtf8();
+    return getStringHere(hive, normal.toUtf8(), name.toUtf8());
+}
+
+std::optional<QString> Registry::getLiveValue(int slot) const {
+    if (slot < 0 || slot >= kLiveSlots)
+        return std::nullopt;
+    if (LiveFile *live = liveStore(false)) {
+        if (const auto value = live->read(slot))
+            return QString::fromUtf8(*value);
+    }
+    const auto &v = kLiveValues[slot];
+    return getStringHere(hiveName(v.root), QByteArray(v.key), QByteArray(v.name));
+}
+
+std::optional<QString> Registry::getStringHere(const char *hive, const QByteArray &key, const QByteArray &name) const {
     checkFile();
     std::lock_guard lock(d->mutex);
     if (!d->db)
         return std::nullopt;
     ResetOnExit reset{d->get};
-    if (!bindValue(d->get, hive, key, n) || sqlite3_step(d->get) != SQLITE_ROW)
+    if (!bindValue(d->get, hive, key, name) || sqlite3_step(d->get) != SQLITE_ROW)
         return std::nullopt;
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(d->get, 0));
     const int bytes = sqlite3_column_bytes(d->get, 0);

@@ -112,6 +112,9 @@ public:
     // it as UTF-8 bytes, as setString would write its text.
     static int liveValueSlot(long root, const QString &keyPath, const QString &name);
     bool setLiveValue(int slot, QByteArrayView utf8);
+    // For a reader of one live value every second: the value in that slot,
+    // as getString answers it for the value's key and name.
+    std::optional<QString> getLiveValue(int slot) const;
     // The live store's path for this store; empty without a runtime folder.
     QString livePath() const;
     // For the writer of the live values that waits on descriptors: one that
@@ -136,6 +139,8 @@ private:
     bool writeLive(int slot, QByteArrayView utf8);
     void giveUpLiveStore(const QString &why) const;
     bool setStringHere(const char *hive, const QString &keyPath, const QString &name, const QString &value);
+    // The value in this store (not the live file) at a normalised key.
+    std::optional<QString> getStringHere(const char *hive, const QByteArray &key, const QByteArray &name) const;
     void open();
     void checkFile() const;
     struct Impl;

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -270,6 +272,69 @@ TEST_F(LiveFileTest, WatchedAnotherFileOfTheFolderLeavesTheFileAsItIs) {
     ASSERT_TRUE(writer.write(0, QByteArray("two")));
     EXPECT_EQ(inodeOf(path()), inode) << "the same file, written in place";
     EXPECT_EQ(reader.read(0), QByteArray("two"));
+}
+
+// A reader keeps the file open between reads (one read a second opens
+// nothing) and still follows whatever happens at the path in between.
+TEST_F(LiveFileTest, AReaderFollowsTheFileAtThePathBetweenItsReads) {
+    const QString folder = env.root() + "/run/vondrel";
+    const auto move = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const auto setMode = [](const QString &p, mode_t mode) {
+        return ::chmod(QFile::encodeName(p).constData(), mode) == 0;
+    };
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> change;
+        bool madeAgain;                 // a new writer makes the file afresh
+        std::optional<QByteArray> seen; // what the reader reads afterwards
+    } cases[] = {
+        {"deleted", [](const QString &p) { return QFile::remove(p); }, false, std::nullopt},
+        {"deleted and made again", [](const QString &p) { return QFile::remove(p); }, true, "two"},
+        {"renamed away", [&](const QString &p) { return move(p, p + ".old"); }, false, std::nullopt},
+        {"renamed away and made again", [&](const QString &p) { return move(p, p + ".old"); }, true, "two"},
+        {"replaced",
+         [&](const QString &p) {
+             QFile f(p + ".new");
+             if (!f.open(QIODevice::WriteOnly) || f.write(platform::liveSlotBytes(QByteArray("theirs"))) <= 0)
+                 return false;
+             f.close();
+             return move(p + ".new", p) && setMode(p, 0600);
+         },
+         false, "theirs"},
+        {"its folder removed", [&](const QString &) { return QDir(folder).removeRecursively(); }, false, std::nullopt},
+        {"its folder removed and made again", [&](const QString &) { return QDir(folder).removeRecursively(); }, true,
+         "two"},
+        {"its folder renamed and made again", [&](const QString &) { return move(folder, folder + ".old"); }, true,
+         "two"},
+        {"others may write it", [&](const QString &p) { return setMode(p, 0620); }, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir(folder + ".old").removeRecursively();
+        LiveFile reader(path(), 1);
+        EXPECT_EQ(reader.read(0), std::nullopt) << "no folder yet";
+        {
+            LiveFile writer(path(), 1);
+            ASSERT_TRUE(writer.write(0, QByteArray("one")));
+            EXPECT_EQ(reader.read(0), QByteArray("one")) << "the file made after the first read";
+            ASSERT_TRUE(writer.write(0, QByteArray("once more")));
+            EXPECT_EQ(reader.read(0), QByteArray("once more"));
+        }
+        ASSERT_TRUE(c.change(path()));
+        if (c.madeAgain) {
+            LiveFile writer(path(), 1);
+            ASSERT_TRUE(writer.write(0, QByteArray("two")));
+        }
+        EXPECT_EQ(reader.read(0), c.seen);
+        EXPECT_EQ(reader.read(0), c.seen) << "read again";
+        if (std::string(c.what) == "others may write it") {
+            ASSERT_TRUE(setMode(path(), 0600));
+            EXPECT_EQ(reader.read(0), QByteArray("once more")) << "private again";
+        }
+    }
 }
 
 TEST_F(LiveFileTest, ALinkAFolderOrAPipeAtThePath) {

@@ -672,6 +672,11 @@ TEST_F(RegistryTest, LiveValuesStayInTheRuntimeFolderUntilSaved) {
     EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, "software\\vondrel\\service", "networkstats"),
               QString("20241231;1;2;3"));
     EXPECT_EQ(program.valueNames(HKEY_LOCAL_MACHINE, kServiceKey), (QStringList{"TrafficState", "NetworkStats"}));
+    // A reader once a second asks by the value's slot, and gets the same.
+    const int slot = Registry::liveValueSlot(HKEY_LOCAL_MACHINE, kServiceKey, kStats);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(program.getLiveValue(slot), QString("20241231;1;2;3"));
+    EXPECT_EQ(program.getLiveValue(-1), std::nullopt);
 
     ASSERT_TRUE(service.saveLiveValues());
     EXPECT_TRUE(RawStore(path).rows().contains("HKLM|Software\\Vondrel\\Service|NetworkStats|20241231;1;2;3"));
@@ -679,15 +684,18 @@ TEST_F(RegistryTest, LiveValuesStayInTheRuntimeFolderUntilSaved) {
     // when the live store is gone (a reboot empties the runtime folder).
     service.setString(HKEY_LOCAL_MACHINE, kServiceKey, kStats, "20241231;4;5;6");
     EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;4;5;6"));
+    EXPECT_EQ(program.getLiveValue(slot), QString("20241231;4;5;6"));
     env.setEnv("XDG_RUNTIME_DIR", env.root() + "/runtime-after-reboot");
     Registry afterReboot(path);
     EXPECT_EQ(afterReboot.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;3"));
+    EXPECT_EQ(afterReboot.getLiveValue(slot), QString("20241231;1;2;3"));
     EXPECT_EQ(afterReboot.valueNames(HKEY_LOCAL_MACHINE, kServiceKey), (QStringList{"TrafficState", "NetworkStats"}));
 
     // Deleting removes both copies.
     env.setEnv("XDG_RUNTIME_DIR", env.runtimeDir());
     EXPECT_TRUE(service.deleteValue(HKEY_LOCAL_MACHINE, kServiceKey, kStats));
     EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), std::nullopt);
+    EXPECT_EQ(program.getLiveValue(slot), std::nullopt);
 }
 
 TEST_F(RegistryTest, EachStoreHasItsOwnLiveStore) {
@@ -738,6 +746,8 @@ TEST_F(RegistryTest, WithoutAUsableRuntimeFolderLiveValuesGoToTheStoreAndItIsSai
         EXPECT_TRUE(RawStore(home.registryPath()).rows().contains("HKLM|Software\\Vondrel\\Service|NetworkStats|20241231;1;2;4"));
         Registry program(home.registryPath());
         EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;1;2;4"));
+        EXPECT_EQ(program.getLiveValue(Registry::liveValueSlot(HKEY_LOCAL_MACHINE, kServiceKey, kStats)),
+                  QString("20241231;1;2;4"));
     }
 }
 
@@ -794,6 +804,8 @@ TEST_F(RegistryTest, ALiveStoreDeletedWhileRunningIsMadeAgainWithItsValues) {
     EXPECT_TRUE(QFileInfo::exists(live));
     EXPECT_EQ(modeOf(live), 0600);
     EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
+    EXPECT_EQ(program.getLiveValue(Registry::liveValueSlot(HKEY_LOCAL_MACHINE, kServiceKey, kStats)),
+              QString("20241231;5;6;7"));
     EXPECT_EQ(Registry(path).getString(HKEY_LOCAL_MACHINE, kServiceKey, kStats), QString("20241231;5;6;7"));
     // Nothing reached the durable file.
     EXPECT_FALSE(RawStore(path).rows().join("\n").contains("NetworkStats"));
