@@ -93,6 +93,62 @@ OwnFolder openLiveFolder(const QString &livePath, bool create, QString *why) {
     return out;
 }
 
+// What a folder watch is told of: the file going or being replaced (and the
+// folder itself going); the reader also wants its owner or mode changed.
+constexpr uint32_t kWriterWatch =
+    IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr uint32_t kReaderWatch = kWriterWatch | IN_ATTRIB;
+
+// Watches the live file's folder by its path in notify, in place of *watch
+// (a watch of another folder tells nothing now); *watch -1 when it cannot
+// be. The caller opens the folder after this: should another folder take the
+// path in between, the watched one tells that it went.
+void watchLiveFolder(int notify, int *watch, const QString &livePath, uint32_t mask) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(livePath).absolutePath());
+    const int added = ::inotify_add_watch(notify, folder.constData(), mask);
+    if (*watch >= 0 && *watch != added)
+        ::inotify_rm_watch(notify, *watch);
+    *watch = added;
+}
+
+// Takes every event notify holds; whether one tells that the file name in
+// the folder of *watch went or changed, or the folder did (then *watch -1
+// once the watch is gone), or that events were lost.
+bool watchToldChange(int notify, int *watch, const QByteArray &name) {
+    bool changed = false;
+    alignas(struct inotify_event) char buffer[4096];
+    // What is there now; changes that go on meanwhile are taken next time.
+    for (int reads = 0; reads < 16; ++reads) {
+        const ssize_t n = ::read(notify, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            // Events lost: anything may have happened.
+            if (event->mask & IN_Q_OVERFLOW) {
+                changed = true;
+                continue;
+            }
+            if (event->wd != *watch)
+                continue;
+            // The folder itself went (deleted, renamed, unmounted): the file
+            // with it, and the watch is gone.
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                changed = true;
+                if (event->mask & IN_IGNORED)
+                    *watch = -1;
+                continue;
+            }
+            if (event->len > 0 && name == event->name)
+                changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 bool IsPrivateLivePath(const QString &livePath, QString *why) {
@@ -246,66 +302,26 @@ int LiveFile::fileToRead(bool *keep) const {
         *keep = false;
         return openToRead(AT_FDCWD, native_);
     }
-    if (readFd_ >= 0 && readWatchToldChange())
+    if (readFd_ >= 0 && watchToldChange(readNotify_, &readWatch_, name_))
         closeReadFile();
     if (readFd_ >= 0) {
         *keep = true;
         return readFd_;
     }
+    // What the watch held until now was about files left behind. Watched
+    // before the folder and the file are opened: what happens to them from
+    // now on is told (writes to the file are not).
+    watchToldChange(readNotify_, &readWatch_, name_);
+    watchLiveFolder(readNotify_, &readWatch_, path_, kReaderWatch);
     QString why;
     const OwnFolder folder = openLiveFolder(path_, false, &why);
     if (!folder.isOpen())
         return -1;
-    // The folder just opened watched before the file is opened in it: what
-    // happens to the file from now on is told. Writes to it are not.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder.fd());
-    const int watch = ::inotify_add_watch(readNotify_, self.constData(),
-                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
-                                              IN_MOVE_SELF | IN_ONLYDIR);
-    if (readWatch_ >= 0 && readWatch_ != watch)
-        ::inotify_rm_watch(readNotify_, readWatch_);
-    readWatch_ = watch;
-    // What the watch held until now was about files left behind.
-    readWatchToldChange();
     const int fd = openToRead(folder.fd(), name_);
-    *keep = watch >= 0;
+    *keep = readWatch_ >= 0;
     if (*keep)
         readFd_ = fd;
     return fd;
-}
-
-bool LiveFile::readWatchToldChange() const {
-    bool changed = false;
-    alignas(struct inotify_event) char buffer[4096];
-    for (int reads = 0; reads < 16; ++reads) {
-        const ssize_t n = ::read(readNotify_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
-            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            // Events lost: anything may have happened.
-            if (event->mask & IN_Q_OVERFLOW) {
-                changed = true;
-                continue;
-            }
-            if (event->wd != readWatch_)
-                continue;
-            // The folder itself went (and the file with it): its watch too.
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
-                changed = true;
-                if (event->mask & IN_IGNORED)
-                    readWatch_ = -1;
-                continue;
-            }
-            // The file deleted, renamed, replaced or its owner or mode changed.
-            if (event->len > 0 && name_ == event->name)
-                changed = true;
-        }
-    }
-    return changed;
 }
 
 void LiveFile::closeReadFile() const {
@@ -364,13 +380,19 @@ bool LiveFile::openForWriting(QString *why) {
             ::close(old);
         return false;
     };
-    const OwnFolder folder = openLiveFolder(path_, true, why);
+    OwnFolder folder = openLiveFolder(path_, true, why);
     if (!folder.isOpen())
         return fail();
     // Watched before the file is opened: whatever happens to it from now
-    // on is told.
-    if (notify_ >= 0)
-        watchFolder(folder.fd());
+    // on is told. The folder, made when missing, is opened again after the
+    // watch, so that the one watched is the one the file is in or tells that
+    // it went.
+    if (notify_ >= 0) {
+        watchLiveFolder(notify_, &watch_, path_, kWriterWatch);
+        folder = openLiveFolder(path_, true, why);
+        if (!folder.isOpen())
+            return fail();
+    }
     const int fd = folder.openFile(QFileInfo(path_).fileName(), O_RDWR, 0600);
     if (fd < 0) {
         *why = errnoText(errno);
@@ -410,18 +432,6 @@ bool LiveFile::openForWriting(QString *why) {
     return true;
 }
 
-void LiveFile::watchFolder(int folderFd) {
-    // The folder just opened, not whatever its path names by now.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folderFd);
-    const int watch = ::inotify_add_watch(notify_, self.constData(),
-                                          IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                              IN_MOVE_SELF | IN_ONLYDIR);
-    // A watch of another folder (the one the file was in) tells nothing now.
-    if (watch_ >= 0 && watch_ != watch)
-        ::inotify_rm_watch(notify_, watch_);
-    watch_ = watch;
-}
-
 int LiveFile::changeWatch() {
     std::lock_guard lock(mutex_);
     if (notify_ < 0) {
@@ -444,38 +454,8 @@ void LiveFile::stopChangeWatch() {
 
 void LiveFile::noticeChanges() {
     std::lock_guard lock(mutex_);
-    if (notify_ < 0)
-        return;
-    alignas(struct inotify_event) char buffer[4096];
-    // What is there now; changes that go on meanwhile wake the caller again.
-    for (int reads = 0; reads < 16; ++reads) {
-        const ssize_t n = ::read(notify_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
-            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            // Events lost: anything may have happened.
-            if (event->mask & IN_Q_OVERFLOW) {
-                stale_ = true;
-                continue;
-            }
-            if (event->wd != watch_)
-                continue;
-            // The folder itself went (deleted, renamed, unmounted): the file
-            // with it, and the watch is gone.
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
-                stale_ = true;
-                if (event->mask & IN_IGNORED)
-                    watch_ = -1;
-                continue;
-            }
-            if (event->len > 0 && name_ == event->name)
-                stale_ = true;
-        }
-    }
+    if (notify_ >= 0 && watchToldChange(notify_, &watch_, name_))
+        stale_ = true;
 }
 
 void LiveFile::discard() {

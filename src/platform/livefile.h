@@ -82,16 +82,11 @@ private:
     // data null: no value.
     bool writeSlot(int slot, const char *data, qsizetype size, QString *why);
     bool openForWriting(QString *why);
-    // The folder held open as folderFd watched for changes to the file
-    // (with mutex_ held; watch_ -1 when it cannot be).
-    void watchFolder(int folderFd);
     void closeFile();
     // For read (with readMutex_ held): the file at the path, the one kept
     // open when nothing changed since it was opened; -1 when there is none.
     // *keep false: a file opened for this read alone (no watch to be had).
     int fileToRead(bool *keep) const;
-    // Whether the read watch tells of a change to the file or its folder.
-    bool readWatchToldChange() const;
     void closeReadFile() const;
 
     QString path_;

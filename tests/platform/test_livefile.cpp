@@ -53,6 +53,19 @@ void overwrite(const QString &path, qint64 offset, const QByteArray &bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+bool moveFile(const QString &from, const QString &to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Another file holding value renamed over the one at path.
+bool replaceWithAnother(const QString &path, const QByteArray &value) {
+    QFile f(path + ".new");
+    if (!f.open(QIODevice::WriteOnly) || f.write(platform::liveSlotBytes(value)) <= 0)
+        return false;
+    f.close();
+    return moveFile(path + ".new", path);
+}
+
 class LiveFileTest : public ::testing::Test {
 protected:
     testsupport::TempEnv env;
@@ -198,27 +211,16 @@ TEST_F(LiveFileTest, DeletedOrReplacedTheFileIsMadeAgainWithItsValues) {
 // each write: the watch alone tells it that the file went.
 TEST_F(LiveFileTest, WatchedTheFileGoneOrReplacedIsToldAndMadeAgainWithItsValues) {
     const QString folder = env.root() + "/run/vondrel";
-    const auto move = [](const QString &from, const QString &to) {
-        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
     const struct {
         const char *what;
         std::function<bool(const QString &)> change;
         const char *left; // what slot 0 holds afterwards
     } cases[] = {
         {"deleted", [](const QString &p) { return QFile::remove(p); }, "kept"},
-        {"renamed away", [&](const QString &p) { return move(p, p + ".old"); }, "kept"},
-        {"replaced",
-         [&](const QString &p) {
-             QFile f(p + ".new");
-             if (!f.open(QIODevice::WriteOnly) || f.write(platform::liveSlotBytes(QByteArray("theirs"))) <= 0)
-                 return false;
-             f.close();
-             return move(p + ".new", p);
-         },
-         "theirs"},
+        {"renamed away", [&](const QString &p) { return moveFile(p, p + ".old"); }, "kept"},
+        {"replaced", [](const QString &p) { return replaceWithAnother(p, "theirs"); }, "theirs"},
         {"its folder removed", [&](const QString &) { return QDir(folder).removeRecursively(); }, "kept"},
-        {"its folder renamed", [&](const QString &) { return move(folder, folder + ".old"); }, "kept"},
+        {"its folder renamed", [&](const QString &) { return moveFile(folder, folder + ".old"); }, "kept"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,9 +280,6 @@ TEST_F(LiveFileTest, WatchedAnotherFileOfTheFolderLeavesTheFileAsItIs) {
 // nothing) and still follows whatever happens at the path in between.
 TEST_F(LiveFileTest, AReaderFollowsTheFileAtThePathBetweenItsReads) {
     const QString folder = env.root() + "/run/vondrel";
-    const auto move = [](const QString &from, const QString &to) {
-        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
     const auto setMode = [](const QString &p, mode_t mode) {
         return ::chmod(QFile::encodeName(p).constData(), mode) == 0;
     };
@@ -292,21 +291,14 @@ TEST_F(LiveFileTest, AReaderFollowsTheFileAtThePathBetweenItsReads) {
     } cases[] = {
         {"deleted", [](const QString &p) { return QFile::remove(p); }, false, std::nullopt},
         {"deleted and made again", [](const QString &p) { return QFile::remove(p); }, true, "two"},
-        {"renamed away", [&](const QString &p) { return move(p, p + ".old"); }, false, std::nullopt},
-        {"renamed away and made again", [&](const QString &p) { return move(p, p + ".old"); }, true, "two"},
-        {"replaced",
-         [&](const QString &p) {
-             QFile f(p + ".new");
-             if (!f.open(QIODevice::WriteOnly) || f.write(platform::liveSlotBytes(QByteArray("theirs"))) <= 0)
-                 return false;
-             f.close();
-             return move(p + ".new", p) && setMode(p, 0600);
-         },
-         false, "theirs"},
+        {"renamed away", [&](const QString &p) { return moveFile(p, p + ".old"); }, false, std::nullopt},
+        {"renamed away and made again", [&](const QString &p) { return moveFile(p, p + ".old"); }, true, "two"},
+        {"replaced", [&](const QString &p) { return replaceWithAnother(p, "theirs") && setMode(p, 0600); }, false,
+         "theirs"},
         {"its folder removed", [&](const QString &) { return QDir(folder).removeRecursively(); }, false, std::nullopt},
         {"its folder removed and made again", [&](const QString &) { return QDir(folder).removeRecursively(); }, true,
          "two"},
-        {"its folder renamed and made again", [&](const QString &) { return move(folder, folder + ".old"); }, true,
+        {"its folder renamed and made again", [&](const QString &) { return moveFile(folder, folder + ".old"); }, true,
          "two"},
         {"others may write it", [&](const QString &p) { return setMode(p, 0620); }, false, std::nullopt},
     };
