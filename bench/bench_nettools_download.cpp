@@ -2,9 +2,10 @@
 // test's own file (1000 KB) and a large one (200 MiB by default), round after
 // round. Each round starts fresh processes: the server (a process of its
 // own, kept off the measured CPU), then the control's process, curl and the
-// bare peer (a Qt application that downloads the file with libcurl's easy
-// interface and nothing of the program's own: the floor any Qt program that
-// downloads with libcurl stands on), taking turns on one pinned CPU (--cpu,
+// bare peer (download_floor, built beside this program: a Qt application
+// that links Qt's widgets and libcurl alone and downloads the file with
+// libcurl's easy interface: the floor any Qt program that downloads with
+// libcurl stands on), taking turns on one pinned CPU (--cpu,
 // default the last one; -1 lets the scheduler place them), one at a time, the
 // first of them turning from round to round. The control runs as the speed test sets it up:
 // hidden, no progress bar, its limits on (the speed test's rule: twice the
@@ -35,8 +36,6 @@
 #include "nettools/httpdownload.h"
 #include "nettools/speedtest_data.h"
 #include "support/streamserver.h"
-
-#include <curl/curl.h>
 
 #include <QApplication>
 #include <QDir>
@@ -106,48 +105,6 @@ int fetch(int argc, char **argv, const char *url, const char *folder, int64_t ex
     return ok ? 0 : 1;
 }
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file) {
-    return std::fwrite(data, size, count, static_cast<FILE *>(file));
-}
-
-// The bare peer: a Qt application that downloads url into a file with
-// libcurl's easy interface, with the same limits (time, stall); prints the
-// same figures as fetch.
-int fetchBare(int argc, char **argv, const char *url, const char *folder) {
-    rusage atMain{}, started{};
-    ::getrusage(RUSAGE_SELF, &atMain);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::getrusage(RUSAGE_SELF, &started);
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const std::string target = std::string(folder) + "/bare.dat";
-    FILE *file = std::fopen(target.c_str(), "wb");
-    if (!file)
-        return 1;
-    ::curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURL *h = ::curl_easy_init();
-    ::curl_easy_setopt(h, CURLOPT_URL, url);
-    ::curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    ::curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-    ::curl_easy_setopt(h, CURLOPT_WRITEDATA, file);
-    ::curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(nettools::kDownloadTimeLimitMs));
-    ::curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    ::curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-    const CURLcode result = ::curl_easy_perform(h);
-    double seconds = 0;
-    curl_off_t bytes = 0;
-    ::curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &seconds);
-    ::curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-    ::curl_easy_cleanup(h);
-    ::curl_global_cleanup();
-    const bool ok = std::fclose(file) == 0 && result == CURLE_OK;
-    ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%lld %.6f %.6f %.6f %.6f\n", static_cast<long long>(ok ? bytes : -1), seconds,
-                cpuSeconds(after) - cpuSeconds(before), cpuSeconds(atMain), cpuSeconds(started) - cpuSeconds(atMain));
-    return ok ? 0 : 1;
-}
-
 struct Run {
     double wall = 0;       // whole process, start to exit
     double cpu = 0;        // whole process
@@ -196,14 +153,13 @@ bool runChild(const std::vector<std::string> &args, int cpu, std::string &out, r
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One fetch by this program's own process: through the control (--fetch) or
-// as the bare peer (--fetch-bare).
-Run viaSelf(const char *self, const char *mode, const std::string &url, const QString &folder, int64_t size,
-            int cpu) {
+// One fetch by a process that prints the control's figures: this program's
+// own through the control (--fetch), or the bare peer.
+Run viaProcess(const std::vector<std::string> &args, const QString &folder, int cpu) {
     std::string out;
     rusage u{};
     Run r;
-    if (!runChild({self, mode, url, folder.toStdString(), std::to_string(size)}, cpu, out, &u, &r.wall))
+    if (!runChild(args, cpu, out, &u, &r.wall))
         return r;
     std::sscanf(out.c_str(), "%lld %lf %lf %lf %lf", &r.bytes, &r.transfer, &r.inside, &r.toMain, &r.toolkit);
     r.cpu = cpuSeconds(u);
@@ -347,8 +303,6 @@ int main(int argc, char **argv) {
         return serve(std::atoll(argv[2]));
     if (argc >= 5 && std::strcmp(argv[1], "--fetch") == 0)
         return fetch(argc, argv, argv[2], argv[3], std::atoll(argv[4]));
-    if (argc >= 5 && std::strcmp(argv[1], "--fetch-bare") == 0)
-        return fetchBare(argc, argv, argv[2], argv[3]);
 
     constexpr int kRoundsForAVerdict = 7;
     int64_t mib = 200;
@@ -385,7 +339,16 @@ int main(int argc, char **argv) {
     std::printf("%d rounds, %d cores, load %.2f at the start (a verdict needs at most %.2f)\n", rounds, cores,
                 loadAtStart, loadLimit);
 
+    // The bare peer is a program of its own beside this one (built with it).
+    std::string floorPath = selfPath;
+    floorPath = floorPath.substr(0, floorPath.rfind('/') + 1) + "download_floor";
+    if (::access(floorPath.c_str(), X_OK) != 0) {
+        std::printf("no bare peer at %s: build the target download_floor\n", floorPath.c_str());
+        return 2;
+    }
+
     QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
     const int64_t sizes[] = {nettools::kTestFileBytes, mib * 1024 * 1024};
     std::vector<Run> control[2], curl[2], bare[2];
     bool complete = true;
@@ -403,13 +366,14 @@ int main(int argc, char **argv) {
                 const int who = (turn + round) % 3;
                 Run r;
                 if (who == 0) {
-                    r = viaSelf(selfPath, "--fetch", url, dir.path(), sizes[s], cpu);
+                    r = viaProcess({selfPath, "--fetch", url, folder, std::to_string(sizes[s])}, dir.path(), cpu);
                     control[s].push_back(r);
                 } else if (who == 1) {
                     r = viaCurl(url, dir.path(), cpu);
                     curl[s].push_back(r);
                 } else {
-                    r = viaSelf(selfPath, "--fetch-bare", url, dir.path(), sizes[s], cpu);
+                    r = viaProcess({floorPath, url, folder + "/bare.dat", std::to_string(nettools::kDownloadTimeLimitMs)},
+                                   dir.path(), cpu);
                     bare[s].push_back(r);
                 }
                 complete = complete && r.bytes == sizes[s];
