@@ -2,6 +2,7 @@
 #include "platform/errno_text.h"
 
 #include "platform/nofollow.h"
+#include "platform/notify_events.h"
 #include "platform/ownfolder.h"
 
 #include <QFile>
@@ -116,36 +117,25 @@ void watchLiveFolder(int notify, int *watch, const QString &livePath, uint32_t m
 // once the watch is gone), or that events were lost.
 bool watchToldChange(int notify, int *watch, const QByteArray &name) {
     bool changed = false;
-    alignas(struct inotify_event) char buffer[4096];
-    // What is there now; changes that go on meanwhile are taken next time.
-    for (int reads = 0; reads < 16; ++reads) {
-        const ssize_t n = ::read(notify, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
-            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            // Events lost: anything may have happened.
-            if (event->mask & IN_Q_OVERFLOW) {
-                changed = true;
-                continue;
-            }
-            if (event->wd != *watch)
-                continue;
-            // The folder itself went (deleted, renamed, unmounted): the file
-            // with it, and the watch is gone.
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
-                changed = true;
-                if (event->mask & IN_IGNORED)
-                    *watch = -1;
-                continue;
-            }
-            if (event->len > 0 && name == event->name)
-                changed = true;
+    takeNotifyEvents(notify, [&](const struct inotify_event &event) {
+        // Events lost: anything may have happened.
+        if (event.mask & IN_Q_OVERFLOW) {
+            changed = true;
+            return;
         }
-    }
+        if (event.wd != *watch)
+            return;
+        // The folder itself went (deleted, renamed, unmounted): the file
+        // with it, and the watch is gone.
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+            changed = true;
+            if (event.mask & IN_IGNORED)
+                *watch = -1;
+            return;
+        }
+        if (event.len > 0 && name == event.name)
+            changed = true;
+    });
     return changed;
 }
 
@@ -380,18 +370,22 @@ bool LiveFile::openForWriting(QString *why) {
             ::close(old);
         return false;
     };
+    // Watched before the folder and the file are opened: whatever happens
+    // to them from now on is told.
+    if (notify_ >= 0)
+        watchLiveFolder(notify_, &watch_, path_, kWriterWatch);
     OwnFolder folder = openLiveFolder(path_, true, why);
     if (!folder.isOpen())
         return fail();
-    // Watched before the file is opened: whatever happens to it from now
-    // on is told. The folder, made when missing, is opened again after the
-    // watch, so that the one watched is the one the file is in or tells that
-    // it went.
-    if (notify_ >= 0) {
+    // A folder made just now is watched now and opened again, so that the
+    // one watched is the one the file is in or tells that it went.
+    if (notify_ >= 0 && watch_ < 0) {
         watchLiveFolder(notify_, &watch_, path_, kWriterWatch);
-        folder = openLiveFolder(path_, true, why);
-        if (!folder.isOpen())
-            return fail();
+        if (watch_ >= 0) {
+            folder = openLiveFolder(path_, true, why);
+            if (!folder.isOpen())
+                return fail();
+        }
     }
     const int fd = folder.openFile(QFileInfo(path_).fileName(), O_RDWR, 0600);
     if (fd < 0) {

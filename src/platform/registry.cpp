@@ -3,6 +3,7 @@
 
 #include "platform/livefile.h"
 #include "platform/nofollow.h"
+#include "platform/notify_events.h"
 #include "platform/ownfolder.h"
 
 #include <QCryptographicHash>
@@ -672,33 +673,23 @@ bool Registry::noticeStoreChanges() {
     const QByteArray name = QFile::encodeName(QFileInfo(d->path).fileName());
     bool changed = false;
     bool filesMoved = false;
-    alignas(struct inotify_event) char buffer[4096];
     // What is there now; writes that go on meanwhile wake the caller again.
-    for (int reads = 0; reads < 16; ++reads) {
-        const ssize_t n = ::read(d->storeWatch, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
-            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            // Events lost, the folder gone, or a write to the store or its
-            // log (their own watches).
-            if ((event->mask & IN_Q_OVERFLOW) || event->wd != d->storeFolderWatch || event->len == 0) {
-                changed = true;
-                continue;
-            }
-            // The store, its log or its rollback journal made, removed or
-            // renamed; its shared-memory index changes only with the log.
-            const QByteArrayView entry(event->name, qsizetype(std::strlen(event->name)));
-            if (entry.startsWith(name) && (entry.size() == name.size() || entry.sliced(name.size()) == "-wal" ||
-                                           entry.sliced(name.size()) == "-journal")) {
-                changed = true;
-                filesMoved = true;
-            }
+    takeNotifyEvents(d->storeWatch, [&](const struct inotify_event &event) {
+        // Events lost, the folder gone, or a write to the store or its log
+        // (their own watches).
+        if ((event.mask & IN_Q_OVERFLOW) || event.wd != d->storeFolderWatch || event.len == 0) {
+            changed = true;
+            return;
         }
-    }
+        // The store, its log or its rollback journal made, removed or
+        // renamed; its shared-memory index changes only with the log.
+        const QByteArrayView entry(event.name, qsizetype(std::strlen(event.name)));
+        if (entry.startsWith(name) && (entry.size() == name.size() || entry.sliced(name.size()) == "-wal" ||
+                                       entry.sliced(name.size()) == "-journal")) {
+            changed = true;
+            filesMoved = true;
+        }
+    });
     // A new store or log file is watched in its turn.
     if (filesMoved)
         watchStoreFiles(d->storeWatch, d->path);
