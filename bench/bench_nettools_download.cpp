@@ -37,6 +37,8 @@
 #include "nettools/speedtest_data.h"
 #include "support/streamserver.h"
 
+#include "fetch_report.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -57,9 +59,7 @@
 
 namespace {
 
-double cpuSeconds(const rusage &u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using fetchreport::cpuSeconds;
 
 double nowSeconds() {
     timespec t{};
@@ -99,9 +99,8 @@ int fetch(int argc, char **argv, const char *url, const char *folder, int64_t ex
     ::getrusage(RUSAGE_SELF, &before);
     const bool ok = control.BeginDownload(true);
     ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%lld %.6f %.6f %.6f %.6f\n",
-                static_cast<long long>(ok ? QFileInfo(control.SaveFileName()).size() : -1), control.TotalDuration(),
-                cpuSeconds(after) - cpuSeconds(before), cpuSeconds(atMain), cpuSeconds(started) - cpuSeconds(atMain));
+    fetchreport::print(ok ? QFileInfo(control.SaveFileName()).size() : -1, control.TotalDuration(), atMain, started,
+                       before, after);
     return ok ? 0 : 1;
 }
 
@@ -161,6 +160,7 @@ Run viaProcess(const std::vector<std::string> &args, const QString &folder, int 
     Run r;
     if (!runChild(args, cpu, out, &u, &r.wall))
         return r;
+    // The line fetchreport::print makes.
     std::sscanf(out.c_str(), "%lld %lf %lf %lf %lf", &r.bytes, &r.transfer, &r.inside, &r.toMain, &r.toolkit);
     r.cpu = cpuSeconds(u);
     r.peakKiB = u.ru_maxrss;

@@ -9,6 +9,8 @@
 // Prints one line: the bytes received (-1 on a failure), the transfer's
 // seconds (libcurl's), and the CPU seconds of the download alone, to main
 // (loading the libraries) and of the toolkit's start.
+#include "fetch_report.h"
+
 #include <curl/curl.h>
 
 #include <QApplication>
@@ -18,10 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds(const rusage &u) {
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 size_t writeToFile(char *data, size_t size, size_t count, void *file) {
     return std::fwrite(data, size, count, static_cast<FILE *>(file));
@@ -63,7 +61,6 @@ int main(int argc, char **argv) {
     ::curl_global_cleanup();
     const bool ok = std::fclose(file) == 0 && result == CURLE_OK;
     ::getrusage(RUSAGE_SELF, &after);
-    std::printf("%lld %.6f %.6f %.6f %.6f\n", static_cast<long long>(ok ? bytes : -1), seconds,
-                cpuSeconds(after) - cpuSeconds(before), cpuSeconds(atMain), cpuSeconds(started) - cpuSeconds(atMain));
+    fetchreport::print(ok ? int64_t(bytes) : -1, seconds, atMain, started, before, after);
     return ok ? 0 : 1;
 }

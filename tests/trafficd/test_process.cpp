@@ -1,5 +1,6 @@
 // The real pellor-trafficd against a fixture tree and a temporary store.
 #include "netfixture.h"
+#include "platform/notify_events.h"
 #include "platform/registry.h"
 #include "servicetest.h"
 #include "support/hermetic.h"
@@ -842,23 +843,18 @@ public:
             return;
         armed_ = true;
         watcher_ = std::thread([this, pid] {
-            alignas(struct inotify_event) char buffer[4096];
-            for (;;) {
+            while (!fired_) {
                 struct pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
                 if (::poll(fds, 2, -1) < 0 && errno != EINTR)
                     return;
                 if (fds[1].revents)
                     return;
-                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-                for (ssize_t at = 0; n > 0 && at < n;) {
-                    const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-                    if (event->len > 0 && name_ == QByteArray(event->name)) {
+                platform::takeNotifyEvents(fd_, [&](const struct inotify_event &event) {
+                    if (!fired_ && event.len > 0 && name_ == QByteArray(event.name)) {
                         ::kill(pid, SIGKILL);
                         fired_ = true;
-                        return;
                     }
-                    at += ssize_t(sizeof(struct inotify_event) + event->len);
-                }
+                });
             }
         });
     }
