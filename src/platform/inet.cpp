@@ -89,6 +89,30 @@ QByteArray charsetOf(const QByteArray &contentType) {
     return QByteArray();
 }
 
+// Whether two addresses are one origin: the same scheme, host and port (an
+// absent port read as the scheme's own).
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    auto portOf = [](const QUrl &u) {
+        return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+// The caller's headers as a hop to url sends them: a hop away from the
+// request's own origin carries none of the caller's credentials (its
+// cookies for that origin come from the shared store alone), as curl and
+// browsers do.
+QList<QPair<QByteArray, QByteArray>> headersForHop(const QList<QPair<QByteArray, QByteArray>> &headers,
+                                                   const QUrl &origin, const QUrl &url) {
+    if (sameOrigin(origin, url))
+        return headers;
+    QList<QPair<QByteArray, QByteArray>> kept = headers;
+    for (const char *credential : {"Authorization", "Proxy-Authorization", "Cookie"})
+        dropHeader(kept, credential);
+    return kept;
+}
+
 QByteArray firstHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const char *name) {
     for (const auto &h : headers)
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
@@ -107,6 +131,8 @@ struct InetRequest {
     QByteArray data;
     bool hasData = false;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The address the request was made to: its credentials belong there.
+    QUrl origin;
     qint64 maxBytes = 0;
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
     int redirects = 0;
@@ -143,12 +169,14 @@ struct InetRequest {
     InetRequest &operator=(const InetRequest &) = delete;
 
     bool startHop(const QUrl &url) {
+        if (origin.isEmpty())
+            origin = url;
         TransferRequest r;
         r.url = url;
         r.method = method;
         r.hasBody = hasData;
         r.body = data;
-        r.headers = headers;
+        r.headers = headersForHop(headers, origin, url);
         r.maxBodyBytes = maxBytes;
         if (!deadline.isForever()) {
             const qint64 left = deadline.remainingTime();
@@ -204,7 +232,8 @@ struct InetRequest {
             // Followed as a browser does: 307 and 308 repeat the method and
             // the body, the others continue with GET (a HEAD stays HEAD). The
             // cookies the redirect set are kept; the next hop sends those of
-            // its address.
+            // its address. The caller's credentials go only to the
+            // request's own origin (headersForHop).
             ++redirects;
             if (status != 307 && status != 308 && method != "GET" && method != "HEAD") {
                 method = "GET";

@@ -21,7 +21,10 @@
 //   Content-Type, else as Windows-1252.
 // - Redirects are followed as a browser does: 301, 302 and 303 continue with
 //   GET (a HEAD stays HEAD), 307 and 308 repeat the method and body; cookies
-//   set on the way are kept. A redirect from HTTPS to HTTP, or to an address
+//   set on the way are kept. A hop to another scheme, host or port than the
+//   request's own sends none of the Authorization, Proxy-Authorization and
+//   Cookie headers given to Execute (the shared cookie store still sends
+//   that host's own cookies). A redirect from HTTPS to HTTP, or to an address
 //   that is not http or https, is not followed: the redirect reply itself
 //   completes. At most 10 redirects per request.
 #pragma once

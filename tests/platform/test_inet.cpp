@@ -6,6 +6,7 @@
 // read for plain http), and the reply's text decoding.
 #include "platform/http_transfer.h"
 #include "platform/inet.h"
+#include "support/dualscheme.h"
 #include "support/hostile.h"
 #include "support/httpserver.h"
 #include "support/printers.h"
@@ -725,6 +726,119 @@ TEST(InetControl, RedirectsToOtherSchemesAreNotFollowed) {
         EXPECT_EQ(inet.GetChunk(100), "redirect body");
         EXPECT_EQ(inet.OpenURL(server.baseUrl() + "/away"), "redirect body");
         EXPECT_EQ(server.journal().size(), 2);
+    }
+}
+
+namespace {
+
+// Every value of a header a request carried, in order.
+QList<QByteArray> headerValues(const HttpRequest &r, const QByteArray &name) {
+    QList<QByteArray> values;
+    for (const auto &h : r.headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            values << h.second;
+    return values;
+}
+
+} // namespace
+
+// The caller's Authorization, Proxy-Authorization and Cookie headers go
+// with a redirect only to the request's own scheme, host and port, whatever
+// the status; the method and body follow the status as before, the other
+// headers go everywhere, and a host that set cookies of its own still gets
+// them from the shared store.
+TEST(InetControl, CallersCredentialsFollowARedirectOnlyToItsOwnSchemeHostAndPort) {
+    testsupport::TempEnv env;
+    env.setEnv("VONDREL_CA_FILE", HttpServer::CaFile());
+    HttpServer origin;
+    HttpServer otherPort;
+    HttpServer otherHost(false, QStringLiteral("127.0.0.2"));
+    testsupport::DualSchemeServer bothSchemes;
+    ASSERT_TRUE(otherHost.isListening());
+    const QString secureUrl = "https://" + bothSchemes.hostPort();
+    const std::pair<HttpServer *, QByteArray> targets[] = {
+        {&origin, "near"}, {&otherPort, "port"}, {&otherHost, "far"}, {&bothSchemes.secure(), "secure"}};
+    for (const auto &[target, cookie] : targets) {
+        target->route("", "/target", [](const HttpRequest &r) { return HttpResponse::text(r.method + " " + r.body); });
+        HttpResponse own = HttpResponse::text("own");
+        own.withHeader("Set-Cookie", "own=" + cookie + "; Path=/");
+        target->route("GET", "/own", own);
+    }
+
+    InetControl inet;
+    // The hosts away from the origin's set a cookie of their own first.
+    for (const QString &url : {otherHost.baseUrl(), secureUrl}) {
+        ASSERT_TRUE(inet.Execute(url + "/own"));
+        ASSERT_TRUE(waitFinished(inet));
+        ASSERT_EQ(inet.ResponseCode(), 200);
+    }
+
+    struct Destination {
+        const char *name;
+        HttpServer *start;
+        QString startUrl;
+        HttpServer *target;
+        QString targetUrl;
+        bool keeps;
+        QByteArray ownCookie;
+    };
+    const Destination destinations[] = {
+        {"the same host and port", &origin, origin.baseUrl(), &origin, origin.baseUrl(), true, {}},
+        {"another port", &origin, origin.baseUrl(), &otherPort, otherPort.baseUrl(), false, {}},
+        {"another host", &origin, origin.baseUrl(), &otherHost, otherHost.baseUrl(), false, "own=far"},
+        {"another scheme", &bothSchemes.plain(), "http://" + bothSchemes.hostPort(), &bothSchemes.secure(), secureUrl,
+         false, "own=secure"},
+    };
+    struct Status {
+        int code;
+        const char *method;
+        const char *arrives; // the method and body the target gets
+    };
+    const Status statuses[] = {
+        {301, "GET", "GET "},      {302, "POST", "GET "},     {303, "POST", "GET "},
+        {307, "POST", "POST a=1"}, {308, "POST", "POST a=1"},
+    };
+    const QString callerHeaders = "Authorization: Basic amFuOnNlY3JldA==\r\n"
+                                  "Proxy-Authorization: Basic cHJveHk6c2VjcmV0\r\n"
+                                  "Cookie: session=caller\r\n"
+                                  "X-Trace: t1";
+    for (const Destination &d : destinations) {
+        for (const Status &st : statuses) {
+            SCOPED_TRACE(testing::Message() << st.code << " " << st.method << " to " << d.name);
+            HttpResponse moved = HttpResponse::text("moved");
+            moved.status = st.code;
+            moved.withHeader("Location", (d.targetUrl + "/target").toLatin1());
+            d.start->route("", "/start", moved);
+            d.start->clearJournal();
+            d.target->clearJournal();
+
+            const QString body = QByteArray(st.method) == "GET" ? QString() : QStringLiteral("a=1");
+            ASSERT_TRUE(inet.Execute(d.startUrl + "/start", st.method, body, callerHeaders));
+            ASSERT_TRUE(waitFinished(inet));
+            ASSERT_EQ(inet.ResponseCode(), 200);
+            EXPECT_EQ(inet.GetChunk(100), QString::fromLatin1(st.arrives));
+
+            const QList<HttpRequest> first = d.start->requestsFor("/start");
+            ASSERT_EQ(first.size(), 1);
+            EXPECT_EQ(first[0].header("Authorization"), "Basic amFuOnNlY3JldA==");
+            const QList<HttpRequest> hop = d.target->requestsFor("/target");
+            ASSERT_EQ(hop.size(), 1);
+            const HttpRequest &r = hop[0];
+            EXPECT_EQ(r.header("X-Trace"), "t1");
+            const QByteArray cookies = headerValues(r, "Cookie").join("; ");
+            if (d.keeps) {
+                EXPECT_EQ(headerValues(r, "Authorization"), QList<QByteArray>{"Basic amFuOnNlY3JldA=="});
+                EXPECT_EQ(headerValues(r, "Proxy-Authorization"), QList<QByteArray>{"Basic cHJveHk6c2VjcmV0"});
+                EXPECT_TRUE(cookies.contains("session=caller")) << cookies.constData();
+            } else {
+                EXPECT_TRUE(headerValues(r, "Authorization").isEmpty());
+                EXPECT_TRUE(headerValues(r, "Proxy-Authorization").isEmpty());
+                EXPECT_FALSE(cookies.contains("session=caller")) << cookies.constData();
+            }
+            if (!d.ownCookie.isEmpty()) {
+                EXPECT_TRUE(cookies.contains(d.ownCookie)) << cookies.constData();
+            }
+        }
     }
 }
 

@@ -22,6 +22,7 @@ using providertest::closedPort;
 using providertest::SpeedlinqSite;
 using testsupport::HttpRequest;
 using testsupport::HttpResponse;
+using testsupport::HttpServer;
 
 namespace {
 
@@ -202,6 +203,54 @@ TEST_F(SpeedlinqTest, AnyLoginAndPasswordReachTheServiceIntact) {
             QByteArray::fromBase64(site.server.journal()[0].header("Authorization").mid(6));
         EXPECT_EQ(QString::fromUtf8(decoded), account[0] + ":" + account[1]);
         EXPECT_TRUE(context->app.FetchOK);
+    }
+}
+
+// The account goes to the statistics service alone: a usage page that
+// redirects to another host sends it there without the account, on the
+// fetch and on every retry, while a redirect within the service keeps it.
+TEST_F(SpeedlinqTest, TheAccountFollowsARedirectOnlyWithinTheService) {
+    HttpServer elsewhere(false, QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(elsewhere.isListening());
+    struct Case {
+        const char *name;
+        int status;
+        bool toElsewhere;
+        QByteArray elsewherePage;
+        bool fetched;
+        int elsewhereRequests;
+    };
+    const Case cases[] = {
+        {"302 to another host", 302, true, SpeedlinqSite::defaultTable(), true, 1},
+        {"307 to another host answering nothing", 307, true, QByteArray(), false, 3},
+        {"302 within the service", 302, false, QByteArray(), true, 0},
+        {"307 within the service", 307, false, QByteArray(), true, 0},
+    };
+    const QByteArray authorization = "Basic " + (kLogin + ":" + kPassword).toUtf8().toBase64();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        site.server.clearJournal();
+        elsewhere.clearJournal();
+        site.server.route("GET", "/cgi-bin/anystat/traffic", [&](const HttpRequest &r) {
+            HttpResponse moved = HttpResponse::text("moved");
+            moved.status = c.status;
+            moved.withHeader("Location", c.toElsewhere ? elsewhere.baseUrl().toLatin1() + r.target : "/moved" + r.target);
+            return moved;
+        });
+        site.server.route("GET", "/moved/cgi-bin/anystat/traffic", [&](const HttpRequest &r) {
+            return site.authorized(r) ? HttpResponse::text(site.trafficPage) : SpeedlinqSite::refused();
+        });
+        elsewhere.route("GET", "/cgi-bin/anystat/traffic", HttpResponse::text(c.elsewherePage));
+        context->app.FetchOK = !c.fetched;
+
+        SpeedlinqGetUsage("-1");
+
+        EXPECT_EQ(context->app.FetchOK, c.fetched);
+        EXPECT_EQ(elsewhere.journal().size(), c.elsewhereRequests);
+        for (const HttpRequest &r : elsewhere.journal())
+            EXPECT_TRUE(r.header("Authorization").isEmpty()) << r.header("Authorization").constData();
+        for (const HttpRequest &r : site.server.journal())
+            EXPECT_EQ(r.header("Authorization"), authorization) << r.target.constData();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/httpserver.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -84,7 +85,10 @@ QString HttpServer::CaFile() { return QStringLiteral(VONDREL_TEST_CERTS_DIR "/ca
 QString HttpServer::CertFile() { return QStringLiteral(VONDREL_TEST_CERTS_DIR "/server.pem"); }
 QString HttpServer::KeyFile() { return QStringLiteral(VONDREL_TEST_CERTS_DIR "/server.key"); }
 
-HttpServer::HttpServer(bool tls, QObject *parent) : QObject(parent), tls_(tls) {
+HttpServer::HttpServer(bool tls, QObject *parent) : HttpServer(tls, QStringLiteral("127.0.0.1"), parent) {}
+
+HttpServer::HttpServer(bool tls, const QString &address, QObject *parent)
+    : QObject(parent), tls_(tls), address_(address) {
     if (tls) {
         auto *ssl = new QSslServer;
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -103,7 +107,7 @@ HttpServer::HttpServer(bool tls, QObject *parent) : QObject(parent), tls_(tls) {
         while (QTcpSocket *s = server_->nextPendingConnection())
             onConnection(s);
     });
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_->listen(QHostAddress(address), 0);
     fallback_ = [](const HttpRequest &) {
         HttpResponse r = HttpResponse::text("<html><body>Not Found</body></html>");
         r.status = 404;
@@ -119,11 +123,12 @@ bool HttpServer::isListening() const { return server_->isListening(); }
 quint16 HttpServer::port() const { return server_->serverPort(); }
 
 QString HttpServer::baseUrl() const {
-    return tls_ ? QStringLiteral("https://localhost:%1").arg(port()) : QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return (tls_ ? QStringLiteral("https://") : QStringLiteral("http://")) + hostPort();
 }
 
 QString HttpServer::hostPort() const {
-    return tls_ ? QStringLiteral("localhost:%1").arg(port()) : QStringLiteral("127.0.0.1:%1").arg(port());
+    const bool named = tls_ && address_ == QLatin1String("127.0.0.1");
+    return QStringLiteral("%1:%2").arg(named ? QStringLiteral("localhost") : address_).arg(port());
 }
 
 void HttpServer::route(const QByteArray &method, const QByteArray &path, Handler handler) {

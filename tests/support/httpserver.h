@@ -60,11 +60,15 @@ public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
 
     explicit HttpServer(bool tls = false, QObject *parent = nullptr);
+    // A server on another loopback address ("127.0.0.2"): a host of its own
+    // for the clients, on a port of its own.
+    HttpServer(bool tls, const QString &address, QObject *parent = nullptr);
     ~HttpServer() override;
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:PORT" or "https://localhost:PORT".
+    // "http://127.0.0.1:PORT" or "https://localhost:PORT" (another address
+    // stands for itself in both).
     QString baseUrl() const;
     QString hostPort() const;
 
@@ -96,6 +100,7 @@ private:
 
     std::unique_ptr<QTcpServer> server_;
     bool tls_ = false;
+    QString address_;
     QList<std::pair<std::pair<QByteArray, QByteArray>, Handler>> routes_;
     Handler fallback_;
     QList<HttpRequest> journal_;
