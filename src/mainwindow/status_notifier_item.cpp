@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <utility>
 #include <mutex>
 
 namespace mainwindow {
@@ -383,14 +384,23 @@ void StatusNotifierItem::activate(QSystemTrayIcon::ActivationReason reason) {
     // Acted on once the host has its answer: an action may open a window
     // that waits for the user.
     QMetaObject::invokeMethod(
-        this, [this, reason] { emit activated(reason); }, Qt::QueuedConnection);
+        this,
+        [this, reason] {
+            // The toolkit raises the window the action activates with the
+            // token the host gave (on Wayland; an X server needs none). The
+            // token is this activation's: no program started afterwards
+            // (the browser for a link) inherits it.
+            const QByteArray token = std::exchange(activationToken_, QByteArray());
+            if (!token.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", token);
+            emit activated(reason);
+            if (!token.isEmpty())
+                qunsetenv("XDG_ACTIVATION_TOKEN");
+        },
+        Qt::QueuedConnection);
 }
 
-void StatusNotifierItem::takeActivationToken(const QString &token) {
-    // The toolkit raises the next window it activates with the token the
-    // host gave (on Wayland; an X server needs none).
-    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-}
+void StatusNotifierItem::takeActivationToken(const QString &token) { activationToken_ = token.toUtf8(); }
 
 } // namespace mainwindow
 

@@ -9,6 +9,7 @@
 #include "mainwindow/tray_menu_export.h"
 
 #include <QDBusArgument>
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QImage>
 #include <QList>
@@ -90,7 +91,11 @@ public:
     QString attentionIconName() const { return attention_ ? attentionIcon_ : QString(); }
     DBusToolTip toolTip() const;
 
-    // What the host asks of the item.
+    // What the host asks of the item. An activation token the host gives
+    // serves the next activation only: it is in the process's environment
+    // (where the toolkit reads it to raise the window the activation shows)
+    // while that activation is handled, and taken out again, so that no
+    // program started later inherits it.
     void activate(QSystemTrayIcon::ActivationReason reason);
     void takeActivationToken(const QString &token);
 
@@ -137,6 +142,8 @@ private:
     QString messageTitle_;
     QString messageText_;
     QTimer attentionTimer_;
+
+    QByteArray activationToken_;
 };
 
 } // namespace mainwindow

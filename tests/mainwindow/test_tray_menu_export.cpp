@@ -2,14 +2,23 @@
 // owner-drawn menu's items with their captions, marks and shown states, the
 // host told of a change only when an item changed, clicks that run the
 // items, the open menu the host reports; the pictures in the byte order the
-// StatusNotifierItem interface names.
+// StatusNotifierItem interface names; the activation token a host gives,
+// which serves its own activation only.
 #include "mainwindow/status_notifier_item.h"
 #include "mainwindow/tray_menu_export.h"
+#include "platform/sound.h"
+#include "support/processes.h"
+#include "support/tempenv.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace mainwindow;
@@ -304,6 +313,84 @@ TEST_F(MenuExport, AMenuThatDoesNotExistYetIsReadOnceTheHostShowsIt) {
     ASSERT_TRUE(exporter.layout(0, -1, {}, &out));
     ASSERT_EQ(out.children.size(), 1);
     EXPECT_EQ(out.children[0].properties.value("label"), "Made");
+}
+
+// The token a host gives with a click is in the environment while that
+// click is handled (where the toolkit reads it to raise the window it
+// shows), and a program started afterwards (a sound player here, started as
+// the browser is) finds none in its environment; nor does one started after
+// a token that no click followed. The host's calls come over a private bus.
+TEST(ActivationToken, ServesItsOwnClickAndNoProgramStartedAfterwards) {
+    testsupport::TempEnv env;
+    testsupport::PrivateBus bus;
+    const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
+    if (!bus.isRunning() || gdbus.isEmpty())
+        GTEST_SKIP() << "dbus-daemon or gdbus is not available";
+    env.setEnv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    env.setEnv("XDG_ACTIVATION_TOKEN", QString());
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+
+    // A player stand-in on PATH that writes its environment beside the sound.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    QFile player(dir.filePath(QStringLiteral("bin/paplay")));
+    ASSERT_TRUE(player.open(QIODevice::WriteOnly));
+    player.write("#!/bin/sh\n/usr/bin/env > \"$1.part\" && /bin/mv \"$1.part\" \"$1.env\"\n");
+    player.close();
+    player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.setEnv("PATH", dir.filePath(QStringLiteral("bin")));
+
+    StatusNotifierItem item(QStringLiteral("pellor-usage"), [] { return QStringLiteral("Vondrel"); },
+                            [](bool) { return static_cast<QMenu *>(nullptr); });
+    ASSERT_TRUE(item.show());
+    QList<QByteArray> tokensSeen;
+    QObject::connect(&item, &StatusNotifierItem::activated, &item,
+                     [&] { tokensSeen << qgetenv("XDG_ACTIVATION_TOKEN"); });
+    auto host = [&](const QStringList &call) {
+        QProcess p;
+        p.start(gdbus, QStringList{"call", "--address", bus.address(), "--dest", item.serviceName(), "--object-path",
+                                   "/StatusNotifierItem", "--method"} + call);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    };
+
+    struct Case {
+        const char *name;
+        const char *click; // none: the token alone
+        QList<QByteArray> seen;
+    };
+    const Case cases[] = {
+        {"a token and a left click", "org.kde.StatusNotifierItem.Activate", {"token-1"}},
+        {"a token and a middle click", "org.kde.StatusNotifierItem.SecondaryActivate", {"token-2"}},
+        {"a token and no click", nullptr, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tokensSeen.clear();
+        const QString token = QStringLiteral("token-%1").arg(++n);
+        host({"org.kde.StatusNotifierItem.ProvideXdgActivationToken", token});
+        if (c.click) {
+            host({QString::fromLatin1(c.click), "--", "10", "-1"});
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return !tokensSeen.isEmpty(); }, 30000));
+        }
+        EXPECT_EQ(tokensSeen, c.seen);
+
+        const QString sound = dir.filePath(QStringLiteral("sound-%1.wav").arg(n));
+        QFile file(sound);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        file.close();
+        ASSERT_TRUE(platform::PlaySoundFile(sound));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return QFile::exists(sound + ".env"); }, 30000));
+        QFile written(sound + ".env");
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray childEnvironment = written.readAll();
+        EXPECT_TRUE(childEnvironment.contains("\nPATH=") || childEnvironment.startsWith("PATH="));
+        EXPECT_FALSE(childEnvironment.contains("XDG_ACTIVATION_TOKEN")) << childEnvironment.constData();
+        EXPECT_FALSE(childEnvironment.contains(token.toUtf8()));
+    }
 }
 
 } // namespace
