@@ -36,7 +36,7 @@ QString UrlEncode(const QString &text);
 
 // False for an address that cannot be reached from the Internet: not four
 // dotted parts, 10/8, 172.16/12, 192.168/16, 169.254/16, 127/8 and 0.0.0.0.
-// Parts are read by their leading number (" 10" and "010" read 10).
+// Each of the four is read by its leading number (" 10" and "010" read 10).
 bool IsRoutableAddress(const QString &ip);
 
 // The temporary folder with a trailing "/".

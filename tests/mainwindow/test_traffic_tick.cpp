@@ -222,9 +222,10 @@ TEST(TrafficTick, ServiceNumbersReadAsTheLocaleConversionReadsThem) {
     }
 }
 
-// The numbers-to-text step on its own: units, rounding halves to even at the
-// Parts' boundaries, and the decimal mark of the user's locale with the C
-// library's locale really set to it.
+// The numbers-to-text step on its own: units, rounding halves to even at
+// each unit's last shown digit (decimals, whole kilobits, whole KB), and the
+// decimal mark of the user's locale with the C library's locale really set
+// to it.
 class TickTextsUnderLocale : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(TickTextsUnderLocale, UnitsRoundingAndTheDecimalMark) {
