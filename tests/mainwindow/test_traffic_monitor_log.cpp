@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,8 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
          "01/12/2007;1;2;3;junk\r\n02/12/2007;0;0;0;-1\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "02/12/2007", "03/12/2007"}},
     };
+    // The total each good day shows.
+    const QMap<QString, QString> totalOf = {{"01/12/2007", "3 MB"}, {"02/12/2007", "0 MB"}, {"03/12/2007", "30 MB"}};
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.what);
         writeLog(tc.bytes);
@@ -246,8 +249,10 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
         ASSERT_TRUE(LoadTrafficMonitorLog(view));
         EXPECT_EQ(published(), (Published{"33", "11", "33", "11", "December 2007"}));
         EXPECT_EQ(gridColumn(0), tc.days);
-        EXPECT_EQ(gridColumn(3).first(), QString("3 MB"));
-        EXPECT_EQ(gridColumn(3).last(), QString("30 MB"));
+        QStringList totals;
+        for (const QString &day : tc.days)
+            totals << totalOf.value(day);
+        EXPECT_EQ(gridColumn(3), totals);
         // The damaged lines stay in the file.
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
