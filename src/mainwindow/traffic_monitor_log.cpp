@@ -26,6 +26,9 @@ bool IsTrafficFigure(QByteArrayView field) {
     qsizetype i = 0;
     while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
         ++i;
+    // An empty figure (or blanks alone) reads as 0, as it always has.
+    if (i == field.size())
+        return true;
     const bool number = i < field.size() && ((field[i] >= '0' && field[i] <= '9') ||
                                              (field[i] == '.' && i + 1 < field.size() && field[i + 1] >= '0' &&
                                               field[i + 1] <= '9'));

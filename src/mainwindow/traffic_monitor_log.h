@@ -21,11 +21,12 @@ QString TrafficMonitorLogPath();
 // link counts in a day (100 Gbit/s each way for 25 hours is 2.2e9 MB).
 inline constexpr double kMaxTrafficDayMB = 1e10;
 
-// True for a figure of a day line that can be summed: the number Val reads
-// from it starts at its first character that is no blank with a digit or a
-// point (no sign, no word such as "inf" or "nan") and is finite, 0 or more
-// and at most kMaxTrafficDayMB (a number beyond a double, which Val reads as
-// 0, is none). A line with another is a damaged one.
+// True for a figure of a day line that can be summed: an empty one (or
+// blanks alone), which reads as 0, or one where the number Val reads starts
+// at its first character that is no blank with a digit or a point (no sign,
+// no word such as "inf" or "nan") and is finite, 0 or more and at most
+// kMaxTrafficDayMB (a number beyond a double, which Val reads as 0, is none).
+// A line with another is a damaged one.
 bool IsTrafficFigure(QByteArrayView field);
 // The same of fields 2 to count of a line (1-based; fields[k] is where field
 // k + 1 starts in chars, the line ending at lineEnd): true when each is such

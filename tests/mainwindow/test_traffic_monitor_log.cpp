@@ -230,8 +230,6 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
          {"01/12/2007", "03/12/2007"}},
         {"inf and nan", "01/12/2007;1;2;3\r\n02/12/2007;inf;2;3\r\n02/12/2007;1;nan;3\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "03/12/2007"}},
-        {"an empty figure", "01/12/2007;1;2;3\r\n02/12/2007;1;;3\r\n03/12/2007;10;20;30\r\n",
-         {"01/12/2007", "03/12/2007"}},
         {"fields after the fourth are not read",
          "01/12/2007;1;2;3;junk\r\n02/12/2007;0;0;0;-1\r\n03/12/2007;10;20;30\r\n",
          {"01/12/2007", "02/12/2007", "03/12/2007"}},
@@ -257,6 +255,38 @@ TEST_F(TrafficMonitorLogTest, DamagedLinesArePassedOverAndTheGoodDaysStillAddUp)
         QFile f(logPath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), tc.bytes);
+    }
+}
+
+// An empty figure in a day line reads as 0, wherever it stands: the line is
+// a good day and adds its other figures. December holds 01/12 (1;2;3) and
+// 03/12 (10;20;30) besides the line of each case.
+TEST_F(TrafficMonitorLogTest, AnEmptyFigureReadsAsZero) {
+    struct Case {
+        const char *what;
+        QByteArray line;
+        const char *total, *up; // December's sums
+        const char *shown;      // the day's total as the grid shows it: its text and " MB"
+    } cases[] = {
+        {"an empty upload", "02/12/2007;;2;2", "35", "11", "2 MB"},
+        {"an empty download", "02/12/2007;1;;1", "34", "12", "1 MB"},
+        {"an empty total", "02/12/2007;1;2;", "33", "12", " MB"},
+        {"blanks alone", "02/12/2007;1; ;\t", "33", "12", "\t MB"},
+        {"every figure empty", "02/12/2007;;;", "33", "11", " MB"},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        writeLog("01/12/2007;1;2;3\r\n" + tc.line + "\r\n03/12/2007;10;20;30\r\n");
+        core::Context &c = core::ctx();
+        c.traffic.PeriodStartTotal = c.traffic.PeriodStartUpstream = c.stats.UsedTotal = c.stats.UsedUpstream =
+            c.stats.Date = QString();
+        const Published sums{tc.total, tc.up, tc.total, tc.up, "December 2007"};
+        ASSERT_TRUE(PublishTrafficMonitorPeriod());
+        EXPECT_EQ(published(), sums);
+        ASSERT_TRUE(LoadTrafficMonitorLog(view));
+        EXPECT_EQ(published(), sums);
+        EXPECT_EQ(gridColumn(0), (QStringList{"01/12/2007", "02/12/2007", "03/12/2007"}));
+        EXPECT_EQ(gridColumn(3), (QStringList{"3 MB", tc.shown, "30 MB"}));
     }
 }
 
@@ -293,7 +323,8 @@ TEST(TrafficFigure, TheServicesFormAndOthersAreJudgedAlike) {
         {"1e999", false},
         {"-1", false},
         {"+1", false},
-        {"", false},
+        {"", true},     // an empty figure reads as 0
+        {" \t", true},
         {".", false},
         {"x1", false},
         {"inf", false},
