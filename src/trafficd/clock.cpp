@@ -24,6 +24,8 @@ QDate ServiceClock::today() const {
     return QDate::fromJulianDay(2440588 + days);
 }
 
+QDateTime ServiceClock::now() const { return QDateTime::currentDateTime(); }
+
 qint64 ServiceClock::monotonicMs() const {
     struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -32,7 +34,9 @@ qint64 ServiceClock::monotonicMs() const {
 
 ShiftedClock::ShiftedClock(const QDateTime &start) : startMono_(ServiceClock::monotonicMs()), start_(start) {}
 
-QDate ShiftedClock::today() const { return start_.addMSecs(monotonicMs() - startMono_).date(); }
+QDate ShiftedClock::today() const { return now().date(); }
+
+QDateTime ShiftedClock::now() const { return start_.addMSecs(monotonicMs() - startMono_); }
 
 std::optional<QDateTime> parseClockStart(const QString &text) {
     const QString t = text.trimmed();

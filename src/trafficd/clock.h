@@ -14,6 +14,9 @@ public:
     virtual ~ServiceClock() = default;
     // The local date; decides which day the traffic belongs to.
     virtual QDate today() const;
+    // The local date and time; asked when the date went back (a clock set
+    // back), to tell how far.
+    virtual QDateTime now() const;
     // Milliseconds of a clock that never jumps (the kernel's monotonic clock).
     virtual qint64 monotonicMs() const;
 
@@ -30,6 +33,7 @@ class ShiftedClock : public ServiceClock {
 public:
     explicit ShiftedClock(const QDateTime &start);
     QDate today() const override;
+    QDateTime now() const override;
 
 private:
     qint64 startMono_ = 0;

@@ -29,6 +29,8 @@ QString TrafficState::toText() const {
     o.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     o.insert(QStringLiteral("sent"), num(sent));
     o.insert(QStringLiteral("received"), num(received));
+    if (again)
+        o.insert(QStringLiteral("again"), true);
     o.insert(QStringLiteral("boot"), boot);
     o.insert(QStringLiteral("baseline"), haveBaseline);
     QJsonArray interfaces;
@@ -38,8 +40,12 @@ QString TrafficState::toText() const {
     if (sampleMs >= 0)
         o.insert(QStringLiteral("sampleMs"), QString::number(sampleMs));
     QJsonArray days;
-    for (const FinishedDay &d : pending)
-        days.append(QJsonArray{d.day.toString(Qt::ISODate), num(d.sent), num(d.received)});
+    for (const FinishedDay &d : pending) {
+        QJsonArray a{d.day.toString(Qt::ISODate), num(d.sent), num(d.received)};
+        if (d.again)
+            a.append(true);
+        days.append(a);
+    }
     o.insert(QStringLiteral("pending"), days);
     if (stamp >= 0)
         o.insert(QStringLiteral("stamp"), QString::number(stamp));
@@ -59,10 +65,11 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
     s.day = QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate);
     const auto sent = toNum(o.value(QStringLiteral("sent")));
     const auto received = toNum(o.value(QStringLiteral("received")));
-    if (!s.day.isValid() || !sent || !received)
+    if (!s.day.isValid() || !sent || !received || *sent > kMostBytesInADay || *received > kMostBytesInADay)
         return std::nullopt;
     s.sent = *sent;
     s.received = *received;
+    s.again = o.value(QStringLiteral("again")).toBool();
     s.boot = o.value(QStringLiteral("boot")).toString();
     s.haveBaseline = o.value(QStringLiteral("baseline")).toBool();
     if (version == 1) {
@@ -103,10 +110,11 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         d.day = QDate::fromString(a.at(0).toString(), Qt::ISODate);
         const auto ds = toNum(a.at(1));
         const auto dr = toNum(a.at(2));
-        if (!d.day.isValid() || !ds || !dr)
+        if (!d.day.isValid() || !ds || !dr || *ds > kMostBytesInADay || *dr > kMostBytesInADay)
             return std::nullopt;
         d.sent = *ds;
         d.received = *dr;
+        d.again = a.at(3).toBool();
         s.pending.push_back(d);
     }
     const auto stamp = toNum(o.value(QStringLiteral("stamp")));
@@ -206,10 +214,28 @@ void TrafficCounter::rollDay(const QDate &today, Result &result) {
     // in date order.
     if (!today.isValid() || today <= state_.day)
         return;
-    state_.pending.push_back(FinishedDay{state_.day, state_.sent, state_.received});
+    state_.pending.push_back(FinishedDay{state_.day, state_.sent, state_.received, state_.again});
     state_.day = today;
     state_.sent = state_.received = 0;
+    state_.again = false;
     result.dayEnded = true;
+}
+
+void TrafficCounter::comeBackTo(const QDate &today) {
+    if (!today.isValid() || today >= state_.day)
+        return;
+    auto &pending = state_.pending;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->day < today) {
+            ++it;
+            continue;
+        }
+        state_.sent += it->sent;
+        state_.received += it->received;
+        it = pending.erase(it);
+    }
+    state_.day = today;
+    state_.again = true;
 }
 
 namespace {

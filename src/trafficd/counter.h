@@ -18,8 +18,15 @@ struct FinishedDay {
     QDate day;
     quint64 sent = 0;
     quint64 received = 0;
+    // A day the clock came back to after its line went out: its line
+    // follows one of the same date (see TrafficState::again).
+    bool again = false;
     bool operator==(const FinishedDay &) const = default;
 };
+
+// More than any machine carries in a day (some 660 links of 100 Gbit/s for
+// 24 hours): a saved figure above it is damage, not traffic.
+inline constexpr quint64 kMostBytesInADay = quint64(1) << 56;
 
 // What names one interface across samples: the kernel's interface index,
 // which a rename keeps and a new interface never shares with a live one;
@@ -54,6 +61,10 @@ struct TrafficState {
     QDate day;             // the day being counted
     quint64 sent = 0;      // bytes sent on that day
     quint64 received = 0;  // bytes received on that day
+    // The clock came back to this day from a later one: the log may hold a
+    // line of its date already (written when the clock first left it), and
+    // the day's line goes out after it all the same.
+    bool again = false;
     QString boot;          // identity of the boot the counters below belong to
     bool haveBaseline = false;
     // The kernel's counters last seen, every interface.
@@ -117,6 +128,12 @@ public:
     // while the service was down), and is taken off the current day, so each
     // byte goes to one of the two days.
     bool catchUpDay(const QDate &day, quint64 sent, quint64 received);
+
+    // The clock came back to today, before the day being counted: that
+    // day's figures, and those of the finished days not yet logged from
+    // today on (days that have not come), go to today, and no line is
+    // written for those days.
+    void comeBackTo(const QDate &today);
 
     // A sample whose counters were not taken as they read.
     struct Refusal {

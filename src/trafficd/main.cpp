@@ -12,6 +12,7 @@
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "trafficd/clock.h"
 #include "trafficd/paths.h"
 #include "trafficd/service.h"
@@ -106,10 +107,12 @@ int main(int argc, char **argv) {
     if (lockFd < 0 && store.isReadOnly())
         lockFd = ::open(QFile::encodeName(store.path()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (lockFd < 0) {
-        qCritical().noquote() << QStringLiteral("cannot open the lock file %1: %2")
-                                     .arg(lockPath, lockFolder.isOpen()
-                                                        ? QString::fromLocal8Bit(std::strerror(lockErrno))
-                                                        : folderWhy);
+        QString why = folderWhy;
+        if (lockFolder.isOpen())
+            why = platform::StandsNotRegular(lockFolder.fd(), lockFile.fileName())
+                      ? QStringLiteral("it is not a regular file (remove what stands there)")
+                      : QString::fromLocal8Bit(std::strerror(lockErrno));
+        qCritical().noquote() << QStringLiteral("cannot open the lock file %1: %2").arg(lockPath, why);
         return 1;
     }
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -121,26 +124,6 @@ int main(int argc, char **argv) {
         qCritical().noquote() << QStringLiteral("cannot lock %1: %2")
                                      .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
         return 1;
-    }
-
-    // One writer of the traffic log per data folder: a service of another
-    // store whose data folder is the same refuses as one of the same store
-    // does (its day lines would meet the other's in one log). The lock is
-    // the data folder's own, held while the service runs.
-    QString dataWhy;
-    const platform::OwnFolder data = platform::OwnFolder::openPath(trafficd::dataFolder(), &dataWhy);
-    if (!data.isOpen()) {
-        qWarning().noquote() << QStringLiteral("cannot open the data folder %1 (%2): the traffic log cannot be "
-                                               "written until it can")
-                                    .arg(trafficd::dataFolder(), dataWhy);
-    } else if (::flock(data.fd(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            qCritical().noquote() << QStringLiteral("another pellor-trafficd already writes the traffic log in %1")
-                                         .arg(data.path());
-            return kAlreadyRunning;
-        }
-        qWarning().noquote() << QStringLiteral("cannot lock the data folder %1: %2")
-                                    .arg(data.path(), QString::fromLocal8Bit(std::strerror(errno)));
     }
 
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -162,6 +145,16 @@ int main(int argc, char **argv) {
     // need not look at the file first, and when the program wrote to the
     // store, so the settings are not looked for every few seconds.
     trafficd::Service service(store, *clock);
+    // One writer of the traffic log per data folder: a service of another
+    // store whose data folder is the same refuses as one of the same store
+    // does (its day lines would meet the other's in one log). The lock is
+    // the data folder's own, held while the service runs; a folder that
+    // cannot be used yet is locked by the service as soon as it can.
+    QString dataWhy;
+    if (service.lockDataFolder(&dataWhy) == trafficd::DataFolderLock::State::HeldByAnother) {
+        qCritical().noquote() << dataWhy;
+        return kAlreadyRunning;
+    }
     service.start();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
@@ -226,7 +219,8 @@ int main(int argc, char **argv) {
             storeResting = !watch(storeWatch, kStore, EPOLL_CTL_MOD);
         due = clock->monotonicMs() + service.msUntilNextTick();
     }
-    service.stop();
+    // A state saved nowhere is an end that lost something.
+    const bool saved = service.stop();
     ::close(lockFd);
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -22,6 +22,9 @@ constexpr int kAdapterRefreshTicks = 60;
 constexpr int kSettingsTicks = 5;
 // With the store's changes told: a look now and then all the same.
 constexpr int kToldSettingsTicks = 60;
+// A wall clock this far behind the start of the day being counted (set
+// right by the time service) keeps counting into that day.
+constexpr qint64 kClockBackSeconds = 5 * 60;
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
@@ -55,7 +58,7 @@ private:
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
-      dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())),
+      dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())), folderLock_(dataFolder_),
       statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
       tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {
     counter_.setNarrowCounters(kernelHasNarrowCounters());
@@ -74,6 +77,13 @@ void Service::load() {
     const QString inStore = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
     const QString inFile = QString::fromUtf8(stateFile_.load());
     std::optional<TrafficState> parsed = TrafficState::fromText(inStore);
+    std::optional<TrafficState> fromFile = TrafficState::fromText(inFile);
+    if (stateFile_.damaged() || (!inFile.isEmpty() && !fromFile))
+        report(QStringLiteral("state file damaged"),
+               QStringLiteral("the running state in %1 is damaged and is not used").arg(stateFile_.path()));
+    if (!inStore.trimmed().isEmpty() && !parsed)
+        report(QStringLiteral("state damaged"),
+               QStringLiteral("the running state in the store %1 is damaged and is not used").arg(store_.path()));
     // Of two saved in the same second, the one further on: a later day, or
     // of one day the one with fewer days still to be logged (they leave the
     // list one by one, each line followed by a save).
@@ -84,7 +94,7 @@ void Service::load() {
             return a.day > b.day;
         return a.pending.size() < b.pending.size();
     };
-    if (const auto fromFile = TrafficState::fromText(inFile); fromFile && (!parsed || isLater(*fromFile, *parsed)))
+    if (fromFile && (!parsed || isLater(*fromFile, *parsed)))
         parsed = fromFile;
     const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
     const QStringList fields = stats.split(u';');
@@ -98,15 +108,15 @@ void Service::load() {
         p.day = QDate::fromString(fields[0], QStringLiteral("yyyyMMdd"));
         p.sent = fields[1].toULongLong(&okSent);
         p.received = fields[2].toULongLong(&okReceived);
-        if (p.day.isValid() && okSent && okReceived)
+        // Figures beyond any day's traffic are no figures.
+        if (p.day.isValid() && okSent && okReceived && p.sent <= kMostBytesInADay && p.received <= kMostBytesInADay)
             published_ = p;
     }
 
-    bool recovered = false;
     if (parsed) {
         state = *parsed;
     } else {
-        if (!inStore.trimmed().isEmpty() || !inFile.isEmpty())
+        if (!inStore.trimmed().isEmpty() || !inFile.isEmpty() || stateFile_.damaged())
             report(QStringLiteral("state"), QStringLiteral("the saved running state cannot be read; counting "
                                                            "starts again from the published day"));
         // Without a running state, the published figures of today are
@@ -117,18 +127,18 @@ void Service::load() {
             state.received = published_->received;
         }
         published_.reset();
-        recovered = true;
     }
-    savedState_ = withoutStamp(state);
+    // Saved at the first sample whatever it reads: a start reserves the
+    // state file's room while the disk has some.
+    savedState_.clear();
     if (counter_.begin(state, bootIdentity(), today)) {
         // Rebooted: every byte of the old boot up to the last publication is
         // in the published figures, and the new counters start from zero.
         if (published_)
             counter_.raiseDay(published_->day, published_->sent, published_->received);
         published_.reset();
-        recovered = true;
     }
-    saveSoon_ = recovered;
+    saveSoon_ = true;
 
     // The time stamp goes on from the last one published, whatever happened
     // to the monotonic clock (reboot) in between.
@@ -176,14 +186,55 @@ void Service::start() {
     tick();
 }
 
-void Service::stop() {
+bool Service::stop() {
     if (!loaded_)
-        return;
+        return true;
     if (!counter_.state().pending.empty())
         flushPending();
     // Once the store holds the last state, the file would only repeat it.
-    if (saveIntoStore())
+    if (saveIntoStore()) {
         stateFile_.remove();
+        return true;
+    }
+    if (stateInFile_ || store_.isReadOnly())
+        return true;
+    qCritical().noquote() << QStringLiteral("the running state cannot be saved, neither in %1 nor in the store %2: "
+                                            "the next start goes on from the state saved before")
+                                 .arg(stateFile_.path(), store_.path());
+    return false;
+}
+
+DataFolderLock::State Service::lockDataFolder(QString *why) { return folderLock_.take(why); }
+
+bool Service::haveDataFolder() {
+    if (folderLock_.held())
+        return true;
+    QString why;
+    switch (folderLock_.take(&why)) {
+    case DataFolderLock::State::Held:
+        settle(QStringLiteral("data folder"));
+        return true;
+    case DataFolderLock::State::HeldByAnother:
+        report(QStringLiteral("data folder"), QStringLiteral("%1: this service writes no line there").arg(why));
+        return false;
+    case DataFolderLock::State::Unavailable:
+        break;
+    }
+    report(QStringLiteral("data folder"), QStringLiteral("%1: the traffic log cannot be written until it can").arg(why));
+    return false;
+}
+
+void Service::followClockBack(const QDate &today) {
+    const QDate counted = counter_.state().day;
+    // A clock a moment behind at midnight (set right since the day began)
+    // goes on counting into the day.
+    if (clock_.now().secsTo(QDateTime(counted, QTime(0, 0))) <= kClockBackSeconds)
+        return;
+    counter_.comeBackTo(today);
+    saveSoon_ = true;
+    qWarning().noquote() << QStringLiteral("the clock went back to %1, before the day being counted (%2): that day "
+                                           "has not come, and its figures go to %1")
+                                .arg(dateText(today), dateText(counted));
 }
 
 bool Service::saveIntoStore() {
@@ -308,6 +359,11 @@ void Service::tick() {
         reportRefusals(result.refused);
     if (ticks_ == 1)
         catchUpWithPublished(sample);
+    if (today.isValid() && today < counter_.state().day)
+        followClockBack(today);
+    // The traffic log's folder is locked as soon as it can be used.
+    if (!folderLock_.held())
+        haveDataFolder();
     // An interface that came, went, fell or wrapped needs no save of its
     // own: a start from the state saved before weighs the same readings
     // the same way. The disk gets the minute's save alone.
@@ -331,7 +387,10 @@ void Service::tick() {
         // line, a crash in between would go on from a state in which the day
         // still runs; a clock a moment behind would then count more into a
         // day whose line is already in the log, and those bytes were lost.
-        saveState(true, false);
+        // Not saved, no line goes out until it is (a store that cannot be
+        // written keeps the day in memory: said at the start).
+        if (!saveState(true, false) && !store_.isReadOnly())
+            unsavedLogLine_ = true;
         flushPending();
     } else if (!counter_.state().pending.empty() && ticks_ % kPendingRetryTicks == 0) {
         flushPending();
@@ -363,6 +422,8 @@ void Service::tick() {
 
 void Service::flushPending() {
     auto &pending = counter_.state().pending;
+    if (!pending.empty() && !haveDataFolder())
+        return;
     while (!pending.empty()) {
         // The log tells only whether its last line holds a day, so a line
         // goes out only while every saved state lists no day before it: a
@@ -421,6 +482,7 @@ bool Service::saveState(bool force, bool intoStore) {
         if (changed) {
             QString why;
             inFile = stateFile_.save(text.toUtf8(), &why);
+            stateInFile_ = inFile;
             if (inFile)
                 settle(QStringLiteral("state file"));
             else

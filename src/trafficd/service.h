@@ -6,6 +6,7 @@
 
 #include "trafficd/clock.h"
 #include "trafficd/counter.h"
+#include "trafficd/folderlock.h"
 #include "trafficd/netdev.h"
 #include "trafficd/statefile.h"
 
@@ -52,8 +53,15 @@ public:
     // same processors, and one store's service keeps its pace across
     // restarts.
     qint64 msUntilNextTick() const;
-    // Saves the running state and publishes the last figures (the end).
-    void stop();
+    // Saves the running state and publishes the last figures (the end);
+    // false, said on standard error, when the running state could be saved
+    // nowhere (the next start goes on from the one saved before).
+    bool stop();
+
+    // Locks the data folder, the traffic log's (see DataFolderLock); the
+    // service takes it itself as soon as the folder can be used, and writes
+    // no line without it. *why says why it is not held.
+    DataFolderLock::State lockDataFolder(QString *why);
 
     // The settings are read again when the store has changed. Told of the
     // store's changes (storeChanged(), e.g. from the store's change watch),
@@ -75,6 +83,9 @@ private:
     void checkSample(const NetDevSample &sample);
     void catchUpWithPublished(const NetDevSample *sample);
     void flushPending();
+    // The wall clock went back before the day being counted.
+    void followClockBack(const QDate &today);
+    bool haveDataFolder();
     // Saves the running state to the state file when it changed (or when
     // forced) and, when intoStore or when the file cannot be written, to the
     // store; false when it went nowhere.
@@ -102,6 +113,7 @@ private:
     QString selection_;
     QString dataFolder_;
     StateFile stateFile_;
+    DataFolderLock folderLock_;
     int statsSlot_; // NetworkStats in the live store
     qint64 tickPhaseMs_; // where in the steady clock's second samples fall
     class Facts;
@@ -115,9 +127,13 @@ private:
     quint64 adaptersTick_ = 0;
     quint64 savedTick_ = 0;
     bool saveSoon_ = false;
-    // A day's line is in the log while the saved running state still lists
-    // the day as to be logged.
+    // The running state is to be saved before the next line goes to the log:
+    // a day's line is in the log while the saved running state still lists
+    // the day as to be logged, or the day ended and the state that says so
+    // could not be saved.
     bool unsavedLogLine_ = false;
+    // The state file holds the running state as it is now.
+    bool stateInFile_ = false;
     bool storeSoon_ = false; // the store is to receive the running state
     std::optional<FinishedDay> published_;
     QStringList adapterNames_;

@@ -52,6 +52,7 @@ QByteArray stateSlotBytes(quint64 sequence, const QByteArray &text) {
 QByteArray StateFile::load() {
     sequence_ = 0;
     nextSlot_ = 0;
+    reserved_ = false;
     const QByteArray bytes = readSmallFile(path_).value_or(QByteArray());
     std::optional<StateSlot> latest;
     for (int slot = 0; slot < 2; ++slot) {
@@ -61,6 +62,7 @@ QByteArray StateFile::load() {
             nextSlot_ = 1 - slot;
         }
     }
+    damaged_ = !latest && bytes.count('\0') != bytes.size();
     if (!latest)
         return QByteArray();
     sequence_ = latest->sequence;
@@ -79,6 +81,9 @@ bool StateFile::save(const QByteArray &text, QString *why) {
     const int fd = folder.openFile(file.fileName(), O_WRONLY, 0600);
     if (!folder.isOpen())
         return false;
+    // Room for both slots, once a run (what the file had stays).
+    if (fd >= 0 && !reserved_)
+        reserved_ = ::posix_fallocate(fd, 0, off_t(2 * kSlotSize)) == 0;
     bool ok = fd >= 0 && platform::WriteAt(fd, bytes, off_t(nextSlot_ * kSlotSize));
     ok = ok && ::fdatasync(fd) == 0;
     if (!ok)
@@ -97,6 +102,7 @@ void StateFile::remove() {
     platform::OwnFolder::openPath(file.absolutePath(), nullptr, false).remove(file.fileName());
     sequence_ = 0;
     nextSlot_ = 0;
+    reserved_ = false;
 }
 
 } // namespace trafficd

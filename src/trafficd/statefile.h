@@ -5,7 +5,9 @@
 // block allocated after the first two saves, no metadata changed. A slot is
 //   "VONDREL-STATE <sequence> <length> <sha-256 of the text, hex>\n" <text>
 // so a save cut short by a power loss leaves a slot that fails its check,
-// and the other slot still holds the state saved before.
+// and the other slot still holds the state saved before. The first save of a
+// run reserves the room of both slots, so the saves after it need no block
+// of a disk that has filled up since.
 #pragma once
 
 #include <QByteArray>
@@ -35,6 +37,9 @@ public:
     // The text of the latest whole slot; empty when there is none. The next
     // save goes to the other slot.
     QByteArray load();
+    // After load(): the file holds something, yet no whole slot (neither an
+    // empty nor a reserved file, nor a save cut short beside a whole one).
+    bool damaged() const { return damaged_; }
     // Overwrites the older slot with text and syncs it; false (with the
     // reason) when it cannot, or when the text does not fit a slot.
     bool save(const QByteArray &text, QString *why);
@@ -45,6 +50,8 @@ private:
     QString path_;
     quint64 sequence_ = 0;
     int nextSlot_ = 0;
+    bool damaged_ = false;
+    bool reserved_ = false;
 };
 
 } // namespace trafficd

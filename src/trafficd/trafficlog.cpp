@@ -95,7 +95,10 @@ DayLineWrite appendDayLine(const QString &folder, const FinishedDay &day, QStrin
     }
     const QString text = dayLine(day);
     const QByteArray date = text.left(10).toLatin1();
-    if (last.split(';').value(0) == date) {
+    // A day the clock came back to may follow a line of its own date with
+    // other figures: only the very same line is its own.
+    const bool there = day.again ? last == text.toLatin1() : last.split(';').value(0) == date;
+    if (there) {
         ::close(fd);
         if (error)
             *error = QString::fromLatin1(last);

@@ -23,7 +23,8 @@ enum class DayLineWrite {
 
 // Appends the day's line to folder/PELLOR-TrafficMonitor.log, creating the
 // folder and the file when missing, unless the log's last line already holds
-// that day (then *error holds that line). A failed write leaves the file as
+// that day (then *error holds that line; for a day the clock came back to,
+// that very line). A failed write leaves the file as
 // it was; *error then says why.
 DayLineWrite appendDayLine(const QString &folder, const FinishedDay &day, QString *error = nullptr);
 

@@ -15,6 +15,7 @@ class ManualClock : public trafficd::ServiceClock {
 public:
     explicit ManualClock(const QDateTime &start) : now_(start) {}
     QDate today() const override { return now_.date(); }
+    QDateTime now() const override { return now_; }
     qint64 monotonicMs() const override { return mono_; }
     void advance(int seconds) {
         now_ = now_.addSecs(seconds);

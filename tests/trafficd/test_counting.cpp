@@ -491,14 +491,69 @@ TEST(DayEnd, AnUnfinishedLastLineIsEndedBeforeTheNewLine) {
     EXPECT_EQ(b.logText(), "09/06/2024;1;2;3\r\n10/06/2024;0;0;0\r\n");
 }
 
+// Set right by a few minutes just after midnight: the day goes on.
 TEST(DayEnd, AClockSetBackKeepsCountingIntoTheLaterDay) {
+    MessageLog messages;
     ServiceBench b(QDateTime(QDate(2024, 7, 2), QTime(0, 0, 5)));
     b.startService();
-    b.clock.shiftWall(-3600);
+    b.clock.shiftWall(-180);
     b.addAndTick("eth0", 10, 0);
     EXPECT_EQ(b.stats().marker, "20240702");
     EXPECT_EQ(b.stats().received, 10u);
     EXPECT_TRUE(b.logText().isEmpty());
+    EXPECT_EQ(messages.count("the clock went back"), 0);
+}
+
+// A clock a year ahead, then set right: the future day's figures go to the
+// day the clock says now, no line is written for a day that has not come,
+// and the service says so once. The day it comes back to may have a line
+// already (written when the clock left it): its own follows.
+TEST(DayEnd, AClockAYearAheadThenBackCountsIntoTheDayItSaysNow) {
+    struct Case {
+        const char *what;
+        bool restart;       // set back while the service was down
+        int secondsBack;    // how far the clock goes back
+        const char *marker; // the day counted after it came back
+        const char *log;    // the log once that day has ended
+    } cases[] = {
+        {"in a run", false, 365 * 86400, "20240702", "02/07/2024;0;1;1\r\n02/07/2024;0;2;2\r\n"},
+        {"across a restart", true, 365 * 86400, "20240702", "02/07/2024;0;1;1\r\n02/07/2024;0;2;2\r\n"},
+        {"to the day before", false, 365 * 86400 + 86400, "20240701",
+         "02/07/2024;0;1;1\r\n01/07/2024;0;2;2\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b(QDateTime(QDate(2024, 7, 2), QTime(10, 0, 0)));
+        b.startService();
+        b.addAndTick("eth0", 1048576, 0);
+        // A year ahead: the day seems to end.
+        b.clock.shiftWall(365 * 86400);
+        b.addAndTick("eth0", 2 * 1048576, 0);
+        EXPECT_EQ(b.stats().marker, "20250702");
+        EXPECT_EQ(b.logText(), "02/07/2024;0;1;1\r\n");
+        if (c.restart)
+            b.stopService();
+        b.clock.shiftWall(-c.secondsBack);
+        if (c.restart)
+            b.startService();
+        b.second(3);
+        EXPECT_EQ(b.stats().marker, c.marker);
+        EXPECT_EQ(b.stats().received, 2 * 1048576u);
+        EXPECT_EQ(messages.count("the clock went back"), 1) << messages.lines().join('\n').toStdString();
+        // Its midnight: that day's line, none of the year ahead.
+        const QDateTime now = b.clock.now();
+        b.clock.advance(int(now.secsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 0)))) - 2);
+        b.second(3);
+        EXPECT_EQ(b.logText(), c.log);
+        EXPECT_EQ(b.stats().received, 0u);
+        EXPECT_EQ(messages.count("the clock went back"), 1);
+        // Logged once, whatever a restart reads.
+        b.stopService();
+        b.startService();
+        b.second(2);
+        EXPECT_EQ(b.logText(), c.log);
+    }
 }
 
 TEST(BadInput, MissingCountersFileCountsNothingAndSaysSoOnce) {
@@ -864,4 +919,56 @@ TEST(Counting, AnInterfaceNameNoKernelGivesKeepsTheStoreSmall) {
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_LT(b.machine(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).size(), 1024);
     EXPECT_LT(b.machine(trafficd::kServiceKey, "TrafficState").size(), 64 * 1024);
+}
+
+// A saved running state that is damaged, in the state file or in the store,
+// or that holds figures no day can hold (with its check in order), is said
+// and not used: the day goes on from what else was saved.
+TEST(BadInput, ADamagedOrImpossibleSavedStateIsSaidAndNotUsed) {
+    const auto impossible = [](const QString &text) {
+        auto state = trafficd::TrafficState::fromText(text);
+        EXPECT_TRUE(state);
+        state->sent = ~quint64(0);
+        state->stamp = 1LL << 40; // later than any other
+        return state->toText();
+    };
+    struct Case {
+        const char *what;
+        bool inFile; // else in the store
+        std::function<QByteArray(const QString &stateText)> bytes;
+        const char *said;
+    } cases[] = {
+        {"file of garbage", true, [](const QString &) { return QByteArray(300, 'x'); }, "is damaged"},
+        {"file whose slots are both cut", true,
+         [](const QString &text) {
+             const QByteArray slot = trafficd::stateSlotBytes(1, text.toUtf8());
+             return slot.left(slot.size() - 3);
+         },
+         "is damaged"},
+        {"file with impossible figures", true,
+         [&](const QString &text) { return trafficd::stateSlotBytes(9, impossible(text).toUtf8()); }, "is damaged"},
+        {"store with impossible figures", false, [&](const QString &text) { return impossible(text).toUtf8(); },
+         "in the store"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b;
+        b.startService();
+        b.addAndTick("eth0", 100, 10);
+        b.stopService();
+        const QString saved = b.machine(trafficd::kServiceKey, trafficd::kStateValue);
+        const QString file = trafficd::runningStateFile(b.env.registryPath());
+        if (c.inFile)
+            NetFixture::put(file, c.bytes(saved));
+        else
+            b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, QString::fromUtf8(c.bytes(saved)));
+        b.startService();
+        EXPECT_EQ(messages.count(c.said), 1) << messages.lines().join('\n').toStdString();
+        b.addAndTick("eth0", 5, 5);
+        EXPECT_EQ(b.stats().received, 105u);
+        EXPECT_EQ(b.stats().sent, 15u);
+        b.second(3);
+        EXPECT_EQ(messages.count("damaged"), 1);
+    }
 }

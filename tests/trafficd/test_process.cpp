@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <QDir>
 #include <QFileInfo>
 
@@ -405,6 +406,214 @@ TEST_F(ServiceProcessTest, ABadClockIsRefused) {
     ASSERT_TRUE(service.process.waitForFinished(30000));
     EXPECT_EQ(service.process.exitCode(), 1);
     EXPECT_TRUE(service.errors().contains("tomorrow"));
+}
+
+// Something that is no regular file at the lock file's place: the service
+// says what stands there and ends.
+TEST_F(ServiceProcessTest, ALockFileThatIsNoRegularFileIsSaidAsSuch) {
+    const QString lock = env.registryPath() + ".trafficd-lock";
+    struct Case {
+        const char *what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }},
+        {"folder", [&] { return QDir().mkpath(lock); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        ServiceProcess service;
+        ASSERT_TRUE(service.process.waitForFinished(30000));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.process.exitCode(), 1);
+        EXPECT_TRUE(service.errors().contains("cannot open the lock file " + lock + ": it is not a regular file"))
+            << service.errors().toStdString();
+        EXPECT_FALSE(service.errors().contains("Invalid argument")) << service.errors().toStdString();
+        ASSERT_TRUE(QFile::remove(lock) || QDir(lock).removeRecursively());
+    }
+}
+
+// The data folder cannot be used when the service starts: the service locks
+// it as soon as it can, before it writes the day's line there, and a service
+// of another store on the same data folder is refused from then on.
+TEST_F(ServiceProcessTest, TheDataFolderIsLockedAsSoonAsItCanBeUsed) {
+    ASSERT_TRUE(QDir().mkpath(env.dataHome()));
+    NetFixture::put(env.dataFolder(), "a file in the folder's place");
+    ServiceProcess service({"--clock", "2024-12-31 23:59:54"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(countIntoTheNewYear(service, 2 * 1048576, 1048576));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return service.errors().contains("cannot open the data folder"); },
+                                       30000))
+        << service.errors().toStdString();
+    ASSERT_TRUE(QFile::remove(env.dataFolder()));
+    ASSERT_TRUE(QDir().mkdir(env.dataFolder()));
+    ASSERT_TRUE(QFile::setPermissions(env.dataFolder(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return log.exists() && log.size() > 0; }, 30000))
+        << service.errors().toStdString();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
+
+    const QByteArray storeBefore = qgetenv("VONDREL_REGISTRY");
+    qputenv("VONDREL_REGISTRY", QFile::encodeName(env.root() + "/other-store.sqlite"));
+    ServiceProcess second;
+    qputenv("VONDREL_REGISTRY", storeBefore);
+    ASSERT_TRUE(second.process.waitForFinished(30000)) << "a second writer of the log runs";
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 2);
+    EXPECT_TRUE(second.errors().contains("already writes the traffic log in " + env.dataFolder()))
+        << second.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
+
+// A run with the clock a year ahead, then one with the clock set right: the
+// day of the year ahead has not come. Its figures go to the day the clock
+// says, whose line holds them, and the service says so once.
+TEST_F(ServiceProcessTest, AStateFromAYearAheadCountsIntoTheDayTheClockSaysNow) {
+    {
+        ServiceProcess ahead({"--clock", "2025-12-31 12:00:00"});
+        ASSERT_TRUE(ahead.started);
+        ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20251231"; }))
+            << ahead.errors().toStdString();
+        addTraffic(1048576, 0);
+        ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 1048576; }));
+        ASSERT_TRUE(ahead.endWith(SIGTERM));
+        EXPECT_EQ(ahead.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ahead.process.exitCode(), 0);
+    }
+    ServiceProcess service({"--clock", "2024-12-31 23:59:52"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231" && s.received == 1048576; }))
+        << stats().marker.toStdString() << " " << service.errors().toStdString();
+    addTraffic(1048576, 1048576);
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 2 * 1048576; }));
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }));
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return log.exists() && log.size() > 0; }, 30000));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitCode(), 0);
+    EXPECT_EQ(service.errors().count("the clock went back to 31/12/2024"), 1) << service.errors().toStdString();
+}
+
+namespace {
+
+// A small file system of its own (tmpfs) at a folder, mounted in a mount
+// namespace of this thread (the services it starts see it): a disk that
+// fills up for real. Needs root.
+class SmallDisk {
+public:
+    SmallDisk(const QString &path, int kib) : path_(QFile::encodeName(path)) {
+        static const bool unshared = [] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        }();
+        if (!unshared) {
+            why_ = QStringLiteral("no mount namespace of its own (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
+        if (!QDir().mkpath(path) || ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.constData()) != 0) {
+            why_ = QStringLiteral("cannot mount a tmpfs (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString why() const { return why_; }
+    // Fills it to its last page; empty() gives the room back.
+    bool fill() {
+        const int fd = ::open((path_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray page(4096, 'f');
+        while (::write(fd, page.constData(), size_t(page.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    void empty() { ::unlink((path_ + "/filler").constData()); }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+} // namespace
+
+// The store, its running state and the data folder on a disk that is full
+// across midnight. Filled after the start: the day ends into the state
+// file's reserved room, the exit is clean and the next start logs the day
+// with all it counted. Full before the start: nothing can be saved, the end
+// says so and its status is not 0.
+TEST_F(ServiceProcessTest, ADiskFullAcrossMidnightKeepsEachDaysFigures) {
+    for (const bool fullAtStart : {false, true}) {
+        SCOPED_TRACE(fullAtStart ? "full at the start" : "filled after the start");
+        const QString root = env.root() + (fullAtStart ? "/full-disk" : "/filled-disk");
+        SmallDisk disk(root, 4096);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why().toStdString();
+        env.setEnv("VONDREL_REGISTRY", root + "/config/registry.sqlite");
+        env.setEnv("XDG_DATA_HOME", root + "/data");
+        const QString logPath = root + "/data/Vondrel/" + trafficd::kLogFileName;
+        store = std::make_unique<platform::Registry>(root + "/config/registry.sqlite");
+        ASSERT_TRUE(store->setString(platform::HKEY_LOCAL_MACHINE, trafficd::kSettingsKey, "MonitorAdapter", "eth0"));
+        if (fullAtStart) {
+            ASSERT_TRUE(disk.fill());
+        }
+        {
+            ServiceProcess service({"--clock", "2024-12-31 23:59:53"});
+            ASSERT_TRUE(service.started);
+            ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20241231"; }))
+                << service.errors().toStdString();
+            const Stats before = stats();
+            if (!fullAtStart) {
+                ASSERT_TRUE(disk.fill());
+            }
+            addTraffic(2 * 1048576, 1048576);
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == before.received + 2 * 1048576; }))
+                << service.errors().toStdString();
+            ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }))
+                << service.errors().toStdString();
+            addTraffic(3 * 1048576, 0);
+            ASSERT_TRUE(waitForStats([](const Stats &s) { return s.received == 3 * 1048576; }))
+                << service.errors().toStdString();
+            ASSERT_TRUE(service.endWith(SIGTERM));
+            EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(service.process.exitCode(), fullAtStart ? 1 : 0) << service.errors().toStdString();
+            EXPECT_EQ(service.errors().contains("the running state cannot be saved"), fullAtStart)
+                << service.errors().toStdString();
+            // No line went out on the full disk.
+            EXPECT_FALSE(QFile::exists(logPath) && QFileInfo(logPath).size() > 0);
+            EXPECT_EQ(before.received, 0u);
+        }
+        if (fullAtStart)
+            continue;
+        // Room again: the next start logs the day that ended with all it
+        // counted, and the new day holds its own bytes alone.
+        disk.empty();
+        ServiceProcess service({"--clock", "2025-01-01 00:00:30"});
+        ASSERT_TRUE(service.started);
+        QFile log(logPath);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return log.exists() && log.size() > 0; }, 30000))
+            << service.errors().toStdString();
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll(), "31/12/2024;1;2;3\r\n");
+        ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }));
+        EXPECT_EQ(stats().received, 3 * 1048576u);
+        EXPECT_EQ(stats().sent, 0u);
+        ASSERT_TRUE(service.endWith(SIGTERM));
+        EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+    }
 }
 
 // The service writes every second while this process saves settings again

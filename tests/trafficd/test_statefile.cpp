@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using trafficd::StateFile;
@@ -53,7 +55,9 @@ TEST(StateFile, ASaveCutShortLeavesTheStateSavedBefore) {
     ASSERT_TRUE(file.save("older", &why));
     ASSERT_TRUE(file.save("newer", &why));
     const QByteArray whole = fileBytes(path);
-    const QByteArray newer = whole.mid(StateFile::kSlotSize);
+    // The second slot as written (the room reserved after it aside).
+    const QByteArray newer = trafficd::stateSlotBytes(2, "newer");
+    ASSERT_TRUE(whole.mid(StateFile::kSlotSize).startsWith(newer));
     const QByteArray longer = trafficd::stateSlotBytes(3, "a state longer than the one before");
     struct Case {
         const char *what;
@@ -91,4 +95,47 @@ TEST(StateFile, WhatCannotBeSavedIsSaidAndNothingIsWritten) {
     why.clear();
     EXPECT_FALSE(notAFile.save("state", &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(StateFile, AFileWithoutAWholeSlotIsDamagedUnlessItIsEmpty) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/state";
+    const QByteArray whole = trafficd::stateSlotBytes(4, "a state");
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> bytes; // nullopt: no file
+        bool damaged;
+    } cases[] = {
+        {"no file", std::nullopt, false},
+        {"empty file", QByteArray(), false},
+        {"room reserved, nothing saved", QByteArray(2 * StateFile::kSlotSize, '\0'), false},
+        {"one whole slot, the other cut", whole + QByteArray(StateFile::kSlotSize - whole.size(), '\0') +
+                                              whole.left(20), false},
+        {"garbage", QByteArray("garbage\n") + QByteArray(100, 'z'), true},
+        {"the only slot cut", whole.left(whole.size() - 1), true},
+        {"a check that fails", QByteArray(whole).replace("a state", "a stave"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.bytes)
+            NetFixture::put(path, *c.bytes);
+        StateFile file(path);
+        file.load();
+        EXPECT_EQ(file.damaged(), c.damaged);
+    }
+}
+
+// The first save reserves both slots: the saves after it need no room of
+// a disk that has filled since.
+TEST(StateFile, TheFirstSaveReservesTheRoomOfBothSlots) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/state";
+    StateFile file(path);
+    QString why;
+    ASSERT_TRUE(file.save("first", &why)) << why.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_GE(qint64(st.st_blocks) * 512, 2 * StateFile::kSlotSize);
+    EXPECT_EQ(StateFile(path).load(), "first");
 }
