@@ -602,8 +602,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, TrayHostComesLater, ::testing::Values(false, tr
 });
 
 // A watcher that restarts takes its name on the bus before its object is
-// there: the items are refused (UnknownObject) and try again until it
-// takes them.
+// there: the items are refused (UnknownObject) and try again, one after
+// another, until it takes them.
 TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsObjectLate) {
     if (!startX({"dbus-monitor"}))
         GTEST_SKIP() << why.toStdString();
@@ -650,8 +650,9 @@ TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsO
     QDBusConnection::disconnectFromBus("tray-restart-first");
     watcher = std::make_unique<WatcherStandIn>();
     ASSERT_TRUE(watcher->takeNameOn(second));
-    // Each item is refused, and tries again.
-    EXPECT_TRUE(WaitUntil([&] { return refusals(items[0]) >= 2 && refusals(items[1]) >= 2; }, 30000))
+    // The item whose turn it is is refused, and tries again; the other
+    // waits for its turn.
+    EXPECT_TRUE(WaitUntil([&] { return refusals(items[0]) >= 2 || refusals(items[1]) >= 2; }, 30000))
         << seen.constData();
     // Then its object.
     ASSERT_TRUE(watcher->serveObjectOn(second));
