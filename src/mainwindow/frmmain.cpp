@@ -476,6 +476,7 @@ void frmMain::Form_Load() {
     } else if (!TrayHostAvailable()) {
         SetVisual();
         ShowMinimizedAtStart(this);
+        ToTrayWhenAHostComes(this);
     }
     // 25.
     const bool onTop = core::ReadFlag(core::setting::AlwaysOnTop);
@@ -826,6 +827,7 @@ bool frmMain::OutputXML() {
 
 void frmMain::SetVisual() {
     core::Context &c = core::ctx();
+    visualSetUp_ = true;
     for (const char *name : {"Statistics", "Details", "Network", "WebSpace", "StatusBar", "Buttons", "AlwaysOnTop",
                              "DUMeter", "LogWindowSize"})
         core::LoadSetting(QString::fromLatin1(name), QStringLiteral("-1"));
@@ -849,7 +851,14 @@ void frmMain::SetVisual() {
         hide(mShowButtons, {cmdLogs, cmdExit, cmdUpdate});
     if (v.topMost) {
         mAlwaysOnTop->setChecked(true);
-        lang::SetTopMost(this, true, true);
+        // A window not shown yet takes the state with its first showing,
+        // in whatever state it is shown (minimized, or later from the tray):
+        // made topmost now it would come up normal and active, and it must
+        // not be made again once the window manager has framed it.
+        if (shownOnce_)
+            lang::SetTopMost(this, true, true);
+        else
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     if (v.showGraph) {
         mShowDUMeter->setChecked(true);
@@ -921,6 +930,10 @@ void frmMain::PlaceIfDue() {
 }
 
 void frmMain::setVisible(bool visible) {
+    // A window that stayed in the tray since the start is set up as an
+    // ordinary start sets it up, before it first shows.
+    if (visible && loaded_ && !shownOnce_ && !visualSetUp_)
+        SetVisual();
     if (visible) {
         PlaceIfDue();
         shownOnce_ = true;

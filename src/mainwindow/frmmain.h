@@ -258,6 +258,8 @@ private:
     // The size and place of the last layout wait for the window to be shown.
     bool placeDue_ = false;
     bool shownOnce_ = false;
+    // SetVisual has run: a window first shown from the tray runs it before.
+    bool visualSetUp_ = false;
     LinkService *link_ = nullptr;
     HiddenTexts *hiddenTexts_ = nullptr;
     Signatures *signatures_ = nullptr;

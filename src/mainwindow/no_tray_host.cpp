@@ -142,6 +142,26 @@ void ShowMinimizedAtStart(QWidget *window) {
         new FirstStateWatch(window);
 }
 
+void ToTrayWhenAHostComes(QWidget *window) {
+    auto *watch = new QObject(window);
+    QObject::connect(&forms().trayHost(), &TrayHostWatch::changed, watch, [window, watch] {
+        if (!TrayHostAvailable())
+            return;
+        delete window->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
+        if (window->isVisible() && window->isMinimized())
+            window->setVisible(false);
+        watch->deleteLater();
+    });
+}
+
+void ShowFromTray(QWidget *window) {
+    // The state a window kept when it went to the tray minimized: the
+    // showing below would map it iconic again.
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->setVisible(true);
+}
+
 void ShowAndRaise(QWidget *window) {
     // The program's own restore is not the window manager's first state.
     delete window->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);

@@ -52,4 +52,12 @@ void ShowMinimizedAtStart(QWidget *window);
 // Brings a hidden or minimized window back to the front.
 void ShowAndRaise(QWidget *window);
 
+// A window minimized at the start for want of a tray host goes to the tray
+// (is hidden) once a host comes, unless it was brought up meanwhile.
+void ToTrayWhenAHostComes(QWidget *window);
+
+// Shows a window from the tray in the normal state, also one that went to
+// the tray from minimized.
+void ShowFromTray(QWidget *window);
+
 } // namespace mainwindow

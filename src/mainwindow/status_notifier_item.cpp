@@ -1,5 +1,6 @@
 #include "mainwindow/status_notifier_item.h"
 
+#include "mainwindow/registration_turns.h"
 #include "mainwindow/tray_host.h"
 
 #include <QCoreApplication>
@@ -202,8 +203,8 @@ private:
 };
 
 StatusNotifierItem::StatusNotifierItem(const QString &id, std::function<QString()> title, DBusMenuExporter::Source menu,
-                                       QObject *parent)
-    : QObject(parent), id_(id), title_(std::move(title)), bus_(QString()) {
+                                       RegistrationTurns &turns, QObject *parent)
+    : QObject(parent), id_(id), title_(std::move(title)), bus_(QString()), turns_(&turns) {
     registerTypes();
     const int number = nextItemNumber();
     connectionName_ = QStringLiteral("pellor-tray-item-%1").arg(number);
@@ -221,6 +222,8 @@ StatusNotifierItem::StatusNotifierItem(const QString &id, std::function<QString(
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
+    if (turns_)
+        turns_->done(this);
     if (!shown_)
         return;
     delete watcher_;
@@ -248,8 +251,19 @@ bool StatusNotifierItem::show() {
     watcher_ = new QDBusServiceWatcher(kStatusNotifierWatcher, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &owner) { onWatcherOwnerChanged(owner); });
-    registerWithWatcher();
+    registerInTurn();
     return true;
+}
+
+void StatusNotifierItem::registerInTurn() {
+    if (!turns_) {
+        registerWithWatcher();
+        return;
+    }
+    turns_->ask(this, [this] {
+        attempts_ = 0;
+        registerWithWatcher();
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -267,11 +281,14 @@ void StatusNotifierItem::registerWithWatcher() {
         registered_ = reply.type() == QDBusMessage::ReplyMessage;
         if (registered_) {
             attempts_ = 0;
+        } else if (WatcherNotReady(reply.errorName()) && attempts_ < kWatcherMaxAttempts) {
+            // A watcher's name comes on the bus before its object does; the
+            // item keeps its turn meanwhile.
+            retry_.start(WatcherRetryDelayMs(attempts_++));
             return;
         }
-        // A watcher's name comes on the bus before its object does.
-        if (WatcherNotReady(reply.errorName()) && attempts_ < kWatcherMaxAttempts)
-            retry_.start(WatcherRetryDelayMs(attempts_++));
+        if (turns_)
+            turns_->done(this);
     });
 }
 
@@ -281,10 +298,12 @@ void StatusNotifierItem::onWatcherOwnerChanged(const QString &owner) {
     registered_ = false;
     // A host that went away closed no menu.
     menu_->forgetOpen();
-    if (owner.isEmpty())
+    if (owner.isEmpty()) {
+        if (turns_)
+            turns_->done(this);
         return;
-    attempts_ = 0;
-    registerWithWatcher();
+    }
+    registerInTurn();
 }
 
 QString StatusNotifierItem::title() const { return title_ ? title_() : QString(); }

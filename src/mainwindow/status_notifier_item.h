@@ -2,8 +2,9 @@
 // session bus: an object of the program's own under a bus name of its own
 // (org.kde.StatusNotifierItem-<pid>-<n>), with the org.kde.StatusNotifierItem
 // interface at /StatusNotifierItem and its menu over com.canonical.dbusmenu at
-// /MenuBar, registered with the StatusNotifierWatcher, and again whenever a
-// watcher comes back. Balloons go to the desktop's notification service.
+// /MenuBar, registered with the StatusNotifierWatcher in its turn among the
+// program's items, and again whenever a watcher comes back. Balloons go to
+// the desktop's notification service.
 #pragma once
 
 #include "mainwindow/tray_menu_export.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -24,6 +26,8 @@ class QDBusServiceWatcher;
 class QMenu;
 
 namespace mainwindow {
+
+class RegistrationTurns;
 
 // One picture of an icon: (iiay), the pixels ARGB32 in network byte order.
 struct DBusImage {
@@ -58,14 +62,15 @@ class StatusNotifierItem : public QObject {
 public:
     // id names the icon for the host (the same from start to start); title
     // is read afresh whenever the host asks; menu gives the icon's menu
-    // (see DBusMenuExporter).
+    // (see DBusMenuExporter); turns orders the registrations of the
+    // program's items.
     StatusNotifierItem(const QString &id, std::function<QString()> title, DBusMenuExporter::Source menu,
-                       QObject *parent = nullptr);
+                       RegistrationTurns &turns, QObject *parent = nullptr);
     // Leaves the bus: the watcher drops the item.
     ~StatusNotifierItem() override;
 
-    // Takes the item's bus name and registers it with the watcher. False
-    // when the session bus cannot be reached.
+    // Takes the item's bus name and registers it with the watcher once its
+    // turn comes. False when the session bus cannot be reached.
     bool show();
 
     // The picture and the tip; while the host has the icon's menu open,
@@ -110,6 +115,8 @@ signals:
     void NewStatus(const QString &status);
 
 private:
+    // Asks for a turn to register; registers when it comes.
+    void registerInTurn();
     void registerWithWatcher();
     void onWatcherOwnerChanged(const QString &owner);
     void tellHost();
@@ -122,6 +129,7 @@ private:
     QDBusConnection bus_;
     DBusMenuExporter *menu_ = nullptr;
     QDBusServiceWatcher *watcher_ = nullptr;
+    QPointer<RegistrationTurns> turns_;
     bool shown_ = false;
     bool registered_ = false;
     QTimer retry_;

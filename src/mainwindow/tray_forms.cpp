@@ -4,10 +4,12 @@
 #include "core/lang_texts.h"
 #include "core/settings_values.h"
 #include "lang/binder.h"
+#include "lang/window_stack.h"
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/main_menus.h"
+#include "mainwindow/no_tray_host.h"
 #include "mainwindow/status_notifier_item.h"
 #include "mainwindow/usage_display.h"
 #include "nettools/frmupdate.h"
@@ -125,7 +127,8 @@ void TrayForm::placeIcon() {
         // A D-Bus tray host knows the icon by its own name and shows only
         // the menu the item exports: the owner-drawn one's items.
         item_ = std::make_unique<StatusNotifierItem>(itemId(), [this] { return itemTitle(); },
-                                                     [this](bool create) { return ownMenu(create); });
+                                                     [this](bool create) { return ownMenu(create); },
+                                                     forms().trayHost().registrations());
         connect(item_.get(), &StatusNotifierItem::activated, this, &TrayForm::onActivated);
         sendChanges();
         item_->show();
@@ -307,9 +310,9 @@ QMenu *FrmSysTray::Menu() {
 void FrmSysTray::ShowMainWindow() {
     if (updateWindowBlocksClicks() || !host)
         return;
-    host->setVisible(true);
+    ShowFromTray(host);
     host->RebuildVisual();
-    host->raise();
+    lang::RaiseWindow(host, false);
 }
 
 void FrmSysTray::ShowTrayTip(int icon, int timeout, const QString &tip, const QString &title, const QString &text) {
@@ -351,11 +354,18 @@ void FrmSysTray::leftClick() {
     // A stored text that names no action does nothing.
     const int action = core::ctx().settings.choice(core::setting::TrayAction).value_or(-1);
     if (action == 0 || action == 2) {
-        // Shown as "Show Window" shows it, in its place with its layout.
-        if (host->isVisible())
+        if (host->isVisible()) {
             host->setVisible(false);
-        else
-            ShowMainWindow();
+        } else if (action == 0) {
+            ShowFromTray(host);
+            lang::RaiseWindow(host, false);
+            host->SetVisual();
+        } else {
+            // Laid out before it shows.
+            host->SetVisual();
+            ShowFromTray(host);
+            lang::RaiseWindow(host, false);
+        }
     } else if (action == 1) {
         host->mShowDUMeter_Click();
     } else if (action == 3) {

@@ -8,6 +8,8 @@
 // that restarts; the watch follows them.
 #pragma once
 
+#include "mainwindow/registration_turns.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -40,6 +42,8 @@ public:
     bool embeddedTray() const;
     // Where the icons go now; None without a host of either kind.
     TrayKind kind() const;
+    // The order in which the program's items register with the watcher.
+    RegistrationTurns &registrations() { return registrations_; }
 
 signals:
     // The kind of host changed: sent once things settle, as a panel often
@@ -58,6 +62,7 @@ private:
     void settleLater();
 
     QDBusConnection bus_;
+    RegistrationTurns registrations_;
     QDBusServiceWatcher *watcher_ = nullptr;
     std::unique_ptr<QObject> trayArrivals_;
     bool statusNotifierHost_ = false;

@@ -311,6 +311,14 @@ private:
 DBusMenuExporter::DBusMenuExporter(Source source, QObject *parent) : QObject(parent), source_(std::move(source)) {
     RegisterDBusMenuTypes();
     new DBusMenuAdaptor(this);
+    showing_.setSingleShot(true);
+    // Never early: a coarse timer may fire a little before its time.
+    showing_.setTimerType(Qt::PreciseTimer);
+    showing_.setInterval(kShownWithoutEventsMs);
+    connect(&showing_, &QTimer::timeout, this, [this] {
+        if (!isOpen())
+            emit openChanged(false);
+    });
 }
 
 void DBusMenuExporter::readFirst() {
@@ -507,6 +515,9 @@ bool DBusMenuExporter::hostEvent(int id, const QString &eventId) {
     readFirst();
     if (id != 0 && !actions_.contains(id))
         return false;
+    // Whatever the host says next, the menu is no longer only about to show.
+    const bool wasShowing = showing_.isActive();
+    showing_.stop();
     if (eventId == QLatin1String("clicked")) {
         // Run once the host has its answer: an item may open a window that
         // waits for the user.
@@ -515,27 +526,29 @@ bool DBusMenuExporter::hostEvent(int id, const QString &eventId) {
             if (action && action->isEnabled() && !action->menu())
                 action->trigger();
         });
-    } else if (eventId == QLatin1String("opened")) {
-        const bool wasOpen = isOpen();
+    }
+    const bool wasOpen = wasShowing || !open_.isEmpty();
+    if (eventId == QLatin1String("opened")) {
         open_.insert(id);
-        if (!wasOpen)
-            emit openChanged(true);
     } else if (eventId == QLatin1String("closed")) {
-        const bool wasOpen = isOpen();
         // The menu closing closes its submenus.
         if (id == 0)
             open_.clear();
         else
             open_.remove(id);
-        if (wasOpen && !isOpen())
-            emit openChanged(false);
     }
+    if (wasOpen != isOpen())
+        emit openChanged(isOpen());
     return true;
 }
 
 bool DBusMenuExporter::aboutToShow(int) {
     readFirst();
     takeSource(true);
+    const bool wasOpen = isOpen();
+    showing_.start();
+    if (!wasOpen)
+        emit openChanged(true);
     return refresh();
 }
 
@@ -543,6 +556,7 @@ void DBusMenuExporter::forgetOpen() {
     if (!isOpen())
         return;
     open_.clear();
+    showing_.stop();
     emit openChanged(false);
 }
 

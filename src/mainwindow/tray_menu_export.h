@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -105,11 +106,16 @@ public:
     // unknown item.
     bool hostEvent(int id, const QString &eventId);
     // The host is about to show the menu: its check marks are brought in
-    // line. True when the host was told of a change.
+    // line. True when the host was told of a change. Some hosts (XFCE's
+    // panel, gtk-sni-tray) never say that they opened or closed a menu: the
+    // menu counts as open from here until the host's next event, or for
+    // kShownWithoutEventsMs when none comes.
     bool aboutToShow(int id);
+    static constexpr int kShownWithoutEventsMs = 5000;
 
-    // The host has the menu (or one of its submenus) open.
-    bool isOpen() const { return !open_.isEmpty(); }
+    // The host has the menu (or one of its submenus) open, or is showing
+    // it without saying so.
+    bool isOpen() const { return !open_.isEmpty() || showing_.isActive(); }
     // Forgets what the host had open (a host that went away says nothing).
     void forgetOpen();
 
@@ -150,6 +156,8 @@ private:
     QHash<int, QPointer<QAction>> actions_;
     QSet<QMenu *> watched_;
     QSet<int> open_;
+    // From the host's AboutToShow until its next event.
+    QTimer showing_;
     int nextId_ = 1;
     uint revision_ = 1;
     bool dirty_ = false;

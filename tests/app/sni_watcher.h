@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace snihost {
 
 class WatcherStandIn : public QObject {
@@ -23,6 +25,11 @@ public:
 
     QStringList items;   // bus names of the registered items
     bool hostRegistered = true;
+    // Answers registrations only when told (releaseOne), as a busy watcher
+    // answers late; held counts the unanswered ones, mostHeld the most at once.
+    bool holdAnswers = false;
+    QList<QDBusMessage> held;
+    qsizetype mostHeld = 0;
 
     // Takes the watcher's name and path on the connection.
     bool serveOn(QDBusConnection &connection) { return serveObjectOn(connection) && takeNameOn(connection); }
@@ -32,6 +39,7 @@ public:
         return connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
     bool serveObjectOn(QDBusConnection &connection) {
+        connection_ = connection;
         return connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                              QDBusConnection::ExportAllProperties);
@@ -45,10 +53,35 @@ public:
 public slots:
     void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message) {
         // An object path instead of a name stands for the caller's own name.
-        items << (service.startsWith(QLatin1Char('/')) ? message.service() : service);
+        const QString name = service.startsWith(QLatin1Char('/')) ? message.service() : service;
+        if (holdAnswers) {
+            message.setDelayedReply(true);
+            held << message.createReply();
+            heldNames_ << name;
+            mostHeld = std::max(mostHeld, held.size());
+            return;
+        }
+        items << name;
         emit StatusNotifierItemRegistered(service);
     }
+
+public:
+    // Takes the oldest held registration and answers it.
+    bool releaseOne() {
+        if (held.isEmpty())
+            return false;
+        const QDBusMessage answer = held.takeFirst();
+        items << heldNames_.takeFirst();
+        emit StatusNotifierItemRegistered(items.last());
+        return connection_.send(answer);
+    }
+
+public slots:
     void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    QDBusConnection connection_{QString()};
+    QStringList heldNames_;
 
 signals:
     void StatusNotifierItemRegistered(const QString &service);

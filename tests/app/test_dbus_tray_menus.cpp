@@ -5,6 +5,7 @@
 // private session bus, and by XFCE's panel on a private X server.
 #include "platform/registry.h"
 #include "sni_host.h"
+#include "sni_test_item.h"
 #include "sni_watcher.h"
 #include "support/dbus_signal_log.h"
 #include "support/diskstats_text.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include <map>
@@ -108,6 +112,40 @@ protected:
         EXPECT_EQ(pellor->exitStatus(), QProcess::NormalExit) << "ended by a signal (a crash)";
         EXPECT_EQ(pellor->exitCode(), 0);
     }
+
+    // openbox and XFCE's panel with its notification area (and its settings
+    // service, on the private bus) once the panel's tray host has
+    // registered; the desktop's environment.
+    QProcessEnvironment startXfcePanel(QDBusConnection &connection, const QString &busAddress) {
+        const QString panelHome = env.root() + "/panel";
+        Save(panelHome + "/config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig);
+        QProcessEnvironment desktop = environment(busAddress);
+        desktop.insert("XDG_CONFIG_HOME", panelHome + "/config");
+        desktop.insert("XDG_CACHE_HOME", panelHome + "/cache");
+        programs.start("openbox", {}, desktop);
+        EXPECT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+        // Its settings service reads the folder given here, not the bus's own.
+        const QString xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+        if (QFileInfo::exists(xfconfd)) {
+            programs.start(xfconfd, {}, desktop);
+            EXPECT_TRUE(WaitUntil([&] {
+                return connection.interface()->isServiceRegistered("org.xfce.Xfconf").value();
+            }, 30000)) << "xfconfd did not come up";
+        }
+        programs.start("xfce4-panel", {}, desktop);
+        auto hostRegistered = [&] {
+            QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                              "org.freedesktop.DBus.Properties", "Get");
+            get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+            const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
+            return r.type() == QDBusMessage::ReplyMessage &&
+                   r.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        };
+        [&] { ASSERT_TRUE(WaitUntil(hostRegistered, 60000)) << "the panel's notification area did not come up"; }();
+        return desktop;
+    }
+
+    static const char kPanelConfig[];
 
     TempEnv env;
     std::unique_ptr<XServer> x;
@@ -213,7 +251,7 @@ TEST_F(DBusTrayMenus, EachIconHandsTheHostItsMenuInTheUsersLanguageWithItsOwnIdA
 
 // XFCE's panel with its notification area: the program's icons reach it as
 // StatusNotifierItems, and it shows the menu an icon exports.
-const char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char DBusTrayMenus::kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
@@ -338,6 +376,157 @@ TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndIts
     EXPECT_TRUE(monitor.waitForFinished(30000));
 }
 
+// The program's items register one at a time: each once the watcher has
+// answered for the one before, at the start and again when a watcher comes
+// back. Played by a watcher that answers only when told: while it holds one
+// registration, no other comes, however long it holds it.
+TEST_F(DBusTrayMenus, TheItemsRegisterOneAfterAnotherOnceTheWatcherAnsweredForTheOneBefore) {
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection first = QDBusConnection::connectToBus(bus.address(), "tray-turns-first");
+    ASSERT_TRUE(first.isConnected());
+    auto watcher = std::make_unique<WatcherStandIn>();
+    watcher->holdAnswers = true;
+    ASSERT_TRUE(watcher->serveOn(first));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pellor->processId());
+    // The usage, speed and drive icons' names on the bus (each taken before
+    // the item registers).
+    auto names = [&](QDBusConnection &c) {
+        QStringList out;
+        for (const QString &n : c.interface()->registeredServiceNames().value())
+            if (n.startsWith(prefix))
+                out << n;
+        return out;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return names(first).size() == 3; }, 30000)) << names(first).join('|').toStdString();
+    // Everything an item sent before it answers a question has reached the watcher.
+    auto heardFromAll = [&](QDBusConnection &c) {
+        for (const QString &n : names(c))
+            if (snihost::Item(c, n).text("Id").isEmpty())
+                return false;
+        return true;
+    };
+    auto registerAll = [&](QDBusConnection &c) {
+        for (int answered = 0; answered < 3; ++answered) {
+            SCOPED_TRACE(answered);
+            ASSERT_TRUE(WaitUntil([&] { return !watcher->held.isEmpty(); }, 30000)) << "no registration came";
+            ASSERT_TRUE(heardFromAll(c));
+            EXPECT_EQ(watcher->held.size(), 1) << "registrations before the one held was answered";
+            ASSERT_TRUE(watcher->releaseOne());
+        }
+        EXPECT_EQ(watcher->mostHeld, 1);
+        EXPECT_EQ(watcher->items.size(), 3) << watcher->items.join('|').toStdString();
+    };
+    registerAll(first);
+    if (HasFatalFailure())
+        return;
+
+    // The watcher ends and another comes.
+    first.unregisterService("org.kde.StatusNotifierWatcher");
+    first.unregisterObject("/StatusNotifierWatcher");
+    QDBusConnection second = QDBusConnection::connectToBus(bus.address(), "tray-turns-second");
+    ASSERT_TRUE(second.isConnected());
+    watcher = std::make_unique<WatcherStandIn>();
+    watcher->holdAnswers = true;
+    ASSERT_TRUE(watcher->serveOn(second));
+    registerAll(second);
+    QStringList items = watcher->items;
+    items.sort();
+    QStringList all = names(second);
+    all.sort();
+    EXPECT_EQ(items, all);
+    endProgram(pellor);
+}
+
+// XFCE's panel with another program's icon already there: each start of
+// the program brings all three of its icons into the panel. Handed several
+// items of one program at once, the panel lists them all but draws only
+// some; the icons it draws widen its notification area by one icon's width
+// each.
+TEST_F(DBusTrayMenus, EveryIconOfEachStartIsDrawnInXfcesPanelBesideAnotherProgramsIcon) {
+    if (!startX({"xfce4-panel", "openbox", "xwininfo"}))
+        GTEST_SKIP() << why.toStdString();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-xfce-every-icon");
+    ASSERT_TRUE(connection.isConnected());
+    const QProcessEnvironment desktop = startXfcePanel(connection, bus.address());
+    if (HasFatalFailure())
+        return;
+
+    // The width of the panel's notification area (0 while it shows nothing).
+    static const QRegularExpression plugin(
+        QStringLiteral(R"("wrapper-2\.0": \("wrapper-2\.0" "Wrapper-2\.0"\)\s+(\d+)x(\d+)\+\S+\s+\+(-?\d+)\+(-?\d+))"));
+    auto areaWidth = [&] {
+        int width = 0;
+        const QString tree = x->run("xwininfo", {"-root", "-tree"});
+        for (auto it = plugin.globalMatch(tree); it.hasNext();) {
+            const auto m = it.next();
+            const QRect r(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+            if (r.height() >= 20 && r.height() <= 30 && r.top() >= 0 && r.top() < 30)
+                width = std::max(width, r.width());
+        }
+        return width;
+    };
+    // Settled: the same width over a few reads (the panel widens step by step).
+    auto settledWidth = [&](const std::function<bool(int)> &wanted) {
+        int last = -1, same = 0;
+        WaitUntil([&] {
+            const int now = areaWidth();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return wanted(now) && same >= 3;
+        }, 30000);
+        return last;
+    };
+    const int empty = areaWidth();
+    // Another program's icon, then a second one for a moment: one icon's width.
+    snihost::TestItem other;
+    QDBusConnection otherConnection = QDBusConnection::connectToBus(bus.address(), "tray-xfce-other");
+    ASSERT_TRUE(other.registerOn(otherConnection));
+    const int one = settledWidth([&](int w) { return w > empty; });
+    ASSERT_GT(one, empty) << "the panel did not draw the other program's icon";
+    int step = 0;
+    snihost::TestItem second;
+    {
+        QDBusConnection secondConnection = QDBusConnection::connectToBus(bus.address(), "tray-xfce-second");
+        QDBusMessage call = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                           "org.kde.StatusNotifierWatcher",
+                                                           "RegisterStatusNotifierItem");
+        ASSERT_TRUE(secondConnection.registerObject("/StatusNotifierItem", &second,
+                                                    QDBusConnection::ExportAllProperties));
+        call << secondConnection.baseService();
+        ASSERT_EQ(secondConnection.call(call, QDBus::Block, 30000).type(), QDBusMessage::ReplyMessage);
+        step = settledWidth([&](int w) { return w > one; }) - one;
+        ASSERT_GT(step, 0) << "the panel did not draw a second icon";
+        secondConnection.unregisterObject("/StatusNotifierItem");
+    }
+    // Its connection closes: the panel drops the icon.
+    QDBusConnection::disconnectFromBus("tray-xfce-second");
+    ASSERT_EQ(settledWidth([&](int w) { return w == one; }), one);
+
+    auto registered = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+        const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
+        return r.arguments().value(0).value<QDBusVariant>().variant().toStringList().size();
+    };
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+        ASSERT_TRUE(WaitUntil([&] { return registered() == 4; }, 30000)) << registered() << " items listed";
+        const int drawn = settledWidth([&](int w) { return w >= one + 3 * step; });
+        EXPECT_EQ(drawn, one + 3 * step) << "drawn: " << (drawn - one) / double(step) << " of 3 icons";
+        endProgram(pellor);
+        ASSERT_EQ(settledWidth([&](int w) { return w == one; }), one) << "the icons stayed after the end";
+    }
+    (void)desktop;
+}
+
 // The program started before the desktop's panel (an autostart): it runs
 // as it does without a tray host, its main window minimized, and once a
 // StatusNotifierWatcher with a host is there its icons come, each with its
@@ -413,8 +602,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, TrayHostComesLater, ::testing::Values(false, tr
 });
 
 // A watcher that restarts takes its name on the bus before its object is
-// there: the items are refused (UnknownObject) and try again until it
-// takes them.
+// there: the items are refused (UnknownObject) and try again, one after
+// another, until it takes them.
 TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsObjectLate) {
     if (!startX({"dbus-monitor"}))
         GTEST_SKIP() << why.toStdString();
@@ -461,8 +650,9 @@ TEST_F(DBusTrayMenus, TheItemsRegisterAgainWithAWatcherThatRestartsAndServesItsO
     QDBusConnection::disconnectFromBus("tray-restart-first");
     watcher = std::make_unique<WatcherStandIn>();
     ASSERT_TRUE(watcher->takeNameOn(second));
-    // Each item is refused, and tries again.
-    EXPECT_TRUE(WaitUntil([&] { return refusals(items[0]) >= 2 && refusals(items[1]) >= 2; }, 30000))
+    // The item whose turn it is is refused, and tries again; the other
+    // waits for its turn.
+    EXPECT_TRUE(WaitUntil([&] { return refusals(items[0]) >= 2 || refusals(items[1]) >= 2; }, 30000))
         << seen.constData();
     // Then its object.
     ASSERT_TRUE(watcher->serveObjectOn(second));
@@ -682,6 +872,111 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
     endProgram(pellor);
 }
 
+// Hosts that never say that they opened or closed a menu (XFCE's panel,
+// gtk-sni-tray) only ask AboutToShow as they show it: from then on no
+// tooltip is announced until the host's next event about the menu, or
+// until a few seconds have passed, and then the latest one.
+TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEventOfAHostThatSendsNoOpened) {
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    int megabytes = 0;
+    int seconds = 1000;
+    auto publish = [&] {
+        platform::Registry store(env.registryPath());
+        const qint64 bytes = qint64(megabytes) * 1048576;
+        store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
+                        QStringLiteral("%1;%2;%2;%3").arg(day).arg(bytes).arg(seconds));
+    };
+    publish();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-no-opened");
+    ASSERT_TRUE(connection.isConnected());
+    WatcherStandIn watcher;
+    ASSERT_TRUE(watcher.serveOn(connection));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    QString service;
+    for (const QString &s : watcher.items)
+        if (snihost::Item(connection, s).text("Id") == "pellor-usage")
+            service = s;
+    const snihost::Item usage(connection, service);
+    testsupport::DBusSignalLog tips(connection, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                   "NewToolTip");
+    ASSERT_TRUE(tips.isConnected());
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        ++megabytes;
+        ++seconds;
+        publish();
+    });
+    feeder.start(250);
+    static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
+    auto shownTotal = [&] {
+        const auto m = total.match(usage.tipTitle());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2; }, 30000)) << usage.tipTitle().toStdString();
+    const MenuEntry menu = usage.menu();
+    const MenuEntry *monitor = menu.find("Traffic Monitor");
+    ASSERT_NE(monitor, nullptr);
+    // The host lets the menu be for longer than this before it counts as closed.
+    constexpr qint64 kHeldAtLeastMs = 4000;
+
+    struct Case {
+        const char *name;
+        const char *nextEvent;   // nullptr: the host says nothing more
+    } cases[] = {{"an item chosen", "clicked"}, {"nothing more said", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feeder.start(250);
+        // Held or not, the tip moves on with the traffic.
+        const int totalBefore = shownTotal();
+        ASSERT_TRUE(WaitUntil([&] { return shownTotal() > totalBefore; }, 30000));
+        QElapsedTimer sinceShow;
+        sinceShow.start();
+        QDBusMessage about = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow");
+        about << 0;
+        const QDBusPendingCall pending = connection.asyncCall(about, 30000);
+        ASSERT_TRUE(WaitUntil([&] { return pending.isFinished(); }, 35000));
+        ASSERT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage);
+        const qsizetype held = tips.emissions().size();
+        qint64 firstAnnounced = -1;
+        auto watchTips = [&] {
+            if (firstAnnounced < 0 && tips.emissions().size() > held)
+                firstAnnounced = sinceShow.elapsed();
+        };
+        const int totalAtShow = shownTotal();
+        ASSERT_GE(totalAtShow, 0) << usage.tipTitle().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { watchTips(); return shownTotal() >= totalAtShow + 2; }, 30000))
+            << usage.tipTitle().toStdString();
+        watchTips();
+        EXPECT_TRUE(firstAnnounced < 0 || firstAnnounced >= kHeldAtLeastMs)
+            << "a tooltip announced " << firstAnnounced << " ms after AboutToShow";
+        if (c.nextEvent) {
+            feeder.stop();
+            const QString last = QStringLiteral("Total: %1 MB").arg(2 * megabytes);
+            EXPECT_TRUE(WaitUntil([&] { watchTips(); return usage.tipTitle() == last; }, 30000))
+                << usage.tipTitle().toStdString();
+            EXPECT_TRUE(firstAnnounced < 0 || firstAnnounced >= kHeldAtLeastMs)
+                << "a tooltip announced " << firstAnnounced << " ms after AboutToShow";
+            ASSERT_TRUE(usage.click(monitor->id));
+            // The latest tip is announced once the host has spoken.
+            EXPECT_TRUE(WaitUntil([&] { return tips.emissions().size() > held; }, 30000));
+            EXPECT_EQ(usage.tipTitle(), last);
+        } else {
+            // Without a word from the host the hold ends by itself.
+            EXPECT_TRUE(WaitUntil([&] { watchTips(); return firstAnnounced >= 0; }, 30000));
+            EXPECT_GE(firstAnnounced, kHeldAtLeastMs);
+        }
+    }
+    endProgram(pellor);
+}
+
 } // namespace
 
+#include "moc_sni_test_item.cpp"
 #include "moc_sni_watcher.cpp"

@@ -255,28 +255,65 @@ TEST_F(DesktopSession, TheCloseBoxFollowsATrayHostThatGoesAndComesBack) {
     expectCleanEnd(first);
 }
 
-// The program started before its embedded-icon tray (an autostart): its
-// window minimized until the tray comes, then its icon in the tray, and the
-// close box hides the window.
-TEST_F(DesktopSession, TheIconComesWhenATrayStartsAfterTheProgram) {
+// The program started in the tray before any tray host (an autostart),
+// whatever its always-on-top setting: its window minimized start after start,
+// never put up by the start; once an embedded-icon tray comes, the window
+// goes to the tray (hidden), a click on the icon brings it up, and the close
+// box hides it again.
+class StartInTheTrayWithoutAHost : public DesktopSession, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(StartInTheTrayWithoutAHost, TheWindowStaysMinimizedAndGoesToTheTrayWhenATrayComes) {
+    if (const char *onTop = GetParam()) {
+        setStored("AlwaysOnTop", onTop);
+    } else {
+        platform::Registry store(env.registryPath());
+        store.deleteValue(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop");
+    }
     setStored("MinToTray", "1");
-    QProcess *first = programs.start(PELLOR_PATH, {}, environment());
+    const QString log = env.dataFolder() + "/pellor-debug.log";
+    QProcess *pellor = nullptr;
     QString id;
-    ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
-                          30000))
-        << wmState(mainWindows().value(0)).toStdString();
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        if (pellor) {
+            pellor->terminate();
+            expectCleanEnd(pellor);
+        }
+        QFile::remove(log);
+        pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
+        ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
+                              30000))
+            << wmState(mainWindows().value(0)).toStdString();
+        // Still minimized once the program is done with its window's start.
+        ASSERT_TRUE(placingDone("frmMain")) << report(id);
+        EXPECT_EQ(wmState(id), QString("Iconic")) << report(id);
+        EXPECT_TRUE(x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN")) << report(id);
+        EXPECT_TRUE(visibleMainWindow().isEmpty()) << report(id);
+    }
     startTrayHost();
     if (HasFatalFailure() || IsSkipped())
         return;
     ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
-    x->run("xdotool", {"windowactivate", "--sync", id});
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) != "Iconic"; }, 30000)) << "the window stayed minimized; " << report(id);
+    EXPECT_TRUE(visibleMainWindow().isEmpty()) << report(id);
+    // A click on the icons (the usage icon's brings the window up).
+    QStringList ids;
+    for (const QString &icon : traytest::EmbeddedIcons(*x))
+        ids << icon.section(' ', 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return traytest::Viewable(*x, ids); }, 30000));
+    for (const QString &icon : ids)
+        x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "1"});
     ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow() == id; }, 30000)) << report(id);
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) == "Normal"; }, 30000)) << report(id);
     closeBox(id);
     ASSERT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty(); }, 30000)) << report(id);
     EXPECT_NE(wmState(id), QString("Iconic")) << "minimized although a tray host holds the icon";
-    first->terminate();
-    expectCleanEnd(first);
+    pellor->terminate();
+    expectCleanEnd(pellor);
 }
+
+INSTANTIATE_TEST_SUITE_P(AlwaysOnTop, StartInTheTrayWithoutAHost, ::testing::Values("0", nullptr),
+                         [](const auto &info) { return std::string(info.param ? "Off" : "Default"); });
 
 // Two programs started at the same moment on one store: one window, and the
 // other program ends with status 0.

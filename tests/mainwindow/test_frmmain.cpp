@@ -24,6 +24,8 @@
 #include "base/colors.h"
 #include <QGroupBox>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <map>
 #include <vector>
 #include "ui/velnorbutton.h"
@@ -869,6 +871,84 @@ TEST(MainWindowLayout, TheWindowShrinksByTheHiddenBlocksAlsoWhileInTheTray) {
             if (w->fraDetails->isVisibleTo(w) && w->fraNetwork->isVisibleTo(w)) {
                 EXPECT_NEAR(w->fraNetwork->y() - (w->fraDetails->y() + w->fraDetails->height()), vb::TwipsToPixels(110), 1);
             }
+        }
+    }
+}
+
+// The main window shown from the tray after a start in the tray, by the
+// left click (each of its actions) or by "Show Window", looks as an ordinary
+// start with the same settings shows it: its frames, View marks and size.
+TEST(MainWindowLayout, AWindowShownFromTheTrayAfterAStartInTheTrayLooksAsAnOrdinaryStartShowsIt) {
+    struct Look {
+        bool statistics, webSpace, statisticsMark, webSpaceMark, onTopMark;
+        int height;
+        bool operator==(const Look &) const = default;
+    };
+    auto lookOf = [](frmMain *w) {
+        return Look{w->fraStatistics->isVisibleTo(w), w->fraWebSpace->isVisibleTo(w), w->mShowStatistics->isChecked(),
+                    w->mShowWebspace->isChecked(), w->mAlwaysOnTop->isChecked(), w->centralWidget()->height()};
+    };
+    auto print = [](const Look &l) {
+        return QStringLiteral("statistics %1 web space %2 marks %3%4%5 height %6")
+            .arg(l.statistics).arg(l.webSpace).arg(l.statisticsMark).arg(l.webSpaceMark).arg(l.onTopMark).arg(l.height)
+            .toStdString();
+    };
+    struct Provider {
+        const char *name;
+        const char *provider;
+        const char *webSpace;   // nullptr: as stored by default
+        bool statistics;        // the provider's usage bars are shown
+    } providers[] = {
+        {"Other", "Other", nullptr, false},
+        {"Telenet without web space", "Telenet Belgium", "0", true},
+    };
+    struct Show {
+        const char *how;
+        std::function<void(FrmSysTray *)> show;
+    } shows[] = {
+        {"left click, action 0", [](FrmSysTray *sys) {
+             core::ctx().settings.TrayAction = "0";
+             sys->trayIcon()->activated(QSystemTrayIcon::Trigger);
+         }},
+        {"left click, action 2", [](FrmSysTray *sys) {
+             core::ctx().settings.TrayAction = "2";
+             sys->trayIcon()->activated(QSystemTrayIcon::Trigger);
+         }},
+        {"Show Window", [](FrmSysTray *sys) {
+             sys->Menu();
+             sys->Showfrm->trigger();
+         }},
+    };
+    for (const Provider &p : providers) {
+        std::optional<Look> ordinary;
+        for (int round = -1; round < int(std::size(shows)); ++round) {
+            const bool inTray = round >= 0;
+            SCOPED_TRACE(std::string(p.name) + ", " + (inTray ? shows[round].how : "ordinary start"));
+            testsupport::TempEnv env;
+            core::ScopedContext context(env.registryPath());
+            forms().endProcess = [](int) {};
+            forms().trayHostAvailable = [] { return true; };
+            core::SaveSetting("Provider", p.provider, "", "Account", platform::HKEY_CURRENT_USER);
+            core::SaveSetting("MinToTray", inTray ? "1" : "0", "", "-1", platform::HKEY_CURRENT_USER);
+            if (p.webSpace)
+                core::SaveSetting("WebSpace", p.webSpace, "", "-1", platform::HKEY_CURRENT_USER);
+            frmMain *w = forms().main();
+            w->Form_Load();
+            if (!inTray) {
+                ASSERT_TRUE(w->isVisible());
+                ordinary = lookOf(w);
+                // What the settings ask for.
+                EXPECT_EQ(ordinary->statistics, p.statistics) << print(*ordinary);
+                EXPECT_EQ(ordinary->statisticsMark, p.statistics) << print(*ordinary);
+                EXPECT_FALSE(ordinary->webSpace || ordinary->webSpaceMark) << print(*ordinary);
+                EXPECT_TRUE(ordinary->onTopMark);
+                continue;
+            }
+            ASSERT_FALSE(w->isVisible());
+            shows[round].show(forms().sysTray());
+            ASSERT_TRUE(w->isVisible());
+            const Look shown = lookOf(w);
+            EXPECT_TRUE(shown == *ordinary) << print(shown) << " instead of " << print(*ordinary);
         }
     }
 }
