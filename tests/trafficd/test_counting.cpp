@@ -433,6 +433,59 @@ TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
     EXPECT_EQ(b.stats().sent, 200u);
 }
 
+// A link that misreads every other second for minutes: the day holds what
+// went through, and the log a line a minute at most.
+TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
+    MessageLog messages;
+    ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
+    b.startService();
+    quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
+    for (int i = 0; i < 150; ++i) {
+        rx += 1000 + quint64(i);
+        tx += 10;
+        received += 1000 + quint64(i);
+        sent += 10;
+        b.fx.set("wlan0", i % 2 ? 0 : rx, i % 2 ? 0 : tx);
+        b.fx.writeDev();
+        b.second();
+    }
+    b.fx.set("wlan0", rx, tx);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, received);
+    EXPECT_EQ(b.stats().sent, sent);
+    const int said = messages.count("the counters of \"wlan0\"");
+    EXPECT_GE(said, 1);
+    EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
+}
+
+// Interfaces made and deleted all day long (containers, tunnels): the
+// running state holds the interfaces there are.
+TEST(Counting, InterfacesThatAreGoneLeaveTheRunningState) {
+    ServiceBench b;
+    b.startService();
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("veth%1").arg(i);
+        b.fx.addLink(name, Link{100 + i, 1, QString(), QStringLiteral("02:00:00:00:01:02"), QString()}, 500, 500);
+        b.fx.writeDev();
+        b.second();
+        b.addAndTick(name, 100, 10);
+        b.fx.removeLink(name);
+        b.fx.writeDev();
+        b.second();
+    }
+    EXPECT_EQ(b.stats().received, 120u * 100);
+    EXPECT_EQ(b.stats().sent, 120u * 10);
+    b.stopService();
+    const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+    ASSERT_TRUE(state);
+    QStringList names;
+    for (const auto &[key, counters] : state->last)
+        names << counters.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"eth0", "lo", "wlan0"}));
+}
+
 TEST(DayEnd, WritesTheDaysLineAndStartsTheNewDayAtZero) {
     ServiceBench b(QDateTime(QDate(2024, 3, 31), QTime(23, 59, 57)));
     b.startService();
