@@ -1496,19 +1496,25 @@ TEST(ServiceOnARealInterface, AVethMovedInIsCountedFromItsFirstReading) {
                 .value_or(QString());
         };
         const auto stats = [&] { return parseStats(value(trafficd::kServiceKey, trafficd::kNetworkStats)); };
-        const auto listed = [&](const QString &adapter) {
-            for (int slot = 0; slot < 10; ++slot)
-                if (value(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)).section(u';', 2, 2) ==
-                    adapter)
-                    return true;
-            return false;
+        // The adapter's record ("index;address;name;..."), empty when none.
+        const auto record = [&](const QString &adapter) {
+            for (int slot = 0; slot < 10; ++slot) {
+                const QString r = value(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot));
+                if (r.section(u';', 2, 2) == adapter)
+                    return r;
+            }
+            return QString();
         };
         const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
         ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
         const quint64 start = stats().sent;
 
         ASSERT_TRUE(veth.moveTo(ns));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return listed("vA"); }, 30000)) << errors();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !record("vA").isEmpty(); }, 30000)) << errors();
+        // Its index is the one of the namespace it is counted in.
+        QString link;
+        ASSERT_TRUE(Ip({"-n", ns, "-o", "link", "show", "vA"}, &link)) << link.toStdString();
+        EXPECT_EQ(record("vA").section(u';', 0, 0), link.section(u':', 0, 0).trimmed()) << link.toStdString();
         ASSERT_TRUE(veth.send(1000));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
         ASSERT_TRUE(veth.rename("vA", "vZ"));
