@@ -314,7 +314,13 @@ void Service::tick() {
     // An interface that came, went, fell or wrapped needs no save of its
     // own: a start from the state saved before weighs the same readings
     // the same way. The disk gets the minute's save alone.
-    if (result.dayEnded || !result.refused.empty())
+    // A misreading that came back moves the counters as an ordinary
+    // reading does: it waits for the minute's save like one.
+    const bool refusedJump =
+        std::any_of(result.refused.begin(), result.refused.end(), [](const TrafficCounter::Refusal &r) {
+            return r.kind != TrafficCounter::Refusal::Kind::Misread;
+        });
+    if (result.dayEnded || refusedJump)
         saveSoon_ = true;
     if (result.dayEnded)
         storeSoon_ = true;

@@ -434,11 +434,21 @@ TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
 }
 
 // A link that misreads every other second for minutes: the day holds what
-// went through, and the log a line a minute at most.
+// went through, the log gets a line a minute at most, and the disk the
+// minute's save.
 TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
     MessageLog messages;
     ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
     b.startService();
+    QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
+    const auto saved = [&] {
+        stateFile.open(QIODevice::ReadOnly);
+        const QByteArray bytes = stateFile.readAll();
+        stateFile.close();
+        return bytes;
+    };
+    QByteArray lastSave = saved();
+    int saves = 0;
     quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
     for (int i = 0; i < 150; ++i) {
         rx += 1000 + quint64(i);
@@ -448,7 +458,12 @@ TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
         b.fx.set("wlan0", i % 2 ? 0 : rx, i % 2 ? 0 : tx);
         b.fx.writeDev();
         b.second();
+        if (const QByteArray now = saved(); now != lastSave) {
+            lastSave = now;
+            ++saves;
+        }
     }
+    EXPECT_LE(saves, 3);
     b.fx.set("wlan0", rx, tx);
     b.fx.writeDev();
     b.second();
