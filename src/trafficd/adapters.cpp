@@ -6,7 +6,9 @@
 #include <QHash>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <climits>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
@@ -111,10 +113,20 @@ QString adapterType(int linkType, const QString &deviceType) {
 
 int linkTypeOf(const QString &name) { return readInt(netPath(name, "type"), -1); }
 
-int interfaceIndexOf(const QString &name) {
+int sysInterfaceIndexOf(const QString &name) {
     const int index = readInt(netPath(name, "ifindex"), -1);
     return index > 0 ? index : -1;
 }
+
+int interfaceIndexOf(const QString &name) {
+    // A fixture tree stands for the whole system, its indexes included.
+    if (!sysRoot().isEmpty())
+        return sysInterfaceIndexOf(name);
+    const unsigned index = ::if_nametoindex(QFile::encodeName(name).constData());
+    return index > 0 && index <= unsigned(INT_MAX) ? int(index) : -1;
+}
+
+bool sysDescribes(const QString &name, int index) { return index > 0 && sysInterfaceIndexOf(name) == index; }
 
 quint64 knownLinkBits(const QString &name) {
     struct stat st {};
@@ -131,7 +143,7 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
     std::vector<std::pair<int, qsizetype>> order; // index, place in names
     order.reserve(static_cast<size_t>(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
-        order.emplace_back(readInt(netPath(names[i], "ifindex"), -1), i);
+        order.emplace_back(interfaceIndexOf(names[i]), i);
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
         if ((a.first < 0) != (b.first < 0))
             return a.first >= 0;
@@ -147,13 +159,18 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
         AdapterInfo info;
         info.name = name;
         info.index = index;
-        info.hardwareAddress = readLine(netPath(name, "address"));
         info.ipv4 = addresses.value(name);
-        // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
-        const int mbit = readInt(netPath(name, "speed"), -1);
-        info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
-        info.linkType = linkTypeOf(name);
-        info.type = adapterType(info.linkType, deviceTypeOf(name));
+        // A /sys mounted for another network namespace (a service started
+        // with nsenter --net) tells of that one's interfaces: what it says
+        // is left unknown then.
+        if (sysDescribes(name, index)) {
+            info.hardwareAddress = readLine(netPath(name, "address"));
+            // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
+            const int mbit = readInt(netPath(name, "speed"), -1);
+            info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+            info.linkType = linkTypeOf(name);
+            info.type = adapterType(info.linkType, deviceTypeOf(name));
+        }
         out.push_back(std::move(info));
     }
     return out;

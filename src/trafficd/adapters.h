@@ -43,8 +43,16 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
 
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);
-// The kernel's interface index of the interface of that name, -1 when unknown.
+// The kernel's interface index of the interface of that name in the
+// service's own network namespace (where /proc/net/dev is read), -1 when
+// unknown; under a fixture tree ($VONDREL_SYSROOT), the tree's.
 int interfaceIndexOf(const QString &name);
+// The index /sys/class/net/<name>/ifindex shows, -1 when none.
+int sysInterfaceIndexOf(const QString &name);
+// True when /sys/class/net/<name> is the interface of that index: a /sys
+// mounted for another network namespace (nsenter --net keeps the one it
+// found) shows that namespace's interfaces.
+bool sysDescribes(const QString &name, int index);
 // The link speed in bit/s of an interface on a device (a network card, a USB
 // adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for
 // every other. A virtual interface's speed is nominal (a tun device says 10

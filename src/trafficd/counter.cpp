@@ -157,13 +157,14 @@ bool kernelHasNarrowCounters() {
 bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDate &today) {
     state_ = std::move(state);
     places_.clear();
-    unread_.clear();
     ticks_ = 0;
+    everyLoadedRead_ = true;
     if (!state_.day.isValid()) {
         state_.day = today;
         state_.sent = state_.received = 0;
     }
     const bool rebooted = !bootId.isEmpty() && !state_.boot.isEmpty() && bootId != state_.boot;
+    fromBoot_ = rebooted && state_.haveBaseline;
     if (rebooted) {
         state_.last.clear(); // every counter started again from zero
         // ... at the boot, where the steady clock starts.
@@ -172,7 +173,7 @@ bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDat
     if (!bootId.isEmpty())
         state_.boot = bootId;
     for (auto &[key, entry] : state_.last) {
-        entry.rxMovedMs = entry.txMovedMs = state_.sampleMs;
+        entry.rxTrack.movedMs = entry.txTrack.movedMs = state_.sampleMs;
         entry.loaded = true;
     }
     return rebooted;
@@ -249,15 +250,62 @@ constexpr qint64 kLagMs = 3000;
 // The time a counter last seen moving at movedMs may have carried its
 // bytes in: the time since the last sample (elapsedMs), and for a link of
 // known speed the time since it last moved, up to kLagMs more. -1: unknown.
-qint64 windowMs(qint64 movedMs, qint64 nowMs, qint64 elapsedMs, quint64 linkBits) {
+qint64 windowMs(qint64 movedMs, qint64 nowMs, qint64 elapsedMs, bool knownSpeed) {
     if (elapsedMs < 0)
         return -1;
-    if (!linkBits || movedMs < 0 || movedMs > nowMs)
+    if (!knownSpeed || movedMs < 0 || movedMs > nowMs)
         return elapsedMs;
     return std::clamp(nowMs - movedMs, elapsedMs, elapsedMs + kLagMs);
 }
 
+quint64 times(quint64 bits, quint64 factor) {
+    return bits > ~quint64(0) / factor ? ~quint64(0) : bits * factor;
+}
+
+// The highest of a value kept "lately" and a new one.
+void keepHighest(quint64 &kept, qint64 &keptMs, quint64 value, qint64 nowMs) {
+    if (value >= kept || keptMs < 0 || nowMs - keptMs > kLatelyMs) {
+        kept = value;
+        keptMs = nowMs;
+    }
+}
+
+// bit/s of bytes carried in ms; 0 when the time is unknown.
+quint64 rateOf(quint64 bytes, qint64 ms) {
+    if (ms <= 0)
+        return 0;
+    const double bits = double(bytes) * 8 * 1000 / double(ms);
+    return bits >= 1.8e19 ? ~quint64(0) : quint64(bits);
+}
+
 } // namespace
+
+quint64 TrafficCounter::reportedBits(const Place &place, qint64 nowMs) const {
+    const InterfaceCounters &entry = place.entry->second;
+    const bool lately = entry.reportedMs >= 0 && nowMs - entry.reportedMs <= kLatelyMs;
+    return std::max(place.linkBits, lately ? entry.reportedBits : 0);
+}
+
+void TrafficCounter::readLinkBits(Place &place, qint64 nowMs, InterfaceFacts &facts) {
+    place.linkBits = facts.linkBits(place.name, place.index);
+    InterfaceCounters &entry = place.entry->second;
+    if (place.linkBits)
+        keepHighest(entry.reportedBits, entry.reportedMs, place.linkBits, nowMs);
+}
+
+quint64 TrafficCounter::hardBytes(const Place &place, const CounterTrack &track, qint64 ms, qint64 nowMs) const {
+    const quint64 seen = track.seenMs >= 0 && nowMs - track.seenMs <= kLatelyMs ? track.seenBits : 0;
+    const quint64 reported = reportedBits(place, nowMs);
+    const quint64 bits = reported ? times(std::max(reported, seen), kSpeedMargin)
+                                  : std::max(kCeilingBitsPerSecond, times(seen, kSpeedMargin));
+    return mostBytesIn(bits, ms);
+}
+
+quint64 TrafficCounter::softBytes(const Place &place, const CounterTrack &track, qint64 ms, qint64 nowMs) const {
+    const quint64 seen = track.seenMs >= 0 && nowMs - track.seenMs <= kLatelyMs ? track.seenBits : 0;
+    const quint64 soft = mostBytesIn(std::max(times(seen, kSpeedMargin), kQuietBitsPerSecond), ms);
+    return std::min(soft, hardBytes(place, track, ms, nowMs));
+}
 
 TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, int index, const IfCounters &now, qint64 nowMs,
                                               bool &made) {
@@ -279,52 +327,136 @@ TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, int index, co
     InterfaceCounters entry;
     entry.name = name;
     entry.counters = now;
-    entry.rxMovedMs = entry.txMovedMs = nowMs;
+    entry.rxTrack.movedMs = entry.txTrack.movedMs = nowMs;
     return last.emplace(key, std::move(entry)).first;
 }
 
+bool TrafficCounter::goesOn(const Place &place, const IfCounters &now, qint64 nowMs, qint64 elapsedMs) const {
+    const InterfaceCounters &entry = place.entry->second;
+    const auto fits = [&](quint64 before, quint64 reading, const CounterTrack &track) {
+        const std::optional<quint64> delta = counterDelta(before, reading, narrow_);
+        if (!delta)
+            return false;
+        const qint64 window = windowMs(track.movedMs, nowMs, elapsedMs, reportedBits(place, nowMs) > 0);
+        return window < 0 || *delta <= softBytes(place, track, window, nowMs);
+    };
+    return fits(entry.counters.rx, now.rx, entry.rxTrack) && fits(entry.counters.tx, now.tx, entry.txTrack);
+}
+
 quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place,
-                             InterfaceFacts &facts, std::optional<Refusal::Kind> &refused, qint64 &allowedMs) {
+                             InterfaceFacts &facts, Told &told) {
+    using Odd = CounterTrack::Odd;
     InterfaceCounters &entry = place.entry->second;
     const bool rx = counter == Counter::Received;
     quint64 &base = rx ? entry.counters.rx : entry.counters.tx;
-    quint64 &held = rx ? entry.held.rx : entry.held.tx;
-    bool &holding = rx ? entry.rxHeld : entry.txHeld;
-    qint64 &movedMs = rx ? entry.rxMovedMs : entry.txMovedMs;
-    if (now == base)
-        return 0;
-    const bool wasHolding = holding;
-    // Back at or above the reading before a fall: the fall was a misreading,
-    // and what went through since is counted from that reading.
-    const quint64 from = holding && now >= held ? held : base;
-    const std::optional<quint64> delta = counterDelta(from, now, narrow_);
-    if (!delta) {
-        if (!wasHolding)
-            held = base;
-        holding = true;
-        base = now;
-        if (!refused)
-            refused = Refusal::Kind::Fell;
-        return 0;
-    }
-    holding = false;
-    const qint64 window = windowMs(movedMs, nowMs, elapsedMs, place.linkBits);
-    if (window >= 0 && *delta > mostBytesIn(place.linkBits, window)) {
-        // The link may have become faster since its speed was read.
-        const quint64 bits = facts.linkBits(place.name);
-        if (bits != place.linkBits) {
-            place.linkBits = bits;
-            return take(counter, now, nowMs, elapsedMs, place, facts, refused, allowedMs);
+    CounterTrack &t = rx ? entry.rxTrack : entry.txTrack;
+    const auto tell = [&](Refusal::Kind kind) {
+        if (!told.kind) {
+            told.kind = kind;
+            told.odd = t.first;
+            told.ms = t.jumpMs;
+            told.linkBits = reportedBits(place, nowMs);
         }
+    };
+    const auto accept = [&](quint64 delta, qint64 ms) {
+        keepHighest(t.seenBits, t.seenMs, rateOf(delta, ms), nowMs);
         base = now;
-        movedMs = nowMs;
-        refused = Refusal::Kind::Jumped;
-        allowedMs = window;
-        return 0;
+        t.movedMs = nowMs;
+        t.odd = Odd::None;
+        return delta;
+    };
+    const auto hold = [&](Odd odd, qint64 jumpMs) {
+        t.odd = odd;
+        t.first = t.last = now;
+        t.firstMs = t.lastMs = nowMs;
+        t.jumpMs = jumpMs;
+        t.added = 0;
+        return quint64(0);
+    };
+
+    if (t.odd == Odd::None) {
+        if (now == base)
+            return 0;
+        const std::optional<quint64> delta = counterDelta(base, now, narrow_);
+        if (!delta)
+            return hold(Odd::Fell, -1);
+        qint64 window = windowMs(t.movedMs, nowMs, elapsedMs, reportedBits(place, nowMs) > 0);
+        if (window < 0 || *delta <= softBytes(place, t, window, nowMs))
+            return accept(*delta, elapsedMs);
+        // The link may have become faster since its speed was read.
+        readLinkBits(place, nowMs, facts);
+        window = windowMs(t.movedMs, nowMs, elapsedMs, reportedBits(place, nowMs) > 0);
+        if (*delta <= softBytes(place, t, window, nowMs))
+            return accept(*delta, elapsedMs);
+        return hold(*delta <= hardBytes(place, t, window, nowMs) ? Odd::Jumped : Odd::Beyond, window);
     }
-    base = now;
-    movedMs = nowMs;
-    return *delta;
+
+    // Readings held since t.first.
+    const bool known = reportedBits(place, nowMs) > 0;
+    const std::optional<quint64> fromBase = counterDelta(base, now, narrow_);
+    const qint64 sinceBase = t.movedMs >= 0 && nowMs >= t.movedMs ? nowMs - t.movedMs : -1;
+    // Back where the last good reading left off (for a jump: below the
+    // reading it jumped to): the held readings were misreadings, and what
+    // went through since the good reading is what counts.
+    const bool back = t.odd == Odd::Fell || now < t.first;
+    if (back && fromBase && (sinceBase < 0 || *fromBase <= softBytes(place, t, sinceBase, nowMs))) {
+        tell(Refusal::Kind::Misread);
+        const quint64 more = *fromBase > t.added ? *fromBase - t.added : 0;
+        base = now;
+        t.movedMs = nowMs;
+        t.odd = Odd::None;
+        return more;
+    }
+    const std::optional<quint64> step = counterDelta(t.last, now, narrow_);
+    const qint64 stepMs = nowMs - t.lastMs;
+    if (step && (t.odd == Odd::Jumped || t.odd == Odd::Beyond)) {
+        // The counter goes on from the reading it jumped to. A jump within
+        // what the link can carry stands once the next reading does not
+        // come back; one beyond it when the readings after it show the link
+        // carrying such rates (an emulated card beyond its nominal speed).
+        bool confirmed = t.odd == Odd::Jumped;
+        if (!confirmed && *step > 0) {
+            const std::optional<quint64> jump = counterDelta(base, t.first, narrow_);
+            const quint64 rate = rateOf(*step, stepMs);
+            confirmed = jump && *jump <= mostBytesIn(times(rate, kSpeedMargin), t.jumpMs);
+            if (confirmed)
+                keepHighest(t.seenBits, t.seenMs, rate, nowMs);
+        }
+        if (confirmed) {
+            const quint64 jumped = counterDelta(base, t.first, narrow_).value_or(0);
+            keepHighest(t.seenBits, t.seenMs, rateOf(jumped, t.jumpMs), nowMs);
+            // The jump counts; the readings after it added what they added,
+            // and now is a reading like any other from the latest.
+            base = t.last;
+            t.movedMs = t.lastMs;
+            t.odd = Odd::None;
+            return jumped + take(counter, now, nowMs, stepMs, place, facts, told);
+        }
+    }
+    if (!step && t.odd == Odd::Jumped)
+        t.odd = Odd::Beyond; // down from the jump, not back: only a rate confirms it now
+    quint64 added = 0;
+    if (step && *step <= softBytes(place, t, windowMs(t.lastMs, nowMs, stepMs, known), nowMs)) {
+        // What the readings since the first add went through: a counter
+        // that started again counts on from its new readings.
+        added = *step;
+        t.added += added;
+    } else if (t.odd != Odd::Fell && !fromBase) {
+        // Below the last good reading after a jump.
+        t.odd = Odd::Fell;
+    }
+    if (now != t.last) {
+        t.last = now;
+        t.lastMs = nowMs;
+    }
+    if (t.firstMs >= 0 && nowMs - t.firstMs >= kHoldMs) {
+        // Neither back nor confirmed: the latest reading is the new base.
+        tell(t.odd == Odd::Fell ? Refusal::Kind::Fell : Refusal::Kind::Jumped);
+        base = now;
+        t.movedMs = nowMs;
+        t.odd = Odd::None;
+    }
+    return added;
 }
 
 TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QString &selection, const QDate &today,
@@ -335,15 +467,13 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
         return result;
     ++ticks_;
 
-    for (const QString &name : sample->badNames) {
-        const bool known = std::any_of(state_.last.begin(), state_.last.end(),
-                                       [&](const auto &entry) { return entry.second.name == name; });
-        if (!known)
-            unread_.insert(name);
-    }
     const qint64 elapsedMs = state_.sampleMs >= 0 && nowMs >= state_.sampleMs ? nowMs - state_.sampleMs : -1;
+    const bool fromBoot = fromBoot_;
+    if (!sample->interfaces.empty())
+        fromBoot_ = false;
 
     quint64 sent = 0, received = 0;
+    size_t seen = 0;
     const size_t count = sample->interfaces.size();
     for (size_t i = 0; i < count; ++i) {
         const auto &[name, now] = sample->interfaces[i];
@@ -366,7 +496,9 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             const Entry entry = entryOf(name, index, now, nowMs, made);
             if (i >= places_.size())
                 places_.resize(i + 1);
-            places_[i] = Place{entry, name, index, facts.isLoopback(name), facts.linkBits(name)};
+            places_[i] = Place{entry, name, index, facts.isLoopback(name), facts.linkBits(name, index)};
+            if (places_[i].linkBits)
+                keepHighest(entry->second.reportedBits, entry->second.reportedMs, places_[i].linkBits, nowMs);
         }
         Place &place = places_[i];
         InterfaceCounters &entry = place.entry->second;
@@ -375,37 +507,51 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
         if (entry.seenTick == ticks_)
             continue;
         entry.seenTick = ticks_;
-        if (!inPlace && entry.name != name)
-            entry.name = name; // renamed: counted on from its counters
-        if (!unread_.empty())
-            unread_.erase(name);
+        ++seen;
+        if (!inPlace && !made && entry.name != name) {
+            // Renamed: counted on from its counters. Counters that do not go
+            // on from them belong to another interface given the index of
+            // one deleted since the last sample: it starts from its reading.
+            if (!goesOn(place, now, nowMs, elapsedMs)) {
+                entry = InterfaceCounters{};
+                entry.counters = now;
+                entry.rxTrack.movedMs = entry.txTrack.movedMs = nowMs;
+                entry.seenTick = ticks_;
+                made = true;
+            }
+            entry.name = name;
+        }
 
         quint64 drx = 0, dtx = 0;
-        std::optional<Refusal::Kind> refused;
-        qint64 allowedMs = -1;
         if (made) {
-            if (state_.haveBaseline && !unread_.count(name)) {
-                // Appeared since the last sample: its counters started at zero.
-                const qint64 window = elapsedMs;
-                const quint64 most = window >= 0 ? mostBytesIn(place.linkBits, window) : ~quint64(0);
+            // First seen while counting (made, moved in from another network
+            // namespace, renamed into view): its past is not today's; it
+            // counts from this reading. After a reboot every counter
+            // started at zero with the boot.
+            if (fromBoot) {
+                const quint64 most = elapsedMs >= 0 ? mostBytesIn(place.linkBits, elapsedMs) : ~quint64(0);
                 if (now.rx <= most && now.tx <= most) {
                     drx = now.rx;
                     dtx = now.tx;
                 } else {
-                    refused = Refusal::Kind::Jumped;
-                    allowedMs = window;
+                    result.refused.push_back(Refusal{Refusal::Kind::Jumped, name, IfCounters{}, now, now,
+                                                     elapsedMs, place.linkBits});
                 }
             }
         } else {
+            // The current rate of drivers that report it as it changes.
+            if ((place.linkBits || entry.reportedBits) && now != entry.counters)
+                readLinkBits(place, nowMs, facts);
             const IfCounters before = entry.counters;
-            drx = take(Counter::Received, now.rx, nowMs, elapsedMs, place, facts, refused, allowedMs);
-            dtx = take(Counter::Sent, now.tx, nowMs, elapsedMs, place, facts, refused, allowedMs);
-            if (refused) {
-                result.refused.push_back(Refusal{*refused, name, before, now, allowedMs, place.linkBits});
+            Told toldRx, toldTx;
+            drx = take(Counter::Received, now.rx, nowMs, elapsedMs, place, facts, toldRx);
+            dtx = take(Counter::Sent, now.tx, nowMs, elapsedMs, place, facts, toldTx);
+            const Told &told = toldRx.kind ? toldRx : toldTx;
+            if (told.kind) {
+                const IfCounters odd{toldRx.kind ? toldRx.odd : now.rx, toldTx.kind ? toldTx.odd : now.tx};
+                result.refused.push_back(Refusal{*told.kind, name, before, odd, now, told.ms, told.linkBits});
             }
         }
-        if (made && refused)
-            result.refused.push_back(Refusal{*refused, name, IfCounters{}, now, allowedMs, place.linkBits});
         const bool counted = selection.isEmpty() ? !place.loopback : name == selection;
         if (counted) {
             sent += dtx;
@@ -413,6 +559,23 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
         }
     }
     places_.resize(count);
+    // Interfaces gone from the sample leave the running state (a line that
+    // could not be read keeps its interface).
+    everyLoadedRead_ = true;
+    if (state_.last.size() > seen) {
+        for (auto it = state_.last.begin(); it != state_.last.end();) {
+            if (it->second.seenTick == ticks_) {
+                ++it;
+                continue;
+            }
+            if (it->second.loaded)
+                everyLoadedRead_ = false;
+            if (sample->badNames.contains(it->second.name))
+                ++it;
+            else
+                it = state_.last.erase(it);
+        }
+    }
     if (!sample->interfaces.empty())
         state_.haveBaseline = true;
     state_.sampleMs = nowMs;
@@ -421,11 +584,6 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
     if (!selection.isEmpty())
         result.selectionFound = sample->find(selection) || sample->badNames.contains(selection);
     return result;
-}
-
-bool TrafficCounter::readEveryLoadedInterface() const {
-    return std::all_of(state_.last.begin(), state_.last.end(),
-                       [this](const auto &entry) { return !entry.second.loaded || entry.second.seenTick == ticks_; });
 }
 
 } // namespace trafficd

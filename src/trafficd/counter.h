@@ -8,7 +8,6 @@
 #include <QString>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace trafficd {
@@ -40,18 +39,44 @@ struct InterfaceKey {
     }
 };
 
+// How one counter of an interface is followed from sample to sample (not
+// kept across restarts). A reading that falls, or rises more than the link
+// was seen carrying, is held with the readings after it until they tell a
+// misreading (the counter comes back where the last good reading left it:
+// only what went through since that reading is counted) from what the
+// counter really did (confirmed: counted; a counter that started again:
+// counted from its new readings).
+struct CounterTrack {
+    enum class Odd : quint8 {
+        None,   // the base is the last reading
+        Fell,   // it fell: held until it comes back, at most kHoldMs
+        Jumped, // more than the link was seen carrying: told by the next reading
+        Beyond, // more than the link can carry: only readings that show such a
+                // rate confirm it; held at most kHoldMs
+    } odd = Odd::None;
+    quint64 first = 0;    // the first held reading
+    qint64 firstMs = -1;  // and when it was read
+    qint64 jumpMs = -1;   // the time allowed for the jump to it
+    quint64 last = 0;     // the latest reading since
+    qint64 lastMs = -1;
+    quint64 added = 0;    // what the readings since the first added
+    // Monotonic milliseconds at which the counter was last seen moving (or
+    // taken as a base); -1 when unknown.
+    qint64 movedMs = -1;
+    // The highest rate the counter was seen carrying lately, in bit/s.
+    quint64 seenBits = 0;
+    qint64 seenMs = -1;
+};
+
 // One interface's counters as last read, and how they moved.
 struct InterfaceCounters {
     QString name;        // the interface's name when last read
-    IfCounters counters; // the kernel's counters then (the base of the next delta)
+    IfCounters counters; // the last good readings (the base of the next delta)
     // Not kept across restarts:
-    // The readings before a counter fell, while it has not moved since: a
-    // counter that reads 0 for a sample and comes back goes on from them.
-    IfCounters held;
-    bool rxHeld = false, txHeld = false;
-    // Monotonic milliseconds at which each counter was last seen moving
-    // (or taken as a base); -1 when unknown.
-    qint64 rxMovedMs = -1, txMovedMs = -1;
+    CounterTrack rxTrack, txTrack;
+    // The highest link speed the kernel reported for it lately (bit/s).
+    quint64 reportedBits = 0;
+    qint64 reportedMs = -1;
     quint64 seenTick = 0; // the sample that last read it
     bool loaded = false;  // taken over from a saved state
 };
@@ -95,6 +120,17 @@ bool kernelHasNarrowCounters();
 
 // The most a sample may add, for a link of unknown speed: 100 Gbit/s.
 inline constexpr quint64 kCeilingBitsPerSecond = 100'000'000'000ull;
+// A link's reported speed is a hint (wireless and mobile drivers report the
+// current rate, emulated cards a nominal one): a sample beyond it this many
+// times over is held until later readings confirm it.
+inline constexpr quint64 kSpeedMargin = 4;
+// A rise that needs no confirmation on a link seen quiet: 1 Gbit/s.
+inline constexpr quint64 kQuietBitsPerSecond = 1'000'000'000ull;
+// How long readings are held, at most, before the latest is taken as the
+// counter's new base; and how long a speed reported or carried counts as
+// "lately".
+inline constexpr qint64 kHoldMs = 60'000;
+inline constexpr qint64 kLatelyMs = 600'000;
 
 // The most bytes a link of bitsPerSecond (0: unknown, the ceiling) can carry
 // in ms milliseconds, with a tenth more for the samples' timing.
@@ -107,8 +143,10 @@ public:
     virtual ~InterfaceFacts() = default;
     // The interface index of the interface of that name, -1 when unknown.
     virtual int index(const QString &name) = 0;
-    // Its link speed in bit/s where the kernel knows it, else 0.
-    virtual quint64 linkBits(const QString &name) = 0;
+    // The link speed in bit/s of the interface of that name and index where
+    // the kernel knows it, else 0. Asked again every second the interface's
+    // counters move.
+    virtual quint64 linkBits(const QString &name, int index) = 0;
     virtual bool isLoopback(const QString &name) = 0;
 };
 
@@ -135,24 +173,25 @@ public:
     // written for those days.
     void comeBackTo(const QDate &today);
 
-    // A sample whose counters were not taken as they read.
+    // Readings that were not taken as they read.
     struct Refusal {
         enum class Kind {
-            Fell,   // a counter fell: counting goes on from the new reading
-            Jumped, // more than the link can carry since the last sample
+            Fell,    // a counter fell and stayed: counting went on from its new readings
+            Misread, // readings that fell or jumped came back: they added nothing
+            Jumped,  // more than the link can carry, confirmed by no later reading
         } kind = Kind::Fell;
         QString name;
-        IfCounters from, to; // the readings before and now
-        qint64 ms = -1;      // the time they allowed for the jump
-        quint64 linkBits = 0; // the link speed taken, 0 for the ceiling
+        IfCounters from, odd, to; // the last good readings, the held ones, the readings now
+        qint64 ms = -1;           // Jumped: the time allowed for the jump
+        quint64 linkBits = 0;     // Jumped: the speed taken, 0 for the ceiling
     };
 
     struct Result {
         bool dayEnded = false;      // the previous day went to pending
         bool selectionFound = true; // the chosen adapter is in the sample
-        // Empty in the usual second. A refused sample is worth saving the
-        // running state for at once: a later start from an older state
-        // would weigh the same readings against a longer time.
+        // Empty in the usual second. A refusal is worth saving the running
+        // state for at once: a later start from an older state would weigh
+        // the same readings against a longer time.
         std::vector<Refusal> refused;
     };
     // One sample (null when the counters could not be read), read at the
@@ -163,7 +202,7 @@ public:
 
     // True when every interface of the loaded state was read by the last
     // sample (no bad line, none gone).
-    bool readEveryLoadedInterface() const;
+    bool readEveryLoadedInterface() const { return everyLoadedRead_; }
 
     TrafficState &state() { return state_; }
     const TrafficState &state() const { return state_; }
@@ -188,19 +227,37 @@ private:
     // The entry of the interface name with index: found, taken over from an
     // entry kept by name (index unknown then), or made (made tells).
     Entry entryOf(const QString &name, int index, const IfCounters &now, qint64 nowMs, bool &made);
-    // What one counter of a place adds: its rise since the last sample, or
-    // nothing when it fell or rose more than its link can carry (refused
-    // says which, allowedMs the time allowed).
+    // What one counter of a place adds now (see CounterTrack); a refusal
+    // decided now is told in refused.
     enum class Counter { Received, Sent };
+    struct Told {
+        std::optional<Refusal::Kind> kind;
+        quint64 odd = 0;
+        qint64 ms = -1;
+        quint64 linkBits = 0;
+    };
     quint64 take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place, InterfaceFacts &facts,
-                 std::optional<Refusal::Kind> &refused, qint64 &allowedMs);
+                 Told &told);
+    // The most the counter may rise in ms without being held (soft), and
+    // without a confirmation (hard).
+    quint64 softBytes(const Place &place, const CounterTrack &track, qint64 ms, qint64 nowMs) const;
+    quint64 hardBytes(const Place &place, const CounterTrack &track, qint64 ms, qint64 nowMs) const;
+    quint64 reportedBits(const Place &place, qint64 nowMs) const;
+    // The link's speed read again, kept as reported lately.
+    void readLinkBits(Place &place, qint64 nowMs, InterfaceFacts &facts);
+    // Whether the counters of an interface seen under another name than
+    // before go on from the ones before (a rename) rather than belong to
+    // another interface given the same index.
+    bool goesOn(const Place &place, const IfCounters &now, qint64 nowMs, qint64 elapsedMs) const;
 
     std::vector<Place> places_;
 
     TrafficState state_;
-    std::set<QString> unread_; // interfaces whose counters were never read in this run
-    quint64 ticks_ = 0;        // samples read since begin()
+    quint64 ticks_ = 0; // samples read since begin()
     bool narrow_ = false;
+    // The first sample after a reboot: every counter started at zero then.
+    bool fromBoot_ = false;
+    bool everyLoadedRead_ = true;
 };
 
 } // namespace trafficd

@@ -48,7 +48,10 @@ class Service::Facts : public InterfaceFacts {
 public:
     explicit Facts(Service &service) : service_(service) {}
     int index(const QString &name) override { return interfaceIndexOf(name); }
-    quint64 linkBits(const QString &name) override { return knownLinkBits(name); }
+    // What /sys says of another network namespace's interface is no fact here.
+    quint64 linkBits(const QString &name, int index) override {
+        return sysDescribes(name, index) ? knownLinkBits(name) : 0;
+    }
     bool isLoopback(const QString &name) override { return service_.isLoopback(name); }
 
 private:
@@ -367,7 +370,13 @@ void Service::tick() {
     // An interface that came, went, fell or wrapped needs no save of its
     // own: a start from the state saved before weighs the same readings
     // the same way. The disk gets the minute's save alone.
-    if (result.dayEnded || !result.refused.empty())
+    // A misreading that came back moves the counters as an ordinary
+    // reading does: it waits for the minute's save like one.
+    const bool refusedJump =
+        std::any_of(result.refused.begin(), result.refused.end(), [](const TrafficCounter::Refusal &r) {
+            return r.kind != TrafficCounter::Refusal::Kind::Misread;
+        });
+    if (result.dayEnded || refusedJump)
         saveSoon_ = true;
     if (result.dayEnded)
         storeSoon_ = true;
@@ -598,24 +607,48 @@ void Service::publishAdapters(const QStringList &names) {
 }
 
 void Service::reportRefusals(const std::vector<TrafficCounter::Refusal> &refused) {
+    // Said once a minute at most: a link that misreads every second writes
+    // no line a second.
+    const qint64 nowMs = clock_.monotonicMs();
+    if (refusalSaidMs_ >= 0 && nowMs >= refusalSaidMs_ && nowMs - refusalSaidMs_ < kRefusalQuietMs) {
+        unsaidRefusals_ += refused.size();
+        return;
+    }
     const auto counters = [](const IfCounters &c) {
         return QStringLiteral("%1 bytes received, %2 sent").arg(c.rx).arg(c.tx);
     };
-    for (const TrafficCounter::Refusal &r : refused) {
-        if (r.kind == TrafficCounter::Refusal::Kind::Fell) {
-            qWarning().noquote() << QStringLiteral("the counters of \"%1\" fell from %2 to %3; counting goes on from "
-                                                   "there, adding nothing for this second")
-                                        .arg(r.name, counters(r.from), counters(r.to));
-            continue;
-        }
+    const TrafficCounter::Refusal &r = refused.front();
+    QString text;
+    switch (r.kind) {
+    case TrafficCounter::Refusal::Kind::Fell:
+        text = QStringLiteral("the counters of \"%1\" fell from %2 to %3 and did not come back; counting goes on "
+                              "from there")
+                   .arg(r.name, counters(r.from), counters(r.to));
+        break;
+    case TrafficCounter::Refusal::Kind::Misread:
+        text = QStringLiteral("the counters of \"%1\" read %2 after %3 and came back to %4: the readings between "
+                              "are refused as misreadings, and only what went through since %3 is counted")
+                   .arg(r.name, counters(r.odd), counters(r.from), counters(r.to));
+        break;
+    case TrafficCounter::Refusal::Kind::Jumped: {
         const QString link = r.linkBits ? QStringLiteral("its link of %1 Mbit/s").arg(r.linkBits / 1000000)
                                         : QStringLiteral("any link (%1 Gbit/s)").arg(kCeilingBitsPerSecond / 1000000000);
-        qWarning().noquote() << QStringLiteral("the counters of \"%1\" went from %2 to %3 in %4 s, more than %5 can "
-                                               "carry; the sample is refused and counting goes on from there")
-                                    .arg(r.name, counters(r.from), counters(r.to))
-                                    .arg(double(r.ms) / 1000, 0, 'f', 1)
-                                    .arg(link);
+        text = QStringLiteral("the counters of \"%1\" went from %2 to %3 in %4 s, %5 times more than %6 can carry, "
+                              "and no later reading confirmed it; the jump is refused and counting goes on from "
+                              "there")
+                   .arg(r.name, counters(r.from), counters(r.odd))
+                   .arg(double(std::max<qint64>(r.ms, 0)) / 1000, 0, 'f', 1)
+                   .arg(kSpeedMargin)
+                   .arg(link);
+        break;
     }
+    }
+    const size_t more = unsaidRefusals_ + refused.size() - 1;
+    if (more)
+        text += QStringLiteral(" (%1 more refused since the last such line)").arg(more);
+    qWarning().noquote() << text;
+    refusalSaidMs_ = nowMs;
+    unsaidRefusals_ = 0;
 }
 
 void Service::report(const QString &key, const QString &text) {

@@ -97,8 +97,12 @@ private:
     void writeStats();
     void saveLiveValues();
     void publishAdapters(const QStringList &names);
-    // The samples the counting refused, on standard error.
+    // The readings the counting refused, on standard error, once a minute
+    // at most.
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
+    static constexpr qint64 kRefusalQuietMs = 60000;
+    qint64 refusalSaidMs_ = -1;
+    size_t unsaidRefusals_ = 0;
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);
     // A line on standard error once while the condition lasts.

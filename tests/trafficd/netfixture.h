@@ -75,9 +75,22 @@ public:
         const QString net = root_ + QStringLiteral("/sys/class/net/");
         ASSERT_TRUE(QDir().rename(net + from, net + to));
         put(net + to + QStringLiteral("/uevent"), "INTERFACE=" + to.toUtf8() + '\n');
+        renameCounters(from, to);
+    }
+    // The rename as /proc/net/dev alone shows it.
+    void renameCounters(const QString &from, const QString &to) {
         for (auto &e : counters_)
             if (e.first == from)
                 e.first = to;
+    }
+    // /sys shows the interface no more (a /sys of another network
+    // namespace); /proc/net/dev still does.
+    void hideFromSys(const QString &name) {
+        ASSERT_TRUE(QDir(root_ + QStringLiteral("/sys/class/net/") + name).removeRecursively());
+    }
+    // The link speed the driver reports now (Mbit/s as sysfs shows it).
+    void setSpeed(const QString &name, const QString &speed) {
+        put(root_ + QStringLiteral("/sys/class/net/") + name + QStringLiteral("/speed"), speed.toUtf8() + '\n');
     }
     // The interface deleted: gone from /sys and /proc/net/dev.
     void removeLink(const QString &name) {

@@ -213,17 +213,21 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     b.addAndTick("eth0", 1000, 500);
     ASSERT_EQ(b.stats().received, 1000u);
 
-    // Deleted and made again (a new index): its counters start again from
-    // zero and 40/10 went through.
+    // Deleted and made again (a new index): counted from its first
+    // reading (40/10), then what goes through.
     b.fx.removeLink("eth0");
     b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true}, 40,
                  10);
     b.fx.writeDev();
     b.second();
+    EXPECT_EQ(b.stats().received, 1000u);
+    EXPECT_EQ(b.stats().sent, 500u);
+    b.addAndTick("eth0", 40, 10);
     EXPECT_EQ(b.stats().received, 1040u);
     EXPECT_EQ(b.stats().sent, 510u);
 
-    // Down and gone from the file, then back with the counters it had.
+    // Gone from the file (moved to another network namespace), then back
+    // with the counters it has there: counted from that reading.
     b.fx.remove("eth0");
     b.fx.writeDev();
     b.second(2);
@@ -231,6 +235,7 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     b.fx.set("eth0", 60, 10);
     b.fx.writeDev();
     b.second();
+    b.addAndTick("eth0", 20, 0);
     EXPECT_EQ(b.stats().received, 1060u);
     EXPECT_EQ(b.stats().sent, 510u);
 
@@ -270,6 +275,18 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         return [=](NetFixture &fx) { fx.set(big(fx), rx, tx); };
     };
     const Step still = [](NetFixture &) {};
+    // A second carrying 90 % of mbit Mbit/s, after which the driver reports
+    // nextMbit (wireless and mobile drivers report the current rate).
+    const auto atRate = [big](quint64 mbit, quint64 nextMbit) -> Step {
+        return [=](NetFixture &fx) {
+            const QString name = big(fx);
+            fx.add(name, mbit * 1000000 / 8 * 9 / 10, 1000);
+            fx.setSpeed(name, QString::number(nextMbit));
+        };
+    };
+    // A mobile modem's interface: on a device, reporting its current rate.
+    const Link modem{10, 1, QStringLiteral("wwan"), QStringLiteral("02:1e:10:aa:bb:cc"), QStringLiteral("100"), true};
+    const Link newcomer{10, 1, QString(), QStringLiteral("02:00:00:00:00:01"), QStringLiteral("-1")};
     struct Case {
         const char *what;
         Link link;
@@ -292,7 +309,7 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
               fx.addLink("big0", Link{11, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), "1000", true}, 500, 700);
           },
           add(1000, 1000)},
-         2500, 2700, 0},
+         2000, 2000, 0},
         {"a 32-bit counter over its top", card, top32 - 600, top32 - 600, true, {add(100, 100), set(400, 400)}, 1000,
          1000, 0},
         // From 2^64 - 600.
@@ -304,6 +321,58 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
          {add(1000, 1000), add(0, 1000000 * MB), add(1000, 1000)}, 2000, 2000, 1},
         {"a card that counts late: three still seconds at once", card, 10 * GiB, 5 * GiB, false,
          {add(100 * MB, 100 * MB), still, still, add(300 * MB, 300 * MB)}, 400 * MB, 400 * MB, 0},
+        // Misreadings that come back add what went through since the last
+        // good reading, nothing more.
+        {"zero, then small, then back", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000), set(0, 0), set(5000, 5000), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB),
+          add(1000, 1000)},
+         2000 + 2 * MB, 2000 + 2 * MB, 1},
+        {"several odd readings, then back within the minute", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000), set(0, 0), still, set(5000, 5000), set(top64, top64), set(70000, 70000),
+          set(3 * GiB + 1000 + 9 * MB, GiB + 1000 + 9 * MB), add(1000, 1000)},
+         2000 + 9 * MB, 2000 + 9 * MB, 1},
+        {"all ones, then back", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000), set(top64, top64), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB), add(1000, 1000)},
+         2000 + 2 * MB, 2000 + 2 * MB, 1},
+        {"a spike of 8 GB within the ceiling, then back", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000), add(8000 * MB, 8000 * MB), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB),
+          add(1000, 1000)},
+         2000 + 2 * MB, 2000 + 2 * MB, 1},
+        // An interface first seen while counting adds nothing of its past.
+        {"a deleted interface's index given to a new one", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000), [](NetFixture &fx) { fx.removeLink("big0"); }, still,
+          [newcomer](NetFixture &fx) { fx.addLink("new0", newcomer, 9 * GiB, 4 * GiB); }, add(1000, 1000)},
+         2000, 2000, 0},
+        {"a deleted interface's index given to a new one between two samples", wireless, 3 * GiB, GiB, false,
+         {add(1000, 1000),
+          [newcomer](NetFixture &fx) {
+              fx.removeLink("big0");
+              fx.addLink("new0", newcomer, 9 * GiB, 4 * GiB);
+          },
+          add(1000, 1000)},
+         2000, 2000, 0},
+        {"renamed into view, its index unknown", wireless, 3 * GiB, GiB, false,
+         {[](NetFixture &fx) {
+              fx.hideFromSys("big0");
+              fx.add("big0", 1000, 1000);
+          },
+          [](NetFixture &fx) {
+              fx.renameCounters("big0", "big9");
+              fx.add("big9", 1000, 1000);
+          },
+          [](NetFixture &fx) { fx.add("big9", 1000, 1000); }},
+         2000, 2000, 0},
+        // A reported speed is a hint: what the link carries counts.
+        {"a rate that changes every second", modem, 3 * GiB, GiB, false,
+         {atRate(100, 1000), atRate(1000, 100), atRate(100, 3000), atRate(3000, 54), atRate(54, 600),
+          atRate(600, 54), atRate(54, 54)},
+         (100 + 1000 + 100 + 3000 + 54 + 600 + 54) * 112500, 7000, 0},
+        {"a card saying 1 Gbit/s that carries 2 Gbit/s", card, 10 * GiB, 5 * GiB, false,
+         {add(250 * MB, 1000), add(250 * MB, 1000), add(250 * MB, 1000), add(150 * MB, 1000)}, 900 * MB, 4000, 0},
+        {"a card saying 1 Gbit/s that carries 10 Gbit/s", card, 10 * GiB, 5 * GiB, false,
+         {add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000),
+          add(1000 * MB, 1000), still},
+         6000 * MB, 5000, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,12 +389,14 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         }
         EXPECT_EQ(b.stats().received, c.received);
         EXPECT_EQ(b.stats().sent, c.sent);
-        EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused) << messages.lines().join('\n').toStdString();
         // The day's line holds the same.
         b.clock.advance(24 * 3600);
         b.second();
         const trafficd::FinishedDay day{QDate(2024, 3, 14), c.sent, c.received};
         EXPECT_EQ(b.logText(), trafficd::dayLine(day).toLatin1() + "\r\n");
+        // Readings held to be told by later ones are said once told.
+        EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused)
+            << messages.lines().join('\n').toStdString();
     }
 }
 
@@ -347,14 +418,87 @@ TEST(Counting, AfterARebootTheNewCountersCountFromZero) {
     EXPECT_EQ(b.stats().sent, 100u + 30 + 4000);
 }
 
-TEST(Counting, AnInterfaceThatAppearsIsCountedFromZero) {
+// Made or moved in from another network namespace with its past: that past
+// is not the day's.
+TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
     ServiceBench b;
     b.startService();
-    b.fx.addLink("ppp0", kDialUp, 800, 200);
+    b.fx.addLink("ppp0", kDialUp, 11000000000, 200);
     b.fx.writeDev();
     b.second();
+    EXPECT_EQ(b.stats().received, 0u);
+    EXPECT_EQ(b.stats().sent, 0u);
+    b.addAndTick("ppp0", 800, 200);
     EXPECT_EQ(b.stats().received, 800u);
     EXPECT_EQ(b.stats().sent, 200u);
+}
+
+// A link that misreads every other second for minutes: the day holds what
+// went through, the log gets a line a minute at most, and the disk the
+// minute's save.
+TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
+    MessageLog messages;
+    ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
+    b.startService();
+    QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
+    const auto saved = [&] {
+        stateFile.open(QIODevice::ReadOnly);
+        const QByteArray bytes = stateFile.readAll();
+        stateFile.close();
+        return bytes;
+    };
+    QByteArray lastSave = saved();
+    int saves = 0;
+    quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
+    for (int i = 0; i < 150; ++i) {
+        rx += 1000 + quint64(i);
+        tx += 10;
+        received += 1000 + quint64(i);
+        sent += 10;
+        b.fx.set("wlan0", i % 2 ? 0 : rx, i % 2 ? 0 : tx);
+        b.fx.writeDev();
+        b.second();
+        if (const QByteArray now = saved(); now != lastSave) {
+            lastSave = now;
+            ++saves;
+        }
+    }
+    EXPECT_LE(saves, 3);
+    b.fx.set("wlan0", rx, tx);
+    b.fx.writeDev();
+    b.second();
+    EXPECT_EQ(b.stats().received, received);
+    EXPECT_EQ(b.stats().sent, sent);
+    const int said = messages.count("the counters of \"wlan0\"");
+    EXPECT_GE(said, 1);
+    EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
+}
+
+// Interfaces made and deleted all day long (containers, tunnels): the
+// running state holds the interfaces there are.
+TEST(Counting, InterfacesThatAreGoneLeaveTheRunningState) {
+    ServiceBench b;
+    b.startService();
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("veth%1").arg(i);
+        b.fx.addLink(name, Link{100 + i, 1, QString(), QStringLiteral("02:00:00:00:01:02"), QString()}, 500, 500);
+        b.fx.writeDev();
+        b.second();
+        b.addAndTick(name, 100, 10);
+        b.fx.removeLink(name);
+        b.fx.writeDev();
+        b.second();
+    }
+    EXPECT_EQ(b.stats().received, 120u * 100);
+    EXPECT_EQ(b.stats().sent, 120u * 10);
+    b.stopService();
+    const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+    ASSERT_TRUE(state);
+    QStringList names;
+    for (const auto &[key, counters] : state->last)
+        names << counters.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"eth0", "lo", "wlan0"}));
 }
 
 TEST(DayEnd, WritesTheDaysLineAndStartsTheNewDayAtZero) {
@@ -715,6 +859,7 @@ TEST(Counting, AnInterfaceThatComesOrGoesWaitsForTheMinutesSave) {
     b.fx.addLink("ppp0", kDialUp, 800, 200);
     b.fx.writeDev();
     b.second();
+    b.addAndTick("ppp0", 800, 200);
     EXPECT_EQ(b.stats().received, 800u);
     EXPECT_EQ(b.machine(trafficd::kAdaptersKey, slot).section(u';', 2, 2), "ppp0");
     EXPECT_TRUE(onDisk(b, trafficd::kAdaptersKey, slot).isEmpty());

@@ -173,7 +173,7 @@ public:
     };
     std::map<QString, Fact> facts;
     int index(const QString &name) override { return facts.count(name) ? facts[name].index : -1; }
-    quint64 linkBits(const QString &name) override { return facts.count(name) ? facts[name].bits : 0; }
+    quint64 linkBits(const QString &name, int) override { return facts.count(name) ? facts[name].bits : 0; }
     bool isLoopback(const QString &name) override { return name == QLatin1String("lo"); }
 };
 
@@ -200,15 +200,15 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
         {"in order", sample({{"lo", {200, 200}}, {"eth0", {1100, 20}}, {"wlan0", {5500, 60}}}), 600, 20, {}},
         {"loopback moved to eth0's place",
          sample({{"eth0", {1200, 30}}, {"lo", {300, 300}}, {"wlan0", {5600, 70}}}), 800, 40, {}},
-        {"eth0 gone, a new one in its place", sample({{"ppp0", {7, 3}}, {"lo", {400, 400}}, {"wlan0", {5700, 80}}}),
-         907, 53, {}},
-        {"eth0 made again where lo was, counters from zero",
-         sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1058, 69,
+        {"eth0 gone, a new one in its place, counted from its first reading",
+         sample({{"ppp0", {7, 3}}, {"lo", {400, 400}}, {"wlan0", {5700, 80}}}), 900, 50, {}},
+        {"eth0 made again where lo was, counted from its first reading",
+         sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1001, 61,
          {{"eth0", 5}}},
         {"ppp0's counters fell in its place: nothing added",
-         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1068, 70, {}},
-        {"ppp0 made again in its place, counters from zero",
-         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1069, 71, {{"ppp0", 6}}},
+         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {}},
+        {"ppp0 made again in its place, counted from its first reading",
+         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {{"ppp0", 6}}},
     };
     const QDate day(2024, 3, 14);
     TrafficCounter counter;
@@ -224,11 +224,11 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
     }
     // The chosen one alone, whatever its place.
     counter.tick(&seconds[4].sample, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1069u); // lo did not move since it was last read
+    EXPECT_EQ(counter.state().received, 1011u); // lo did not move since it was last read
     const NetDevSample moved = sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}});
     counter.tick(&moved, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1069u + 100);
-    EXPECT_EQ(counter.state().sent, 71u + 110);
+    EXPECT_EQ(counter.state().received, 1011u + 100);
+    EXPECT_EQ(counter.state().sent, 62u + 110);
 }
 
 TEST(NetDevReader, AContentHeldAcrossAReadKeepsWhatItRead) {

@@ -1549,18 +1549,26 @@ public:
 
     // The first end, named name, up with its peer's address known.
     bool up(const QString &name) {
-        return Ip({"-n", first_, "link", "set", name, "up"}) &&
-               Ip({"-n", first_, "neigh", "replace", "10.213.0.2", "lladdr", "02:00:00:00:d5:02", "dev", name});
+        return Ip({"-n", where_, "link", "set", name, "up"}) &&
+               Ip({"-n", where_, "neigh", "replace", "10.213.0.2", "lladdr", "02:00:00:00:d5:02", "dev", name});
     }
     // The kernel's rename of the first end (a link is renamed while down).
     bool rename(const QString &from, const QString &to) {
-        return Ip({"-n", first_, "link", "set", from, "down"}) &&
-               Ip({"-n", first_, "link", "set", from, "name", to}) && up(to);
+        return Ip({"-n", where_, "link", "set", from, "down"}) &&
+               Ip({"-n", where_, "link", "set", from, "name", to}) && up(to);
     }
-    // Sends count datagrams of 1000 bytes from the first namespace to the
-    // second; true when every one went out.
+    // The first end, with its counters, moved into the network namespace ns
+    // and set up there again (a move takes the link down and its address).
+    bool moveTo(const QString &ns) {
+        if (!Ip({"-n", where_, "link", "set", "vA", "netns", ns}))
+            return false;
+        where_ = ns;
+        return Ip({"-n", where_, "addr", "add", "10.213.0.1/24", "dev", "vA"}) && up("vA");
+    }
+    // Sends count datagrams of 1000 bytes from the first end to the second;
+    // true when every one went out.
     bool send(int count) const {
-        const QByteArray ns = QFile::encodeName("/run/netns/" + first_);
+        const QByteArray ns = QFile::encodeName("/run/netns/" + where_);
         const QByteArray payload(1000, 'x');
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -1585,7 +1593,24 @@ public:
 
 private:
     QString first_, second_, why_;
+    QString where_ = first_; // the namespace the first end lives in
     bool made_ = false, ok_ = false;
+};
+
+// A network namespace of its own, deleted at the end.
+class NetNamespace {
+public:
+    explicit NetNamespace(const QString &name) : name_(name) { made_ = Ip({"netns", "add", name_}); }
+    ~NetNamespace() {
+        if (made_)
+            Ip({"netns", "del", name_});
+    }
+    bool made() const { return made_; }
+    const QString &name() const { return name_; }
+
+private:
+    QString name_;
+    bool made_ = false;
 };
 
 } // namespace
@@ -1636,4 +1661,82 @@ TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
     ASSERT_TRUE(service.waitForFinished(30000));
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0) << errors();
+}
+
+// A veth with traffic behind it moved into the service's network namespace
+// (ip link set ... netns), then renamed there: the day gets what went
+// through from its first reading on, never its past, whether the service's
+// /sys is its namespace's own (ip netns exec) or another's (nsenter --net
+// keeps the /sys it found: the interface's index comes from the namespace
+// the counters are read in).
+TEST(ServiceOnARealInterface, AVethMovedInIsCountedFromItsFirstReading) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("nsenter")).isEmpty())
+        GTEST_SKIP() << "nsenter (util-linux) is not installed";
+    constexpr quint64 frame = 1042; // a datagram of 1000 bytes on the link
+    constexpr quint64 chatter = 64 * 1024;
+    const QString ns = QStringLiteral("vdl-%1-svc").arg(::getpid());
+    const struct {
+        const char *what;
+        QStringList command;
+    } launchers[] = {
+        {"ip netns exec", {"ip", "netns", "exec", ns, servicePath()}},
+        {"nsenter --net", {"nsenter", "--net=/run/netns/" + ns, servicePath()}},
+    };
+    for (const auto &launcher : launchers) {
+        SCOPED_TRACE(launcher.what);
+        VethPair veth;
+        if (!veth.ok())
+            GTEST_SKIP() << veth.why();
+        NetNamespace serviceNs(ns);
+        ASSERT_TRUE(serviceNs.made());
+        // What the interface carried before it came.
+        ASSERT_TRUE(veth.send(10000));
+
+        testsupport::TempEnv env;
+        QProcess service;
+        service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        service.start(launcher.command.first(), launcher.command.mid(1));
+        ASSERT_TRUE(service.waitForStarted(30000));
+        const auto value = [&](const QString &key, const QString &name) {
+            return platform::Registry(env.registryPath())
+                .getString(platform::HKEY_LOCAL_MACHINE, key, name)
+                .value_or(QString());
+        };
+        const auto stats = [&] { return parseStats(value(trafficd::kServiceKey, trafficd::kNetworkStats)); };
+        // The adapter's record ("index;address;name;..."), empty when none.
+        const auto record = [&](const QString &adapter) {
+            for (int slot = 0; slot < 10; ++slot) {
+                const QString r = value(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot));
+                if (r.section(u';', 2, 2) == adapter)
+                    return r;
+            }
+            return QString();
+        };
+        const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
+        const quint64 start = stats().sent;
+
+        ASSERT_TRUE(veth.moveTo(ns));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !record("vA").isEmpty(); }, 30000)) << errors();
+        // Its index is the one of the namespace it is counted in.
+        QString link;
+        ASSERT_TRUE(Ip({"-n", ns, "-o", "link", "show", "vA"}, &link)) << link.toStdString();
+        EXPECT_EQ(record("vA").section(u';', 0, 0), link.section(u':', 0, 0).trimmed()) << link.toStdString();
+        ASSERT_TRUE(veth.send(1000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
+        ASSERT_TRUE(veth.rename("vA", "vZ"));
+        ASSERT_TRUE(veth.send(1000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
+        // A few samples more: nothing else is added.
+        const qint64 stamp = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
+        EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "the interface's past counted: " << errors();
+
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0) << errors();
+    }
 }
