@@ -4,6 +4,7 @@
 // items, the open menu the host reports; the pictures in the byte order the
 // StatusNotifierItem interface names; the activation token a host gives,
 // which serves its own activation only.
+#include "mainwindow/registration_turns.h"
 #include "mainwindow/status_notifier_item.h"
 #include "mainwindow/tray_menu_export.h"
 #include "platform/sound.h"
@@ -340,8 +341,9 @@ TEST(ActivationToken, ServesItsOwnClickAndNoProgramStartedAfterwards) {
     player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.setEnv("PATH", dir.filePath(QStringLiteral("bin")));
 
+    RegistrationTurns turns;
     StatusNotifierItem item(QStringLiteral("pellor-usage"), [] { return QStringLiteral("Vondrel"); },
-                            [](bool) { return static_cast<QMenu *>(nullptr); });
+                            [](bool) { return static_cast<QMenu *>(nullptr); }, turns);
     ASSERT_TRUE(item.show());
     QList<QByteArray> tokensSeen;
     QObject::connect(&item, &StatusNotifierItem::activated, &item,
