@@ -72,6 +72,23 @@ protected:
         platform::Registry store(env.registryPath());
         store.setString(platform::HKEY_CURRENT_USER, key, name, value);
     }
+    // The traffic service's counters of today: the megabytes each way (the
+    // speed icon draws both ways) at the given second.
+    void publishTraffic(int megabytes, int seconds) {
+        platform::Registry store(env.registryPath());
+        const qint64 bytes = qint64(megabytes) * 1048576;
+        store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
+                        QStringLiteral("%1;%2;%2;%3")
+                            .arg(QDate::currentDate().toString("yyyyMMdd"))
+                            .arg(bytes)
+                            .arg(seconds));
+    }
+    // The total a host reads in the usage icon's tooltip, -1 when there is none.
+    static int ShownTotal(const snihost::Item &usage) {
+        static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
+        const auto m = total.match(usage.tipTitle());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
     QString stored(const char *key, const char *name) {
         platform::Registry store(env.registryPath());
         return store.getString(platform::HKEY_CURRENT_USER, key, name).value_or(QString());
@@ -283,33 +300,10 @@ TEST_F(DBusTrayMenus, ARightClickOnTheIconInXfcesPanelOpensTheProgramsMenuAndIts
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-menus-xfce");
     ASSERT_TRUE(connection.isConnected());
 
-    // The panel with its own settings folder and the private bus (its
-    // settings service starts on the bus when asked).
-    const QString panelHome = env.root() + "/panel";
-    Save(panelHome + "/config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", kPanelConfig);
-    QProcessEnvironment desktop = environment(bus.address());
-    desktop.insert("XDG_CONFIG_HOME", panelHome + "/config");
-    desktop.insert("XDG_CACHE_HOME", panelHome + "/cache");
-    programs.start("openbox", {}, desktop);
-    ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
-    // Its settings service reads the folder given here, not the bus's own.
-    const QString xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
-    if (QFileInfo::exists(xfconfd)) {
-        programs.start(xfconfd, {}, desktop);
-        ASSERT_TRUE(WaitUntil([&] {
-            return connection.interface()->isServiceRegistered("org.xfce.Xfconf").value();
-        }, 30000)) << "xfconfd did not come up";
-    }
-    programs.start("xfce4-panel", {}, desktop);
-    auto hostRegistered = [&] {
-        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                                          "org.freedesktop.DBus.Properties", "Get");
-        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
-        const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
-        return r.type() == QDBusMessage::ReplyMessage &&
-               r.arguments().value(0).value<QDBusVariant>().variant().toBool();
-    };
-    ASSERT_TRUE(WaitUntil(hostRegistered, 60000)) << "the panel's notification area did not come up";
+    // The panel with its own settings folder and the private bus.
+    const QProcessEnvironment desktop = startXfcePanel(connection, bus.address());
+    if (HasFatalFailure())
+        return;
 
     // What the panel asks of exported menus.
     QProcess monitor;
@@ -777,15 +771,9 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
     set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
     // The traffic service's counters: a megabyte more each way at a time
     // (the speed icon draws both ways).
-    const QString day = QDate::currentDate().toString("yyyyMMdd");
     int megabytes = 0;
     int seconds = 1000;
-    auto publish = [&] {
-        platform::Registry store(env.registryPath());
-        const qint64 bytes = qint64(megabytes) * 1048576;
-        store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
-                        QStringLiteral("%1;%2;%2;%3").arg(day).arg(bytes).arg(seconds));
-    };
+    auto publish = [&] { publishTraffic(megabytes, seconds); };
     publish();
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
@@ -826,11 +814,7 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
     });
     feeder.start(250);
     // The shown total, from the tooltip as a host reads it.
-    static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
-    auto shownTotal = [&] {
-        const auto m = total.match(usage.tipTitle());
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
+    auto shownTotal = [&] { return ShownTotal(usage); };
     ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2 && !pictures.emissions().isEmpty(); }, 30000))
         << usage.tipTitle().toStdString();
 
@@ -881,15 +865,9 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEvent
         GTEST_SKIP() << why.toStdString();
     set("Software\\Vondrel", "Language", "EN");
     set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
-    const QString day = QDate::currentDate().toString("yyyyMMdd");
     int megabytes = 0;
     int seconds = 1000;
-    auto publish = [&] {
-        platform::Registry store(env.registryPath());
-        const qint64 bytes = qint64(megabytes) * 1048576;
-        store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
-                        QStringLiteral("%1;%2;%2;%3").arg(day).arg(bytes).arg(seconds));
-    };
+    auto publish = [&] { publishTraffic(megabytes, seconds); };
     publish();
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
@@ -914,11 +892,7 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEvent
         publish();
     });
     feeder.start(250);
-    static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
-    auto shownTotal = [&] {
-        const auto m = total.match(usage.tipTitle());
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
+    auto shownTotal = [&] { return ShownTotal(usage); };
     ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2; }, 30000)) << usage.tipTitle().toStdString();
     const MenuEntry menu = usage.menu();
     const MenuEntry *monitor = menu.find("Traffic Monitor");

@@ -1613,6 +1613,32 @@ private:
     bool made_ = false;
 };
 
+// Sends 1000 datagrams over the veth "vA", renames it "vZ" and sends 1000
+// more while the service counts it, then ends the service: the day, sent
+// from start on, holds what went through and the link's own chatter
+// (IPv6 neighbour discovery), never the interface's past, and the service
+// ends with status 0.
+void SendAcrossARenameAndStop(VethPair &veth, QProcess &service, const std::function<Stats()> &stats,
+                              quint64 start) {
+    constexpr quint64 frame = 1042; // a datagram of 1000 bytes with its UDP, IP and Ethernet heads
+    constexpr quint64 chatter = 64 * 1024;
+    const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+    ASSERT_TRUE(veth.send(1000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
+    ASSERT_TRUE(veth.rename("vA", "vZ"));
+    ASSERT_TRUE(veth.send(1000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
+    // A few samples more: nothing else is added.
+    const qint64 stamp = stats().seconds;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
+    EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "the interface's past counted: " << errors();
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << errors();
+}
+
 } // namespace
 
 // The kernel's own rename of an interface (ip link set vA name vZ) while the
@@ -1624,9 +1650,7 @@ TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
     VethPair veth;
     if (!veth.ok())
         GTEST_SKIP() << veth.why();
-    // Each datagram is 1042 bytes on the link (UDP, IP and Ethernet heads);
-    // the link's own chatter (IPv6 neighbour discovery) adds a little.
-    constexpr quint64 frame = 1042;
+    // The link's own chatter (IPv6 neighbour discovery) adds a little.
     constexpr quint64 chatter = 64 * 1024;
     // What the interface carried before the service saw it.
     ASSERT_TRUE(veth.send(10000));
@@ -1647,20 +1671,7 @@ TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
     const quint64 start = stats().sent;
     EXPECT_LT(start, chatter);
 
-    ASSERT_TRUE(veth.send(1000));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
-    ASSERT_TRUE(veth.rename("vA", "vZ"));
-    ASSERT_TRUE(veth.send(1000));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
-    // A few samples more: nothing else is added.
-    const qint64 stamp = stats().seconds;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
-    EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "the interface's lifetime counted: " << errors();
-
-    service.terminate();
-    ASSERT_TRUE(service.waitForFinished(30000));
-    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(service.exitCode(), 0) << errors();
+    SendAcrossARenameAndStop(veth, service, stats, start);
 }
 
 // A veth with traffic behind it moved into the service's network namespace
@@ -1674,8 +1685,6 @@ TEST(ServiceOnARealInterface, AVethMovedInIsCountedFromItsFirstReading) {
         GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
     if (QStandardPaths::findExecutable(QStringLiteral("nsenter")).isEmpty())
         GTEST_SKIP() << "nsenter (util-linux) is not installed";
-    constexpr quint64 frame = 1042; // a datagram of 1000 bytes on the link
-    constexpr quint64 chatter = 64 * 1024;
     const QString ns = QStringLiteral("vdl-%1-svc").arg(::getpid());
     const struct {
         const char *what;
@@ -1724,19 +1733,8 @@ TEST(ServiceOnARealInterface, AVethMovedInIsCountedFromItsFirstReading) {
         QString link;
         ASSERT_TRUE(Ip({"-n", ns, "-o", "link", "show", "vA"}, &link)) << link.toStdString();
         EXPECT_EQ(record("vA").section(u';', 0, 0), link.section(u':', 0, 0).trimmed()) << link.toStdString();
-        ASSERT_TRUE(veth.send(1000));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
-        ASSERT_TRUE(veth.rename("vA", "vZ"));
-        ASSERT_TRUE(veth.send(1000));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
-        // A few samples more: nothing else is added.
-        const qint64 stamp = stats().seconds;
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
-        EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "the interface's past counted: " << errors();
-
-        service.terminate();
-        ASSERT_TRUE(service.waitForFinished(30000));
-        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(service.exitCode(), 0) << errors();
+        SendAcrossARenameAndStop(veth, service, stats, start);
+        if (HasFatalFailure())
+            return;
     }
 }
