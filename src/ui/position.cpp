@@ -62,6 +62,21 @@ void SavePositionValue(const QString &name, const QString &value) {
         core::SaveSetting(name, value, QString(), kRoot, platform::HKEY_CURRENT_USER);
 }
 
+// The work area of every screen (the screen less the desktop's panels, as
+// the window manager publishes it), in the order of Monitors().
+std::vector<DockRect> WorkAreas() {
+    std::vector<DockRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *s : QGuiApplication::screens()) {
+        const DockRect r = DockRect::fromQRect(s->availableGeometry());
+        if (s == primary)
+            areas.insert(areas.begin(), r);
+        else
+            areas.push_back(r);
+    }
+    return areas;
+}
+
 // Puts a framed window's frame on its place once the window manager has
 // framed it. Until then the frame's size is unknown, and whether the place
 // asked for is taken as the frame's corner or as the client area's depends on
@@ -161,6 +176,11 @@ private:
         const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
         const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
         const QPoint extents = ((place->client - place->frame).toPointF() / ratio).toPoint();
+        // Now that the window has its size and frame, its whole title bar is
+        // brought into the work area (it was placed before its size was
+        // known): the frame's side borders as wide as its left one.
+        const QSize frameSize(window_->width() + 2 * extents.x(), window_->height() + extents.y() + extents.x());
+        target_ = TitleBarInWorkArea(DockRect::fromQRect(QRect(target_, frameSize)), extents.y(), WorkAreas());
         const QPoint wanted = target_ + extents;
         // Nothing is done while the window manager is still moving the frame
         // (placing it, or showing it come back from an icon).
@@ -326,21 +346,6 @@ std::vector<DockRect> Monitors() {
             monitors.push_back(r);
     }
     return monitors;
-}
-
-// The work area of every screen (the screen less the desktop's panels, as
-// the window manager publishes it), in the order of Monitors().
-std::vector<DockRect> WorkAreas() {
-    std::vector<DockRect> areas;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    for (QScreen *s : QGuiApplication::screens()) {
-        const DockRect r = DockRect::fromQRect(s->availableGeometry());
-        if (s == primary)
-            areas.insert(areas.begin(), r);
-        else
-            areas.push_back(r);
-    }
-    return areas;
 }
 
 bool Framed(const QWidget *w) { return !(w->windowFlags() & Qt::FramelessWindowHint); }
@@ -568,8 +573,12 @@ PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
             out.titleBarMoved = true;
         }
         const DockRect onScreen{whole.left, top, whole.right, top + whole.height()};
-        const QPoint corner =
+        QPoint corner =
             TitleBarInWorkArea(onScreen, in.titleBarHeight, in.workAreas.empty() ? in.monitors : in.workAreas);
+        // A window whose size is still to come is not moved left for a width
+        // it may not have.
+        if (!in.sizeFinal && corner.x() < onScreen.left)
+            corner.setX(onScreen.left);
         if (corner.x() != onScreen.left) {
             resultLeft = vb::PixelsToTwips(corner.x());
             out.titleBarMoved = true;
@@ -757,6 +766,7 @@ void RestoreFormPosition(QWidget *frm) {
     const int frameTop = frm->geometry().y() - frame.y();
     const bool framed = Framed(frm);
     in.titleBarHeight = TitleBarHeightOf(frm);
+    in.sizeFinal = frm->isVisible();
     QWidget *mainWindow = SettledMainWindow();
     if (mainWindow && mainWindow != frm)
         in.mainWindow = DockRect::fromQRect(mainWindow->frameGeometry());

@@ -31,6 +31,11 @@ struct PositionRuleInput {
     // Height of the window's title bar in pixels (the frame's top edge);
     // 0 for a window without one.
     int titleBarHeight = 0;
+    // False for a window not shown yet, whose size may still change before
+    // it shows: its title bar is then kept from beyond the work area's left,
+    // top and bottom edges only, and from beyond the right edge once it shows
+    // at its size.
+    bool sizeFinal = true;
     // The main window's current frame in pixels, used for the monitor
     // test when another window is restored; unset when the window restored
     // is the main window (or there is none), which then tests itself with

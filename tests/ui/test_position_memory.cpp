@@ -192,20 +192,25 @@ TEST(PositionRule, StoredPlacesAreUsedWithTheTitleBarInTheWorkArea) {
     struct Case {
         const char *what;
         int64_t left, top;
+        bool sizeFinal;
         int64_t resultLeft, resultTop;
         bool moved;
     };
     const Case cases[] = {
-        {"the default place", 100, 100, 100, 420, true},
-        {"a negative left", -1395, 1500, 0, 1500, true},
-        {"a negative left under the panel", -1395, 100, 0, 420, true},
-        {"past the right edge", 27000, 1500, (1920 - 300) * 15, 1500, true},
-        {"inside", 1500, 1500, 1500, 1500, false},
+        {"the default place", 100, 100, true, 100, 420, true},
+        {"a negative left", -1395, 1500, true, 0, 1500, true},
+        {"a negative left under the panel", -1395, 100, true, 0, 420, true},
+        {"past the right edge", 27000, 1500, true, (1920 - 300) * 15, 1500, true},
+        {"inside", 1500, 1500, true, 1500, 1500, false},
+        // A window not shown yet: its width is still to come.
+        {"past the right edge at a size still to come", 27000, 1500, false, 27000, 1500, false},
+        {"a negative left under the panel, size still to come", -1395, 100, false, 0, 420, true},
     };
     for (const Case &c : cases) {
         PositionRuleInput in = Input({kPrimary}, c.left, c.top);
         in.workAreas = {work};
         in.titleBarHeight = 20;
+        in.sizeFinal = c.sizeFinal;
         const ui::PositionRuleResult r = ui::RestorePositionRule(in);
         EXPECT_EQ(r.left, c.resultLeft) << c.what;
         EXPECT_EQ(r.top, c.resultTop) << c.what;
@@ -626,10 +631,18 @@ TEST(PositionInXChildSession, TitleBarsComeIntoTheWorkAreaOutFromUnderATopPanel)
         {"stored off the left edge", "-1395", "1500", {0, 100}, "0", "1500"},
         {"stored under the panel", "3000", "150", {200, kPanel}, "3000", "420"},
         {"stored in the work area", "3000", "2250", {200, 150}, "3000", "2250"},
+        // Placed before it has its size: its right end comes in as it shows.
+        {"stored past the right edge", "", "3000", {-1, 200}, nullptr, "3000"},
     };
+    const int right = screen->availableGeometry().right() + 1;
+    int frameWidth = 0;   // known once a window is framed
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.left) {
+        const bool atRight = c.frame.x() < 0;
+        if (atRight) {
+            Store(QStringLiteral("FormLeftfrmMain"), QString::number((right - 100) * 15));
+            Store(QStringLiteral("FormTopfrmMain"), QString::fromLatin1(c.top));
+        } else if (c.left) {
             Store(QStringLiteral("FormLeftfrmMain"), QString::fromLatin1(c.left));
             Store(QStringLiteral("FormTopfrmMain"), QString::fromLatin1(c.top));
         } else {
@@ -637,12 +650,19 @@ TEST(PositionInXChildSession, TitleBarsComeIntoTheWorkAreaOutFromUnderATopPanel)
         }
         QWidget w;
         w.setObjectName(QStringLiteral("frmMain"));
+        ui::RestoreFormPosition(&w);   // at the toolkit's first size
         w.setFixedSize(300, 200);
-        ui::RestoreFormPosition(&w);
         w.show();
-        ui::RestoreFormPosition(&w);
-        ASSERT_TRUE(FrameSettlesAt(w, c.frame));
-        EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::fromLatin1(c.storedLeft));
+        const QPoint frame = atRight ? QPoint(right - frameWidth, c.frame.y()) : c.frame;
+        ASSERT_TRUE(FrameSettlesAt(w, frame));
+        frameWidth = w.frameGeometry().width();
+        if (atRight) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == frame; }, 30000));
+            ui::SaveFormPosition(&w);
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(frame.x() * 15));
+        } else {
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::fromLatin1(c.storedLeft));
+        }
         EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QString::fromLatin1(c.storedTop));
     }
 
@@ -653,9 +673,6 @@ TEST(PositionInXChildSession, TitleBarsComeIntoTheWorkAreaOutFromUnderATopPanel)
     w.setFixedSize(300, 200);
     w.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 30000));
-    const int right = screen->availableGeometry().right() + 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 30000));
-    const int frameWidth = w.frameGeometry().width();
     struct Drag {
         QPoint frame;
         QPoint stored;   // pixels
