@@ -45,6 +45,12 @@ struct DiskTable {
     // Device whose counters PrevBytesRead/PrevBytesWritten hold; empty until
     // an activity sample has primed the slot.
     std::array<QString, 27> countersOf{};
+    // When those counters were read, on the monotonic clock below.
+    std::array<int64_t, 27> countersAtMs{};
+
+    // A monotonic clock in milliseconds for the activity samples; the
+    // system's steady clock when unset. Tests install their own.
+    std::function<int64_t()> monotonicMs;
 
     // Space of the filesystem mounted at a folder; statvfs when unset. Tests
     // install their own.

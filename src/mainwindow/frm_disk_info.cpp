@@ -239,6 +239,10 @@ void frmDiskInfo::InitForm() {
     buildContents();
     const core::SettingsValues &s = core::ctx().settings;
     setWindowFlag(Qt::FramelessWindowHint, true);
+    // The samples start again with this window when they had stopped: what
+    // was counted since the last sample long ago is no rate.
+    if (frmMain *main = forms().mainIfCreated(); main && !main->tmrDiskActivity.isActive())
+        stats::RestartDiskActivity();
     core::WriteDebugLog(QStringLiteral("--------- UpdateActivity..."), false, false);
     UpdateActivity();
     core::WriteDebugLog(QStringLiteral("--------- UpdateVolume..."), false, false);

@@ -1232,8 +1232,11 @@ void frmMain::SetTimerEnabled(const QString &timerName, bool enabled) {
                         &tmrFlashFxP, &tmrWinAmp, &tmrUpdateBackup, &Stats};
     for (QTimer *t : timers)
         if (t->objectName() == timerName) {
-            if (enabled && !t->isActive())
+            if (enabled && !t->isActive()) {
+                if (t == &tmrDiskActivity)
+                    stats::RestartDiskActivity();
                 t->start();
+            }
             else if (!enabled)
                 t->stop();
         }

@@ -204,18 +204,20 @@ void LogGrid::applyColumnWidths() {
     }
     table_->updateGeometries();
     table_->viewport()->update();
-    // A heading too long for its column ("Téléchargement") is squeezed into it.
+    // A heading too long for its column ("Téléchargement") is squeezed into
+    // it. Only its width is bounded: the header row grows to the height of
+    // the font its headings are drawn in.
     const QFont &bold = model_->headerFont();
-    const int headingHeight = QFontMetrics(bold).height();
+    constexpr int kAnyHeight = 4096;
     for (int i = 0; i < widths_.size() && i < header->count(); ++i) {
         const QString heading = headerText(i);
         QStyleOptionHeader opt;
         opt.initFrom(header);
-        opt.rect = QRect(0, 0, table_->columnWidth(i), headingHeight);
+        opt.rect = QRect(0, 0, table_->columnWidth(i), kAnyHeight);
         opt.text = heading;
         opt.section = i;
         const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
-        model_->setHeaderFont(i, ui::FittingFont(bold, heading, QSize(room.width(), headingHeight), Qt::AlignCenter));
+        model_->setHeaderFont(i, ui::FittingFont(bold, heading, QSize(room.width(), kAnyHeight), Qt::AlignCenter));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "stats/disk_sources.h"
 
 #include <QStringList>
+#include <chrono>
 #include <limits>
 
 namespace stats {
@@ -31,6 +32,14 @@ void SetUsedPercent(core::DiskStatRecord &record) {
         return;
     if (const auto p = vb::ToInt(record.UsedMB / record.TotalMB * 100))
         record.UsedPercent = *p;
+}
+
+int64_t NowMs(const core::DiskTable &disks) {
+    if (disks.monotonicMs)
+        return disks.monotonicMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -113,6 +122,7 @@ void FillHardDiskActivityInfo() {
         FillHardDiskVolumeInfo();
 
     const QHash<QString, sys::DiskCounters> counters = sys::ReadDiskStats();
+    const int64_t now = NowMs(disks);
     for (const QString &piece : disks.DriveNumberList.split(QLatin1Char(';'))) {
         const int n = SlotOf(piece);
         if (!n)
@@ -136,16 +146,20 @@ void FillHardDiskActivityInfo() {
             record.PrevBytesRead = found->bytesRead;
             record.PrevBytesWritten = found->bytesWritten;
             disks.countersOf[n] = device;
-        } else {
+            disks.countersAtMs[n] = now;
+        } else if (const int64_t elapsedMs = now - disks.countersAtMs[n]; elapsedMs > 0) {
             const int64_t dR = found->bytesRead - record.PrevBytesRead;
             const int64_t dW = found->bytesWritten - record.PrevBytesWritten;
             record.ReadActive = dR > kActiveBytes;
             record.WriteActive = dW > kActiveBytes;
-            // One sample covers 500 ms: twice its megabytes per second.
-            if (const auto speed = vb::ToInt((static_cast<double>(dR) + static_cast<double>(dW)) / 1048576.0 * 2))
+            // Megabytes per second over the time since the previous sample
+            // (half a second when the timer keeps time).
+            const double megabytes = (static_cast<double>(dR) + static_cast<double>(dW)) / 1048576.0;
+            if (const auto speed = vb::ToInt(megabytes * 1000.0 / static_cast<double>(elapsedMs)))
                 record.Speed = *speed;
             record.PrevBytesRead = found->bytesRead;
             record.PrevBytesWritten = found->bytesWritten;
+            disks.countersAtMs[n] = now;
         }
 
         if (const auto sum = vb::ToInt(static_cast<double>(all.Speed) + record.Speed))
@@ -154,6 +168,16 @@ void FillHardDiskActivityInfo() {
             all.ReadActive = true;
         if (record.WriteActive)
             all.WriteActive = true;
+    }
+}
+
+void RestartDiskActivity() {
+    core::DiskTable &disks = core::ctx().disks;
+    for (size_t n = 0; n < disks.DiskStat.size(); ++n) {
+        core::DiskStatRecord &record = disks.DiskStat[n];
+        record.ReadActive = record.WriteActive = false;
+        record.Speed = 0;
+        disks.countersOf[n].clear();
     }
 }
 

@@ -22,9 +22,18 @@ void FillHardDiskVolumeInfo();
 
 // Reads the byte counters of every drive in DriveNumberList and sets the
 // activity flags and speeds (slot 0: any drive active, the summed speed).
-// A slot's first sample, and one whose counters went backwards or whose
-// device changed, only records the counters: it shows idle with speed 0.
+// A speed is the bytes read and written since the slot's previous sample
+// over the time that really passed since it. A slot's first sample, and one
+// whose counters went backwards or whose device changed, only records the
+// counters: it shows idle with speed 0. A sample taken no time after the
+// previous one changes nothing.
 void FillHardDiskActivityInfo();
+
+// Sampling starts again after a pause (the disk window or a drive icon
+// switched on while the samples had stopped): the counters kept from before
+// are forgotten, so the next sample only records them, and every slot shows
+// idle with speed 0 until the sample after it.
+void RestartDiskActivity();
 
 // The character with code driveNumber + 64 (3 gives "C").
 QString DriveLetterOf(int16_t driveNumber);

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -58,6 +60,21 @@ bool NormalState(const QWidget *frm) {
 void SavePositionValue(const QString &name, const QString &value) {
     if (core::GetRegSetting(name, kRoot) != value)
         core::SaveSetting(name, value, QString(), kRoot, platform::HKEY_CURRENT_USER);
+}
+
+// The work area of every screen (the screen less the desktop's panels, as
+// the window manager publishes it), in the order of Monitors().
+std::vector<DockRect> WorkAreas() {
+    std::vector<DockRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *s : QGuiApplication::screens()) {
+        const DockRect r = DockRect::fromQRect(s->availableGeometry());
+        if (s == primary)
+            areas.insert(areas.begin(), r);
+        else
+            areas.push_back(r);
+    }
+    return areas;
 }
 
 // Puts a framed window's frame on its place once the window manager has
@@ -159,6 +176,11 @@ private:
         const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
         const QPoint frame = (place->frame.toPointF() / ratio).toPoint();
         const QPoint extents = ((place->client - place->frame).toPointF() / ratio).toPoint();
+        // Now that the window has its size and frame, its whole title bar is
+        // brought into the work area (it was placed before its size was
+        // known): the frame's side borders as wide as its left one.
+        const QSize frameSize(window_->width() + 2 * extents.x(), window_->height() + extents.y() + extents.x());
+        target_ = TitleBarInWorkArea(DockRect::fromQRect(QRect(target_, frameSize)), extents.y(), WorkAreas());
         const QPoint wanted = target_ + extents;
         // Nothing is done while the window manager is still moving the frame
         // (placing it, or showing it come back from an icon).
@@ -342,12 +364,16 @@ void WritePositionValues(const QString &name, int64_t left, int64_t top) {
 }
 
 // Stores the frame's corner pos; a place whose title bar would reach above
-// the screen is stored moved down onto it.
+// the screen is stored moved down onto it, one whose title bar would lie
+// outside the work area moved into it.
 void WritePosition(QWidget *frm, QPoint pos) {
     const QSize size = frm->frameGeometry().size();
-    const DockRect frame{pos.x(), pos.y(), pos.x() + size.width(), pos.y() + size.height()};
-    const int top = TitleBarOnScreenTop(frame, TitleBarHeightOf(frm), Monitors());
-    WritePositionValues(frm->objectName(), vb::PixelsToTwips(pos.x()), vb::PixelsToTwips(top));
+    const int titleBar = TitleBarHeightOf(frm);
+    const int top = TitleBarOnScreenTop(DockRect{pos.x(), pos.y(), pos.x() + size.width(), pos.y() + size.height()},
+                                        titleBar, Monitors());
+    const DockRect frame{pos.x(), top, pos.x() + size.width(), top + size.height()};
+    const QPoint corner = TitleBarInWorkArea(frame, titleBar, WorkAreas());
+    WritePositionValues(frm->objectName(), vb::PixelsToTwips(corner.x()), vb::PixelsToTwips(corner.y()));
 }
 
 // A stored position: the text as the validated read gives it, converted as
@@ -537,12 +563,28 @@ PositionRuleResult RestorePositionRule(const PositionRuleInput &in) {
         }
     }
     // A title bar that would reach above the screen the window lies on comes
-    // down onto it.
+    // down onto it, and one outside the work area (under a panel, beyond an
+    // edge) into it.
     if (in.titleBarHeight > 0) {
         const DockRect whole = TwipsToPixelRect(resultLeft, resultTop, in.windowWidth, in.windowHeight);
         const int top = TitleBarOnScreenTop(whole, in.titleBarHeight, in.monitors);
         if (top != whole.top) {
             resultTop = vb::PixelsToTwips(top);
+            out.titleBarMoved = true;
+        }
+        const DockRect onScreen{whole.left, top, whole.right, top + whole.height()};
+        QPoint corner =
+            TitleBarInWorkArea(onScreen, in.titleBarHeight, in.workAreas.empty() ? in.monitors : in.workAreas);
+        // A window whose size is still to come is not moved left for a width
+        // it may not have.
+        if (!in.sizeFinal && corner.x() < onScreen.left)
+            corner.setX(onScreen.left);
+        if (corner.x() != onScreen.left) {
+            resultLeft = vb::PixelsToTwips(corner.x());
+            out.titleBarMoved = true;
+        }
+        if (corner.y() != onScreen.top) {
+            resultTop = vb::PixelsToTwips(corner.y());
             out.titleBarMoved = true;
         }
     }
@@ -568,6 +610,50 @@ int TitleBarOnScreenTop(const DockRect &frame, int titleBarHeight, const std::ve
             lowered = lowered ? std::min(*lowered, m.top) : m.top;
     }
     return lowered.value_or(frame.top);
+}
+
+QPoint TitleBarInWorkArea(const DockRect &frame, int titleBarHeight, const std::vector<DockRect> &workAreas) {
+    const QPoint corner(frame.left, frame.top);
+    if (titleBarHeight <= 0 || workAreas.empty())
+        return corner;
+    QRegion work;
+    for (const DockRect &a : workAreas)
+        work += a.toQRect();
+    const auto inside = [&](QPoint at) {
+        return QRegion(QRect(at.x(), at.y(), frame.width(), titleBarHeight)).subtracted(work).isEmpty();
+    };
+    // A frame on no work area at all (on a screen that is gone) has nothing
+    // to go by.
+    if (inside(corner) || !work.intersects(frame.toQRect()))
+        return corner;
+    // The frame's corner moved into one work area, along one axis or both.
+    const auto intoX = [&](const DockRect &a) { return std::max(a.left, std::min(frame.left, a.right - frame.width())); };
+    const auto intoY = [&](const DockRect &a) { return std::max(a.top, std::min(frame.top, a.bottom - titleBarHeight)); };
+    const auto moved = [&](QPoint at) {
+        const int64_t dx = int64_t(at.x()) - frame.left, dy = int64_t(at.y()) - frame.top;
+        return dx * dx + dy * dy;
+    };
+    std::optional<QPoint> nearest;
+    for (const DockRect &a : workAreas)
+        for (const QPoint at : {QPoint(intoX(a), intoY(a)), QPoint(frame.left, intoY(a)), QPoint(intoX(a), frame.top)})
+            if (inside(at) && (!nearest || moved(at) < moved(*nearest)))
+                nearest = at;
+    if (nearest)
+        return *nearest;
+    // No place holds it whole (a frame wider than the work area): into the
+    // area with most of the title bar, else of the frame.
+    const DockRect titleBar{frame.left, frame.top, frame.right, frame.top + titleBarHeight};
+    const auto shared = [](const DockRect &a, const DockRect &b) -> int64_t {
+        const int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
+        const int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        return w > 0 && h > 0 ? w * h : 0;
+    };
+    const auto rank = [&](const DockRect &a) { return std::make_pair(shared(a, titleBar), shared(a, frame)); };
+    const DockRect *best = &workAreas.front();
+    for (const DockRect &a : workAreas)
+        if (rank(a) > rank(*best))
+            best = &a;
+    return {intoX(*best), intoY(*best)};
 }
 
 namespace {
@@ -663,6 +749,7 @@ void RestoreFormPosition(QWidget *frm) {
     PositionRuleInput in;
     const QScreen *primary = QGuiApplication::primaryScreen();
     in.monitors = Monitors();
+    in.workAreas = WorkAreas();
     if (primary) {
         in.screenWidth = vb::PixelsToTwips(primary->geometry().width());
         in.screenHeight = vb::PixelsToTwips(primary->geometry().height());
@@ -679,6 +766,7 @@ void RestoreFormPosition(QWidget *frm) {
     const int frameTop = frm->geometry().y() - frame.y();
     const bool framed = Framed(frm);
     in.titleBarHeight = TitleBarHeightOf(frm);
+    in.sizeFinal = frm->isVisible();
     QWidget *mainWindow = SettledMainWindow();
     if (mainWindow && mainWindow != frm)
         in.mainWindow = DockRect::fromQRect(mainWindow->frameGeometry());

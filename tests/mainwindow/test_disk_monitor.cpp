@@ -12,6 +12,7 @@
 #include "mainwindow/forms.h"
 #include "mainwindow/frm_disk_info.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/main_menus.h"
 #include "platform/registry.h"
 #include "mainwindow/tray_forms.h"
 #include "mainwindow/usage_tray_icon.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace mainwindow;
@@ -495,6 +497,60 @@ TEST(DiskMainWindow, LoadShowsTheChosenWindowAndMakesTheChosenIcons) {
     core::LoadSettings();
     EXPECT_EQ(w->DiskTrayFormCount(), 0);
     EXPECT_FALSE(w->tmrDiskActivity.isActive());
+}
+
+// The disk window opened from the main window's menu a while after the
+// start, with the disk samples stopped meanwhile: its first sample shows no
+// rate for what was written since the start's sample, its second the rate
+// since the first.
+TEST(DiskMainWindow, TheDiskWindowOpenedAfterAWhileShowsNoRateUntilItsSecondSample) {
+    DiskMachine m;
+    BuildThreeDrives(m);
+    forms().endProcess = [](int) {};
+    auto save = [](const char *name, const char *value, const char *section) {
+        core::SaveSetting(QString::fromLatin1(name), QString::fromLatin1(value), QString(),
+                          QString::fromLatin1(section), platform::HKEY_CURRENT_USER);
+    };
+    save("AutoUpdate", "0", "-1");
+    save("DiskMonitor", "0", "-1");
+    save("DriveTrayIconType", "0", "Disk");
+    save("DriveList", "0;3;", "Disk");
+    save("DrivePanelShowAll", "0", "Disk");
+    std::map<QString, std::pair<uint64_t, uint64_t>> sectors{{"sda1", {500000, 400000}}, {"sdb1", {7000, 6000}}};
+    m.setCounters(sectors);
+    frmMain *w = forms().main();
+    w->Form_Load();
+    ASSERT_FALSE(w->tmrDiskActivity.isActive());
+    ASSERT_GE(m.clockReadings, 1);   // the load's sample
+
+    // Five minutes and 4000 MB on C: later the window opens.
+    m.sampleEveryMs = 5 * 60 * 1000;
+    sectors["sda1"].second += 4000ULL * 2048;
+    m.setCounters(sectors);
+    w->Menus().mShowDiskInfo_Click(false);
+    frmDiskInfo *disk = forms().diskInfoIfCreated();
+    ASSERT_TRUE(disk);
+    ASSERT_TRUE(w->tmrDiskActivity.isActive());
+    DiskInfoControl *c = disk->ctlDiskInfo[0];
+    EXPECT_EQ(c->lblSpeed->text(), QStringLiteral("0 MB"));
+    const auto sampled = [&m](int readings) {
+        return QTest::qWaitFor([&] { return m.clockReadings >= readings; }, 30000);
+    };
+    const int before = m.clockReadings;
+    ASSERT_TRUE(sampled(before + 1));
+    EXPECT_EQ(m.disks().DiskStat[3].Speed, 0);
+    EXPECT_EQ(c->lblSpeed->text(), QStringLiteral("0 MB"));
+    EXPECT_FALSE(c->writeShownActive());
+
+    // 100 MB in the next half second: 200 MB a second.
+    m.sampleEveryMs = 500;
+    sectors["sda1"].second += 100ULL * 2048;
+    m.setCounters(sectors);
+    ASSERT_TRUE(sampled(before + 2));
+    EXPECT_EQ(m.disks().DiskStat[3].Speed, 200);
+    EXPECT_EQ(c->lblSpeed->text(), QStringLiteral("200 MB"));
+    EXPECT_TRUE(c->writeShownActive());
+    EXPECT_EQ(disk->ctlDiskInfoTotal->lblSpeed->text(), QStringLiteral("200 MB"));
 }
 
 TEST(DiskWindow, RightPressMarksTheMenuFromTheSettingsAndShowsIt) {

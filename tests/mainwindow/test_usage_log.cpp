@@ -8,6 +8,7 @@
 #include "core/lang_texts.h"
 #include "core/regkeys.h"
 #include "core/settings_values.h"
+#include "lang/language.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/link_service.h"
@@ -17,10 +18,12 @@
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
+#include "ui/fonts.h"
 #include "ui/status_strip.h"
 #include "ui/velnorbutton.h"
 
 #include <QAction>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +37,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -942,4 +947,58 @@ TEST_F(UsageLogTest, ALoadLeavesTheGridLaidOutAsItIsDrawn) {
         EXPECT_EQ(w.grid->viewport()->size(), viewport);
         EXPECT_EQ((QList<int>{w.grid->columnWidth(0), w.grid->columnWidth(1)}), widths);
     }
+}
+
+// A heading is drawn in the grid's regular bold font wherever its column
+// holds it, and in the narrow face only where the column is too narrow, for
+// the log headings of every language.
+TEST_F(UsageLogTest, HeadingsUseTheRegularFontWhereTheyFitAndTheNarrowOneWhereNot) {
+    using Apply = void (*)(const QString &);
+    const std::pair<const char *, Apply> languages[] = {
+        {"EN", lang::ApplyLanguageEN}, {"FR", lang::ApplyLanguageFR},
+        {"NL", lang::ApplyLanguageNL}, {"DE", lang::ApplyLanguageDE}};
+    QSet<QString> seen;
+    for (const auto &[code, apply] : languages) {
+        apply(QString());
+        const core::LangTexts &t = core::ctx().texts;
+        const QStringList headings{t.TxtColDate, t.TxtUpload, t.TxtDownload, t.TxtColTotal};
+        seen << headings.join('|');
+        LogWidgets w;
+        w.grid->setFont(ui::WindowFont());
+        QFont bold = ui::WindowFont();
+        bold.setBold(true);
+        const QHeaderView *header = w.grid->horizontalHeader();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const auto widthIn = [](const QFont &f, const QString &text) {
+            return QFontMetrics(f).boundingRect(QRect(0, 0, 10000, 100), Qt::AlignCenter, text).width();
+        };
+        struct Column { QString heading; int width; bool regular; };
+        QList<Column> columns;
+        for (const QString &h : headings) {
+            ASSERT_FALSE(h.isEmpty()) << code;
+            const int need = widthIn(bold, h) + 2 * margin;
+            columns.append({h, need + 2, true});          // room to spare
+            columns.append({h, need - 3, false});         // a little too narrow
+        }
+        QStringList texts;
+        QList<int> widths;
+        for (const Column &c : columns) {
+            texts << c.heading;
+            widths << c.width;
+        }
+        w.grid->logModel()->setColumns(texts, bold);
+        w.grid->setColumnWidths(widths);
+        for (int i = 0; i < columns.size(); ++i) {
+            SCOPED_TRACE(std::string(code) + " \"" + columns[i].heading.toStdString() + "\" in " +
+                         std::to_string(columns[i].width) + " px");
+            const QFont drawn = qvariant_cast<QFont>(w.grid->model()->headerData(i, Qt::Horizontal, Qt::FontRole));
+            if (columns[i].regular) {
+                EXPECT_EQ(drawn, bold);
+            } else {
+                EXPECT_EQ(QFontInfo(drawn).family(), ui::NarrowFamily());
+                EXPECT_LE(widthIn(drawn, columns[i].heading), columns[i].width - 2 * margin);
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), 4);   // each language's own headings
 }

@@ -229,6 +229,27 @@ QStringList ClippedHeadings(const QHeaderView *header, const QString &where) {
     return faults;
 }
 
+// The headings of a table drawn in another font than regular although
+// regular holds them within their sections.
+QStringList NeedlesslyNarrowHeadings(const QHeaderView *header, const QFont &regular) {
+    QStringList faults;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString text = header->model()->headerData(i, header->orientation()).toString();
+        const QVariant sectionFont = header->model()->headerData(i, header->orientation(), Qt::FontRole);
+        if (text.isEmpty() || !sectionFont.isValid() || qvariant_cast<QFont>(sectionFont) == regular)
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
+        opt.text = text;
+        opt.section = i;
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        if (QFontMetrics(regular).boundingRect(room, Qt::AlignCenter, text).width() <= room.width())
+            faults << QStringLiteral("heading \"") + text + QStringLiteral("\" is narrowed though it fits");
+    }
+    return faults;
+}
+
 // A framed window's title, whole in the window manager's title bar over
 // the window's width.
 QStringList ClippedTitle(const QWidget *window, const QString &where) {
@@ -464,6 +485,11 @@ TEST_F(TextFitTest, MainWindowHoldsItsWidestFiguresInEveryLanguage) {
             w->LoadProviderLog(QString::fromLatin1(provider));
             const QStringList faults = ClippedTexts(w, QString::fromLatin1(language));
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+            // A log heading is squeezed only where the grid's own bold font
+            // does not fit its column.
+            const QStringList narrowed = NeedlesslyNarrowHeadings(w->Grid->horizontalHeader(),
+                                                                  w->Grid->logModel()->headerFont());
+            EXPECT_TRUE(narrowed.isEmpty()) << qPrintable(narrowed.join('\n'));
             // A caption and the value after it read as two words ("Empfangen: 175,27 MB").
             const std::pair<QLabel *, QLabel *> pairs[] = {
                 {w->lblNetworkSent, w->lblSentMB},           {w->lblNetworkReceived, w->lblReceivedMB},

@@ -34,6 +34,11 @@ public:
                 return std::nullopt;
             return it->second;
         };
+        context_->disks.monotonicMs = [this] {
+            ++clockReadings;
+            clockMs += sampleEveryMs;
+            return clockMs;
+        };
     }
 
     QString sysroot() const { return env_.root() + QStringLiteral("/sysroot"); }
@@ -94,6 +99,12 @@ public:
 
     std::map<QString, core::FileSystemSpace> spaces;
     int spaceQueries = 0;
+    // The activity samples' clock: each reading comes sampleEveryMs after the
+    // one before (half a second, as the disk timer samples); a test sets
+    // another step for the samples that follow.
+    int64_t clockMs = 0;
+    int64_t sampleEveryMs = 500;
+    int clockReadings = 0;
 
 private:
     testsupport::TempEnv env_;

@@ -228,3 +228,85 @@ TEST(DiskActivity, MalformedCounterLinesAreSkipped) {
     EXPECT_EQ(stats::GetDiskPerformance("d").BytesWritten, 4000 * 512);
     EXPECT_EQ(stats::GetDiskPerformance("Q").BytesRead, 0);
 }
+
+// A speed is the megabytes of a sample over the time that really passed
+// since the one before, however late or early the sample came.
+TEST(DiskActivity, SpeedsComeFromTheTimeThatReallyPassed) {
+    struct Case { uint64_t megabytes; int64_t afterMs; int speed; };
+    const Case cases[] = {
+        {50, 500, 100},     // on time
+        {50, 1000, 50},     // a timer tick late
+        {50, 2000, 25},
+        {10, 250, 40},      // early
+        {3, 2000, 2},       // 1.5 MB/s, half to even
+        {5, 2000, 2},       // 2.5 MB/s
+        {1, 4000, 0},
+        {600, 60000, 10},   // a minute's writing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.megabytes << " MB after " << c.afterMs << " ms");
+        DiskMachine m;
+        BuildTwoDrives(m);
+        m.setCounters(kStart);
+        stats::FillHardDiskActivityInfo();
+        m.sampleEveryMs = c.afterMs;
+        m.setCounters(Plus(kStart, "sda1", 0, c.megabytes * 2048));
+        stats::FillHardDiskActivityInfo();
+        const auto &t = m.disks().DiskStat;
+        EXPECT_EQ(t[3].Speed, c.speed);
+        EXPECT_EQ(t[0].Speed, c.speed);
+        EXPECT_TRUE(t[3].WriteActive);
+    }
+}
+
+// A sample in the same millisecond as the one before measures nothing: the
+// figures stay, and the next sample counts from the older one.
+TEST(DiskActivity, ASampleWithNoTimePassedChangesNothing) {
+    DiskMachine m;
+    BuildTwoDrives(m);
+    m.setCounters(kStart);
+    stats::FillHardDiskActivityInfo();
+    Sectors s = Plus(kStart, "sda1", 51200, 51200);   // 50 MB
+    m.setCounters(s);
+    stats::FillHardDiskActivityInfo();
+    const auto &t = m.disks().DiskStat;
+    ASSERT_EQ(t[3].Speed, 100);
+    m.sampleEveryMs = 0;
+    m.setCounters(Plus(s, "sda1", 2048, 0));
+    stats::FillHardDiskActivityInfo();
+    EXPECT_EQ(t[3].Speed, 100);
+    EXPECT_TRUE(t[3].ReadActive);
+    EXPECT_EQ(t[3].PrevBytesRead, static_cast<int64_t>((500000 + 51200) * 512));
+    m.sampleEveryMs = 500;
+    stats::FillHardDiskActivityInfo();
+    EXPECT_EQ(t[3].Speed, 2);   // 1 MB in half a second
+}
+
+// Samples that stopped (no disk window, no drive icon) and start again: what
+// was written meanwhile is no rate. The first sample after the start shows
+// idle with speed 0, the second the rate since the first.
+TEST(DiskActivity, TheFirstSampleAfterSamplingStartsAgainShowsNoRate) {
+    DiskMachine m;
+    BuildTwoDrives(m);
+    m.setCounters(kStart);
+    stats::FillHardDiskActivityInfo();   // the sample of the settings load
+    // Minutes later, 4000 MB written meanwhile on C:, the disk window opens.
+    m.sampleEveryMs = 5 * 60 * 1000;
+    Sectors s = Plus(kStart, "sda1", 0, 4000ULL * 2048);
+    m.setCounters(s);
+    const auto &t = m.disks().DiskStat;
+    stats::RestartDiskActivity();
+    EXPECT_EQ(t[0].Speed, 0);
+    m.sampleEveryMs = 500;
+    stats::FillHardDiskActivityInfo();
+    for (int n : {0, 3, 4}) {
+        EXPECT_EQ(t[n].Speed, 0) << n;
+        EXPECT_FALSE(t[n].WriteActive) << n;
+        EXPECT_FALSE(t[n].ReadActive) << n;
+    }
+    m.setCounters(Plus(s, "sda1", 0, 100 * 2048));
+    stats::FillHardDiskActivityInfo();
+    EXPECT_EQ(t[3].Speed, 200);
+    EXPECT_TRUE(t[3].WriteActive);
+    EXPECT_EQ(t[0].Speed, 200);
+}

@@ -5,6 +5,7 @@
 #include "support/tempenv.h"
 #include "ui/position.h"
 #include "ui/x11.h"
+#include "top_panel.h"
 #include "xsession.h"
 
 #include <QGuiApplication>
@@ -14,10 +15,14 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using ui::DockRect;
 using ui::PositionRuleInput;
+
+// Points read as "x,y" in the failures.
+void PrintTo(const QPoint &p, std::ostream *os) { *os << p.x() << "," << p.y(); }
 
 namespace {
 
@@ -141,6 +146,76 @@ TEST(PositionRule, ATitleBarReachingAboveTheScreenComesDownOntoIt) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(ui::TitleBarOnScreenTop(c.frame, c.titleBar, c.monitors), c.top) << c.what;
+}
+
+// Where a framed window goes so that its whole title bar lies in the
+// desktop's work area (the screens less their panels).
+TEST(PositionRule, TheWholeTitleBarComesIntoTheWorkArea) {
+    const DockRect underTopPanel{0, 27, 1920, 1080};                 // xfce's panel along the top
+    const DockRect besideLeftPanel{48, 0, 1920, 1040};               // a panel on the left, one below
+    const DockRect rightWork{1920, 0, 3840, 1080};
+    const DockRect rightLowerWork{1920, 200, 3840, 1280};
+    struct Case {
+        const char *what;
+        std::vector<DockRect> work;
+        DockRect frame;
+        int titleBar;
+        QPoint corner;
+    };
+    const Case cases[] = {
+        {"inside", {underTopPanel}, {100, 50, 400, 250}, 20, {100, 50}},
+        {"on the work area's top edge", {underTopPanel}, {100, 27, 400, 227}, 20, {100, 27}},
+        {"the default place under the panel", {underTopPanel}, {7, 7, 307, 207}, 20, {7, 27}},
+        {"93 pixels past the left edge", {underTopPanel}, {-93, 100, 207, 300}, 20, {0, 100}},
+        {"past the left edge and under the panel", {underTopPanel}, {-93, 5, 207, 205}, 20, {0, 27}},
+        {"past the right edge", {underTopPanel}, {1800, 100, 2100, 300}, 20, {1620, 100}},
+        {"beside a panel on the left", {besideLeftPanel}, {20, 100, 320, 300}, 20, {48, 100}},
+        {"the title bar below the work area", {besideLeftPanel}, {100, 1030, 400, 1230}, 20, {100, 1020}},
+        {"wider than the work area: from its left", {underTopPanel}, {-50, 100, 2050, 300}, 20, {0, 100}},
+        {"across two screens' work areas", {underTopPanel, rightWork}, {1800, 100, 2100, 300}, 20, {1800, 100}},
+        {"across two screens, the title bar partly above the lower one", {underTopPanel, rightLowerWork},
+         {1800, 100, 2300, 300}, 20, {1800, 200}},
+        {"on the right screen, under its top", {underTopPanel, rightLowerWork}, {2500, 150, 2800, 350}, 20,
+         {2500, 200}},
+        {"on no work area at all: nothing to go by", {underTopPanel}, {3000, 5, 3300, 205}, 20, {3000, 5}},
+        {"no title bar", {underTopPanel}, {-93, 5, 207, 205}, 0, {-93, 5}},
+        {"no work area known", {}, {-93, 5, 207, 205}, 20, {-93, 5}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ui::TitleBarInWorkArea(c.frame, c.titleBar, c.work), c.corner) << c.what;
+}
+
+// The restore rule with the work areas: places stored under a panel or past
+// an edge are used with the title bar inside, and reported for storing.
+TEST(PositionRule, StoredPlacesAreUsedWithTheTitleBarInTheWorkArea) {
+    const DockRect work{0, 28, 1920, 1080};   // lxqt's panel along the top
+    struct Case {
+        const char *what;
+        int64_t left, top;
+        bool sizeFinal;
+        int64_t resultLeft, resultTop;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"the default place", 100, 100, true, 100, 420, true},
+        {"a negative left", -1395, 1500, true, 0, 1500, true},
+        {"a negative left under the panel", -1395, 100, true, 0, 420, true},
+        {"past the right edge", 27000, 1500, true, (1920 - 300) * 15, 1500, true},
+        {"inside", 1500, 1500, true, 1500, 1500, false},
+        // A window not shown yet: its width is still to come.
+        {"past the right edge at a size still to come", 27000, 1500, false, 27000, 1500, false},
+        {"a negative left under the panel, size still to come", -1395, 100, false, 0, 420, true},
+    };
+    for (const Case &c : cases) {
+        PositionRuleInput in = Input({kPrimary}, c.left, c.top);
+        in.workAreas = {work};
+        in.titleBarHeight = 20;
+        in.sizeFinal = c.sizeFinal;
+        const ui::PositionRuleResult r = ui::RestorePositionRule(in);
+        EXPECT_EQ(r.left, c.resultLeft) << c.what;
+        EXPECT_EQ(r.top, c.resultTop) << c.what;
+        EXPECT_EQ(r.titleBarMoved, c.moved) << c.what;
+    }
 }
 
 TEST(PositionRule, FallbackLandsOnThePrimaryScreenWhenTheOriginIsOnNoScreen) {
@@ -524,5 +599,91 @@ TEST(PositionInXChildSession, EverySaveFollowsTheFrameWhoeverMovedIt) {
             EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(frame.x() * 15));
             EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QString::number(frame.y() * 15));
         }
+    }
+}
+
+// Under a panel along the top of the screen, whose strip the window manager
+// takes out of the desktop's work area: the default place, a place stored
+// off the left edge and one under the panel are used with the whole title
+// bar in the work area, and stored so; a window the window manager put
+// partly under the panel and off the edge is stored inside it.
+TEST(PositionInXChildSession, TitleBarsComeIntoTheWorkAreaOutFromUnderATopPanel) {
+    if (!xsession::InChild())
+        GTEST_SKIP() << "runs inside the X session of PositionUnderX";
+    testsupport::TempEnv env;
+    core::ScopedContext context(env.registryPath());
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    constexpr int kPanel = 28;
+    testsupport::TopPanel panel(screen->geometry().width(), kPanel);
+    ASSERT_TRUE(panel.made());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->availableGeometry().top() == kPanel; }, 30000))
+        << "work area top " << screen->availableGeometry().top();
+
+    struct Case {
+        const char *what;
+        const char *left, *top;   // stored, twips; null: none stored
+        QPoint frame;
+        const char *storedLeft, *storedTop;
+    };
+    const Case cases[] = {
+        {"the default place", nullptr, nullptr, {7, kPanel}, "100", "420"},
+        {"stored off the left edge", "-1395", "1500", {0, 100}, "0", "1500"},
+        {"stored under the panel", "3000", "150", {200, kPanel}, "3000", "420"},
+        {"stored in the work area", "3000", "2250", {200, 150}, "3000", "2250"},
+        // Placed before it has its size: its right end comes in as it shows.
+        {"stored past the right edge", "", "3000", {-1, 200}, nullptr, "3000"},
+    };
+    const int right = screen->availableGeometry().right() + 1;
+    int frameWidth = 0;   // known once a window is framed
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool atRight = c.frame.x() < 0;
+        if (atRight) {
+            Store(QStringLiteral("FormLeftfrmMain"), QString::number((right - 100) * 15));
+            Store(QStringLiteral("FormTopfrmMain"), QString::fromLatin1(c.top));
+        } else if (c.left) {
+            Store(QStringLiteral("FormLeftfrmMain"), QString::fromLatin1(c.left));
+            Store(QStringLiteral("FormTopfrmMain"), QString::fromLatin1(c.top));
+        } else {
+            ASSERT_TRUE(Stored(QStringLiteral("FormLeftfrmMain")).isEmpty());   // the first case: a fresh store
+        }
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmMain"));
+        ui::RestoreFormPosition(&w);   // at the toolkit's first size
+        w.setFixedSize(300, 200);
+        w.show();
+        const QPoint frame = atRight ? QPoint(right - frameWidth, c.frame.y()) : c.frame;
+        ASSERT_TRUE(FrameSettlesAt(w, frame));
+        frameWidth = w.frameGeometry().width();
+        if (atRight) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().topLeft() == frame; }, 30000));
+            ui::SaveFormPosition(&w);
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(frame.x() * 15));
+        } else {
+            EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::fromLatin1(c.storedLeft));
+        }
+        EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QString::fromLatin1(c.storedTop));
+    }
+
+    // Dragged partly under the panel and past the left edge, or past the
+    // right edge: stored with the title bar inside again.
+    QWidget w;
+    w.setObjectName(QStringLiteral("frmMain"));
+    w.setFixedSize(300, 200);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::x11::FramePlaceOf(w.winId()).has_value(); }, 30000));
+    struct Drag {
+        QPoint frame;
+        QPoint stored;   // pixels
+    };
+    for (const Drag &d : {Drag{{-60, 10}, {0, kPanel}}, Drag{{right - 100, 300}, {right - frameWidth, 300}},
+                          Drag{{120, 90}, {120, 90}}}) {
+        SCOPED_TRACE(testing::Message() << "dragged to " << d.frame.x() << "," << d.frame.y());
+        ASSERT_TRUE(ui::x11::MoveFrameTo(w.winId(), d.frame));
+        ASSERT_TRUE(FrameSettlesAt(w, d.frame));
+        ui::SaveFormPosition(&w);
+        EXPECT_EQ(Stored(QStringLiteral("FormLeftfrmMain")), QString::number(d.stored.x() * 15));
+        EXPECT_EQ(Stored(QStringLiteral("FormTopfrmMain")), QString::number(d.stored.y() * 15));
     }
 }
