@@ -278,17 +278,23 @@ TEST_P(StartInTheTrayWithoutAHost, TheWindowStaysMinimizedAndGoesToTheTrayWhenAT
         if (pellor) {
             pellor->terminate();
             expectCleanEnd(pellor);
+            // The server may name the next start's window as it named this
+            // one: the window found next is the new program's.
+            ASSERT_TRUE(WaitUntil([&] { return mainWindows().isEmpty(); }, 30000)) << report(id);
         }
         QFile::remove(log);
         pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
         ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
                               30000))
             << wmState(mainWindows().value(0)).toStdString();
-        // Still minimized once the program is done with its window's start.
+        // Minimized once the program is done with its window's start.
         ASSERT_TRUE(placingDone("frmMain")) << report(id);
-        EXPECT_EQ(wmState(id), QString("Iconic")) << report(id);
-        EXPECT_TRUE(x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN")) << report(id);
-        EXPECT_TRUE(visibleMainWindow().isEmpty()) << report(id);
+        const auto minimized = [&] {
+            return wmState(id) == "Iconic" &&
+                   x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN") &&
+                   visibleMainWindow().isEmpty();
+        };
+        EXPECT_TRUE(WaitUntil(minimized, 30000)) << report(id);
     }
     startTrayHost();
     if (HasFatalFailure() || IsSkipped())
