@@ -54,6 +54,9 @@ int main(int argc, char **argv) {
 
     // SIGTERM, SIGINT and SIGHUP (logout) end the program as its Exit command does.
     platform::TerminationSignals termination([](int) { mainwindow::forms().endAsExitDoes(); });
+    // A display connection that breaks under a write ends the program below,
+    // not through SIGPIPE.
+    platform::SurviveBrokenPipes();
     // So does a display that goes away under the program (a logout): what the
     // end saves is saved and the windows go before the process ends.
     ui::x11::WhenDisplayLost([] {

@@ -25,6 +25,14 @@ void onSignal(int signo) {
 
 } // namespace
 
+void SurviveBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 TerminationSignals::TerminationSignals(std::function<void(int)> onRequest, QObject *parent)
     : QObject(parent), onRequest_(std::move(onRequest)) {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)

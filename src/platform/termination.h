@@ -25,6 +25,13 @@ private:
     QSocketNotifier *notifier_ = nullptr;
 };
 
+// A write to a connection whose other end went away (the display's at a
+// logout, a bus's, a server's) fails with EPIPE instead of ending the
+// process, so the program still ends its own way. A handler that does
+// nothing rather than an ignored signal: a program started later gets the
+// default back.
+void SurviveBrokenPipes();
+
 // Keeps the process from writing a core dump (it may hold account
 // passwords): no core file and not dumpable.
 void DisableCoreDumps();
