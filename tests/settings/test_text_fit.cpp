@@ -207,6 +207,16 @@ std::optional<QRect> covered(const QWidget *w) {
 
 // The headings of a table's columns: each within its section, in the font
 // the section is drawn with.
+// The room a heading's text has in its section, as the style lays it out.
+QRect HeadingRoom(const QHeaderView *header, int section, const QString &text) {
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.rect = QRect(0, 0, header->sectionSize(section), header->height());
+    opt.text = text;
+    opt.section = section;
+    return header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+}
+
 QStringList ClippedHeadings(const QHeaderView *header, const QString &where) {
     QStringList faults;
     for (int i = 0; i < header->count(); ++i) {
@@ -215,12 +225,7 @@ QStringList ClippedHeadings(const QHeaderView *header, const QString &where) {
         const QString text = header->model()->headerData(i, header->orientation()).toString();
         if (text.isEmpty())
             continue;
-        QStyleOptionHeader opt;
-        opt.initFrom(header);
-        opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
-        opt.text = text;
-        opt.section = i;
-        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        const QRect room = HeadingRoom(header, i, text);
         const QVariant sectionFont = header->model()->headerData(i, header->orientation(), Qt::FontRole);
         const QFont font = sectionFont.isValid() ? qvariant_cast<QFont>(sectionFont) : header->font();
         if (QFontInfo(font).pixelSize() < ui::kFitFloorPixels || QFontMetrics(font).boundingRect(room, Qt::AlignCenter, text).width() > room.width())
@@ -238,12 +243,7 @@ QStringList NeedlesslyNarrowHeadings(const QHeaderView *header, const QFont &reg
         const QVariant sectionFont = header->model()->headerData(i, header->orientation(), Qt::FontRole);
         if (text.isEmpty() || !sectionFont.isValid() || qvariant_cast<QFont>(sectionFont) == regular)
             continue;
-        QStyleOptionHeader opt;
-        opt.initFrom(header);
-        opt.rect = QRect(0, 0, header->sectionSize(i), header->height());
-        opt.text = text;
-        opt.section = i;
-        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+        const QRect room = HeadingRoom(header, i, text);
         if (QFontMetrics(regular).boundingRect(room, Qt::AlignCenter, text).width() <= room.width())
             faults << QStringLiteral("heading \"") + text + QStringLiteral("\" is narrowed though it fits");
     }
