@@ -136,6 +136,11 @@ bool AskRunningInstanceToShow(const QString &storePath) {
 }
 
 void ShowMinimizedAtStart(QWidget *window) {
+    // The main window takes its place before it is minimized: the toolkit
+    // moves a minimized window that is not mapped yet by mapping it as an
+    // ordinary one, which the window manager shows and focuses.
+    if (auto *main = qobject_cast<frmMain *>(window))
+        main->PlaceIfDue();
     window->showMinimized();
     // Only a window manager changes a shown window's state by itself.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))

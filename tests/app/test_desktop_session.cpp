@@ -5,6 +5,7 @@
 #include "core/version.h"
 #include "platform/registry.h"
 #include "support/httpserver.h"
+#include "frame_maps.h"
 #include "tray_desktop.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
@@ -271,6 +272,9 @@ TEST_P(StartInTheTrayWithoutAHost, TheWindowStaysMinimizedAndGoesToTheTrayWhenAT
     }
     setStored("MinToTray", "1");
     const QString log = env.dataFolder() + "/pellor-debug.log";
+    // Nothing comes up on the screen meanwhile, not even for a moment.
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
     QProcess *pellor = nullptr;
     QString id;
     for (int start = 0; start < 3; ++start) {
@@ -295,6 +299,7 @@ TEST_P(StartInTheTrayWithoutAHost, TheWindowStaysMinimizedAndGoesToTheTrayWhenAT
                    visibleMainWindow().isEmpty();
         };
         EXPECT_TRUE(WaitUntil(minimized, 30000)) << report(id);
+        EXPECT_EQ(shown.mapped(), 0) << "the window came up before it was minimized";
     }
     startTrayHost();
     if (HasFatalFailure() || IsSkipped())
