@@ -62,20 +62,23 @@ void SavePositionValue(const QString &name, const QString &value) {
         core::SaveSetting(name, value, QString(), kRoot, platform::HKEY_CURRENT_USER);
 }
 
-// The work area of every screen (the screen less the desktop's panels, as
-// the window manager publishes it), in the order of Monitors().
-std::vector<DockRect> WorkAreas() {
-    std::vector<DockRect> areas;
+// A rectangle of every screen, in the toolkit's pixels, the primary's first.
+std::vector<DockRect> EveryScreen(QRect (QScreen::*rectangle)() const) {
+    std::vector<DockRect> rects;
     const QScreen *primary = QGuiApplication::primaryScreen();
     for (QScreen *s : QGuiApplication::screens()) {
-        const DockRect r = DockRect::fromQRect(s->availableGeometry());
+        const DockRect r = DockRect::fromQRect((s->*rectangle)());
         if (s == primary)
-            areas.insert(areas.begin(), r);
+            rects.insert(rects.begin(), r);
         else
-            areas.push_back(r);
+            rects.push_back(r);
     }
-    return areas;
+    return rects;
 }
+
+// The work area of every screen (the screen less the desktop's panels, as
+// the window manager publishes it), in the order of Monitors().
+std::vector<DockRect> WorkAreas() { return EveryScreen(&QScreen::availableGeometry); }
 
 // Puts a framed window's frame on its place once the window manager has
 // framed it. Until then the frame's size is unknown, and whether the place
@@ -335,18 +338,7 @@ QPoint EndFrameCorner(QWidget *frm) {
 }
 
 // Every screen, in the toolkit's pixels, the primary first.
-std::vector<DockRect> Monitors() {
-    std::vector<DockRect> monitors;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    for (QScreen *s : QGuiApplication::screens()) {
-        const DockRect r = DockRect::fromQRect(s->geometry());
-        if (s == primary)
-            monitors.insert(monitors.begin(), r);
-        else
-            monitors.push_back(r);
-    }
-    return monitors;
-}
+std::vector<DockRect> Monitors() { return EveryScreen(&QScreen::geometry); }
 
 bool Framed(const QWidget *w) { return !(w->windowFlags() & Qt::FramelessWindowHint); }
 
