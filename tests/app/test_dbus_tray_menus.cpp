@@ -83,6 +83,18 @@ protected:
                             .arg(bytes)
                             .arg(seconds));
     }
+    // The program in English with its usage and speed icons alone, started
+    // on bus with today's counters at 0 bytes, once both icons registered
+    // with the stand-in watcher served on connection; nullptr otherwise.
+    QProcess *startUsageAndSpeedIcons(const PrivateBus &bus, QDBusConnection &connection, WatcherStandIn &watcher) {
+        set("Software\\Vondrel", "Language", "EN");
+        set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+        publishTraffic(0, 1000);
+        if (!bus.isRunning() || !connection.isConnected() || !watcher.serveOn(connection))
+            return nullptr;
+        QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+        return WaitUntil([&] { return watcher.items.size() == 2; }, 30000) ? pellor : nullptr;
+    }
     // The total a host reads in the usage icon's tooltip, -1 when there is none.
     static int ShownTotal(const snihost::Item &usage) {
         static const QRegularExpression total(QStringLiteral("^Total: (\\d+) MB$"));
@@ -767,22 +779,16 @@ TEST_F(DBusTrayMenus, OtherToolsReadTheItemAndItsMenuAndTheActivationTokenIsTake
 TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenAnItemChanged) {
     if (!startX())
         GTEST_SKIP() << why.toStdString();
-    set("Software\\Vondrel", "Language", "EN");
-    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
     // The traffic service's counters: a megabyte more each way at a time
     // (the speed icon draws both ways).
     int megabytes = 0;
     int seconds = 1000;
     auto publish = [&] { publishTraffic(megabytes, seconds); };
-    publish();
     PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-open-menu");
-    ASSERT_TRUE(connection.isConnected());
     WatcherStandIn watcher;
-    ASSERT_TRUE(watcher.serveOn(connection));
-    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
-    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    QProcess *pellor = startUsageAndSpeedIcons(bus, connection, watcher);
+    ASSERT_NE(pellor, nullptr) << watcher.items.join('|').toStdString();
     std::map<QString, snihost::Item> icons;
     for (const QString &service : watcher.items) {
         snihost::Item item(connection, service);
@@ -863,20 +869,14 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
 TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEventOfAHostThatSendsNoOpened) {
     if (!startX())
         GTEST_SKIP() << why.toStdString();
-    set("Software\\Vondrel", "Language", "EN");
-    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
     int megabytes = 0;
     int seconds = 1000;
     auto publish = [&] { publishTraffic(megabytes, seconds); };
-    publish();
     PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-no-opened");
-    ASSERT_TRUE(connection.isConnected());
     WatcherStandIn watcher;
-    ASSERT_TRUE(watcher.serveOn(connection));
-    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
-    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 2; }, 30000)) << watcher.items.join('|').toStdString();
+    QProcess *pellor = startUsageAndSpeedIcons(bus, connection, watcher);
+    ASSERT_NE(pellor, nullptr) << watcher.items.join('|').toStdString();
     QString service;
     for (const QString &s : watcher.items)
         if (snihost::Item(connection, s).text("Id") == "pellor-usage")
