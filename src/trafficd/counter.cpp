@@ -213,6 +213,9 @@ bool TrafficCounter::catchUpDay(const QDate &day, quint64 sent, quint64 received
     for (FinishedDay &d : state_.pending) {
         if (d.day != day)
             continue;
+        // What the current day counted so far is split between the two days
+        // for good: no later reading takes it back from the current day.
+        confirm(std::numeric_limits<qint64>::max());
         const quint64 moreSent = sent > d.sent ? sent - d.sent : 0;
         const quint64 moreReceived = received > d.received ? received - d.received : 0;
         d.sent += moreSent;
@@ -263,7 +266,8 @@ TrafficState TrafficCounter::confirmedState() const {
     TrafficState s = state_;
     quint64 sent = 0, received = 0;
     qint64 earliest = s.sampleMs;
-    for (auto &[key, entry] : s.last) {
+    for (auto &item : s.last) {
+        InterfaceCounters &entry = item.second;
         const auto picture = [&](quint64 &reading, CounterTrack &t, quint64 &provisional) {
             if (t.marks.empty() && t.odd == CounterTrack::Odd::None)
                 return;

@@ -541,6 +541,44 @@ TEST(Counting, ARiseTakenBackIsNotCountedAfterARestart) {
     }
 }
 
+// A misreading across the minute's save: what the readings added shortly
+// before the save stays provisional past it, and the reading that comes
+// back takes it back all the same.
+TEST(Counting, AMisreadingAcrossTheMinutesSaveIsTakenBack) {
+    constexpr quint64 MB = 1000000;
+    ServiceBench b;
+    b.startService(); // saved at its first sample: the minute's save is the 61st
+    quint64 rx = 50000, carried = 0;
+    const auto read = [&](quint64 reading) {
+        b.fx.set("eth0", reading, 20000);
+        b.fx.writeDev();
+        b.second();
+    };
+    for (int i = 2; i <= 55; ++i) {
+        rx += MB;
+        carried += MB;
+        read(rx);
+    }
+    const auto before = inStateFile(b);
+    ASSERT_TRUE(before);
+    // 400 MB more on the 1 Gbit/s card, read from the 56th sample to the
+    // 65th.
+    for (int i = 56; i <= 65; ++i)
+        read(rx + 400 * MB);
+    const auto across = inStateFile(b);
+    ASSERT_TRUE(across);
+    EXPECT_GT(across->stamp, before->stamp) << "no save between";
+    EXPECT_LE(across->received, carried);
+    rx += MB;
+    carried += MB;
+    read(rx);
+    b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+    EXPECT_EQ(inStateFile(b)->received, carried);
+    b.clock.advance(24 * 3600);
+    b.second();
+    EXPECT_EQ(b.logText(), trafficd::dayLine({QDate(2024, 3, 14), 0, carried}).toLatin1() + "\r\n");
+}
+
 // Missing from a reading (or from several, for less than a minute), an
 // interface goes on from its last reading: what went through meanwhile
 // counts. Missing for a minute, it leaves the running state.
