@@ -442,11 +442,18 @@ qint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 e
             told.linkBits = reportedBits(place, nowMs);
         }
     };
+    // When the base was last read: at the last sample, unless readings are
+    // held (then when it was taken).
+    const qint64 baseReadMs = t.odd == Odd::None && elapsedMs >= 0 ? nowMs - elapsedMs : t.movedMs;
     // A reading taken after the one at the top of the marks (or the base),
     // provisionally: delta more went through.
     const auto mark = [&](quint64 reading, qint64 readMs, quint64 delta) {
-        if (t.marks.empty())
-            t.marks.push_back(Mark{base, 0, t.movedMs});
+        if (t.marks.empty()) {
+            // Room for a minute and the settling time's readings, once.
+            if (t.marks.capacity() == 0)
+                t.marks.reserve(kMostMarks);
+            t.marks.push_back(Mark{base, 0, baseReadMs});
+        }
         if (t.marks.size() >= kMostMarks) {
             // A fall to the dropped reading goes to the one before it: what
             // went through from there is the same for counters that rose.
