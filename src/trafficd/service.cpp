@@ -115,7 +115,8 @@ void Service::load() {
         if (p.day.isValid() && okSent && okReceived && p.sent <= kMostBytesInADay && p.received <= kMostBytesInADay)
             published_ = p;
     }
-    // Shown they were: the figures shown go on from them.
+    // The program has seen these figures: what is shown of the day goes on
+    // from them, never lower.
     shown_ = published_.value_or(FinishedDay{});
     // Of what was shown, what the saved state knew had been taken back
     // (shown above its figures) is no count: it does not come back from the
@@ -399,10 +400,18 @@ void Service::tick() {
         std::any_of(result.refused.begin(), result.refused.end(), [](const TrafficCounter::Refusal &r) {
             return r.kind != TrafficCounter::Refusal::Kind::Misread;
         });
-    // A rise taken back leaves the figures shown above the day's: saved at
-    // once, a later start knows the difference is no count.
-    if (result.dayEnded || refusedJump || result.tookBack)
+    if (result.dayEnded || refusedJump)
         saveSoon_ = true;
+    // A rise taken back leaves the figures shown above the day's: saved at
+    // once (once a minute at most: a link that misreads all along costs the
+    // disk no more), a later start knows the difference is no count.
+    if (result.tookBack) {
+        const qint64 nowMs = clock_.monotonicMs();
+        if (tookBackSavedMs_ < 0 || nowMs < tookBackSavedMs_ || nowMs - tookBackSavedMs_ >= kRefusalQuietMs) {
+            saveSoon_ = true;
+            tookBackSavedMs_ = nowMs;
+        }
+    }
     if (result.dayEnded)
         storeSoon_ = true;
     if (sample) {

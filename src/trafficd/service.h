@@ -106,6 +106,7 @@ private:
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
     static constexpr qint64 kRefusalQuietMs = 60000;
     qint64 refusalSaidMs_ = -1;
+    qint64 tookBackSavedMs_ = -1; // when a take-back was last saved at once
     size_t unsaidRefusals_ = 0;
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);

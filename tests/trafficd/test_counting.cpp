@@ -678,45 +678,72 @@ TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
     EXPECT_EQ(b.stats().sent, 200u);
 }
 
-// A link that misreads every other second for minutes: the day holds what
-// went through, the log gets a line a minute at most, and the disk the
-// minute's save.
+// A link that misreads every other second for minutes (zero, or a spike
+// read twice that the next reading takes back): the day holds what went
+// through, the log gets a line a minute at most, and the disk the minute's
+// save (and a take-back's, once a minute at most).
 TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
-    MessageLog messages;
-    ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
-    b.startService();
-    QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
-    const auto saved = [&] {
-        stateFile.open(QIODevice::ReadOnly);
-        const QByteArray bytes = stateFile.readAll();
-        stateFile.close();
-        return bytes;
+    using Reading = std::function<std::pair<quint64, quint64>(int second, quint64 rx, quint64 tx)>;
+    struct Case {
+        const char *what;
+        Reading reading;
+        int mostSaves;
+        bool takenBack; // shown above the day's count since
+    } cases[] = {
+        {"zero every other second",
+         [](int i, quint64 rx, quint64 tx) { return i % 2 ? std::pair<quint64, quint64>{0, 0} : std::pair{rx, tx}; },
+         3, false},
+        {"a spike of 300 MB read twice every four seconds",
+         [](int i, quint64 rx, quint64 tx) {
+             return i % 4 == 1 || i % 4 == 2 ? std::pair{rx + 300000000, tx} : std::pair{rx, tx};
+         },
+         6, true},
     };
-    QByteArray lastSave = saved();
-    int saves = 0;
-    quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
-    for (int i = 0; i < 150; ++i) {
-        rx += 1000 + quint64(i);
-        tx += 10;
-        received += 1000 + quint64(i);
-        sent += 10;
-        b.fx.set("wlan0", i % 2 ? 0 : rx, i % 2 ? 0 : tx);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
+        b.startService();
+        QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
+        const auto saved = [&] {
+            stateFile.open(QIODevice::ReadOnly);
+            const QByteArray bytes = stateFile.readAll();
+            stateFile.close();
+            return bytes;
+        };
+        QByteArray lastSave = saved();
+        int saves = 0;
+        quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
+        for (int i = 0; i < 150; ++i) {
+            rx += 1000 + quint64(i);
+            tx += 10;
+            received += 1000 + quint64(i);
+            sent += 10;
+            const auto [readRx, readTx] = c.reading(i, rx, tx);
+            b.fx.set("wlan0", readRx, readTx);
+            b.fx.writeDev();
+            b.second();
+            if (const QByteArray now = saved(); now != lastSave) {
+                lastSave = now;
+                ++saves;
+            }
+        }
+        EXPECT_LE(saves, c.mostSaves);
+        b.fx.set("wlan0", rx, tx);
         b.fx.writeDev();
         b.second();
-        if (const QByteArray now = saved(); now != lastSave) {
-            lastSave = now;
-            ++saves;
-        }
+        if (c.takenBack)
+            EXPECT_GT(b.stats().received, received);
+        else
+            EXPECT_EQ(b.stats().received, received);
+        EXPECT_EQ(b.stats().sent, sent);
+        const int said = messages.count("the counters of \"wlan0\"");
+        EXPECT_GE(said, 1);
+        EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
+        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        EXPECT_EQ(inStateFile(b)->received, received);
+        EXPECT_EQ(inStateFile(b)->sent, sent);
     }
-    EXPECT_LE(saves, 3);
-    b.fx.set("wlan0", rx, tx);
-    b.fx.writeDev();
-    b.second();
-    EXPECT_EQ(b.stats().received, received);
-    EXPECT_EQ(b.stats().sent, sent);
-    const int said = messages.count("the counters of \"wlan0\"");
-    EXPECT_GE(said, 1);
-    EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
 }
 
 // Interfaces made and deleted all day long (containers, tunnels): the
