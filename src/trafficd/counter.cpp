@@ -29,6 +29,8 @@ QString TrafficState::toText() const {
     o.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     o.insert(QStringLiteral("sent"), num(sent));
     o.insert(QStringLiteral("received"), num(received));
+    if (shownSent > sent || shownReceived > received)
+        o.insert(QStringLiteral("shown"), QJsonArray{num(std::max(shownSent, sent)), num(std::max(shownReceived, received))});
     if (again)
         o.insert(QStringLiteral("again"), true);
     o.insert(QStringLiteral("boot"), boot);
@@ -69,6 +71,16 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         return std::nullopt;
     s.sent = *sent;
     s.received = *received;
+    s.shownSent = s.sent;
+    s.shownReceived = s.received;
+    if (const QJsonValue shown = o.value(QStringLiteral("shown")); !shown.isUndefined()) {
+        const auto shownSent = toNum(shown.toArray().at(0));
+        const auto shownReceived = toNum(shown.toArray().at(1));
+        if (!shownSent || !shownReceived || *shownSent > kMostBytesInADay || *shownReceived > kMostBytesInADay)
+            return std::nullopt;
+        s.shownSent = std::max(s.sent, *shownSent);
+        s.shownReceived = std::max(s.received, *shownReceived);
+    }
     s.again = o.value(QStringLiteral("again")).toBool();
     s.boot = o.value(QStringLiteral("boot")).toString();
     s.haveBaseline = o.value(QStringLiteral("baseline")).toBool();
@@ -159,6 +171,7 @@ bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDat
     places_.clear();
     ticks_ = 0;
     everyLoadedRead_ = true;
+    loadedFell_ = false;
     if (!state_.day.isValid()) {
         state_.day = today;
         state_.sent = state_.received = 0;
@@ -174,6 +187,7 @@ bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDat
         state_.boot = bootId;
     for (auto &[key, entry] : state_.last) {
         entry.rxTrack.movedMs = entry.txTrack.movedMs = state_.sampleMs;
+        entry.readMs = state_.sampleMs;
         entry.loaded = true;
     }
     return rebooted;
@@ -199,6 +213,9 @@ bool TrafficCounter::catchUpDay(const QDate &day, quint64 sent, quint64 received
     for (FinishedDay &d : state_.pending) {
         if (d.day != day)
             continue;
+        // What the current day counted so far is split between the two days
+        // for good: no later reading takes it back from the current day.
+        confirm(std::numeric_limits<qint64>::max());
         const quint64 moreSent = sent > d.sent ? sent - d.sent : 0;
         const quint64 moreReceived = received > d.received ? received - d.received : 0;
         d.sent += moreSent;
@@ -215,11 +232,67 @@ void TrafficCounter::rollDay(const QDate &today, Result &result) {
     // in date order.
     if (!today.isValid() || today <= state_.day)
         return;
+    // The finished day's figures are final: what it counted is no longer
+    // taken back.
+    confirm(std::numeric_limits<qint64>::max());
     state_.pending.push_back(FinishedDay{state_.day, state_.sent, state_.received, state_.again});
     state_.day = today;
     state_.sent = state_.received = 0;
     state_.again = false;
     result.dayEnded = true;
+}
+
+void TrafficCounter::confirm(qint64 untilMs) {
+    for (auto &[key, entry] : state_.last) {
+        for (CounterTrack *t : {&entry.rxTrack, &entry.txTrack}) {
+            auto &marks = t->marks;
+            size_t k = marks.size();
+            while (k > 0 && marks[k - 1].ms > untilMs)
+                --k;
+            if (k == 0)
+                continue;
+            // From the latest reading confirmed on.
+            const quint64 confirmed = marks[k - 1].counted;
+            marks.erase(marks.begin(), marks.begin() + qsizetype(k - 1));
+            for (auto &m : marks)
+                m.counted -= confirmed;
+            if (marks.size() == 1)
+                marks.clear(); // the base, nothing provisional on it
+        }
+    }
+}
+
+TrafficState TrafficCounter::confirmedState() const {
+    TrafficState s = state_;
+    quint64 sent = 0, received = 0;
+    qint64 earliest = s.sampleMs;
+    for (auto &item : s.last) {
+        InterfaceCounters &entry = item.second;
+        const auto picture = [&](quint64 &reading, CounterTrack &t, quint64 &provisional) {
+            if (t.marks.empty() && t.odd == CounterTrack::Odd::None)
+                return;
+            qint64 readMs = t.movedMs;
+            quint64 before = 0; // what came before the first reading, no longer to be taken back
+            if (!t.marks.empty()) {
+                reading = t.marks.front().reading;
+                readMs = t.marks.front().ms;
+                before = t.marks.front().counted;
+            }
+            if (entry.counted)
+                provisional += t.provisional() - before;
+            if (readMs >= 0 && (earliest < 0 || readMs < earliest))
+                earliest = readMs;
+            t.marks = {};
+        };
+        picture(entry.counters.rx, entry.rxTrack, received);
+        picture(entry.counters.tx, entry.txTrack, sent);
+    }
+    s.sent -= std::min(sent, s.sent);
+    s.received -= std::min(received, s.received);
+    // Read no later than the readings kept: a start from this state weighs
+    // what went through since against no shorter a time.
+    s.sampleMs = earliest;
+    return s;
 }
 
 void TrafficCounter::comeBackTo(const QDate &today) {
@@ -269,6 +342,16 @@ void keepHighest(quint64 &kept, qint64 &keptMs, quint64 value, qint64 nowMs) {
         keptMs = nowMs;
     }
 }
+
+// Bytes as a signed count (a day holds far fewer than 2^63).
+qint64 signedBytes(quint64 bytes) {
+    return qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max())));
+}
+
+// The provisional readings kept of one counter, at most: a minute's and
+// the settling time's at one a second fit; beyond, the earliest after the
+// first give way.
+constexpr size_t kMostMarks = 96;
 
 // bit/s of bytes carried in ms; 0 when the time is unknown.
 quint64 rateOf(quint64 bytes, qint64 ms) {
@@ -343,9 +426,10 @@ bool TrafficCounter::goesOn(const Place &place, const IfCounters &now, qint64 no
     return fits(entry.counters.rx, now.rx, entry.rxTrack) && fits(entry.counters.tx, now.tx, entry.txTrack);
 }
 
-quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place,
-                             InterfaceFacts &facts, Told &told) {
+qint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place,
+                            InterfaceFacts &facts, Told &told) {
     using Odd = CounterTrack::Odd;
+    using Mark = CounterTrack::Mark;
     InterfaceCounters &entry = place.entry->second;
     const bool rx = counter == Counter::Received;
     quint64 &base = rx ? entry.counters.rx : entry.counters.tx;
@@ -358,12 +442,32 @@ quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 
             told.linkBits = reportedBits(place, nowMs);
         }
     };
+    // When the base was last read: at the last sample, unless readings are
+    // held (then when it was taken).
+    const qint64 baseReadMs = t.odd == Odd::None && elapsedMs >= 0 ? nowMs - elapsedMs : t.movedMs;
+    // A reading taken after the one at the top of the marks (or the base),
+    // provisionally: delta more went through.
+    const auto mark = [&](quint64 reading, qint64 readMs, quint64 delta) {
+        if (t.marks.empty()) {
+            // Room for a minute and the settling time's readings, once.
+            if (t.marks.capacity() == 0)
+                t.marks.reserve(kMostMarks);
+            t.marks.push_back(Mark{base, 0, baseReadMs});
+        }
+        if (t.marks.size() >= kMostMarks) {
+            // A fall to the dropped reading goes to the one before it: what
+            // went through from there is the same for counters that rose.
+            t.marks.erase(t.marks.begin() + 1);
+        }
+        t.marks.push_back(Mark{reading, t.marks.back().counted + delta, readMs});
+    };
     const auto accept = [&](quint64 delta, qint64 ms) {
         keepHighest(t.seenBits, t.seenMs, rateOf(delta, ms), nowMs);
+        mark(now, nowMs, delta);
         base = now;
         t.movedMs = nowMs;
         t.odd = Odd::None;
-        return delta;
+        return signedBytes(delta);
     };
     const auto hold = [&](Odd odd, qint64 jumpMs) {
         t.odd = odd;
@@ -371,15 +475,48 @@ quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 
         t.firstMs = t.lastMs = nowMs;
         t.jumpMs = jumpMs;
         t.added = 0;
-        return quint64(0);
+        return qint64(0);
+    };
+    // Back at or above a provisional reading (the base when there is none):
+    // the readings above it were misreadings, and only what went through
+    // since that reading counts; what was added beyond is taken back.
+    // nullopt when now is below every such reading or, with rateFrom, more
+    // above the reading than the link carried since.
+    const auto backTo = [&](bool rateFrom) -> std::optional<qint64> {
+        size_t i = t.marks.size();
+        while (i > 0 && t.marks[i - 1].reading > now)
+            --i;
+        if (i == 0 && (!t.marks.empty() || now < base))
+            return std::nullopt;
+        const Mark from = i > 0 ? t.marks[i - 1] : Mark{base, 0, t.movedMs};
+        const quint64 more = now - from.reading;
+        if (rateFrom && from.ms >= 0 && nowMs >= from.ms && more > softBytes(place, t, nowMs - from.ms, nowMs))
+            return std::nullopt;
+        const quint64 before = t.provisional();
+        if (!told.kind) {
+            told.kind = Refusal::Kind::Misread;
+            told.from = from.reading;
+            told.odd = t.odd == Odd::None ? base : t.first;
+        }
+        t.marks.resize(i);
+        t.odd = Odd::None;
+        t.added = 0;
+        if (now != from.reading)
+            mark(now, nowMs, more);
+        base = now;
+        t.movedMs = nowMs;
+        return signedBytes(from.counted + more) - signedBytes(before);
     };
 
     if (t.odd == Odd::None) {
         if (now == base)
             return 0;
         const std::optional<quint64> delta = counterDelta(base, now, narrow_);
-        if (!delta)
+        if (!delta) {
+            if (const auto back = backTo(false))
+                return *back;
             return hold(Odd::Fell, -1);
+        }
         qint64 window = windowMs(t.movedMs, nowMs, elapsedMs, reportedBits(place, nowMs) > 0);
         if (window < 0 || *delta <= softBytes(place, t, window, nowMs))
             return accept(*delta, elapsedMs);
@@ -394,26 +531,24 @@ quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 
     // Readings held since t.first.
     const bool known = reportedBits(place, nowMs) > 0;
     const std::optional<quint64> fromBase = counterDelta(base, now, narrow_);
-    const qint64 sinceBase = t.movedMs >= 0 && nowMs >= t.movedMs ? nowMs - t.movedMs : -1;
-    // Back where the last good reading left off (for a jump: below the
-    // reading it jumped to): the held readings were misreadings, and what
-    // went through since the good reading is what counts.
-    const bool back = t.odd == Odd::Fell || now < t.first;
-    if (back && fromBase && (sinceBase < 0 || *fromBase <= softBytes(place, t, sinceBase, nowMs))) {
-        tell(Refusal::Kind::Misread);
-        const quint64 more = *fromBase > t.added ? *fromBase - t.added : 0;
-        base = now;
-        t.movedMs = nowMs;
-        t.odd = Odd::None;
-        return more;
-    }
     const std::optional<quint64> step = counterDelta(t.last, now, narrow_);
     const qint64 stepMs = nowMs - t.lastMs;
+    const bool stepCarried = step && *step <= softBytes(place, t, windowMs(t.lastMs, nowMs, stepMs, known), nowMs);
+    // Back where the good readings were (for a jump: below the reading it
+    // jumped to): the held readings were misreadings. A counter that fell
+    // and has climbed on from its new readings at rates the link can carry
+    // started again: its climb counts, past the old readings too.
+    const bool back = t.odd == Odd::Fell ? !(stepCarried && t.added > 0) : now < t.first;
+    if (back) {
+        if (const auto taken = backTo(true))
+            return *taken;
+    }
     if (step && (t.odd == Odd::Jumped || t.odd == Odd::Beyond)) {
         // The counter goes on from the reading it jumped to. A jump within
         // what the link can carry stands once the next reading does not
         // come back; one beyond it when the readings after it show the link
         // carrying such rates (an emulated card beyond its nominal speed).
+        // Either stays provisional like any rise.
         bool confirmed = t.odd == Odd::Jumped;
         if (!confirmed && *step > 0) {
             const std::optional<quint64> jump = counterDelta(base, t.first, narrow_);
@@ -427,16 +562,23 @@ quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 
             keepHighest(t.seenBits, t.seenMs, rateOf(jumped, t.jumpMs), nowMs);
             // The jump counts; the readings after it added what they added,
             // and now is a reading like any other from the latest.
-            base = t.last;
-            t.movedMs = t.lastMs;
+            const quint64 added = t.added;
             t.odd = Odd::None;
-            return jumped + take(counter, now, nowMs, stepMs, place, facts, told);
+            t.added = 0;
+            mark(t.first, t.firstMs, jumped);
+            base = t.first;
+            if (t.last != t.first) {
+                mark(t.last, t.lastMs, added);
+                base = t.last;
+            }
+            t.movedMs = t.lastMs;
+            return signedBytes(jumped) + take(counter, now, nowMs, stepMs, place, facts, told);
         }
     }
     if (!step && t.odd == Odd::Jumped)
         t.odd = Odd::Beyond; // down from the jump, not back: only a rate confirms it now
     quint64 added = 0;
-    if (step && *step <= softBytes(place, t, windowMs(t.lastMs, nowMs, stepMs, known), nowMs)) {
+    if (stepCarried) {
         // What the readings since the first add went through: a counter
         // that started again counts on from its new readings.
         added = *step;
@@ -450,19 +592,31 @@ quint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 
         t.lastMs = nowMs;
     }
     if (t.firstMs >= 0 && nowMs - t.firstMs >= kHoldMs) {
-        // Neither back nor confirmed: the latest reading is the new base.
+        // Neither back nor confirmed: the latest reading is the new base,
+        // and what the readings since added stays provisional on it.
         tell(t.odd == Odd::Fell ? Refusal::Kind::Fell : Refusal::Kind::Jumped);
+        const quint64 kept = t.provisional();
+        t.marks.clear();
+        if (kept)
+            t.marks.push_back(Mark{now, kept, nowMs});
         base = now;
         t.movedMs = nowMs;
         t.odd = Odd::None;
+        t.added = 0;
     }
-    return added;
+    return signedBytes(added);
 }
 
 TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QString &selection, const QDate &today,
                                             qint64 nowMs, InterfaceFacts &facts) {
     Result result;
     rollDay(today, result);
+    // What was counted for another choice of adapter is not taken back
+    // from this one's figures.
+    if (selection != selection_) {
+        confirm(std::numeric_limits<qint64>::max());
+        selection_ = selection;
+    }
     if (!sample)
         return result;
     ++ticks_;
@@ -472,7 +626,7 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
     if (!sample->interfaces.empty())
         fromBoot_ = false;
 
-    quint64 sent = 0, received = 0;
+    qint64 sent = 0, received = 0;
     size_t seen = 0;
     const size_t count = sample->interfaces.size();
     for (size_t i = 0; i < count; ++i) {
@@ -522,7 +676,7 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             entry.name = name;
         }
 
-        quint64 drx = 0, dtx = 0;
+        qint64 drx = 0, dtx = 0;
         if (made) {
             // First seen while counting (made, moved in from another network
             // namespace, renamed into view): its past is not today's; it
@@ -531,8 +685,8 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             if (fromBoot) {
                 const quint64 most = elapsedMs >= 0 ? mostBytesIn(place.linkBits, elapsedMs) : ~quint64(0);
                 if (now.rx <= most && now.tx <= most) {
-                    drx = now.rx;
-                    dtx = now.tx;
+                    drx = signedBytes(now.rx);
+                    dtx = signedBytes(now.tx);
                 } else {
                     result.refused.push_back(Refusal{Refusal::Kind::Jumped, name, IfCounters{}, now, now,
                                                      elapsedMs, place.linkBits});
@@ -543,34 +697,48 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             if ((place.linkBits || entry.reportedBits) && now != entry.counters)
                 readLinkBits(place, nowMs, facts);
             const IfCounters before = entry.counters;
+            // A counter of the saved state that reads lower at the first
+            // sample started again while the service was down.
+            if (ticks_ == 1 && entry.loaded && (now.rx < before.rx || now.tx < before.tx))
+                loadedFell_ = true;
+            // An interface missing from the samples between is weighed
+            // against the time since it was last read.
+            const qint64 sinceRead = entry.readMs >= 0 && nowMs >= entry.readMs ? nowMs - entry.readMs : elapsedMs;
             Told toldRx, toldTx;
-            drx = take(Counter::Received, now.rx, nowMs, elapsedMs, place, facts, toldRx);
-            dtx = take(Counter::Sent, now.tx, nowMs, elapsedMs, place, facts, toldTx);
+            drx = take(Counter::Received, now.rx, nowMs, sinceRead, place, facts, toldRx);
+            dtx = take(Counter::Sent, now.tx, nowMs, sinceRead, place, facts, toldTx);
             const Told &told = toldRx.kind ? toldRx : toldTx;
             if (told.kind) {
+                const IfCounters from{toldRx.from.value_or(before.rx), toldTx.from.value_or(before.tx)};
                 const IfCounters odd{toldRx.kind ? toldRx.odd : now.rx, toldTx.kind ? toldTx.odd : now.tx};
-                result.refused.push_back(Refusal{*told.kind, name, before, odd, now, told.ms, told.linkBits});
+                result.refused.push_back(Refusal{*told.kind, name, from, odd, now, told.ms, told.linkBits});
             }
         }
-        const bool counted = selection.isEmpty() ? !place.loopback : name == selection;
-        if (counted) {
+        entry.readMs = nowMs;
+        entry.counted = selection.isEmpty() ? !place.loopback : name == selection;
+        if (entry.counted) {
             sent += dtx;
             received += drx;
+            if (drx < 0 || dtx < 0)
+                result.tookBack = true;
         }
     }
     places_.resize(count);
-    // Interfaces gone from the sample leave the running state (a line that
+    // Interfaces missing from the sample for a minute leave the running
+    // state; back sooner, they go on from their last readings (a line that
     // could not be read keeps its interface).
     everyLoadedRead_ = true;
     if (state_.last.size() > seen) {
         for (auto it = state_.last.begin(); it != state_.last.end();) {
-            if (it->second.seenTick == ticks_) {
+            const InterfaceCounters &entry = it->second;
+            if (entry.seenTick == ticks_) {
                 ++it;
                 continue;
             }
-            if (it->second.loaded)
+            if (entry.loaded)
                 everyLoadedRead_ = false;
-            if (sample->badNames.contains(it->second.name))
+            const bool gone = entry.readMs < 0 || nowMs < entry.readMs || nowMs - entry.readMs >= kGoneMs;
+            if (!gone || sample->badNames.contains(entry.name))
                 ++it;
             else
                 it = state_.last.erase(it);
@@ -579,8 +747,11 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
     if (!sample->interfaces.empty())
         state_.haveBaseline = true;
     state_.sampleMs = nowMs;
-    state_.sent += sent;
-    state_.received += received;
+    const auto apply = [](quint64 &day, qint64 delta) {
+        day = delta >= 0 ? day + quint64(delta) : day - std::min(day, quint64(-delta));
+    };
+    apply(state_.sent, sent);
+    apply(state_.received, received);
     if (!selection.isEmpty())
         result.selectionFound = sample->find(selection) || sample->badNames.contains(selection);
     return result;

@@ -66,6 +66,21 @@ struct CounterTrack {
     // The highest rate the counter was seen carrying lately, in bit/s.
     quint64 seenBits = 0;
     qint64 seenMs = -1;
+    // The readings taken since the rises were last confirmed (see
+    // TrafficCounter::confirm), rising, each with what the counter had
+    // added since the first when it was read. A later reading that falls to
+    // or above one of them shows the readings above it were misreadings:
+    // what they added is taken back. Empty when nothing is provisional.
+    struct Mark {
+        quint64 reading = 0;
+        quint64 counted = 0;
+        qint64 ms = -1;
+    };
+    std::vector<Mark> marks;
+    // What the counter added that may still be taken back.
+    quint64 provisional() const {
+        return (marks.empty() ? 0 : marks.back().counted) + (odd != Odd::None ? added : 0);
+    }
 };
 
 // One interface's counters as last read, and how they moved.
@@ -78,7 +93,9 @@ struct InterfaceCounters {
     quint64 reportedBits = 0;
     qint64 reportedMs = -1;
     quint64 seenTick = 0; // the sample that last read it
+    qint64 readMs = -1;   // when it was last read (-1: unknown)
     bool loaded = false;  // taken over from a saved state
+    bool counted = false; // its bytes go to the day (the last sample's choice)
 };
 
 // What survives a restart of the service (kept in the store as one value).
@@ -97,6 +114,9 @@ struct TrafficState {
     // The steady clock's milliseconds (that boot's CLOCK_MONOTONIC) when
     // those counters were read; -1 when unknown.
     qint64 sampleMs = -1;
+    // The figures of the day shown (published) when this state was saved:
+    // above sent/received by what was taken back or was still provisional.
+    quint64 shownSent = 0, shownReceived = 0;
     std::vector<FinishedDay> pending;   // finished days not yet in the log
     // The time stamp published when this state was saved (it only grows, so
     // of two saved states the one with the larger stamp is the later); -1
@@ -130,6 +150,13 @@ inline constexpr quint64 kQuietBitsPerSecond = 1'000'000'000ull;
 // counter's new base; and how long a speed reported or carried counts as
 // "lately".
 inline constexpr qint64 kHoldMs = 60'000;
+// A reading that falls to or above a provisional one this long after it
+// still takes back the rises between: rises read this long before a save
+// stay provisional past it (a misreading across the save is taken back).
+inline constexpr qint64 kSettleMs = 20'000;
+// An interface missing from the samples this long leaves the running state;
+// back sooner, it goes on from its last reading.
+inline constexpr qint64 kGoneMs = 60'000;
 inline constexpr qint64 kLatelyMs = 600'000;
 
 // The most bytes a link of bitsPerSecond (0: unknown, the ceiling) can carry
@@ -193,6 +220,9 @@ public:
         // state for at once: a later start from an older state would weigh
         // the same readings against a longer time.
         std::vector<Refusal> refused;
+        // A rise counted for the day was taken back: the figures shown are
+        // above the day's now, which the saved state is to know.
+        bool tookBack = false;
     };
     // One sample (null when the counters could not be read), read at the
     // steady clock's nowMs. selection is the adapter to count; empty counts
@@ -203,6 +233,20 @@ public:
     // True when every interface of the loaded state was read by the last
     // sample (no bad line, none gone).
     bool readEveryLoadedInterface() const { return everyLoadedRead_; }
+    // True when a counter of the loaded state read lower at the first
+    // sample than it was saved at (it started again while the service was
+    // down: what it carried since the save is lost with it).
+    bool aLoadedCounterFell() const { return loadedFell_; }
+
+    // Confirms the rises read at or before untilMs: no later reading takes
+    // them back. The running state's save does this (rises read since then
+    // stay provisional, see kSettleMs); the day's end, a change of the
+    // adapter counted and nothing else confirm all.
+    void confirm(qint64 untilMs);
+    // The running state to save: the figures and counters as they were at
+    // the last confirmed readings (a consistent picture: going on from it
+    // counts every byte since once), nothing provisional in it.
+    TrafficState confirmedState() const;
 
     TrafficState &state() { return state_; }
     const TrafficState &state() const { return state_; }
@@ -232,12 +276,14 @@ private:
     enum class Counter { Received, Sent };
     struct Told {
         std::optional<Refusal::Kind> kind;
+        std::optional<quint64> from; // the reading gone back to, when not the last good one
         quint64 odd = 0;
         qint64 ms = -1;
         quint64 linkBits = 0;
     };
-    quint64 take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place, InterfaceFacts &facts,
-                 Told &told);
+    // What went to the counter's count: added, or taken back (negative).
+    qint64 take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place, InterfaceFacts &facts,
+                Told &told);
     // The most the counter may rise in ms without being held (soft), and
     // without a confirmation (hard).
     quint64 softBytes(const Place &place, const CounterTrack &track, qint64 ms, qint64 nowMs) const;
@@ -258,6 +304,8 @@ private:
     // The first sample after a reboot: every counter started at zero then.
     bool fromBoot_ = false;
     bool everyLoadedRead_ = true;
+    bool loadedFell_ = false;
+    QString selection_; // the adapter counted at the last sample
 };
 
 } // namespace trafficd

@@ -115,6 +115,19 @@ void Service::load() {
         if (p.day.isValid() && okSent && okReceived && p.sent <= kMostBytesInADay && p.received <= kMostBytesInADay)
             published_ = p;
     }
+    // The program has seen these figures: what is shown of the day goes on
+    // from them, never lower.
+    shown_ = published_.value_or(FinishedDay{});
+    // Of what was shown, what the saved state knew had been taken back
+    // (shown above its figures) is no count: it does not come back from the
+    // published figures.
+    if (published_ && parsed && parsed->day == published_->day) {
+        const auto counted = [](quint64 saved, quint64 shown, quint64 published) {
+            return saved + (published > shown ? published - shown : 0);
+        };
+        published_->sent = counted(parsed->sent, parsed->shownSent, published_->sent);
+        published_->received = counted(parsed->received, parsed->shownReceived, published_->received);
+    }
 
     if (parsed) {
         state = *parsed;
@@ -178,7 +191,11 @@ void Service::catchUpWithPublished(const NetDevSample *sample) {
     // When the day ended while the service was down, the first sample put
     // every byte since the save into the new day; what the finished day had
     // published of them stays with it and leaves the new day.
+    // Published figures may hold readings still provisional when they went
+    // out: the day being counted takes them only for a counter that fell.
     if (!sample || !counter_.readEveryLoadedInterface())
+        return;
+    if (p.day == counter_.state().day && !counter_.aLoadedCounterFell())
         return;
     counter_.catchUpDay(p.day, p.sent, p.received);
 }
@@ -216,13 +233,20 @@ bool Service::haveDataFolder() {
     switch (folderLock_.take(&why)) {
     case DataFolderLock::State::Held:
         settle(QStringLiteral("data folder"));
+        settle(QStringLiteral("data folder lock"));
+        lockedOut_.clear();
         return true;
     case DataFolderLock::State::HeldByAnother:
-        report(QStringLiteral("data folder"), QStringLiteral("%1: this service writes no line there").arg(why));
+        // Its own notice: the folder may have been unusable before.
+        settle(QStringLiteral("data folder"));
+        lockedOut_ = why;
+        report(QStringLiteral("data folder lock"), QStringLiteral("%1: this service writes no line there").arg(why));
         return false;
     case DataFolderLock::State::Unavailable:
         break;
     }
+    settle(QStringLiteral("data folder lock"));
+    lockedOut_.clear();
     report(QStringLiteral("data folder"), QStringLiteral("%1: the traffic log cannot be written until it can").arg(why));
     return false;
 }
@@ -378,6 +402,16 @@ void Service::tick() {
         });
     if (result.dayEnded || refusedJump)
         saveSoon_ = true;
+    // A rise taken back leaves the figures shown above the day's: saved at
+    // once (once a minute at most: a link that misreads all along costs the
+    // disk no more), a later start knows the difference is no count.
+    if (result.tookBack) {
+        const qint64 nowMs = clock_.monotonicMs();
+        if (tookBackSavedMs_ < 0 || nowMs < tookBackSavedMs_ || nowMs - tookBackSavedMs_ >= kRefusalQuietMs) {
+            saveSoon_ = true;
+            tookBackSavedMs_ = nowMs;
+        }
+    }
     if (result.dayEnded)
         storeSoon_ = true;
     if (sample) {
@@ -431,8 +465,20 @@ void Service::tick() {
 
 void Service::flushPending() {
     auto &pending = counter_.state().pending;
-    if (!pending.empty() && !haveDataFolder())
+    if (!pending.empty() && !haveDataFolder()) {
+        // Each day given up to the service that holds the folder is said.
+        if (!lockedOut_.isEmpty()) {
+            for (const FinishedDay &d : pending) {
+                if (lockToldDay_.isValid() && d.day <= lockToldDay_)
+                    continue;
+                qWarning().noquote() << QStringLiteral("%1: this service writes no line there; its day of %2 is not "
+                                                       "logged")
+                                            .arg(lockedOut_, dateText(d.day));
+                lockToldDay_ = d.day;
+            }
+        }
         return;
+    }
     while (!pending.empty()) {
         // The log tells only whether its last line holds a day, so a line
         // goes out only while every saved state lists no day before it: a
@@ -479,12 +525,40 @@ QString Service::withoutStamp(TrafficState state) {
     return state.toText();
 }
 
+TrafficState Service::stateToSave() {
+    // The minute's save confirms what the samples added until a little
+    // before it; the rest stays provisional and out of the saved state.
+    const qint64 nowMs = clock_.monotonicMs();
+    counter_.confirm(nowMs >= kSettleMs ? nowMs - kSettleMs : -1);
+    TrafficState saved = counter_.confirmedState();
+    // What was shown beyond the figures counted (taken back since) stays
+    // shown beyond the saved figures.
+    const TrafficState &counted = counter_.state();
+    updateShown();
+    if (shown_.day == counted.day) {
+        saved.shownSent = saved.sent + (shown_.sent - std::min(shown_.sent, counted.sent));
+        saved.shownReceived = saved.received + (shown_.received - std::min(shown_.received, counted.received));
+    }
+    return saved;
+}
+
+void Service::updateShown() {
+    const TrafficState &s = counter_.state();
+    if (shown_.day != s.day) {
+        shown_ = FinishedDay{s.day, s.sent, s.received};
+    } else {
+        shown_.sent = std::max(shown_.sent, s.sent);
+        shown_.received = std::max(shown_.received, s.received);
+    }
+}
+
 bool Service::saveState(bool force, bool intoStore) {
-    const QString plain = withoutStamp(counter_.state());
+    const TrafficState picture = stateToSave();
+    const QString plain = withoutStamp(picture);
     const bool changed = force || plain != savedState_;
     bool saved = !changed && !intoStore;
     if (!saved) {
-        TrafficState stamped = counter_.state();
+        TrafficState stamped = picture;
         stamped.stamp = timeStamp();
         const QString text = stamped.toText();
         bool inFile = false;
@@ -524,7 +598,10 @@ void Service::saveLiveValues() {
 }
 
 void Service::writeStats() {
-    const TrafficState &s = counter_.state();
+    // A rise taken back stays shown until the day's count passes it again:
+    // the figures published never go down within a day.
+    updateShown();
+    const FinishedDay &s = shown_;
     if (s.day != markerDay_) {
         markerDay_ = s.day;
         marker_ = s.day.toString(QStringLiteral("yyyyMMdd")).toLatin1();

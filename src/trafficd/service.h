@@ -91,6 +91,10 @@ private:
     // store; false when it went nowhere.
     bool saveState(bool force, bool intoStore);
     static QString withoutStamp(TrafficState state);
+    // The running state as it is to be saved (see TrafficCounter::confirm).
+    TrafficState stateToSave();
+    // The figures shown follow the day's, and never go down within a day.
+    void updateShown();
     // The running state, the figures and the live values into the store in
     // one write (and the state into the file); true when the store has them.
     bool saveIntoStore();
@@ -102,6 +106,7 @@ private:
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
     static constexpr qint64 kRefusalQuietMs = 60000;
     qint64 refusalSaidMs_ = -1;
+    qint64 tookBackSavedMs_ = -1; // when a take-back was last saved at once
     size_t unsaidRefusals_ = 0;
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);
@@ -140,6 +145,9 @@ private:
     bool stateInFile_ = false;
     bool storeSoon_ = false; // the store is to receive the running state
     std::optional<FinishedDay> published_;
+    // The figures published of a day (the highest the day's count reached:
+    // a rise taken back stays shown).
+    FinishedDay shown_;
     QStringList adapterNames_;
     QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;
@@ -148,6 +156,10 @@ private:
     QDate markerDay_;
     QByteArray marker_;
     QHash<QString, QString> notices_;
+    // Why another service holds the data folder (empty when none does), and
+    // the last day given up to it that was said.
+    QString lockedOut_;
+    QDate lockToldDay_;
     bool loaded_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "base/values.h"
 #include "servicetest.h"
 #include "support/printers.h"
+#include "trafficd/folderlock.h"
 #include "trafficd/trafficlog.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,14 @@
 #include <vector>
 
 using namespace trafficdtest;
+
+namespace {
+// The running state as the state file beside the store holds it.
+std::optional<trafficd::TrafficState> inStateFile(const ServiceBench &b) {
+    trafficd::StateFile file(trafficd::runningStateFile(b.env.registryPath()));
+    return trafficd::TrafficState::fromText(QString::fromUtf8(file.load()));
+}
+} // namespace
 
 TEST(Counting, PublishesExactlyTheBytesAddedOfTheChosenAdapters) {
     struct Case {
@@ -226,8 +235,9 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     EXPECT_EQ(b.stats().received, 1040u);
     EXPECT_EQ(b.stats().sent, 510u);
 
-    // Gone from the file (moved to another network namespace), then back
-    // with the counters it has there: counted from that reading.
+    // Missing from the file for two readings, then back (the same index):
+    // it goes on from its last reading, and a reading lower than that but
+    // not than the one before shows the one between was a misreading.
     b.fx.remove("eth0");
     b.fx.writeDev();
     b.second(2);
@@ -235,7 +245,8 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
     b.fx.set("eth0", 60, 10);
     b.fx.writeDev();
     b.second();
-    b.addAndTick("eth0", 20, 0);
+    EXPECT_EQ(b.stats().received, 1040u); // as shown: never lower
+    b.addAndTick("eth0", 40, 0);
     EXPECT_EQ(b.stats().received, 1060u);
     EXPECT_EQ(b.stats().sent, 510u);
 
@@ -287,6 +298,26 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
     // A mobile modem's interface: on a device, reporting its current rate.
     const Link modem{10, 1, QStringLiteral("wwan"), QStringLiteral("02:1e:10:aa:bb:cc"), QStringLiteral("100"), true};
     const Link newcomer{10, 1, QString(), QStringLiteral("02:00:00:00:00:01"), QStringLiteral("-1")};
+    // A virtual link (veth, tunnel): no device, no speed.
+    const Link virtualLink{10, 1, QString(), QStringLiteral("02:00:00:00:00:0a"), QString()};
+    // A wireless card whose driver reports its current rate, 300 Mbit/s.
+    const Link wireless300{10, 1, QStringLiteral("wlan"), QStringLiteral("a4:c3:f0:aa:bb:cc"), QStringLiteral("300"),
+                           true};
+    // Both counters read these many bytes above where they started (L); a
+    // reading of kGone: the interface missing from the reading.
+    constexpr quint64 kGone = ~quint64(0);
+    const auto fromL = [big](quint64 startRx, quint64 startTx, std::vector<quint64> offsets) {
+        std::vector<Step> steps;
+        for (const quint64 offset : offsets)
+            steps.push_back([=](NetFixture &fx) {
+                if (offset == kGone)
+                    fx.remove(big(fx));
+                else
+                    fx.set(big(fx), startRx + offset, startTx + offset);
+            });
+        return steps;
+    };
+    constexpr quint64 L = 3 * GiB;
     struct Case {
         const char *what;
         Link link;
@@ -373,6 +404,32 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
          {add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000),
           add(1000 * MB, 1000), still},
          6000 * MB, 5000, 0},
+        // A rise stays provisional until the minute's save: a reading that
+        // falls to or above an earlier one shows that every reading above
+        // it was a misreading, however many and however large.
+        {"a spike read twice, then back, on a virtual link", virtualLink, L, L, false,
+         fromL(L, L, {MB, 9000 * MB, 9000 * MB + 5, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a spike read three times, then back, on a virtual link", virtualLink, L, L, false,
+         fromL(L, L, {MB, 9000 * MB, 9000 * MB + 5, 9000 * MB + 9, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a spike read twice, then back, on a 1 Gbit/s card", card, L, L, false,
+         fromL(L, L, {MB, 401 * MB, 401 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a spike read three times, then back, on a 1 Gbit/s card", card, L, L, false,
+         fromL(L, L, {MB, 401 * MB, 401 * MB, 401 * MB + 5, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a spike read twice, then back, on a 300 Mbit/s wireless link", wireless300, L, L, false,
+         fromL(L, L, {MB, 151 * MB, 151 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a spike read three times, then back, on a 300 Mbit/s wireless link", wireless300, L, L, false,
+         fromL(L, L, {MB, 151 * MB, 151 * MB + 5, 151 * MB + 9, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a jump within the link's rate, then back", virtualLink, L, L, false,
+         fromL(L, L, {MB, 100 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        // What really went through is kept, every byte.
+        {"a real burst of 100 MB on a 1 Gbit/s card that stays", card, L, L, false,
+         fromL(L, L, {MB, 101 * MB, 102 * MB, 103 * MB}), 103 * MB, 103 * MB, 0},
+        {"a real restart from zero that climbs past the old reading", card, 2 * MB, 2 * MB, false,
+         {set(3 * MB, 3 * MB), set(0, 0), set(MB, MB), set(2 * MB, 2 * MB), set(3 * MB, 3 * MB), set(4 * MB, 4 * MB),
+          set(5 * MB, 5 * MB)},
+         6 * MB, 6 * MB, 1},
+        {"an interface missing from one reading", card, L, L, false,
+         fromL(L, L, {10 * MB, 20 * MB, kGone, 40 * MB, 50 * MB}), 50 * MB, 50 * MB, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,13 +439,26 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         b.fx.addLink("big0", c.link, c.startRx, c.startTx);
         b.fx.writeDev();
         b.startService();
+        Stats shown = b.stats();
         for (const Step &step : c.seconds) {
             step(b.fx);
             b.fx.writeDev();
             b.second();
+            // A rise taken back never shows as a fall (a negative speed).
+            const Stats now = b.stats();
+            EXPECT_GE(now.received, shown.received);
+            EXPECT_GE(now.sent, shown.sent);
+            shown = now;
         }
-        EXPECT_EQ(b.stats().received, c.received);
-        EXPECT_EQ(b.stats().sent, c.sent);
+        EXPECT_GE(b.stats().received, c.received);
+        EXPECT_GE(b.stats().sent, c.sent);
+        // The saved running state holds what went through once the minute's
+        // save confirmed it, and never what was taken back.
+        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        const auto saved = inStateFile(b);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->received, c.received);
+        EXPECT_EQ(saved->sent, c.sent);
         // The day's line holds the same.
         b.clock.advance(24 * 3600);
         b.second();
@@ -398,6 +468,181 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused)
             << messages.lines().join('\n').toStdString();
     }
+}
+
+// A rise taken back is shown until the day's count passes it again (the
+// published figures never fall within a day), but no start of the service
+// turns it into a count: not from the saved state, not from the published
+// figures, whether the service stopped, was killed, found a counter that
+// started again while it was down, or the machine rebooted.
+TEST(Counting, ARiseTakenBackIsNotCountedAfterARestart) {
+    constexpr quint64 MB = 1000000;
+    enum class Restart { Stopped, Killed, KilledAndCounterReset, Rebooted };
+    struct Case {
+        const char *what;
+        Restart restart;
+        quint64 received; // the day's at its end
+    } cases[] = {
+        {"stopped", Restart::Stopped, 3 * MB},
+        {"killed", Restart::Killed, 3 * MB},
+        // The counter's first reading after the start is not counted.
+        {"killed, and the counter started again", Restart::KilledAndCounterReset, 3 * MB},
+        // Every byte of the new boot counts.
+        {"rebooted", Restart::Rebooted, 4 * MB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b;
+        const quint64 base = 10 * MB;
+        b.fx.set("eth0", base, 20000);
+        b.fx.writeDev();
+        b.startService();
+        for (const quint64 offset : {MB, 401 * MB, 401 * MB, 2 * MB}) {
+            b.fx.set("eth0", base + offset, 20000);
+            b.fx.writeDev();
+            b.second();
+        }
+        const quint64 shown = b.stats().received;
+        EXPECT_EQ(shown, 401 * MB);
+        switch (c.restart) {
+        case Restart::Stopped:
+            b.stopService();
+            break;
+        case Restart::Killed:
+            b.service.reset();
+            break;
+        case Restart::KilledAndCounterReset:
+            b.service.reset();
+            b.fx.set("eth0", 1000, 20000);
+            break;
+        case Restart::Rebooted:
+            b.service.reset();
+            b.fx.setBootId("boot-2");
+            b.fx.set("eth0", MB, 0);
+            b.fx.set("wlan0", 0, 0);
+            b.fx.set("lo", 0, 0);
+            break;
+        }
+        b.fx.writeDev();
+        b.clock.advance(5);
+        b.startService();
+        EXPECT_GE(b.stats().received, shown);
+        b.addAndTick("eth0", MB, 0);
+        EXPECT_GE(b.stats().received, shown);
+        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        const auto saved = inStateFile(b);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->received, c.received);
+        EXPECT_EQ(saved->sent, 0u);
+        b.clock.advance(24 * 3600);
+        b.second();
+        EXPECT_EQ(b.logText(), trafficd::dayLine({QDate(2024, 3, 14), 0, c.received}).toLatin1() + "\r\n");
+    }
+}
+
+// A misreading across the minute's save: what the readings added shortly
+// before the save stays provisional past it, and the reading that comes
+// back takes it back all the same.
+TEST(Counting, AMisreadingAcrossTheMinutesSaveIsTakenBack) {
+    constexpr quint64 MB = 1000000;
+    ServiceBench b;
+    b.startService(); // saved at its first sample: the minute's save is the 61st
+    quint64 rx = 50000, carried = 0;
+    const auto read = [&](quint64 reading) {
+        b.fx.set("eth0", reading, 20000);
+        b.fx.writeDev();
+        b.second();
+    };
+    for (int i = 2; i <= 55; ++i) {
+        rx += MB;
+        carried += MB;
+        read(rx);
+    }
+    const auto before = inStateFile(b);
+    ASSERT_TRUE(before);
+    // 400 MB more on the 1 Gbit/s card, read from the 56th sample to the
+    // 65th.
+    for (int i = 56; i <= 65; ++i)
+        read(rx + 400 * MB);
+    const auto across = inStateFile(b);
+    ASSERT_TRUE(across);
+    EXPECT_GT(across->stamp, before->stamp) << "no save between";
+    EXPECT_LE(across->received, carried);
+    rx += MB;
+    carried += MB;
+    read(rx);
+    b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+    EXPECT_EQ(inStateFile(b)->received, carried);
+    b.clock.advance(24 * 3600);
+    b.second();
+    EXPECT_EQ(b.logText(), trafficd::dayLine({QDate(2024, 3, 14), 0, carried}).toLatin1() + "\r\n");
+}
+
+// Missing from a reading (or from several, for less than a minute), an
+// interface goes on from its last reading: what went through meanwhile
+// counts. Missing for a minute, it leaves the running state.
+TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
+    constexpr quint64 MB = 1000000;
+    ServiceBench b;
+    b.startService();
+    quint64 carried = 0;
+    const auto carry = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            b.fx.add("eth0", 10 * MB, MB);
+            carried += 10 * MB;
+            b.clock.advance(1);
+            b.service->tick();
+        }
+    };
+    const auto carryUnread = [&](int seconds, const std::function<void()> &write) {
+        for (int i = 0; i < seconds; ++i) {
+            b.fx.add("eth0", 10 * MB, MB);
+            carried += 10 * MB;
+            write();
+            b.clock.advance(1);
+            b.service->tick();
+        }
+    };
+    const auto writeAll = [&] { b.fx.writeDev(); };
+    carry(2);
+    writeAll();
+    // eth0 missing from two readings.
+    carryUnread(2, [&] {
+        QByteArray text = b.fx.devText();
+        const qsizetype at = text.indexOf("  eth0:");
+        const qsizetype end = text.indexOf('\n', at);
+        b.fx.writeDevRaw(text.remove(at, end - at + 1));
+    });
+    carryUnread(4, writeAll);
+    EXPECT_EQ(b.stats().received, carried);
+    // A reading that lists no interface at all.
+    carryUnread(1, [&] {
+        const QByteArray text = b.fx.devText();
+        b.fx.writeDevRaw(text.left(text.indexOf('\n', text.indexOf('\n') + 1) + 1));
+    });
+    carryUnread(2, writeAll);
+    EXPECT_EQ(b.stats().received, carried);
+    b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+    ASSERT_TRUE(inStateFile(b));
+    EXPECT_EQ(inStateFile(b)->received, carried);
+
+    // Gone for a minute: it leaves the running state, and comes back as an
+    // interface first seen, from its first reading.
+    b.fx.remove("eth0");
+    b.fx.writeDev();
+    b.second(int(trafficd::kGoneMs / 1000) + 1);
+    b.stopService();
+    const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+    ASSERT_TRUE(state);
+    for (const auto &[key, counters] : state->last)
+        EXPECT_NE(counters.name, "eth0");
+    b.startService();
+    b.fx.set("eth0", 50000 + carried + 900 * MB, 0);
+    b.fx.writeDev();
+    b.second();
+    b.addAndTick("eth0", MB, 0);
+    EXPECT_EQ(b.stats().received, carried + MB);
 }
 
 TEST(Counting, AfterARebootTheNewCountersCountFromZero) {
@@ -433,45 +678,72 @@ TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
     EXPECT_EQ(b.stats().sent, 200u);
 }
 
-// A link that misreads every other second for minutes: the day holds what
-// went through, the log gets a line a minute at most, and the disk the
-// minute's save.
+// A link that misreads every other second for minutes (zero, or a spike
+// read twice that the next reading takes back): the day holds what went
+// through, the log gets a line a minute at most, and the disk the minute's
+// save (and a take-back's, once a minute at most).
 TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
-    MessageLog messages;
-    ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
-    b.startService();
-    QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
-    const auto saved = [&] {
-        stateFile.open(QIODevice::ReadOnly);
-        const QByteArray bytes = stateFile.readAll();
-        stateFile.close();
-        return bytes;
+    using Reading = std::function<std::pair<quint64, quint64>(int second, quint64 rx, quint64 tx)>;
+    struct Case {
+        const char *what;
+        Reading reading;
+        int mostSaves;
+        bool takenBack; // shown above the day's count since
+    } cases[] = {
+        {"zero every other second",
+         [](int i, quint64 rx, quint64 tx) { return i % 2 ? std::pair<quint64, quint64>{0, 0} : std::pair{rx, tx}; },
+         3, false},
+        {"a spike of 300 MB read twice every four seconds",
+         [](int i, quint64 rx, quint64 tx) {
+             return i % 4 == 1 || i % 4 == 2 ? std::pair{rx + 300000000, tx} : std::pair{rx, tx};
+         },
+         6, true},
     };
-    QByteArray lastSave = saved();
-    int saves = 0;
-    quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
-    for (int i = 0; i < 150; ++i) {
-        rx += 1000 + quint64(i);
-        tx += 10;
-        received += 1000 + quint64(i);
-        sent += 10;
-        b.fx.set("wlan0", i % 2 ? 0 : rx, i % 2 ? 0 : tx);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
+        b.startService();
+        QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
+        const auto saved = [&] {
+            stateFile.open(QIODevice::ReadOnly);
+            const QByteArray bytes = stateFile.readAll();
+            stateFile.close();
+            return bytes;
+        };
+        QByteArray lastSave = saved();
+        int saves = 0;
+        quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
+        for (int i = 0; i < 150; ++i) {
+            rx += 1000 + quint64(i);
+            tx += 10;
+            received += 1000 + quint64(i);
+            sent += 10;
+            const auto [readRx, readTx] = c.reading(i, rx, tx);
+            b.fx.set("wlan0", readRx, readTx);
+            b.fx.writeDev();
+            b.second();
+            if (const QByteArray now = saved(); now != lastSave) {
+                lastSave = now;
+                ++saves;
+            }
+        }
+        EXPECT_LE(saves, c.mostSaves);
+        b.fx.set("wlan0", rx, tx);
         b.fx.writeDev();
         b.second();
-        if (const QByteArray now = saved(); now != lastSave) {
-            lastSave = now;
-            ++saves;
-        }
+        if (c.takenBack)
+            EXPECT_GT(b.stats().received, received);
+        else
+            EXPECT_EQ(b.stats().received, received);
+        EXPECT_EQ(b.stats().sent, sent);
+        const int said = messages.count("the counters of \"wlan0\"");
+        EXPECT_GE(said, 1);
+        EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
+        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        EXPECT_EQ(inStateFile(b)->received, received);
+        EXPECT_EQ(inStateFile(b)->sent, sent);
     }
-    EXPECT_LE(saves, 3);
-    b.fx.set("wlan0", rx, tx);
-    b.fx.writeDev();
-    b.second();
-    EXPECT_EQ(b.stats().received, received);
-    EXPECT_EQ(b.stats().sent, sent);
-    const int said = messages.count("the counters of \"wlan0\"");
-    EXPECT_GE(said, 1);
-    EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
 }
 
 // Interfaces made and deleted all day long (containers, tunnels): the
@@ -491,6 +763,8 @@ TEST(Counting, InterfacesThatAreGoneLeaveTheRunningState) {
     }
     EXPECT_EQ(b.stats().received, 120u * 100);
     EXPECT_EQ(b.stats().sent, 120u * 10);
+    // Each leaves it a minute after it was last read.
+    b.second(int(trafficd::kGoneMs / 1000));
     b.stopService();
     const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
     ASSERT_TRUE(state);
@@ -559,6 +833,39 @@ TEST(DayEnd, AnUnwritableLogKeepsTheDayForTheNextChance) {
     b.second(20);
     EXPECT_EQ(b.logText(), "01/05/2024;0;2;2\r\n");
     EXPECT_EQ(messages.count("kept and written later"), 1);
+}
+
+// The data folder cannot be used at first; then another service holds its
+// lock: that is said apart from the first notice, and again for each day
+// this service gives up to it.
+TEST(DayEnd, EachDayGivenUpToTheServiceHoldingTheFolderIsSaid) {
+    MessageLog messages;
+    ServiceBench b(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 55)));
+    ASSERT_TRUE(QDir().mkpath(b.env.dataHome()));
+    NetFixture::put(b.env.dataFolder(), "a file in the folder's place");
+    b.startService();
+    b.second();
+    EXPECT_EQ(messages.count("cannot be written until it can"), 1) << messages.lines().join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(b.env.dataFolder()));
+    ASSERT_TRUE(QDir().mkdir(b.env.dataFolder()));
+    ASSERT_TRUE(QFile::setPermissions(b.env.dataFolder(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    trafficd::DataFolderLock other(b.env.dataFolder());
+    QString why;
+    ASSERT_EQ(other.take(&why), trafficd::DataFolderLock::State::Held) << why.toStdString();
+    b.second();
+    EXPECT_EQ(messages.count("this service writes no line there"), 1) << messages.lines().join('\n').toStdString();
+    b.addAndTick("eth0", 1048576, 0);
+    b.second(5); // into 2 May
+    EXPECT_EQ(b.stats().marker, "20240502");
+    EXPECT_EQ(messages.count("this service writes no line there; its day of 01/05/2024 is not logged"), 1)
+        << messages.lines().join('\n').toStdString();
+    b.clock.advance(24 * 3600);
+    b.second(30);
+    EXPECT_EQ(messages.count("this service writes no line there; its day of 02/05/2024 is not logged"), 1)
+        << messages.lines().join('\n').toStdString();
+    EXPECT_EQ(messages.count("this service writes no line there"), 3);
+    EXPECT_TRUE(b.logText().isEmpty());
 }
 
 TEST(DayEnd, ADayAlreadyInTheLogIsNotWrittenTwice) {
@@ -879,12 +1186,6 @@ TEST(Counting, AnInterfaceThatComesOrGoesWaitsForTheMinutesSave) {
 }
 
 namespace {
-// The running state as the state file beside the store holds it.
-std::optional<trafficd::TrafficState> inStateFile(const ServiceBench &b) {
-    trafficd::StateFile file(trafficd::runningStateFile(b.env.registryPath()));
-    return trafficd::TrafficState::fromText(QString::fromUtf8(file.load()));
-}
-
 // A power loss: the runtime folder is empty at the next boot and the
 // counters start again from zero (40/4 went through since).
 void loseThePower(ServiceBench &b) {
