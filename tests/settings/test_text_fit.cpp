@@ -650,7 +650,8 @@ TEST_F(TextFitTest, TheSpeedTestAboutAndUpdateWindowsHoldTheirTextsInEveryLangua
             const QHeaderView *header = speed.Grid->horizontalHeader();
             const QStringList narrowed = NeedlesslyNarrowHeadings(header, header->font());
             EXPECT_TRUE(narrowed.isEmpty()) << qPrintable(narrowed.join('\n'));
-            EXPECT_EQ(speed.Grid->horizontalHeaderItem(3)->font(), header->font());
+            const QFont ping = speed.Grid->horizontalHeaderItem(3)->font();
+            EXPECT_TRUE(ping == header->font()) << qPrintable(ping.toString());
         }
         ui::frmAbout about(nullptr);
         about.show();
