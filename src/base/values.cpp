@@ -1,6 +1,7 @@
 #include "base/values.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -405,6 +406,28 @@ QString NumText(double value, const QLocale &locale) { return numText(value, Dec
 QString NumText(double value, QChar decimalMark) { return numText(value, decimalMark); }
 
 QString InvariantText(double value) { return numText(value, u'.'); }
+
+std::optional<double> StoredNumber(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    const QString t = text.trimmed();
+    if (!form.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString ShownNumber(const QString &text, const QLocale &locale) {
+    const QChar mark = DecimalMark(locale);
+    if (mark == u'.' || !StoredNumber(text))
+        return text;
+    QString shown = text;
+    shown.replace(u'.', mark);
+    return shown;
+}
 
 double ReadBack(double value) {
     if (!std::isfinite(value))

@@ -51,6 +51,15 @@ QChar DecimalMark(const QLocale &locale = QLocale());
 // The same in the invariant form ("." decimals): for numbers the program
 // keeps for itself and reads back with Val.
 QString InvariantText(double value);
+// A kept figure read strictly: the invariant form with an optional sign,
+// "." decimals and an optional exponent, blanks around it allowed. Empty,
+// "Error", letters, a group separator or another locale's decimal comma give
+// nullopt.
+std::optional<double> StoredNumber(const QString &text);
+// A kept figure as it is shown: when the text is a StoredNumber its "."
+// becomes the locale's decimal mark (digits kept as kept, no rounding); any
+// other text is shown unchanged.
+QString ShownNumber(const QString &text, const QLocale &locale = QLocale());
 // The number a value reads back as once written by NumText or InvariantText
 // and read again (fifteen significant digits): code that keeps a number
 // where the original kept its text gets the same figure. Not-a-number and

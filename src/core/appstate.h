@@ -26,10 +26,11 @@ struct AppState {
     // Texts replaced by "********" before anything reaches the debug log,
     // besides the account password (see debuglog.h).
     QStringList DebugSecrets;
-    // UpdateIdleCounter's memory between calls: the time of the previous
-    // call, the idle time read then (milliseconds), the time of the last
-    // user activity seen and whether that activity was input the session
-    // reported (rather than a call with nothing to compare).
+    // UpdateIdleCounter's memory between calls: the time the previous
+    // call's reading was answered, the idle time read then (milliseconds),
+    // the time of the last user activity seen and whether that activity was
+    // input the session reported (rather than a call with nothing to
+    // compare).
     QDateTime IdleLastCall;
     std::optional<std::uint64_t> IdleLastReading;
     QDateTime IdleLastActivity;

@@ -70,25 +70,27 @@ bool IsHourInRange(const QString &fromHour, const QString &toHour) {
     return h >= f || h <= t;
 }
 
-void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading) {
+void AdvanceIdleCounter(int32_t &counter, const QDateTime &asked, const QDateTime &answered,
+                        const std::optional<platform::IdleReading> &reading) {
     constexpr qint64 kReadingSlackMs = 250;
     AppState &state = ctx().app;
     const bool compared = reading && state.IdleLastReading && state.IdleLastCall.isValid();
     bool input = false;
     if (compared) {
-        // A clock set back counts as no time gone by.
-        const qint64 sinceLastCall = std::max<qint64>(0, state.IdleLastCall.msecsTo(now));
-        const qint64 expected = static_cast<qint64>(*state.IdleLastReading) + sinceLastCall;
+        // The previous reading was taken by its answer, this one after its
+        // ask. A clock set back counts as no time gone by.
+        const qint64 sinceLastReading = std::max<qint64>(0, state.IdleLastCall.msecsTo(asked));
+        const qint64 expected = static_cast<qint64>(*state.IdleLastReading) + sinceLastReading;
         const qint64 tolerance = kReadingSlackMs + static_cast<qint64>(reading->resolution);
         input = static_cast<qint64>(reading->milliseconds) + tolerance < expected;
     }
-    state.IdleLastCall = now;
+    state.IdleLastCall = answered;
     state.IdleLastReading = reading ? std::optional<std::uint64_t>(reading->milliseconds) : std::nullopt;
     if (!compared || input) {
-        state.IdleLastActivity = now;
+        state.IdleLastActivity = answered;
         state.IdleLastActivityWasInput = input;
         counter = 0;
-    } else if (!state.IdleLastActivity.isValid() || state.IdleLastActivity.secsTo(now) >= 1) {
+    } else if (!state.IdleLastActivity.isValid() || state.IdleLastActivity.secsTo(asked) >= 1) {
         ++counter;
     } else if (state.IdleLastActivityWasInput) {
         // Input that a call less than a second ago read: the speed-test
@@ -100,8 +102,9 @@ void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optio
 }
 
 void UpdateIdleCounter(int32_t &counter) {
-    const QDateTime now = ctx().clock->now();
-    AdvanceIdleCounter(counter, now, ctx().userIdle().read());
+    const QDateTime asked = ctx().clock->now();
+    const std::optional<platform::IdleReading> reading = ctx().userIdle().read();
+    AdvanceIdleCounter(counter, asked, ctx().clock->now(), reading);
 }
 
 int16_t DaysBetween(const QDateTime &fromDate, const QDateTime &toDate, bool weekdaysOnly) {

@@ -34,13 +34,22 @@ bool IsHourInRange(const QString &fromHour, const QString &toHour);
 // adds 1 when at least a second lies between the last activity and now.
 void UpdateIdleCounter(int32_t &counter);
 
-// The step of UpdateIdleCounter for a reading taken at now. Input since the
-// previous call shows as an idle time that fell behind the previous one plus
-// the time between the calls, by more than the reading's resolution and a
-// quarter second for the time the readings take. The first call, and any
-// call without a reading, counts as activity. A call less than a second after
-// one that read input sets its counter to 0 too (the timer's second counter).
-void AdvanceIdleCounter(int32_t &counter, const QDateTime &now, const std::optional<platform::IdleReading> &reading);
+// The step of UpdateIdleCounter for a reading asked for at asked and
+// answered at answered: the source took it somewhere between the two, and a
+// source may answer late on a busy machine. Input since the previous call
+// shows as an idle time that fell behind the previous one plus the time that
+// surely went by between the two readings (from the previous answer to this
+// ask), by more than the reading's resolution and a quarter second. The
+// first call, and any call without a reading, counts as activity. A call
+// asked less than a second after one that read input was answered sets its
+// counter to 0 too (the timer's second counter).
+void AdvanceIdleCounter(int32_t &counter, const QDateTime &asked, const QDateTime &answered,
+                        const std::optional<platform::IdleReading> &reading);
+// The same for a reading answered at once.
+inline void AdvanceIdleCounter(int32_t &counter, const QDateTime &now,
+                               const std::optional<platform::IdleReading> &reading) {
+    AdvanceIdleCounter(counter, now, now, reading);
+}
 
 // Day boundaries from fromDate to toDate (times of day play no part); 0 when
 // fromDate is later than toDate. weekdaysOnly leaves out the Saturdays and

@@ -70,7 +70,7 @@ QString SizeUnit(std::optional<bool> gigabytes) {
 
 QString FormatSize(const QString &mb, const QString &unit) {
     if (unit == QLatin1String("0"))
-        return mb + QStringLiteral(" MB");
+        return vb::ShownNumber(mb) + QStringLiteral(" MB");
     if (unit == QLatin1String("1")) {
         double gb = vb::Val(mb) / 1024.0;
         gb = gb <= 1000.0 ? vb::Round(gb, 2) : vb::Round(gb, 1);

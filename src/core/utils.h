@@ -17,7 +17,9 @@ QString FileExistsText(const QString &path);
 // wildcards as FileExistsText).
 bool FolderExists(const QString &path);
 
-// The size text of a figure in MB. unit "0": mb unchanged followed by " MB".
+// The size text of a figure in MB, given as it is kept ("." decimals, as in
+// the files). unit "0": mb's digits as kept, with the user's decimal mark
+// when mb is a kept number (any other text unchanged), followed by " MB".
 // unit "1": the leading number of mb in GB, rounded half to even to 2
 // decimals (1 decimal above 1000 GB), in the user's locale, followed by
 // " GB". Any other unit: empty text.

@@ -2,7 +2,7 @@
 
 #include "core/debuglog.h"
 #include "mainwindow/usage_log.h"
-#include "ui/fit_label.h"
+#include "ui/heading_fit.h"
 #include "ui/log_graph_widget.h"
 
 #include <QCoreApplication>
@@ -11,8 +11,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionHeader>
 
 namespace mainwindow {
 
@@ -204,21 +202,10 @@ void LogGrid::applyColumnWidths() {
     }
     table_->updateGeometries();
     table_->viewport()->update();
-    // A heading too long for its column ("Téléchargement") is squeezed into
-    // it. Only its width is bounded: the header row grows to the height of
-    // the font its headings are drawn in.
+    // A heading too long for its column ("Téléchargement") is squeezed into it.
     const QFont &bold = model_->headerFont();
-    constexpr int kAnyHeight = 4096;
-    for (int i = 0; i < widths_.size() && i < header->count(); ++i) {
-        const QString heading = headerText(i);
-        QStyleOptionHeader opt;
-        opt.initFrom(header);
-        opt.rect = QRect(0, 0, table_->columnWidth(i), kAnyHeight);
-        opt.text = heading;
-        opt.section = i;
-        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
-        model_->setHeaderFont(i, ui::FittingFont(bold, heading, QSize(room.width(), kAnyHeight), Qt::AlignCenter));
-    }
+    for (int i = 0; i < widths_.size() && i < header->count(); ++i)
+        model_->setHeaderFont(i, ui::HeadingFont(header, i, headerText(i), bold));
 }
 
 void LogGrid::settleLayout() {

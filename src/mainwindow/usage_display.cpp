@@ -4,8 +4,6 @@
 #include "core/provider_catalogue.h"
 #include "core/utils.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -17,8 +15,8 @@ const QString kEuro = QStringLiteral(" \u20AC");
 
 // a minus b, both read strictly; nullopt when either is no number.
 std::optional<double> diff(const QString &a, const QString &b) {
-    const auto x = StoredNumber(a);
-    const auto y = StoredNumber(b);
+    const auto x = vb::StoredNumber(a);
+    const auto y = vb::StoredNumber(b);
     if (!x || !y)
         return std::nullopt;
     const double d = *x - *y;
@@ -41,43 +39,14 @@ const core::SubscriptionFee *FeeFor(const core::ProviderDescriptor *provider, co
 // The size text of a stored figure in the details unit (GB, MB, or no
 // unit at all for a stored unit that is neither: an empty text).
 QString fs(const QString &stored, std::optional<bool> gigabytes) {
-    if (gigabytes == false)
-        return core::FormatSize(ShownNumber(stored), core::SizeUnit(false));
     return core::FormatSize(stored, core::SizeUnit(gigabytes));
 }
 
-// The size text of a computed figure: the locale's form for MB, the stored
-// form for the GB conversion (which reads it back with Val).
-QString fsValue(double value, std::optional<bool> gigabytes) {
-    if (gigabytes == false)
-        return core::FormatSize(vb::NumText(value), core::SizeUnit(false));
-    return core::FormatSize(vb::InvariantText(value), core::SizeUnit(gigabytes));
-}
+// The size text of a computed figure, handed to FormatSize in the kept form
+// as a stored one is.
+QString fsValue(double value, std::optional<bool> gigabytes) { return fs(vb::InvariantText(value), gigabytes); }
 
 } // namespace
-
-std::optional<double> StoredNumber(const QString &text) {
-    static const QRegularExpression form(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    const QString t = text.trimmed();
-    if (!form.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-QString ShownNumber(const QString &text) {
-    if (!StoredNumber(text))
-        return text;
-    QString shown = text;
-    const QString mark = QLocale().decimalPoint();
-    if (!mark.isEmpty() && mark != QLatin1String("."))
-        shown.replace(QLatin1Char('.'), mark);
-    return shown;
-}
 
 // ---- Display type ------------------------------------------------------------
 
@@ -92,7 +61,7 @@ DisplayTypeInfo DeriveDisplayType(const QString &key, const core::UsageStats &st
     r.DisplayType = QString::fromLatin1(rule.codeWithoutLimit && !limitKnown ? rule.codeWithoutLimit : rule.code);
     if (rule.packDecides) {
         // A pack figure that is no number counts as a pack in use.
-        const auto pack = StoredNumber(stats.UsedPack);
+        const auto pack = vb::StoredNumber(stats.UsedPack);
         if (!pack || *pack > 0)
             r.DisplayType = QStringLiteral("2");
     }
@@ -127,10 +96,10 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
         const QString mb = QStringLiteral("0");
         w.lblSite = QStringLiteral("Site: ") + s.SiteURL;
         w.lblSiteMax = cap(t.TxtTotal);
-        w.lblSiteMaxMB = core::FormatSize(ShownNumber(s.SiteMax), mb);
-        w.lblSiteUsed = t.TxtUsed + colon + core::FormatSize(ShownNumber(s.SiteUsed), mb);
+        w.lblSiteMaxMB = core::FormatSize(s.SiteMax, mb);
+        w.lblSiteUsed = t.TxtUsed + colon + core::FormatSize(s.SiteUsed, mb);
         if (const auto d = diff(s.SiteMax, s.SiteUsed))
-            w.lblSiteLeft = t.TxtLeft + colon + core::FormatSize(vb::NumText(*d), mb);
+            w.lblSiteLeft = t.TxtLeft + colon + core::FormatSize(vb::InvariantText(*d), mb);
         out.webSpace = w;
     }
 
@@ -167,15 +136,15 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
         // provider's fee table; without one the price row stays as it is.
         if (const core::SubscriptionFee *fee = FeeFor(provider, s.MaxTotal)) {
             LabelText total;
-            if (const auto price = StoredNumber(s.Price))
+            if (const auto price = vb::StoredNumber(s.Price))
                 total = vb::NumText(vb::Round(*price + fee->euro, 2)) + kEuro;
             r1 = {cap(t.TxtPrice), total, QStringLiteral("Abo: ") + QLatin1String(fee->shown) + kEuro,
-                  QStringLiteral("Extra: ") + ShownNumber(s.Price) + kEuro};
+                  QStringLiteral("Extra: ") + vb::ShownNumber(s.Price) + kEuro};
             out.row1Visible = true;
         }
     } else if (dt == QLatin1String("7")) {
         r0 = {cap(t.TxtTotal), fs(s.UsedTotal, unit), empty, empty};
-        r1 = {cap(t.TxtPrice), ShownNumber(s.Price) + kEuro, empty, empty};
+        r1 = {cap(t.TxtPrice), vb::ShownNumber(s.Price) + kEuro, empty, empty};
         out.row1Visible = true;
     } else if (dt == QLatin1String("9")) {
         r0 = {cap(t.TxtDownload), fs(s.MaxDownstream, unit), used(s.UsedDownstream),
@@ -199,8 +168,8 @@ UsageLabels ComputeLabels(const core::UsageStats &s, const core::SettingsValues 
     if (provider && provider->billingPeriod) {
         const QString days = QLatin1Char(' ') + t.TxtDays;
         r1.details = cap(t.TxtPeriod);
-        r1.max = ShownNumber(s.Period) + days;
-        r1.used = t.TxtUsed + colon + ShownNumber(s.PeriodDay) + days;
+        r1.max = vb::ShownNumber(s.Period) + days;
+        r1.used = t.TxtUsed + colon + vb::ShownNumber(s.PeriodDay) + days;
         // A period that is no number leaves whatever the label holds.
         if (const auto d = diff(s.Period, s.PeriodDay))
             r1.left = t.TxtLeft + colon + vb::NumText(*d) + days;
@@ -292,7 +261,7 @@ PowerBars ComputePowerBar(const core::UsageStats &s, const QString &key, const c
     }
 
     // 3. Note line.
-    auto strict = [](const QString &text) { return StoredNumber(text).value_or(0.0); };
+    auto strict = [](const QString &text) { return vb::StoredNumber(text).value_or(0.0); };
     switch (provider ? provider->note : core::NoteLine::None) {
     case core::NoteLine::SmallbandUntil:
         if (strict(s.Total) > 100 && vb::Val(s.SmallDate) > 0) {
@@ -302,7 +271,7 @@ PowerBars ComputePowerBar(const core::UsageStats &s, const QString &key, const c
         break;
     case core::NoteLine::UnusedPacks:
         if (strict(s.Packs) > 0) {
-            out.note = t.TxtYouHave + ShownNumber(s.Packs) + t.TxtUnusedVolumePacks;
+            out.note = t.TxtYouHave + vb::ShownNumber(s.Packs) + t.TxtUnusedVolumePacks;
             out.noteVisible = true;
         }
         break;
@@ -332,21 +301,21 @@ QString AccountSummaryText(bool withHeader, const core::UsageStats &s, const QSt
     const QString sp = QStringLiteral(" ");
     const QString mb = QStringLiteral(" MB");
     auto plain = [&](const QString &text, const QString &used) {
-        return text + sp + t.TxtUsed + sp + ShownNumber(used) + mb;
+        return text + sp + t.TxtUsed + sp + vb::ShownNumber(used) + mb;
     };
     auto limited = [&](const QString &text, const QString &used, const QString &max, const QString &pct) {
-        return text + sp + t.TxtUsed + sp + ShownNumber(used) + mb + t.TxtFromInfix + ShownNumber(max) +
-               QStringLiteral(" MB (") + ShownNumber(pct) + QStringLiteral(" %)");
+        return text + sp + t.TxtUsed + sp + vb::ShownNumber(used) + mb + t.TxtFromInfix + vb::ShownNumber(max) +
+               QStringLiteral(" MB (") + vb::ShownNumber(pct) + QStringLiteral(" %)");
     };
 
     QStringList lines;
     if (dt == QLatin1String("0") || dt == QLatin1String("6")) {
         lines << limited(t.TxtTotal, s.UsedTotal, s.MaxTotal, s.Total);
     } else if (dt == QLatin1String("2")) {
-        lines << t.TxtTotal + sp + t.TxtUsed + sp + ShownNumber(s.UsedTotal) + QStringLiteral(" MB From ") +
-                     ShownNumber(s.MaxTotal) + QStringLiteral(" MB (") + ShownNumber(s.Total) + QStringLiteral(" %)");
-        lines << t.TxtPack + sp + t.TxtUsed + sp + ShownNumber(s.UsedPack) + mb + t.TxtFromInfix +
-                     QStringLiteral(" 5120 MB (") + ShownNumber(s.Pack) + QStringLiteral(" %)");
+        lines << t.TxtTotal + sp + t.TxtUsed + sp + vb::ShownNumber(s.UsedTotal) + QStringLiteral(" MB From ") +
+                     vb::ShownNumber(s.MaxTotal) + QStringLiteral(" MB (") + vb::ShownNumber(s.Total) + QStringLiteral(" %)");
+        lines << t.TxtPack + sp + t.TxtUsed + sp + vb::ShownNumber(s.UsedPack) + mb + t.TxtFromInfix +
+                     QStringLiteral(" 5120 MB (") + vb::ShownNumber(s.Pack) + QStringLiteral(" %)");
     } else if (dt == QLatin1String("3") || dt == QLatin1String("7")) {
         lines << plain(t.TxtTotal, s.UsedTotal);
     } else if (dt == QLatin1String("4")) {

@@ -21,18 +21,6 @@
 
 namespace mainwindow {
 
-// ---- Number texts ----------------------------------------------------------
-
-// A stored figure read strictly: the invariant form with an optional sign and
-// "." decimals, blanks around it allowed. Empty, "Error", letters, a group
-// separator or another locale's decimal comma give nullopt.
-std::optional<double> StoredNumber(const QString &text);
-
-// A stored figure as it is shown: when the text is a stored number its "."
-// becomes the default locale's decimal mark (digits kept as stored, no
-// rounding); any other text is shown unchanged.
-QString ShownNumber(const QString &text);
-
 // ---- Display type ------------------------------------------------------------
 
 struct DisplayTypeInfo {

@@ -183,24 +183,24 @@ UsageTrayIcon ComputeTrayIcon(bool updating, const core::UsageStats &s, const co
 
     // Tooltip patterns.
     auto T = [&] {
-        return t.TxtTotal + sep + ShownNumber(s.Total) + QStringLiteral("% (") + ShownNumber(s.UsedTotal) +
+        return t.TxtTotal + sep + vb::ShownNumber(s.Total) + QStringLiteral("% (") + vb::ShownNumber(s.UsedTotal) +
                QStringLiteral(" MB)");
     };
-    auto M = [&] { return t.TxtTotal + sep + ShownNumber(s.UsedTotal) + QStringLiteral(" MB"); };
+    auto M = [&] { return t.TxtTotal + sep + vb::ShownNumber(s.UsedTotal) + QStringLiteral(" MB"); };
     auto P = [&] {
-        return T() + QStringLiteral(" | ") + t.TxtPack + sep + ShownNumber(s.Pack) + QStringLiteral("% (") +
-               ShownNumber(s.UsedPack) + QStringLiteral(" MB)");
+        return T() + QStringLiteral(" | ") + t.TxtPack + sep + vb::ShownNumber(s.Pack) + QStringLiteral("% (") +
+               vb::ShownNumber(s.UsedPack) + QStringLiteral(" MB)");
     };
     auto R = [&] {
-        return T() + QStringLiteral(" | ") + t.TxtPeriod + sep + ShownNumber(s.PeriodPercentage) +
-               QStringLiteral("% (") + ShownNumber(s.PeriodDay) + QStringLiteral(" / ") + ShownNumber(s.Period) +
+        return T() + QStringLiteral(" | ") + t.TxtPeriod + sep + vb::ShownNumber(s.PeriodPercentage) +
+               QStringLiteral("% (") + vb::ShownNumber(s.PeriodDay) + QStringLiteral(" / ") + vb::ShownNumber(s.Period) +
                QLatin1Char(')');
     };
     auto U = [&] {
-        return M() + QStringLiteral(" | ") + t.TxtUpload + sep + ShownNumber(s.Upstream) + QStringLiteral("% (") +
-               ShownNumber(s.UsedUpstream) + QStringLiteral(" MB)");
+        return M() + QStringLiteral(" | ") + t.TxtUpload + sep + vb::ShownNumber(s.Upstream) + QStringLiteral("% (") +
+               vb::ShownNumber(s.UsedUpstream) + QStringLiteral(" MB)");
     };
-    auto D = [&] { return t.TxtDownload + sep + ShownNumber(s.UsedDownstream) + QStringLiteral(" MB"); };
+    auto D = [&] { return t.TxtDownload + sep + vb::ShownNumber(s.UsedDownstream) + QStringLiteral(" MB"); };
 
     int v1 = 0, v2 = 0;
     const core::ProviderDescriptor *provider = core::ProviderDescriptorOf(key);

@@ -18,7 +18,7 @@
 #include "platform/registry.h"
 #include "providers/page_helpers.h"
 #include "ui/appearance.h"
-#include "ui/fit_label.h"
+#include "ui/heading_fit.h"
 #include "ui/hyperlink.h"
 #include "ui/log_graph_widget.h"
 #include "ui/velnorbutton.h"
@@ -33,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,8 +42,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -411,20 +408,9 @@ void frmSpeedTest::ReadSpeedTestLog() {
     for (int col = 0; col < 4; ++col)
         Grid->setColumnWidth(col, static_cast<int>(vb::TwipsToPixels(std::max(widths[col], 0))));
     // A heading too long for its column ("Téléchargement") is squeezed into it.
-    QHeaderView *header = Grid->horizontalHeader();
-    const int headingHeight = QFontMetrics(bold).height();
-    for (int col = 0; col < 4; ++col) {
-        QTableWidgetItem *item = Grid->horizontalHeaderItem(col);
-        if (!item)
-            continue;
-        QStyleOptionHeader opt;
-        opt.initFrom(header);
-        opt.rect = QRect(0, 0, Grid->columnWidth(col), headingHeight);
-        opt.text = item->text();
-        opt.section = col;
-        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
-        item->setFont(ui::FittingFont(bold, item->text(), QSize(room.width(), headingHeight), Qt::AlignCenter));
-    }
+    for (int col = 0; col < 4; ++col)
+        if (QTableWidgetItem *item = Grid->horizontalHeaderItem(col))
+            item->setFont(ui::HeadingFont(Grid->horizontalHeader(), col, item->text(), bold));
     LogGraphColumn = 2;
     LogGraphSecondColumn = 3;
 

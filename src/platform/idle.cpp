@@ -1,7 +1,10 @@
 #include "platform/idle.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QEventLoop>
 #include <QVariant>
 #include <cstdlib>
 
@@ -14,11 +17,26 @@ namespace platform {
 
 namespace {
 
-// A desktop's idle monitor answers at once or not at all: the call waits no
-// longer than this, so a hung service holds the windows up only briefly.
-constexpr int kBusTimeoutMs = 1500;
+// How long a desktop's idle monitor may take to answer. A busy machine
+// answers late, and a late answer is still the user's idle time; the wait
+// serves events, so the windows stay live while a hung service runs out this
+// bound (then the call ends with an error: no reading).
+constexpr int kBusReplyBoundMs = 25000;
 
 QString envText(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// The reply to call, awaited serving events, within kBusReplyBoundMs.
+QDBusMessage callServingEvents(const QDBusConnection &bus, const QDBusMessage &call) {
+    QDBusPendingCall pending = bus.asyncCall(call, kBusReplyBoundMs);
+    if (!pending.isFinished()) {
+        // A watcher of a call that has finished meanwhile still signals it.
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pending.reply();
+}
 
 } // namespace
 
@@ -108,7 +126,7 @@ std::optional<IdleReading> UserIdleTime::readBus() {
     QDBusMessage mutter = QDBusMessage::createMethodCall(
         QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
         QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
-    const QDBusReply<qulonglong> fromMutter = bus.call(mutter, QDBus::Block, kBusTimeoutMs);
+    const QDBusReply<qulonglong> fromMutter = callServingEvents(bus, mutter);
     if (fromMutter.isValid()) {
         last_ = IdleSource::MutterIdleMonitor;
         return IdleReading{fromMutter.value(), 1};
@@ -121,7 +139,7 @@ std::optional<IdleReading> UserIdleTime::readBus() {
         QDBusMessage saver = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.ScreenSaver"), QString::fromLatin1(path),
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"));
-        const QDBusReply<uint> fromSaver = bus.call(saver, QDBus::Block, kBusTimeoutMs);
+        const QDBusReply<uint> fromSaver = callServingEvents(bus, saver);
         if (fromSaver.isValid()) {
             last_ = IdleSource::ScreenSaver;
             return IdleReading{std::uint64_t(fromSaver.value()) * 1000u, 1000};

@@ -39,8 +39,9 @@ public:
     // DISPLAY, through a connection opened on first use and kept (opened
     // again when DISPLAY names another display or the server went away);
     // otherwise, or when X gives nothing, org.gnome.Mutter.IdleMonitor's
-    // GetIdletime, then org.freedesktop.ScreenSaver's GetSessionIdleTime.
-    // nullopt when none answers.
+    // GetIdletime, then org.freedesktop.ScreenSaver's GetSessionIdleTime,
+    // each answer awaited serving events (the windows stay live) for up to
+    // 25 seconds. nullopt when none answers.
     std::optional<IdleReading> read();
     // Where the last reading came from.
     IdleSource lastSource() const { return last_; }

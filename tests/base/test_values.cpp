@@ -144,6 +144,32 @@ double roundByDigits(double value, int decimals) {
 
 } // namespace
 
+// A kept figure is read strictly and shown with the user's decimal mark,
+// digits as kept, whatever the C library's locale says.
+TEST(StoredNumber, IsReadStrictlyAndShownWithTheLocalesDecimalMark) {
+    const struct {
+        const char *text;
+        std::optional<double> value;
+        const char *shownComma;
+    } cases[] = {
+        {"1234.5", 1234.5, "1234,5"}, {"  42 ", 42, "  42 "},   {"-3.25", -3.25, "-3,25"},
+        {"1234.50", 1234.5, "1234,50"}, {".5", 0.5, ",5"},     {"Error", std::nullopt, "Error"},
+        {"", std::nullopt, ""},       {"1234,5", std::nullopt, "1234,5"}, {"1,234.5", std::nullopt, "1,234.5"},
+        {"12abc", std::nullopt, "12abc"}, {"&H10", std::nullopt, "&H10"}, {"1e3", 1000, "1e3"},
+        {"143.06", 143.06, "143,06"}, {"1.2.3", std::nullopt, "1.2.3"},
+    };
+    for (const QLocale &comma : {kDutch, QLocale(QLocale::French, QLocale::Belgium)}) {
+        testsupport::ScopedLocale locale(comma);
+        for (const auto &c : cases) {
+            EXPECT_EQ(StoredNumber(c.text), c.value) << c.text;
+            EXPECT_EQ(ShownNumber(c.text), QString(c.shownComma)) << c.text;
+        }
+    }
+    testsupport::ScopedLocale english(kEnglish);
+    EXPECT_EQ(ShownNumber("1234.5"), "1234.5");
+    EXPECT_EQ(ShownNumber("1234.5", kDutch), "1234,5");
+}
+
 TEST(Round, AgreesWithTheDecimalRuleNearHalvesAndAtEveryMagnitude) {
     // Halves, their binary neighbours and plain values, from hundredths to
     // beyond a billion; then the text of each hundredths result.

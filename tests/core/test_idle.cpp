@@ -255,6 +255,74 @@ TEST(AdvanceIdleCounter, BothCountersOfOneMinuteStartAgainAtInput) {
     }
 }
 
+// On a busy machine a source answers late: a reading is taken somewhere
+// between the call's ask and its answer. Only the time that surely went by
+// between two readings tells input from a late answer.
+TEST(AdvanceIdleCounter, AReadingAnsweredLateIsNoInput) {
+    ScopedContext context;
+    const QDateTime start(QDate(2026, 3, 14), QTime(13, 0));
+    struct Call {
+        int askedMs, answeredMs;   // from the start
+        long long idleMs;
+        int counter;
+    };
+    const Call calls[] = {
+        {0, 0, 5000, 0},
+        {60000, 62000, 67000, 1},      // read two seconds after the ask
+        {120000, 120000, 125000, 2},   // read at once: 58 s after the last reading, not 60
+        {180000, 180000, 500, 0},      // input
+        {240000, 240000, 60500, 1},
+    };
+    int32_t counter = 0;
+    for (const Call &c : calls) {
+        SCOPED_TRACE(testing::Message() << "asked at " << c.askedMs << " ms");
+        AdvanceIdleCounter(counter, start.addMSecs(c.askedMs), start.addMSecs(c.answeredMs),
+                           platform::IdleReading{static_cast<std::uint64_t>(c.idleMs), 1});
+        EXPECT_EQ(counter, c.counter);
+    }
+
+    // The timer's first counter reads input in an answer that took a second
+    // and a half: its second counter, asked right after, starts again too.
+    int32_t speedTestCounter = 7;
+    counter = 7;
+    const QDateTime asked = start.addSecs(300);
+    AdvanceIdleCounter(counter, asked, asked.addMSecs(1500), platform::IdleReading{300, 1});
+    AdvanceIdleCounter(speedTestCounter, asked.addMSecs(1504), asked.addMSecs(1508), platform::IdleReading{306, 1});
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(speedTestCounter, 0);
+}
+
+// A desktop on a busy machine whose idle monitor answers every second call
+// two seconds late: each answer is a reading, and none is taken for input.
+TEST(UpdateIdleCounter, ADesktopThatAnswersLateIsReadAndNotTakenForInput) {
+    TempEnv env;
+    env.setEnv("DISPLAY", "");
+    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    testsupport::IdleMonitorStandIn monitor;
+    QString why;
+    if (!monitor.startBus(&why)) {
+        if (why.contains("not installed"))
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    ASSERT_TRUE(monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                              "org.gnome.Mutter.IdleMonitor", &why))
+        << why.toStdString();
+    ASSERT_TRUE(monitor.answerIdleSince("GetIdletime", "t", QDateTime::currentMSecsSinceEpoch() - 60000, 1, 2000));
+    ScopedContext context;   // the real clock
+    context->setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
+
+    // The first call has nothing to compare with; the second (late) comes
+    // less than a second after it; each later one counts.
+    const int expected[] = {0, 0, 1, 2, 3};
+    int32_t counter = 9;
+    for (const int e : expected) {
+        UpdateIdleCounter(counter);
+        EXPECT_EQ(context->userIdle().lastSource(), platform::IdleSource::MutterIdleMonitor);
+        EXPECT_EQ(counter, e);
+    }
+}
+
 TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
     TempEnv env;
     env.setEnv("DISPLAY", "");

@@ -60,11 +60,42 @@ TEST(FormatSize, GigabytesRoundHalfToEvenInTheUsersLocale) {
     }
 }
 
-TEST(FormatSize, MegabytesPassUnchangedAndOtherUnitsGiveEmptyText) {
+// A figure in MB is given as kept ("." decimals, as in the files) and shown
+// with the user's decimal mark, digits as kept; a text that is no kept
+// figure is shown as it is.
+TEST(FormatSize, MegabytesShowTheKeptFigureWithTheUsersDecimalMark) {
+    struct Case { const char *mb; const char *english; const char *comma; };
+    const Case cases[] = {
+        {"1536", "1536 MB", "1536 MB"},
+        {"143.06", "143.06 MB", "143,06 MB"},
+        {"55013.57", "55013.57 MB", "55013,57 MB"},
+        {"12.50", "12.50 MB", "12,50 MB"},          // no rounding, no trimming
+        {"-12345.67", "-12345.67 MB", "-12345,67 MB"},
+        {"1234567.5", "1234567.5 MB", "1234567,5 MB"}, // no grouping
+        {"", " MB", " MB"},
+        {"Error", "Error MB", "Error MB"},
+        {"12,5", "12,5 MB", "12,5 MB"},             // not a kept figure
+        {"1.2.3", "1.2.3 MB", "1.2.3 MB"},
+    };
+    const QLocale kFrenchBelgian(QLocale::French, QLocale::Belgium);
+    for (const Case &c : cases) {
+        {
+            ScopedLocale locale(kEnglish);
+            EXPECT_EQ(FormatSize(c.mb, "0"), QString(c.english)) << c.mb;
+        }
+        for (const QLocale &comma : {kFlemish, kFrenchBelgian}) {
+            ScopedLocale locale(comma);   // the C library's locale too
+            EXPECT_EQ(FormatSize(c.mb, "0"), QString(c.comma)) << c.mb << " " << comma.name().toStdString();
+        }
+    }
+    // The program's locale decides, not the C library's alone.
+    ScopedLocale english(kEnglish);
+    testsupport::ScopedCLocale flemishC("nl_BE.UTF-8");
+    EXPECT_EQ(FormatSize("143.06", "0"), "143.06 MB");
+}
+
+TEST(FormatSize, OtherUnitsGiveEmptyText) {
     ScopedLocale locale(kFlemish);
-    EXPECT_EQ(FormatSize("1536", "0"), "1536 MB");
-    EXPECT_EQ(FormatSize("12.5", "0"), "12.5 MB");
-    EXPECT_EQ(FormatSize("", "0"), " MB");
     EXPECT_EQ(FormatSize("1536", "2"), "");
     EXPECT_EQ(FormatSize("1536", ""), "");
     EXPECT_EQ(FormatSize("1536", " 1"), "");

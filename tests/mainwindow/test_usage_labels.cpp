@@ -332,26 +332,4 @@ TEST(UsageLabels, LinkItemsWrittenEvenWhenTheTableStays) {
     EXPECT_EQ(out.linkItems[3], qMakePair(QString("DDEUsedTotal"), QString("Error")));
 }
 
-// ---- Number texts ------------------------------------------------------------------
-
-TEST(NumberTexts, StoredNumbersAreReadStrictlyAndShownInTheLocalesForm) {
-    const struct {
-        const char *text;
-        std::optional<double> value;
-        const char *shownDutch;
-    } cases[] = {
-        {"1234.5", 1234.5, "1234,5"}, {"  42 ", 42, "  42 "},   {"-3.25", -3.25, "-3,25"},
-        {"1234.50", 1234.5, "1234,50"}, {".5", 0.5, ",5"},     {"Error", std::nullopt, "Error"},
-        {"", std::nullopt, ""},       {"1234,5", std::nullopt, "1234,5"}, {"1,234.5", std::nullopt, "1,234.5"},
-        {"12abc", std::nullopt, "12abc"}, {"&H10", std::nullopt, "&H10"}, {"1e3", 1000, "1e3"},
-    };
-    testsupport::ScopedLocale dutch(kLocales[1]);
-    for (const auto &c : cases) {
-        EXPECT_EQ(StoredNumber(c.text), c.value) << c.text;
-        EXPECT_EQ(ShownNumber(c.text), QString(c.shownDutch)) << c.text;
-    }
-    testsupport::ScopedLocale english(kLocales[0]);
-    EXPECT_EQ(ShownNumber("1234.5"), "1234.5");
-}
-
 } // namespace

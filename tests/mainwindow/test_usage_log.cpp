@@ -284,6 +284,33 @@ TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
     EXPECT_EQ(w.row(1)[1], QString("1,5 GB"));
 }
 
+// The log keeps its figures with "." whatever the locale; the grid shows
+// them with the user's decimal mark, in MB as in GB, and the table and the
+// file keep them as kept.
+TEST_F(UsageLogTest, MegabytesShowTheKeptFiguresWithTheUsersDecimalMark) {
+    const QByteArray file = crlf({"01/05/2007;143.06;55013.57;55156.63"});
+    writeFile(accountLog(), file);
+    const struct {
+        QLocale locale;
+        QStringList row;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"01/05/2007", "143.06 MB", "55013.57 MB", "55156.63 MB"}},
+        {QLocale(QLocale::Dutch, QLocale::Belgium), {"01/05/2007", "143,06 MB", "55013,57 MB", "55156,63 MB"}},
+        {QLocale(QLocale::French, QLocale::Belgium), {"01/05/2007", "143,06 MB", "55013,57 MB", "55156,63 MB"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        testsupport::ScopedLocale locale(c.locale);
+        LogWidgets w;
+        w.view.LoadProviderLog("Edpnet");
+        EXPECT_EQ(w.row(1), c.row);
+        EXPECT_EQ(w.column(2), QStringList{"143.06"});
+    }
+    QFile kept(accountLog());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), file);
+}
+
 TEST_F(UsageLogTest, TudelftDatesSitAtTheCellsBottomLeft) {
     LogWidgets w;
     writeFile(accountLog(), crlf({"01/05/2007 10:00;01:00:00;250;1500"}));

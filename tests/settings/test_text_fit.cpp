@@ -645,6 +645,13 @@ TEST_F(TextFitTest, TheSpeedTestAboutAndUpdateWindowsHoldTheirTextsInEveryLangua
             headings << speed.Grid->horizontalHeaderItem(1)->text();
             const QStringList faults = ClippedTexts(&speed, QString::fromLatin1(language) + " speed test");
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join('\n'));
+            // A heading is squeezed only where the grid's own bold font does
+            // not fit its column: "Ping" keeps it in every language.
+            const QHeaderView *header = speed.Grid->horizontalHeader();
+            const QStringList narrowed = NeedlesslyNarrowHeadings(header, header->font());
+            EXPECT_TRUE(narrowed.isEmpty()) << qPrintable(narrowed.join('\n'));
+            const QFont ping = speed.Grid->horizontalHeaderItem(3)->font();
+            EXPECT_TRUE(ping == header->font()) << qPrintable(ping.toString());
         }
         ui::frmAbout about(nullptr);
         about.show();

@@ -50,11 +50,16 @@ bool IdleMonitorStandIn::answer(const QString &method, const QString &outSig, qu
 }
 
 bool IdleMonitorStandIn::answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs,
-                                         int unitMs) {
+                                         int unitMs, int lateEveryOtherMs) {
     QDBusMessage m = QDBusMessage::createMethodCall(service_, path_, QStringLiteral("org.freedesktop.DBus.Mock"),
                                                     QStringLiteral("AddMethod"));
-    m.setArguments({QString(), method, QString(), outSig,
-                    QStringLiteral("ret = max(0, int(time.time() * 1000) - %1) // %2").arg(lastInputMs).arg(unitMs)});
+    QString code;
+    if (lateEveryOtherMs > 0)
+        code = QStringLiteral("self.idle_calls = getattr(self, 'idle_calls', 0) + 1\n"
+                              "if self.idle_calls % 2 == 0:\n    time.sleep(%1 / 1000)\n")
+                   .arg(lateEveryOtherMs);
+    code += QStringLiteral("ret = max(0, int(time.time() * 1000) - %1) // %2").arg(lastInputMs).arg(unitMs);
+    m.setArguments({QString(), method, QString(), outSig, code});
     return bus_->call(m).type() == QDBusMessage::ReplyMessage;
 }
 

@@ -30,7 +30,10 @@ public:
     // (milliseconds since the epoch) by the stand-in's clock, in whole units
     // of unitMs: a desktop's idle time running on in real time from the
     // user's last input.
-    bool answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs, int unitMs = 1);
+    // lateEveryOtherMs: every second call takes that long before it reads
+    // the time and answers, as a desktop on a busy machine does.
+    bool answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs, int unitMs = 1,
+                         int lateEveryOtherMs = 0);
 
     QDBusConnection bus() const { return *bus_; }
 

@@ -2,9 +2,12 @@
 // fits, then the narrow face a pixel smaller at a time, never under the floor.
 #include "ui/fit_label.h"
 #include "ui/fonts.h"
+#include "ui/heading_fit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,4 +74,29 @@ TEST(FitLabel, TheTextStopsWhereTheLabelsFitWidthEnds) {
     // Rich text is drawn as a label draws it.
     label.setText(QStringLiteral("<b>Téléchargement en cours</b>"));
     EXPECT_EQ(label.shownFont(), label.font());
+}
+
+// A column heading keeps the header's font while its width fits the label's
+// room in the section, however low the header row is; only a heading wider
+// than its room is squeezed.
+TEST(HeadingFont, OnlyTheSectionsWidthNarrowsAHeading) {
+    QStandardItemModel model(0, 2);
+    QHeaderView header(Qt::Horizontal);
+    header.setModel(&model);
+    QFont bold = ui::WindowFont();
+    bold.setBold(true);
+    header.setFont(bold);
+    header.setFixedHeight(QFontMetrics(bold).height());
+    const QString ping = QStringLiteral("Ping");
+    const QString longHeading = QString::fromUtf8("T\u00e9l\u00e9chargement");
+    header.resizeSection(0, 80);
+    header.resizeSection(1, widthIn(bold, longHeading) / 2 + 12);
+    const QFont kept = ui::HeadingFont(&header, 0, ping, bold);
+    EXPECT_TRUE(kept == bold) << qPrintable(kept.toString());
+    const QFont squeezed = ui::HeadingFont(&header, 1, longHeading, bold);
+    EXPECT_EQ(QFontInfo(squeezed).family(), ui::NarrowFamily());
+    // The same heading in a section as wide as it needs keeps the font.
+    header.resizeSection(1, widthIn(bold, longHeading) + 40);
+    const QFont wide = ui::HeadingFont(&header, 1, longHeading, bold);
+    EXPECT_TRUE(wide == bold) << qPrintable(wide.toString());
 }
