@@ -166,7 +166,9 @@ bool AskRunningInstanceToShow(const QString &storePath) {
 
 void ShowMinimizedAtStart(QWidget *window) {
     window->showMinimized();
-    new FirstStateWatch(window);
+    // Only a window manager gives a shown window a state of its own.
+    if (ui::x11::Available())
+        new FirstStateWatch(window);
 }
 
 void ToTrayWhenAHostComes(QWidget *window) { new ToTrayWatch(window); }
