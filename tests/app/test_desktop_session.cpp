@@ -45,9 +45,10 @@ protected:
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
         // Topmost windows are raised by the program itself; keep the window manager's say.
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop", "0");
-        programs.start("openbox", {}, environment());
+        programs.start("openbox", openboxArguments(), environment());
         ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     }
+    virtual QStringList openboxArguments() { return {}; }
     void TearDown() override {
         programs.stopAll();
         x.reset();
@@ -414,6 +415,51 @@ TEST_P(ActivatedAfterAStartInTheTray, TheWindowStaysUpAlsoWhenATrayHostComes) {
 
 INSTANTIATE_TEST_SUITE_P(AfterStart, ActivatedAfterAStartInTheTray, ::testing::Values(5, 20),
                          [](const auto &info) { return std::to_string(info.param) + "Seconds"; });
+
+// Under a window manager that maps every new window in the normal state,
+// whatever state the window asked for (openbox told to start every window
+// normal), the window of a start in the tray comes up and is minimized once
+// by the program; the user's restore after that sticks.
+class UnderAWindowManagerThatStartsWindowsNormal : public DesktopSession {
+protected:
+    QStringList openboxArguments() override {
+        const QString config = env.root() + "/openbox-rc.xml";
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="pellor"><iconic>no</iconic></application>
+  </applications>
+</openbox_config>
+)");
+        return {"--config-file", config};
+    }
+};
+
+TEST_F(UnderAWindowManagerThatStartsWindowsNormal, AStartInTheTrayIsMinimizedOnceAndARestoreSticks) {
+    setStored("MinToTray", "1");
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
+    QProcess *pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
+                          30000))
+        << wmState(mainWindows().value(0)).toStdString();
+    EXPECT_GE(shown.mapped(), 1) << "the window manager did not bring the window up normal";
+    EXPECT_TRUE(visibleMainWindow().isEmpty()) << report(id);
+    ASSERT_TRUE(AskWindowManagerToActivate(x->display(), id));
+    auto up = [&] { return visibleMainWindow() == id && wmState(id) == "Normal"; };
+    ASSERT_TRUE(WaitUntil(up, 30000)) << "the request did not bring the window up; " << report(id);
+    QElapsedTimer since;
+    since.start();
+    bool stayed = true;
+    WaitUntil([&] { return !(stayed = up()) || since.elapsed() >= 3000; }, 33000);
+    EXPECT_TRUE(stayed && up()) << "the window went down again; " << report(id);
+    pellor->terminate();
+    expectCleanEnd(pellor);
+}
 
 // Two programs started at the same moment on one store: one window, and the
 // other program ends with status 0.
