@@ -474,7 +474,9 @@ void frmMain::Form_Load() {
         SetVisual();
         setVisible(true);
     } else if (!TrayHostAvailable()) {
+        // No tray to start in: the window starts minimized, in its place.
         SetVisual();
+        PlaceIfDue();
         ShowMinimizedAtStart(this);
         ToTrayWhenAHostComes(this);
     }

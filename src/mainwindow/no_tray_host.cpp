@@ -1,20 +1,20 @@
 #include "mainwindow/no_tray_host.h"
 #include "mainwindow/forms.h"
-#include "mainwindow/frmmain.h"
 #include "mainwindow/tray_forms.h"
+#include "ui/x11.h"
 #include "nettools/frmspeedtest.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace mainwindow {
 
@@ -24,36 +24,65 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShownReply[] = "ok\n";
 // sun_path holds 108 bytes with its terminating zero.
 constexpr qsizetype kMaxSocketPath = 100;
-// How long a window manager may take to map a new window on a busy machine.
-constexpr int kFirstStateWaitMs = 30000;
 // How long a second start waits for the running program's answer in all: a
 // program busy at its own start answers late, and one that hangs is given up.
 constexpr int kShowAnswerWaitMs = 30000;
 constexpr char kFirstStateWatchName[] = "FirstStateWatch";
 
-// Watches a window started minimized for the first state its window manager
-// gives it: a normal one is turned into minimized, then the watch ends.
+// Watches a window shown minimized until its window manager has taken it in
+// (the first state it gives the window): iconic, the watch ends; normal (a
+// window manager that maps every new window normal), the window is
+// minimized once more and the watch ends. No later change of state is taken
+// for the window manager's first.
 class FirstStateWatch : public QObject {
 public:
-    explicit FirstStateWatch(QWidget *window) : QObject(window), window_(window) {
+    explicit FirstStateWatch(QWidget *window) : QObject(window) {
         setObjectName(QLatin1String(kFirstStateWatchName));
-        window->installEventFilter(this);
-        QTimer::singleShot(kFirstStateWaitMs, this, &QObject::deleteLater);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == window_ && event->type() == QEvent::WindowStateChange) {
-            window_->removeEventFilter(this);
-            if (!(window_->windowState() & Qt::WindowMinimized))
-                QTimer::singleShot(0, window_, [w = window_] { w->showMinimized(); });
+        state_ = ui::x11::WatchWindowManagerState(window->winId(), [this, window](ui::x11::WindowManagerState s) {
+            if (done_ || s == ui::x11::WindowManagerState::Withdrawn)
+                return;
+            done_ = true;
+            // Asked of the window manager directly: the toolkit, which asked
+            // for the window minimized, may still take it for minimized.
+            if (s == ui::x11::WindowManagerState::Normal)
+                ui::x11::AskToIconify(window->winId());
             deleteLater();
-        }
-        return false;
+        });
     }
 
 private:
+    std::unique_ptr<QObject> state_;
+    bool done_ = false;
+};
+
+// Hides a window minimized at the start once a tray host comes, unless the
+// window was brought up meanwhile: shown in the normal state after the
+// window manager had it minimized.
+class ToTrayWatch : public QObject {
+public:
+    explicit ToTrayWatch(QWidget *window) : QObject(window), window_(window) {
+        connect(&forms().trayHost(), &TrayHostWatch::changed, this, &ToTrayWatch::onHostChanged);
+        state_ = ui::x11::WatchWindowManagerState(window->winId(), [this](ui::x11::WindowManagerState s) {
+            if (s == ui::x11::WindowManagerState::Iconic)
+                minimizedSeen_ = true;
+            else if (s == ui::x11::WindowManagerState::Normal && minimizedSeen_)
+                deleteLater();
+        });
+    }
+
+private:
+    void onHostChanged() {
+        if (!TrayHostAvailable())
+            return;
+        delete window_->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
+        if (window_->isVisible() && window_->isMinimized())
+            window_->setVisible(false);
+        deleteLater();
+    }
+
     QWidget *window_;
+    std::unique_ptr<QObject> state_;
+    bool minimizedSeen_ = false;
 };
 
 } // namespace
@@ -136,28 +165,13 @@ bool AskRunningInstanceToShow(const QString &storePath) {
 }
 
 void ShowMinimizedAtStart(QWidget *window) {
-    // The main window takes its place before it is minimized: the toolkit
-    // moves a minimized window that is not mapped yet by mapping it as an
-    // ordinary one, which the window manager shows and focuses.
-    if (auto *main = qobject_cast<frmMain *>(window))
-        main->PlaceIfDue();
     window->showMinimized();
-    // Only a window manager changes a shown window's state by itself.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    // Only a window manager gives a shown window a state of its own.
+    if (ui::x11::Available())
         new FirstStateWatch(window);
 }
 
-void ToTrayWhenAHostComes(QWidget *window) {
-    auto *watch = new QObject(window);
-    QObject::connect(&forms().trayHost(), &TrayHostWatch::changed, watch, [window, watch] {
-        if (!TrayHostAvailable())
-            return;
-        delete window->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
-        if (window->isVisible() && window->isMinimized())
-            window->setVisible(false);
-        watch->deleteLater();
-    });
-}
+void ToTrayWhenAHostComes(QWidget *window) { new ToTrayWatch(window); }
 
 void ShowFromTray(QWidget *window) {
     // The state a window kept when it went to the tray minimized: the

@@ -43,17 +43,21 @@ private:
 // its main window. False when none answers.
 bool AskRunningInstanceToShow(const QString &storePath);
 
-// Shows the window minimized from the start. Some window managers map a new
-// window in the normal state whatever state it asked for; the first state a
-// window manager gives the window within half a minute is checked, and a
-// normal one is turned into minimized once.
+// Shows the window minimized from the start. A window that is to take a
+// place of its own takes it before: the toolkit moves a minimized window
+// that is not mapped yet by mapping it as an ordinary one, which the window
+// manager shows and focuses. Some window managers map a new window in the
+// normal state whatever state it asked for: the first state the window
+// manager gives the window is checked, and a normal one is turned into
+// minimized once. Any later change is the user's or the program's.
 void ShowMinimizedAtStart(QWidget *window);
 
 // Brings a hidden or minimized window back to the front.
 void ShowAndRaise(QWidget *window);
 
 // A window minimized at the start for want of a tray host goes to the tray
-// (is hidden) once a host comes, unless it was brought up meanwhile.
+// (is hidden) once a host comes, unless it was brought up meanwhile (shown
+// in the normal state after the window manager had it minimized).
 void ToTrayWhenAHostComes(QWidget *window);
 
 // Shows a window from the tray in the normal state, also one that went to

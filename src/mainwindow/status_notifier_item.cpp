@@ -187,7 +187,7 @@ public slots:
     void Activate(int, int) { item_->activate(QSystemTrayIcon::Trigger); }
     void SecondaryActivate(int, int) { item_->activate(QSystemTrayIcon::MiddleClick); }
     void ContextMenu(int, int) { item_->activate(QSystemTrayIcon::Context); }
-    void Scroll(int, const QString &) {}
+    void Scroll(int, const QString &) { item_->scroll(); }
     void ProvideXdgActivationToken(const QString &token) { item_->takeActivationToken(token); }
 
 signals:
@@ -400,6 +400,7 @@ void StatusNotifierItem::endAttention() {
 }
 
 void StatusNotifierItem::activate(QSystemTrayIcon::ActivationReason reason) {
+    menu_->hostActed();
     // Acted on once the host has its answer: an action may open a window
     // that waits for the user.
     QMetaObject::invokeMethod(
@@ -418,6 +419,8 @@ void StatusNotifierItem::activate(QSystemTrayIcon::ActivationReason reason) {
         },
         Qt::QueuedConnection);
 }
+
+void StatusNotifierItem::scroll() { menu_->hostActed(); }
 
 void StatusNotifierItem::takeActivationToken(const QString &token) { activationToken_ = token.toUtf8(); }
 

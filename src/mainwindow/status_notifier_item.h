@@ -73,10 +73,10 @@ public:
     // turn comes. False when the session bus cannot be reached.
     bool show();
 
-    // The picture and the tip; while the host has the icon's menu open,
-    // the host is told of them once the menu closes (the latest only, and
-    // only what it does not have yet), so that no tooltip comes over the
-    // open menu.
+    // The picture and the tip; while the host has the icon's menu open, or
+    // may have it open without saying so, the host is told of them once the
+    // menu closes or the host acts again (the latest only, and only what it
+    // does not have yet), so that no tooltip comes over the open menu.
     void setIcon(const QImage &picture);
     void setToolTip(const QString &text);
     // A balloon: a desktop notification, and the item asks for attention
@@ -96,12 +96,16 @@ public:
     QString attentionIconName() const { return attention_ ? attentionIcon_ : QString(); }
     DBusToolTip toolTip() const;
 
-    // What the host asks of the item. An activation token the host gives
+    // What the host asks of the item. Any of it ends a hold of the tip and
+    // picture for a menu the host was about to show (see
+    // DBusMenuExporter::aboutToShow). An activation token the host gives
     // serves the next activation only: it is in the process's environment
     // (where the toolkit reads it to raise the window the activation shows)
     // while that activation is handled, and taken out again, so that no
     // program started later inherits it.
     void activate(QSystemTrayIcon::ActivationReason reason);
+    // The program has no action of its own for a scroll on its icons.
+    void scroll();
     void takeActivationToken(const QString &token);
 
 signals:

@@ -552,6 +552,14 @@ bool DBusMenuExporter::aboutToShow(int) {
     return refresh();
 }
 
+void DBusMenuExporter::hostActed() {
+    if (!showing_.isActive())
+        return;
+    showing_.stop();
+    if (!isOpen())
+        emit openChanged(false);
+}
+
 void DBusMenuExporter::forgetOpen() {
     if (!isOpen())
         return;

@@ -108,10 +108,15 @@ public:
     // The host is about to show the menu: its check marks are brought in
     // line. True when the host was told of a change. Some hosts (XFCE's
     // panel, gtk-sni-tray) never say that they opened or closed a menu: the
-    // menu counts as open from here until the host's next event, or for
-    // kShownWithoutEventsMs when none comes.
+    // menu counts as open from here until the host's next event on the menu
+    // or its item (see hostActed), or for kShownWithoutEventsMs when none
+    // comes. A host asking again (a submenu, the menu shown anew) is showing
+    // a menu again: the time starts over.
     bool aboutToShow(int id);
-    static constexpr int kShownWithoutEventsMs = 5000;
+    static constexpr int kShownWithoutEventsMs = 60000;
+    // The host acted on the menu's item itself (a click, a scroll): a menu
+    // it was about to show without saying so is no longer shown.
+    void hostActed();
 
     // The host has the menu (or one of its submenus) open, or is showing
     // it without saying so.

@@ -85,6 +85,7 @@ void HideMainWindowForUpdate(frmMain *main, nettools::frmUpdate *update) {
         } else if (shown || !TrayHostAvailable()) {
             // Minimized before, or hidden where no tray host could bring it
             // back. Mapped again, it is a new window to the window manager.
+            w->PlaceIfDue();
             ShowMinimizedAtStart(w);
             w->RebuildVisual();
         }

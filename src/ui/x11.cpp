@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,97 @@ std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return std::make_unique<TrayArrivalWatch>(atom, std::move(onArrival));
+}
+
+namespace {
+
+WindowManagerState StateOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t wmState) {
+    const std::vector<uint32_t> state = Cardinals(c, window, wmState, 2, wmState);
+    constexpr uint32_t kNormalState = 1, kIconicState = 3;
+    if (state.empty())
+        return WindowManagerState::Withdrawn;
+    return state[0] == kNormalState   ? WindowManagerState::Normal
+           : state[0] == kIconicState ? WindowManagerState::Iconic
+                                      : WindowManagerState::Withdrawn;
+}
+
+// Sees the property changes of one window (the toolkit has them sent for its
+// own windows) and reads the new state on the program's own thread, once
+// the toolkit's event handling is over.
+class WindowManagerStateWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    WindowManagerStateWatch(xcb_window_t window, xcb_atom_t wmState,
+                            std::function<void(WindowManagerState)> onState)
+        : window_(window), wmState_(wmState), onState_(std::move(onState)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowManagerStateWatch() override {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (property->window == window_ && property->atom == wmState_)
+            QMetaObject::invokeMethod(this, [this] { read(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    // Changes that came one after another are read once, as they ended.
+    void read() {
+        xcb_connection_t *c = Connection();
+        if (!c)
+            return;
+        const WindowManagerState now = StateOf(c, window_, wmState_);
+        if (told_ && *told_ == now)
+            return;
+        told_ = now;
+        onState_(now);
+    }
+
+    xcb_window_t window_;
+    xcb_atom_t wmState_;
+    std::function<void(WindowManagerState)> onState_;
+    std::optional<WindowManagerState> told_;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> WatchWindowManagerState(WId window, std::function<void(WindowManagerState)> onState) {
+    xcb_connection_t *c = Connection();
+    if (!c || !window || !QCoreApplication::instance())
+        return nullptr;
+    const xcb_atom_t wmState = Atom(c, "WM_STATE");
+    if (wmState == XCB_NONE)
+        return nullptr;
+    return std::make_unique<WindowManagerStateWatch>(static_cast<xcb_window_t>(window), wmState, std::move(onState));
+}
+
+bool AskToIconify(WId window) {
+    xcb_connection_t *c = Connection();
+    if (!c || !window)
+        return false;
+    const xcb_window_t root = RootWindow(c);
+    const xcb_atom_t changeState = Atom(c, "WM_CHANGE_STATE");
+    if (root == XCB_NONE || changeState == XCB_NONE)
+        return false;
+    constexpr uint32_t kIconicState = 3;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = changeState;
+    event.data.data32[0] = kIconicState;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
 }
 
 namespace {

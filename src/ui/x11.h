@@ -52,6 +52,20 @@ std::optional<bool> SystemTrayPresent();
 // null when the application does not run on an X display.
 std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival);
 
+// The state the window manager gives a top-level window (WM_STATE); a
+// window it does not hold (unmapped, or never taken in) is withdrawn.
+enum class WindowManagerState { Withdrawn, Normal, Iconic };
+
+// Runs onState on the program's own thread with the window's state each time
+// the window manager changes it (WM_STATE), for as long as the returned
+// object lives; null when the application does not run on an X display.
+std::unique_ptr<QObject> WatchWindowManagerState(WId window, std::function<void(WindowManagerState)> onState);
+
+// Asks the window manager to minimize a top-level window it holds (the
+// ICCCM's WM_CHANGE_STATE request), whatever the toolkit takes its state
+// for. False when it cannot be asked.
+bool AskToIconify(WId window);
+
 // When the X server goes away under the program (a logout, a display server
 // that ends), the toolkit writes a warning and ends the process with status
 // 1 from inside its event loop; the static objects that exit() then destroys

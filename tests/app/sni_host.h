@@ -105,14 +105,18 @@ public:
             return {};
         return ReadEntry(r.arguments().at(1).value<QDBusArgument>());
     }
-    bool click(int id) const {
+    bool click(int id) const { return menuEvent(id, "clicked"); }
+
+    // A menu event as a host sends it ("opened", "closed", "hovered", ...).
+    bool menuEvent(int id, const char *eventId) const {
         const QDBusMessage r = call(menuPath(), "com.canonical.dbusmenu", "Event",
-                                    {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)),
+                                    {id, QString::fromLatin1(eventId), QVariant::fromValue(QDBusVariant(0)),
                                      static_cast<uint>(QDateTime::currentSecsSinceEpoch())});
         return r.type() == QDBusMessage::ReplyMessage;
     }
 
-private:
+    // A method of the item or its menu, answered while the caller's own
+    // services are served; an empty message when no answer came.
     QDBusMessage call(const QString &path, const char *interface, const char *member, const QVariantList &args) const {
         QDBusMessage m = QDBusMessage::createMethodCall(service_, path, QString::fromLatin1(interface),
                                                         QString::fromLatin1(member));
@@ -122,6 +126,8 @@ private:
         testsupport::WaitUntil([&] { return pending.isFinished(); }, 35000);
         return pending.isFinished() ? pending.reply() : QDBusMessage();
     }
+
+private:
 
     QDBusConnection bus_;
     QString service_;

@@ -15,6 +15,7 @@
 #include "tray_desktop.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -824,10 +825,13 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
     ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2 && !pictures.emissions().isEmpty(); }, 30000))
         << usage.tipTitle().toStdString();
 
-    // A host reads the menus as it shows them; from then on pictures and
-    // tips change every second, and the menus do not.
-    usage.menu();
-    speed.menu();
+    // A host reads the menus as it shows them and says when it closed
+    // them; from then on pictures and tips change every second, and the
+    // menus do not.
+    for (const snihost::Item *item : {&usage, &speed}) {
+        item->menu();
+        ASSERT_TRUE(item->menuEvent(0, "closed"));
+    }
     const qsizetype menusTold = menuAnnouncements();
     const qsizetype tipsBefore = tips.emissions().size();
     const qsizetype picturesBefore = pictures.emissions().size();
@@ -862,13 +866,43 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedWhileTheMenuIsOpenAndTheMenusOnlyWhenA
     endProgram(pellor);
 }
 
+// One event of a host's EventGroup: (isvu).
+struct HostEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const HostEvent &e) {
+    arg.beginStructure();
+    arg << e.id << e.eventId << e.data << e.timestamp;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, HostEvent &e) {
+    arg.beginStructure();
+    arg >> e.id >> e.eventId >> e.data >> e.timestamp;
+    arg.endStructure();
+    return arg;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostEvent)
+
+namespace {
+
 // Hosts that never say that they opened or closed a menu (XFCE's panel,
-// gtk-sni-tray) only ask AboutToShow as they show it: from then on no
-// tooltip is announced until the host's next event about the menu, or
-// until a few seconds have passed, and then the latest one.
-TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEventOfAHostThatSendsNoOpened) {
+// gtk-sni-tray) only ask AboutToShowGroup as they show it: from then on no
+// tooltip is announced until the host's next event on the menu or the icon
+// (for up to a minute), and then the latest one.
+TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowGroupAndTheHostsNextEventOfAHostThatSendsNoOpened) {
     if (!startX())
         GTEST_SKIP() << why.toStdString();
+    qDBusRegisterMetaType<HostEvent>();
+    qDBusRegisterMetaType<QList<HostEvent>>();
     int megabytes = 0;
     int seconds = 1000;
     auto publish = [&] { publishTraffic(megabytes, seconds); };
@@ -894,58 +928,69 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowAndTheMenusNextEvent
     feeder.start(250);
     auto shownTotal = [&] { return ShownTotal(usage); };
     ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= 2; }, 30000)) << usage.tipTitle().toStdString();
-    const MenuEntry menu = usage.menu();
-    const MenuEntry *monitor = menu.find("Traffic Monitor");
-    ASSERT_NE(monitor, nullptr);
-    // The host lets the menu be for longer than this before it counts as closed.
-    constexpr qint64 kHeldAtLeastMs = 4000;
+    const QString menuPath = usage.menuPath();
+    const QString itemPath = "/StatusNotifierItem";
+    const char *menuInterface = "com.canonical.dbusmenu";
+    const char *itemInterface = "org.kde.StatusNotifierItem";
+    auto answered = [](const QDBusMessage &reply) { return reply.type() == QDBusMessage::ReplyMessage; };
+    auto aboutToShowGroup = [&] {
+        return answered(usage.call(menuPath, menuInterface, "AboutToShowGroup", {QVariant::fromValue(QList<int>{0})}));
+    };
+    auto hovered = [&] {
+        const QList<HostEvent> events{{0, "hovered", QDBusVariant(0), 0}};
+        return answered(usage.call(menuPath, menuInterface, "EventGroup", {QVariant::fromValue(events)}));
+    };
+    // Until the shown total has moved on twice (the tip changes meanwhile)
+    // or for at least forMs: true when no tip was announced meanwhile.
+    auto heldWhileTheTipMoves = [&](qint64 forMs) {
+        const qsizetype before = tips.emissions().size();
+        const int totalBefore = shownTotal();
+        QElapsedTimer since;
+        since.start();
+        const bool moved = WaitUntil([&] {
+            return tips.emissions().size() > before ||
+                   (shownTotal() >= totalBefore + 2 && since.elapsed() >= forMs);
+        }, forMs + 30000);
+        return moved && tips.emissions().size() == before && totalBefore >= 0;
+    };
 
+    auto menuEvent = [&] { return usage.menuEvent(0, "hovered"); };
     struct Case {
         const char *name;
-        const char *nextEvent;   // nullptr: the host says nothing more
-    } cases[] = {{"an item chosen", "clicked"}, {"nothing more said", nullptr}};
+        qint64 heldForMs;   // how long the hold is watched at least
+        bool shownAgain;    // the host asks AboutToShowGroup once more meanwhile
+        std::function<bool()> nextEvent;
+    } cases[] = {
+        {"nothing said for half a minute, then a menu event", 30000, false, menuEvent},
+        {"a menu event in a group", 0, false, hovered},
+        {"a click on the icon", 0, false,
+         [&] { return answered(usage.call(itemPath, itemInterface, "SecondaryActivate", {0, 0})); }},
+        {"a scroll on the icon", 0, false,
+         [&] { return answered(usage.call(itemPath, itemInterface, "Scroll", {1, QString("vertical")})); }},
+        {"the menu shown again, then a menu event", 0, true, menuEvent},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         feeder.start(250);
-        // Held or not, the tip moves on with the traffic.
-        const int totalBefore = shownTotal();
-        ASSERT_TRUE(WaitUntil([&] { return shownTotal() > totalBefore; }, 30000));
-        QElapsedTimer sinceShow;
-        sinceShow.start();
-        QDBusMessage about = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow");
-        about << 0;
-        const QDBusPendingCall pending = connection.asyncCall(about, 30000);
-        ASSERT_TRUE(WaitUntil([&] { return pending.isFinished(); }, 35000));
-        ASSERT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage);
-        const qsizetype held = tips.emissions().size();
-        qint64 firstAnnounced = -1;
-        auto watchTips = [&] {
-            if (firstAnnounced < 0 && tips.emissions().size() > held)
-                firstAnnounced = sinceShow.elapsed();
-        };
-        const int totalAtShow = shownTotal();
-        ASSERT_GE(totalAtShow, 0) << usage.tipTitle().toStdString();
-        EXPECT_TRUE(WaitUntil([&] { watchTips(); return shownTotal() >= totalAtShow + 2; }, 30000))
-            << usage.tipTitle().toStdString();
-        watchTips();
-        EXPECT_TRUE(firstAnnounced < 0 || firstAnnounced >= kHeldAtLeastMs)
-            << "a tooltip announced " << firstAnnounced << " ms after AboutToShow";
-        if (c.nextEvent) {
-            feeder.stop();
-            const QString last = QStringLiteral("Total: %1 MB").arg(2 * megabytes);
-            EXPECT_TRUE(WaitUntil([&] { watchTips(); return usage.tipTitle() == last; }, 30000))
-                << usage.tipTitle().toStdString();
-            EXPECT_TRUE(firstAnnounced < 0 || firstAnnounced >= kHeldAtLeastMs)
-                << "a tooltip announced " << firstAnnounced << " ms after AboutToShow";
-            ASSERT_TRUE(usage.click(monitor->id));
-            // The latest tip is announced once the host has spoken.
-            EXPECT_TRUE(WaitUntil([&] { return tips.emissions().size() > held; }, 30000));
-            EXPECT_EQ(usage.tipTitle(), last);
-        } else {
-            // Without a word from the host the hold ends by itself.
-            EXPECT_TRUE(WaitUntil([&] { watchTips(); return firstAnnounced >= 0; }, 30000));
-            EXPECT_GE(firstAnnounced, kHeldAtLeastMs);
+        // Not held: the tip moves on with the traffic and is announced.
+        const qsizetype beforeShow = tips.emissions().size();
+        ASSERT_TRUE(WaitUntil([&] { return tips.emissions().size() >= beforeShow + 2; }, 30000));
+        ASSERT_TRUE(aboutToShowGroup());
+        // Held for as long as the host says nothing.
+        EXPECT_TRUE(heldWhileTheTipMoves(c.heldForMs)) << usage.tipTitle().toStdString();
+        if (c.shownAgain) {
+            // Showing the menu again is no end of it: still held.
+            ASSERT_TRUE(aboutToShowGroup());
+            EXPECT_TRUE(heldWhileTheTipMoves(0)) << usage.tipTitle().toStdString();
         }
+        feeder.stop();
+        const QString last = QStringLiteral("Total: %1 MB").arg(2 * megabytes);
+        ASSERT_TRUE(WaitUntil([&] { return usage.tipTitle() == last; }, 30000)) << usage.tipTitle().toStdString();
+        const qsizetype held = tips.emissions().size();
+        ASSERT_TRUE(c.nextEvent());
+        // The latest tip is announced once the host has spoken.
+        EXPECT_TRUE(WaitUntil([&] { return tips.emissions().size() > held; }, 30000));
+        EXPECT_EQ(usage.tipTitle(), last);
     }
     endProgram(pellor);
 }

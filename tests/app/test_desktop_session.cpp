@@ -11,6 +11,7 @@
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 using namespace testsupport;
 
@@ -43,9 +45,10 @@ protected:
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel\\Account", "Provider", "Other");
         // Topmost windows are raised by the program itself; keep the window manager's say.
         store.setString(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop", "0");
-        programs.start("openbox", {}, environment());
+        programs.start("openbox", openboxArguments(), environment());
         ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
     }
+    virtual QStringList openboxArguments() { return {}; }
     void TearDown() override {
         programs.stopAll();
         x.reset();
@@ -325,6 +328,138 @@ TEST_P(StartInTheTrayWithoutAHost, TheWindowStaysMinimizedAndGoesToTheTrayWhenAT
 
 INSTANTIATE_TEST_SUITE_P(AlwaysOnTop, StartInTheTrayWithoutAHost, ::testing::Values("0", nullptr),
                          [](const auto &info) { return std::string(info.param ? "Off" : "Default"); });
+
+namespace {
+
+// What a task bar sends when its button of a minimized window is clicked:
+// the window manager's activate request (_NET_ACTIVE_WINDOW, source 2: a
+// pager or task bar), on a connection of the test's own.
+bool AskWindowManagerToActivate(const QString &display, const QString &id) {
+    xcb_connection_t *c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool sent = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        bool ok = false;
+        const uint32_t window = id.toUInt(&ok, 0);
+        if (screen && atom && ok) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = atom->atom;
+            event.data.data32[0] = 2;   // source indication: a pager or task bar
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+            xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, screen->root, mask,
+                                                              reinterpret_cast<const char *>(&event));
+            xcb_generic_error_t *error = xcb_request_check(c, cookie);
+            sent = !error;
+            std::free(error);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return sent;
+}
+
+} // namespace
+
+// After a start in the tray without a tray host, the user's first try to
+// bring the window up (a click on its task-bar button: the window manager's
+// activate request), early or late, brings it up for good; a tray host that
+// comes afterwards leaves it up. Nothing comes up before the request.
+class ActivatedAfterAStartInTheTray : public DesktopSession, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ActivatedAfterAStartInTheTray, TheWindowStaysUpAlsoWhenATrayHostComes) {
+    const int atMs = GetParam() * 1000;
+    setStored("MinToTray", "1");
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QProcess *pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
+                          30000))
+        << wmState(mainWindows().value(0)).toStdString();
+    ASSERT_TRUE(placingDone("frmMain")) << report(id);
+    // The user asks at the given time after the start (at once on a machine
+    // so busy that the start took longer).
+    WaitUntil([&] { return sinceStart.elapsed() >= atMs; }, atMs + 5000);
+    EXPECT_EQ(shown.mapped(), 0) << "the window came up before it was asked for";
+    EXPECT_EQ(wmState(id), QString("Iconic")) << report(id);
+    ASSERT_TRUE(AskWindowManagerToActivate(x->display(), id));
+    auto up = [&] { return visibleMainWindow() == id && wmState(id) == "Normal"; };
+    ASSERT_TRUE(WaitUntil(up, 30000)) << "the request did not bring the window up; " << report(id);
+    // Still up three seconds later, and at every look meanwhile.
+    auto staysUp = [&](qint64 ms) {
+        QElapsedTimer since;
+        since.start();
+        bool stayed = true;
+        WaitUntil([&] { return !(stayed = up()) || since.elapsed() >= ms; }, int(ms) + 30000);
+        return stayed && up();
+    };
+    EXPECT_TRUE(staysUp(3000)) << "the window went down again; " << report(id);
+
+    // A tray host comes: the window the user brought up stays up.
+    startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
+    EXPECT_TRUE(staysUp(3000)) << "the tray host took the window away; " << report(id);
+    pellor->terminate();
+    expectCleanEnd(pellor);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStart, ActivatedAfterAStartInTheTray, ::testing::Values(5, 20),
+                         [](const auto &info) { return std::to_string(info.param) + "Seconds"; });
+
+// Under a window manager that maps every new window in the normal state,
+// whatever state the window asked for (openbox told to start every window
+// normal), the window of a start in the tray comes up and is minimized once
+// by the program; the user's restore after that sticks.
+class UnderAWindowManagerThatStartsWindowsNormal : public DesktopSession {
+protected:
+    QStringList openboxArguments() override {
+        const QString config = env.root() + "/openbox-rc.xml";
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application class="pellor"><iconic>no</iconic></application>
+  </applications>
+</openbox_config>
+)");
+        return {"--config-file", config};
+    }
+};
+
+TEST_F(UnderAWindowManagerThatStartsWindowsNormal, AStartInTheTrayIsMinimizedOnceAndARestoreSticks) {
+    setStored("MinToTray", "1");
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
+    QProcess *pellor = programs.start(PELLOR_PATH, {"/debug"}, environment());
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && wmState(id = mainWindows().first()) == "Iconic"; },
+                          30000))
+        << wmState(mainWindows().value(0)).toStdString();
+    EXPECT_GE(shown.mapped(), 1) << "the window manager did not bring the window up normal";
+    EXPECT_TRUE(visibleMainWindow().isEmpty()) << report(id);
+    ASSERT_TRUE(AskWindowManagerToActivate(x->display(), id));
+    auto up = [&] { return visibleMainWindow() == id && wmState(id) == "Normal"; };
+    ASSERT_TRUE(WaitUntil(up, 30000)) << "the request did not bring the window up; " << report(id);
+    QElapsedTimer since;
+    since.start();
+    bool stayed = true;
+    WaitUntil([&] { return !(stayed = up()) || since.elapsed() >= 3000; }, 33000);
+    EXPECT_TRUE(stayed && up()) << "the window went down again; " << report(id);
+    pellor->terminate();
+    expectCleanEnd(pellor);
+}
 
 // Two programs started at the same moment on one store: one window, and the
 // other program ends with status 0.
