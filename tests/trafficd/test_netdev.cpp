@@ -6,10 +6,16 @@
 #include "support/printers.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <map>
 #include <net/if.h>
 #include <optional>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -395,4 +401,77 @@ TEST(LinkDumpReaderTest, ListsTheKernelsInterfacesWithTheirIdentity) {
     ASSERT_TRUE(reader.read(again));
     EXPECT_EQ(again.names(), sample.names());
     EXPECT_EQ(again.identities, sample.identities);
+}
+
+namespace {
+
+// ip(8) with arguments; true when it succeeded.
+bool Ip(const QStringList &args) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), args);
+    return ip.waitForFinished(30000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+} // namespace
+
+// In a network namespace of its own: the usual second asks the counters
+// alone; a link made, or one deleted and another made under its name with
+// another address, is read from a new link dump in the very next sample.
+TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    const QString ns = QStringLiteral("vdl-%1-dump").arg(::getpid());
+    if (!Ip({"netns", "add", ns}))
+        GTEST_SKIP() << "no network namespaces here";
+    struct Gone {
+        QString ns;
+        ~Gone() { Ip({"netns", "del", ns}); }
+    } gone{ns};
+    // The reader lives on a thread that entered the namespace.
+    std::thread([&] {
+        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
+        ::close(fd);
+        LinkDumpReader reader;
+        NetDevSample sample;
+        const auto identityOf = [&](const QString &name) {
+            for (size_t i = 0; i < sample.interfaces.size(); ++i)
+                if (sample.interfaces[i].first == name)
+                    return sample.identities[i];
+            return LinkIdentity{};
+        };
+        ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
+        EXPECT_EQ(sample.names(), QStringList{"lo"});
+        EXPECT_EQ(reader.linkDumps(), 1u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.names(), QStringList{"lo"});
+        EXPECT_EQ(identityOf("lo").index, 1);
+        EXPECT_EQ(reader.linkDumps(), 1u) << "the usual second asks the counters alone";
+
+        ASSERT_TRUE(Ip({"-n", ns, "link", "add", "br0", "index", "40", "address", "02:00:00:00:d7:01", "type", "bridge"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.names(), (QStringList{"lo", "br0"}));
+        EXPECT_EQ(identityOf("br0").index, 40);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
+
+        // Deleted and made again under its name, index and all, with
+        // another address, by one ip process.
+        QTemporaryFile batch;
+        ASSERT_TRUE(batch.open());
+        batch.write("link del br0\nlink add br0 index 40 address 02:00:00:00:d7:02 type bridge\n");
+        batch.close();
+        ASSERT_TRUE(Ip({"-n", ns, "-batch", batch.fileName()}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(identityOf("br0").index, 40);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
+        EXPECT_EQ(reader.linkDumps(), 3u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
+        EXPECT_EQ(reader.linkDumps(), 3u);
+    }).join();
 }
