@@ -3,10 +3,11 @@
 // its parts. A loop keeps caches warm and never sleeps, so this is far below
 // what the running service costs per second (waking up once a second, cold
 // caches): bench/trafficd_cpu.sh measures that, beside bwm-ng.
-// The counters are this machine's real /proc/net/dev; the store is a
+// The counters are this machine's real link dump (and /proc/net/dev beside it); the store is a
 // temporary file in the working directory, the live store one on /dev/shm.
 #include "platform/registry.h"
 #include "trafficd/clock.h"
+#include "trafficd/linkdump.h"
 #include "trafficd/netdev.h"
 #include "trafficd/paths.h"
 #include "trafficd/service.h"
@@ -59,6 +60,16 @@ void BM_ReadNetDev(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ReadNetDev)->Unit(benchmark::kMicrosecond);
+
+// The kernel's link dump into one sample filled again in place, as the
+// service reads it.
+void BM_ReadLinkDump(benchmark::State &state) {
+    trafficd::LinkDumpReader reader;
+    trafficd::NetDevSample sample;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader.read(sample));
+}
+BENCHMARK(BM_ReadLinkDump)->Unit(benchmark::kMicrosecond);
 
 void BM_PublishLiveValue(benchmark::State &state) {
     Folders folders;

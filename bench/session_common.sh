@@ -44,7 +44,7 @@ while True:
     time.sleep(max(0.0, due - time.monotonic()))
 ' >/dev/null 2>&1 &
   traffic_pid=$!
-  VONDREL_BENCH_NETNS=$ns ip netns exec "$ns" "$@" || status=$?
+  VONDREL_BENCH_NETNS=$ns VONDREL_BENCH_PEER_NETNS=$peer ip netns exec "$ns" "$@" || status=$?
   kill "$traffic_pid" 2>/dev/null || true
   wait "$traffic_pid" 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true

@@ -3,10 +3,10 @@
 #   bench/trafficd_cpu.sh [seconds] [interfaces] [rounds]
 #                         (default 60 s a turn, 1 interface, 7 rounds)
 # As root, both run in a network namespace of their own whose interface
-# (veth0) carries traffic that changes every second, both reading the
-# kernel's /proc/net/dev; "interfaces" above 1 adds that many idle interfaces
-# less one (dummy links, or empty bridges where the kernel has no dummy
-# driver) to the namespace, and the script stops when it cannot. Each round
+# (veth0) carries traffic that changes every second, the service asking the
+# kernel (rtnetlink), bwm-ng reading /proc/net/dev; "interfaces" above 1 adds
+# that many idle veth interfaces less one to the namespace (their peers in
+# the traffic's peer namespace), and the script stops when it cannot. Each round
 # starts fresh processes that take turns, one at a time, on one CPU
 # (PIN_CPU), the order alternating from round to round: the service, counting
 # into a new temporary store with its live values on a private runtime
@@ -17,10 +17,10 @@
 # of wall time (the whole process's, the scheduler's exact count) and the
 # service's ratio to the bwm-ng turn of the same round, each round with the
 # load; then the median and the range (lowest, highest) of each over the
-# rounds, with the highest load seen. Target at one interface: a median ratio
-# of at most 1.0. The verdict (PASS, status 0; FAIL, status 1) is given only
-# when the load stayed at or below a quarter of the cores; otherwise "no
-# verdict" (status 2).
+# rounds, with the highest load seen. Target: a median ratio of at most 0.8,
+# at one interface as at twenty. The verdict (PASS, status 0; FAIL, status 1)
+# is given only when the load stayed at or below a quarter of the cores;
+# otherwise "no verdict" (status 2).
 #   BUILD_DIR   the build folder (default build/)
 #   PIN_CPU     the CPU both run on (default: the last one; "none" lets the
 #               scheduler place them)
@@ -47,7 +47,8 @@ trap cleanup EXIT
 
 if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
   for ((i = 1; i < INTERFACES; i++)); do
-    { ip link add "idle$i" type dummy 2>/dev/null || ip link add "idle$i" type bridge; } && ip link set "idle$i" up
+    ip link add "idle$i" type veth peer name "idle$i" netns "$VONDREL_BENCH_PEER_NETNS" && ip link set "idle$i" up &&
+      ip -n "$VONDREL_BENCH_PEER_NETNS" link set "idle$i" up
   done
   # The namespace's loopback beside the counted interfaces.
   found=$(($(wc -l < /proc/net/dev) - 2))
@@ -102,9 +103,9 @@ echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
 # shellcheck disable=SC2086
 echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
 # shellcheck disable=SC2086
-echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target at one interface: median at most 1.0)"
+echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target: median at most 0.8)"
 # shellcheck disable=SC2086
 spread ${ROUND_MS[ratio]} >/dev/null
 STATUS=0
-awk -v s="$SPREAD_MEDIAN" -v n="$INTERFACES" 'BEGIN {exit (n > 1 || s <= 1.0 ? 0 : 1)}' || STATUS=1
+awk -v s="$SPREAD_MEDIAN" 'BEGIN {exit (s <= 0.8 ? 0 : 1)}' || STATUS=1
 verdict "$STATUS"

@@ -128,6 +128,16 @@ int interfaceIndexOf(const QString &name) {
 
 bool sysDescribes(const QString &name, int index) { return index > 0 && sysInterfaceIndexOf(name) == index; }
 
+LinkIdentity linkIdentityOf(const QString &name) {
+    LinkIdentity identity;
+    identity.index = interfaceIndexOf(name);
+    if (sysDescribes(name, identity.index)) {
+        if (const auto text = readSmallFile(netPath(name, "address")))
+            identity.setAddressText(QString::fromLatin1(text->trimmed()));
+    }
+    return identity;
+}
+
 quint64 knownLinkBits(const QString &name) {
     struct stat st {};
     if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0)

@@ -4,6 +4,8 @@
 // "%3B" and "%25", so that it stays one field; the program decodes them.
 #pragma once
 
+#include "trafficd/netdev.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -53,6 +55,10 @@ int sysInterfaceIndexOf(const QString &name);
 // mounted for another network namespace (nsenter --net keeps the one it
 // found) shows that namespace's interfaces.
 bool sysDescribes(const QString &name, int index);
+// The identity of the interface of that name in the service's own network
+// namespace: its index (interfaceIndexOf) and, where /sys describes that
+// interface, its hardware address; unknown parts -1.
+LinkIdentity linkIdentityOf(const QString &name);
 // The link speed in bit/s of an interface on a device (a network card, a USB
 // adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for
 // every other. A virtual interface's speed is nominal (a tun device says 10

@@ -25,7 +25,7 @@ std::optional<quint64> toNum(const QJsonValue &v) {
 
 QString TrafficState::toText() const {
     QJsonObject o;
-    o.insert(QStringLiteral("v"), 2);
+    o.insert(QStringLiteral("v"), 3);
     o.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     o.insert(QStringLiteral("sent"), num(sent));
     o.insert(QStringLiteral("received"), num(received));
@@ -36,8 +36,13 @@ QString TrafficState::toText() const {
     o.insert(QStringLiteral("boot"), boot);
     o.insert(QStringLiteral("baseline"), haveBaseline);
     QJsonArray interfaces;
-    for (const auto &[key, c] : last)
-        interfaces.append(QJsonArray{key.index, c.name, num(c.counters.rx), num(c.counters.tx)});
+    // [index, name, received, sent, address]; no address when it is unknown.
+    for (const auto &[key, c] : last) {
+        QJsonArray a{key.identity.index, c.name, num(c.counters.rx), num(c.counters.tx)};
+        if (key.identity.addressLength >= 0)
+            a.append(key.identity.addressText());
+        interfaces.append(a);
+    }
     o.insert(QStringLiteral("interfaces"), interfaces);
     if (sampleMs >= 0)
         o.insert(QStringLiteral("sampleMs"), QString::number(sampleMs));
@@ -61,7 +66,7 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         return std::nullopt;
     const QJsonObject o = doc.object();
     const int version = o.value(QStringLiteral("v")).toInt();
-    if (version != 1 && version != 2)
+    if (version < 1 || version > 3)
         return std::nullopt;
     TrafficState s;
     s.day = QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate);
@@ -96,7 +101,7 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
             InterfaceCounters c;
             c.name = it.key();
             c.counters = IfCounters{*rx, *tx};
-            s.last[InterfaceKey{-1, it.key()}] = c;
+            s.last[InterfaceKey{it.key(), LinkIdentity{}}] = c;
         }
     } else {
         for (const QJsonValue &v : o.value(QStringLiteral("interfaces")).toArray()) {
@@ -107,10 +112,18 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
             const auto tx = toNum(a.at(3));
             if (index < -1 || name.isEmpty() || !rx || !tx)
                 return std::nullopt;
+            // Version 2 kept no address: unknown.
+            LinkIdentity identity;
+            identity.index = index;
+            if (version >= 3 && a.size() > 4) {
+                if (!a.at(4).isString())
+                    return std::nullopt;
+                identity.setAddressText(a.at(4).toString());
+            }
             InterfaceCounters c;
             c.name = name;
             c.counters = IfCounters{*rx, *tx};
-            s.last[index >= 0 ? InterfaceKey{index, QString()} : InterfaceKey{-1, name}] = c;
+            s.last[InterfaceKey{name, identity}] = c;
         }
         const auto sampleMs = toNum(o.value(QStringLiteral("sampleMs")));
         if (sampleMs && *sampleMs <= quint64(std::numeric_limits<qint64>::max()))
@@ -370,7 +383,7 @@ quint64 TrafficCounter::reportedBits(const Place &place, qint64 nowMs) const {
 }
 
 void TrafficCounter::readLinkBits(Place &place, qint64 nowMs, InterfaceFacts &facts) {
-    place.linkBits = facts.linkBits(place.name, place.index);
+    place.linkBits = facts.linkBits(place.name, place.identity.index);
     InterfaceCounters &entry = place.entry->second;
     if (place.linkBits)
         keepHighest(entry.reportedBits, entry.reportedMs, place.linkBits, nowMs);
@@ -390,17 +403,23 @@ quint64 TrafficCounter::softBytes(const Place &place, const CounterTrack &track,
     return std::min(soft, hardBytes(place, track, ms, nowMs));
 }
 
-TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, int index, const IfCounters &now, qint64 nowMs,
-                                              bool &made) {
+TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, const LinkIdentity &identity,
+                                              const IfCounters &now, qint64 nowMs, bool &made) {
     made = false;
-    const InterfaceKey key = index >= 0 ? InterfaceKey{index, QString()} : InterfaceKey{-1, name};
+    const InterfaceKey key{name, identity};
     auto &last = state_.last;
     if (const auto it = last.find(key); it != last.end())
         return it;
-    if (index >= 0) {
-        // Kept by name (an older state, or read without /sys): the same
-        // interface now that its index is known.
-        if (const auto old = last.find(InterfaceKey{-1, name}); old != last.end()) {
+    // Saved by a service that knew less of it: by name alone (its index
+    // unknown then), or by name and index without the address. The same
+    // interface now that they are known, unless another was taken for it
+    // already.
+    if (identity.index >= 0) {
+        const LinkIdentity byIndex{identity.index, -1, {}};
+        for (const LinkIdentity &told : {byIndex, LinkIdentity{}}) {
+            const auto old = last.find(InterfaceKey{name, told});
+            if (old == last.end() || !old->second.loaded || old->second.seenTick == ticks_)
+                continue;
             auto node = last.extract(old);
             node.key() = key;
             return last.insert(std::move(node)).position;
@@ -412,18 +431,6 @@ TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, int index, co
     entry.counters = now;
     entry.rxTrack.movedMs = entry.txTrack.movedMs = nowMs;
     return last.emplace(key, std::move(entry)).first;
-}
-
-bool TrafficCounter::goesOn(const Place &place, const IfCounters &now, qint64 nowMs, qint64 elapsedMs) const {
-    const InterfaceCounters &entry = place.entry->second;
-    const auto fits = [&](quint64 before, quint64 reading, const CounterTrack &track) {
-        const std::optional<quint64> delta = counterDelta(before, reading, narrow_);
-        if (!delta)
-            return false;
-        const qint64 window = windowMs(track.movedMs, nowMs, elapsedMs, reportedBits(place, nowMs) > 0);
-        return window < 0 || *delta <= softBytes(place, track, window, nowMs);
-    };
-    return fits(entry.counters.rx, now.rx, entry.rxTrack) && fits(entry.counters.tx, now.tx, entry.txTrack);
 }
 
 qint64 TrafficCounter::take(Counter counter, quint64 now, qint64 nowMs, qint64 elapsedMs, Place &place,
@@ -631,26 +638,19 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
     const size_t count = sample->interfaces.size();
     for (size_t i = 0; i < count; ++i) {
         const auto &[name, now] = sample->interfaces[i];
-        // The usual second: the same interface in the same place. A counter
-        // that fell there may belong to an interface made again under the
-        // same name: its index tells.
-        bool inPlace = i < places_.size() && places_[i].name == name;
-        int index = inPlace ? places_[i].index : -1;
-        if (inPlace) {
-            const IfCounters &before = places_[i].entry->second.counters;
-            if (now.rx < before.rx || now.tx < before.tx) {
-                index = facts.index(name);
-                inPlace = index == places_[i].index;
-            }
-        } else {
-            index = facts.index(name);
-        }
+        // The usual second: the same interface in the same place, its name,
+        // index and address as before. A reading that tells neither index
+        // nor address (no /sys for it) tells no change.
+        const LinkIdentity identity = sample->identity(i);
+        const bool told = identity.index >= 0 || identity.addressLength >= 0;
+        const bool inPlace =
+            i < places_.size() && places_[i].name == name && (!told || places_[i].identity == identity);
         bool made = false;
         if (!inPlace) {
-            const Entry entry = entryOf(name, index, now, nowMs, made);
+            const Entry entry = entryOf(name, identity, now, nowMs, made);
             if (i >= places_.size())
                 places_.resize(i + 1);
-            places_[i] = Place{entry, name, index, facts.isLoopback(name), facts.linkBits(name, index)};
+            places_[i] = Place{entry, name, identity, facts.isLoopback(name), facts.linkBits(name, identity.index)};
             if (places_[i].linkBits)
                 keepHighest(entry->second.reportedBits, entry->second.reportedMs, places_[i].linkBits, nowMs);
         }
@@ -662,19 +662,6 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             continue;
         entry.seenTick = ticks_;
         ++seen;
-        if (!inPlace && !made && entry.name != name) {
-            // Renamed: counted on from its counters. Counters that do not go
-            // on from them belong to another interface given the index of
-            // one deleted since the last sample: it starts from its reading.
-            if (!goesOn(place, now, nowMs, elapsedMs)) {
-                entry = InterfaceCounters{};
-                entry.counters = now;
-                entry.rxTrack.movedMs = entry.txTrack.movedMs = nowMs;
-                entry.seenTick = ticks_;
-                made = true;
-            }
-            entry.name = name;
-        }
 
         qint64 drx = 0, dtx = 0;
         if (made) {

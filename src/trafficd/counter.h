@@ -27,15 +27,20 @@ struct FinishedDay {
 // 24 hours): a saved figure above it is damage, not traffic.
 inline constexpr quint64 kMostBytesInADay = quint64(1) << 56;
 
-// What names one interface across samples: the kernel's interface index,
-// which a rename keeps and a new interface never shares with a live one;
-// the name only where the index cannot be read (no /sys).
+// What names one interface across samples: its name, the kernel's interface
+// index and its hardware address together, as read with its counters. Any of
+// them changed is another interface (made again, swapped in under the name,
+// renamed), counted from its first reading. The parts a reading cannot tell
+// are unknown (an index where /sys could not be read, an address in a state
+// saved before addresses were kept).
 struct InterfaceKey {
-    int index = -1; // -1: unknown, then the name identifies it
-    QString name;   // empty when the index is known
+    QString name;
+    LinkIdentity identity;
     bool operator==(const InterfaceKey &) const = default;
     bool operator<(const InterfaceKey &other) const {
-        return index != other.index ? index < other.index : name < other.name;
+        if (const int byName = name.compare(other.name))
+            return byName < 0;
+        return identity < other.identity;
     }
 };
 
@@ -168,8 +173,6 @@ quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms);
 class InterfaceFacts {
 public:
     virtual ~InterfaceFacts() = default;
-    // The interface index of the interface of that name, -1 when unknown.
-    virtual int index(const QString &name) = 0;
     // The link speed in bit/s of the interface of that name and index where
     // the kernel knows it, else 0. Asked again every second the interface's
     // counters move.
@@ -263,14 +266,16 @@ private:
     struct Place {
         Entry entry;
         QString name;
-        int index = -1;
+        LinkIdentity identity;
         bool loopback = false;
         quint64 linkBits = 0; // where the kernel knows it, else 0
     };
 
-    // The entry of the interface name with index: found, taken over from an
-    // entry kept by name (index unknown then), or made (made tells).
-    Entry entryOf(const QString &name, int index, const IfCounters &now, qint64 nowMs, bool &made);
+    // The entry of the interface name with identity: found, taken over from
+    // a saved entry that told less of it (by name alone, or without its
+    // address), or made (made tells).
+    Entry entryOf(const QString &name, const LinkIdentity &identity, const IfCounters &now, qint64 nowMs,
+                  bool &made);
     // What one counter of a place adds now (see CounterTrack); a refusal
     // decided now is told in refused.
     enum class Counter { Received, Sent };
@@ -291,10 +296,6 @@ private:
     quint64 reportedBits(const Place &place, qint64 nowMs) const;
     // The link's speed read again, kept as reported lately.
     void readLinkBits(Place &place, qint64 nowMs, InterfaceFacts &facts);
-    // Whether the counters of an interface seen under another name than
-    // before go on from the ones before (a rename) rather than belong to
-    // another interface given the same index.
-    bool goesOn(const Place &place, const IfCounters &now, qint64 nowMs, qint64 elapsedMs) const;
 
     std::vector<Place> places_;
 

@@ -28,6 +28,49 @@ QStringList NetDevSample::names() const {
     return out;
 }
 
+void LinkIdentity::setAddress(const void *bytes, size_t size) {
+    address.fill(0);
+    size = std::min<size_t>(size, kMaxAddress);
+    if (size)
+        std::memcpy(address.data(), bytes, size);
+    addressLength = static_cast<qint8>(size);
+}
+
+QString LinkIdentity::addressText() const {
+    if (addressLength <= 0)
+        return QString();
+    static const char digits[] = "0123456789abcdef";
+    QString out(addressLength * 3 - 1, u':');
+    for (int i = 0; i < addressLength; ++i) {
+        out[i * 3] = QLatin1Char(digits[address[size_t(i)] >> 4]);
+        out[i * 3 + 1] = QLatin1Char(digits[address[size_t(i)] & 15]);
+    }
+    return out;
+}
+
+void LinkIdentity::setAddressText(const QString &text) {
+    address.fill(0);
+    addressLength = 0;
+    if (text.isEmpty())
+        return;
+    const QStringList parts = text.split(u':');
+    if (parts.size() > kMaxAddress) {
+        addressLength = -1;
+        return;
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        const uint byte = parts[i].toUInt(&ok, 16);
+        if (!ok || parts[i].size() != 2 || byte > 255) {
+            address.fill(0);
+            addressLength = -1;
+            return;
+        }
+        address[size_t(i)] = quint8(byte);
+    }
+    addressLength = static_cast<qint8>(parts.size());
+}
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -74,6 +117,22 @@ bool sameName(const QString &name, const char *begin, const char *end) {
 
 } // namespace
 
+void putInterface(NetDevSample &sample, size_t &count, const char *name, qsizetype size, const IfCounters &counters,
+                  const LinkIdentity &identity) {
+    if (count < sample.interfaces.size()) {
+        auto &entry = sample.interfaces[count];
+        if (!sameName(entry.first, name, name + size))
+            entry.first = QString::fromUtf8(name, size);
+        entry.second = counters;
+    } else {
+        sample.interfaces.emplace_back(QString::fromUtf8(name, size), counters);
+    }
+    if (sample.identities.size() <= count)
+        sample.identities.resize(count + 1);
+    sample.identities[count] = identity;
+    ++count;
+}
+
 NetDevSample parseNetDev(const QByteArray &text) {
     NetDevSample sample;
     parseNetDevInto(text, sample);
@@ -85,6 +144,8 @@ void parseNetDevInto(const QByteArray &text, NetDevSample &sample) {
         sample.badLines.clear();
     if (!sample.badNames.isEmpty())
         sample.badNames.clear();
+    // The file tells no identities.
+    sample.identities.clear();
     // Interfaces found so far; the entries past it are last call's.
     size_t count = 0;
     // Every line so far named the interface last call had in its place:

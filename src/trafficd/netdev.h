@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <sys/types.h>
 #include <utility>
@@ -17,9 +18,33 @@ struct IfCounters {
     bool operator==(const IfCounters &) const = default;
 };
 
+// What tells one interface from another of the same name: the kernel's
+// interface index and the hardware address, read where the counters are.
+struct LinkIdentity {
+    static constexpr int kMaxAddress = 32; // the kernel's MAX_ADDR_LEN
+    int index = -1;                        // -1: unknown
+    // Bytes of address; 0: the interface has none (a tunnel), -1: unknown.
+    qint8 addressLength = -1;
+    std::array<quint8, kMaxAddress> address{}; // past addressLength: zero
+
+    bool operator==(const LinkIdentity &) const = default;
+    auto operator<=>(const LinkIdentity &) const = default;
+    // Sets the address from its bytes (at most kMaxAddress are kept).
+    void setAddress(const void *bytes, size_t size);
+    // The address as the kernel writes it in /sys ("52:54:00:12:34:56");
+    // empty when it has none or it is unknown.
+    QString addressText() const;
+    // From that text; an empty one is no address, one that does not read
+    // as bytes an unknown one.
+    void setAddressText(const QString &text);
+};
+
 struct NetDevSample {
     // The interfaces in file order, each once.
     std::vector<std::pair<QString, IfCounters>> interfaces;
+    // Their identities, in the same order; shorter (empty) when the source
+    // tells none: the missing ones are unknown.
+    std::vector<LinkIdentity> identities;
     // Lines that could not be read (truncated, not numbers...), as found.
     QStringList badLines;
     // Names of the interfaces whose line could not be read (when the name
@@ -28,6 +53,8 @@ struct NetDevSample {
 
     const IfCounters *find(const QString &name) const;
     QStringList names() const;
+    // The identity of the interface at place i (unknown when not told).
+    LinkIdentity identity(size_t i) const { return i < identities.size() ? identities[i] : LinkIdentity{}; }
 };
 
 // The longest interface name the kernel gives (IFNAMSIZ less its end).
@@ -45,6 +72,11 @@ NetDevSample parseNetDev(const QByteArray &text);
 // found in the same places as last time are kept rather than made again,
 // so the usual second allocates nothing.
 void parseNetDevInto(const QByteArray &text, NetDevSample &sample);
+// Puts an interface (its name's UTF-8 bytes) at place count of a sample being
+// filled again, keeping the name already there when it is the same, and
+// moves count on. The caller resizes the sample to count at the end.
+void putInterface(NetDevSample &sample, size_t &count, const char *name, qsizetype size, const IfCounters &counters,
+                  const LinkIdentity &identity);
 
 // Keeps /proc/net/dev open and reads it again from the start on each call
 // (the kernel regenerates it on every read from offset 0). A file that was

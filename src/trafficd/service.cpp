@@ -3,12 +3,14 @@
 #include "base/values.h"
 #include "platform/registry.h"
 #include "trafficd/adapters.h"
+#include "trafficd/linkdump.h"
 #include "trafficd/paths.h"
 #include "trafficd/trafficlog.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <limits>
 #include <charconv>
 #include <cstring>
 
@@ -47,7 +49,6 @@ qint64 tickPhaseOf(const QString &path) {
 class Service::Facts : public InterfaceFacts {
 public:
     explicit Facts(Service &service) : service_(service) {}
-    int index(const QString &name) override { return interfaceIndexOf(name); }
     // What /sys says of another network namespace's interface is no fact here.
     quint64 linkBits(const QString &name, int index) override {
         return sysDescribes(name, index) ? knownLinkBits(name) : 0;
@@ -61,6 +62,7 @@ private:
 Service::Service(platform::Registry &store, const ServiceClock &clock)
     : store_(store), clock_(clock),
       reader_(std::make_unique<NetDevReader>(systemPath(QStringLiteral("/proc/net/dev")))),
+      links_(sysRoot().isEmpty() ? std::make_unique<LinkDumpReader>() : nullptr),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())), folderLock_(dataFolder_),
       statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
       tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {
@@ -211,6 +213,10 @@ bool Service::stop() {
         return true;
     if (!counter_.state().pending.empty())
         flushPending();
+    // What the samples added stands at the exit: a start from an older
+    // reading could not count again what an interface gone or swapped
+    // since carried.
+    counter_.confirm(std::numeric_limits<qint64>::max());
     // Once the store holds the last state, the file would only repeat it.
     if (saveIntoStore()) {
         stateFile_.remove();
@@ -370,10 +376,20 @@ void Service::tick() {
     }
 
     // The sample of the last second, filled again in place.
+    // The kernel's link dump gives each interface's counters with its
+    // identity; a fixture tree (or a kernel that cannot be asked) has
+    // /proc/net/dev, and the identities are read beside it.
     NetDevSample *sample = nullptr;
-    if (const auto text = reader_->read()) {
+    if (links_ && links_->read(sample_)) {
+        settle(QStringLiteral("read"));
+        sample = &sample_;
+        checkSample(*sample);
+    } else if (const auto text = reader_->read()) {
         settle(QStringLiteral("read"));
         parseNetDevInto(*text, sample_);
+        sample_.identities.resize(sample_.interfaces.size());
+        for (size_t i = 0; i < sample_.interfaces.size(); ++i)
+            sample_.identities[i] = linkIdentityOf(sample_.interfaces[i].first);
         sample = &sample_;
         checkSample(*sample);
     } else {

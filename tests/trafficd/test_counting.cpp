@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 #include <vector>
@@ -329,10 +332,12 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
     } cases[] = {
         {"one sample reading zero", wireless, 10 * GiB, 5 * GiB, false,
          {add(1000, 1000), set(0, 0), set(10 * GiB + 3000, 5 * GiB + 3000), add(1000, 1000)}, 4000, 4000, 1},
+        // Another name is another interface (the kernel renames a link only
+        // while it is down): counted from its first reading.
         {"renamed", card, 10 * GiB, 5 * GiB, false,
          {add(1000, 1000), [](NetFixture &fx) { fx.renameLink("big0", "big9"); fx.add("big9", 1000, 1000); },
           add(1000, 1000)},
-         3000, 3000, 0},
+         2000, 2000, 0},
         {"down and up", card, 10 * GiB, 5 * GiB, false, {add(1000, 1000), still, still, add(1000, 2000)}, 2000, 3000, 0},
         {"deleted and made again", card, 10 * GiB, 5 * GiB, false,
          {add(1000, 1000), [](NetFixture &fx) { fx.removeLink("big0"); }, still,
@@ -467,6 +472,82 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         // Readings held to be told by later ones are said once told.
         EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused)
             << messages.lines().join('\n').toStdString();
+    }
+}
+
+// One interface deleted and another moved in under its name between two
+// samples (from another network namespace, with its past): the newcomer
+// counts from its first reading, whatever its counters hold, both in the day
+// line and in the saved running state, which follows it by its index and
+// hardware address.
+TEST(Counting, AnInterfaceSwappedUnderItsNameCountsFromItsFirstReading) {
+    constexpr quint64 GiB = quint64(1) << 30;
+    constexpr quint64 MB = 1000000;
+    const Link card{10, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), QStringLiteral("1000"), true};
+    const Link virtualLink{10, 1, QString(), QStringLiteral("02:00:00:00:00:0a"), QString()};
+    struct Case {
+        const char *what;
+        Link before, after;
+        quint64 rx, tx; // the newcomer's counters when it comes
+    } cases[] = {
+        // 288 MB more than the old one's: a rise the card can carry.
+        {"a new index, counters above the old", card,
+         Link{11, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), QStringLiteral("1000"), true},
+         3 * GiB + 1000 + 288 * MB, GiB + 500 + 288 * MB},
+        {"the same index and another hardware address, counters above the old", card,
+         Link{10, 1, QString(), QStringLiteral("52:54:00:aa:bb:dd"), QStringLiteral("1000"), true},
+         3 * GiB + 1000 + 288 * MB, GiB + 500 + 288 * MB},
+        {"the same index and another hardware address, counters below the old", card,
+         Link{10, 1, QString(), QStringLiteral("52:54:00:aa:bb:dd"), QStringLiteral("1000"), true}, 145000, 1000},
+        {"a virtual link: a new index, counters far above the old", virtualLink,
+         Link{12, 1, QString(), QStringLiteral("02:00:00:00:00:0a"), QString()}, 9 * GiB, 4 * GiB},
+        {"a virtual link: the same index, another address", virtualLink,
+         Link{10, 1, QString(), QStringLiteral("02:00:00:00:00:0b"), QString()}, 3 * GiB + 1000 + 2 * MB,
+         GiB + 500 + 2 * MB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog messages;
+        ServiceBench b;
+        b.fx.addLink("sw0", c.before, 3 * GiB, GiB);
+        b.fx.writeDev();
+        b.startService();
+        b.addAndTick("sw0", 1000, 500);
+        b.fx.removeLink("sw0");
+        b.fx.addLink("sw0", c.after, c.rx, c.tx);
+        b.fx.writeDev();
+        b.second();
+        b.addAndTick("sw0", 2000, 700);
+        b.second(2);
+        EXPECT_EQ(b.stats().received, 3000u);
+        EXPECT_EQ(b.stats().sent, 1200u);
+
+        // The saved state holds the day's figures and the newcomer, known by
+        // its index and address (beside the one it replaced, kept for the
+        // minute an interface may be missing).
+        b.stopService();
+        const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->received, 3000u);
+        EXPECT_EQ(state->sent, 1200u);
+        int found = 0;
+        for (const auto &[key, counters] : state->last) {
+            if (counters.name != QLatin1String("sw0") || key.identity.index != c.after.ifindex ||
+                key.identity.addressText() != c.after.address)
+                continue;
+            ++found;
+            EXPECT_EQ(counters.counters, (trafficd::IfCounters{c.rx + 2000, c.tx + 700}));
+        }
+        EXPECT_EQ(found, 1);
+
+        // The day's line holds the same, after a restart from that state.
+        b.startService();
+        b.clock.advance(24 * 3600);
+        b.second();
+        const trafficd::FinishedDay day{QDate(2024, 3, 14), 1200, 3000};
+        EXPECT_EQ(b.logText(), trafficd::dayLine(day).toLatin1() + "\r\n");
+        // Nothing was refused: the newcomer's counters are its own.
+        EXPECT_EQ(messages.count("refused") + messages.count(" fell "), 0) << messages.lines().join('\n').toStdString();
     }
 }
 
@@ -643,6 +724,60 @@ TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
     b.second();
     b.addAndTick("eth0", MB, 0);
     EXPECT_EQ(b.stats().received, carried + MB);
+}
+
+// Running states saved before interfaces were kept by index (by name alone)
+// or by hardware address go on from their counters; the next save keeps the
+// address too.
+TEST(Counting, AStateSavedByAnEarlierVersionGoesOnFromItsCounters) {
+    // The state as an earlier version saved it, from today's.
+    const auto earlier = [](const QString &text, int version) {
+        QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        o.insert("v", version);
+        const QJsonArray interfaces = o.take("interfaces").toArray();
+        if (version == 1) {
+            QJsonObject counters;
+            for (const QJsonValue &v : interfaces)
+                counters.insert(v[1].toString(), QJsonArray{v[2], v[3]});
+            o.insert("counters", counters);
+            o.remove("sampleMs");
+        } else {
+            QJsonArray withoutAddress;
+            for (const QJsonValue &v : interfaces)
+                withoutAddress.append(QJsonArray{v[0], v[1], v[2], v[3]});
+            o.insert("interfaces", withoutAddress);
+        }
+        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    };
+    for (const int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        ServiceBench b;
+        b.startService();
+        b.addAndTick("eth0", 1000, 100);
+        b.stopService();
+        const QString saved = b.machine(trafficd::kServiceKey, trafficd::kStateValue);
+        ASSERT_TRUE(QJsonDocument::fromJson(saved.toUtf8()).object().value("v") == 3) << saved.toStdString();
+        b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, version == 3 ? saved : earlier(saved, version));
+
+        // Traffic while the service is stopped counts once it is back.
+        b.fx.add("eth0", 70, 30);
+        b.fx.writeDev();
+        b.clock.advance(60);
+        b.startService();
+        EXPECT_EQ(b.stats().received, 1070u);
+        EXPECT_EQ(b.stats().sent, 130u);
+        b.addAndTick("eth0", 1, 1);
+        EXPECT_EQ(b.stats().received, 1071u);
+        EXPECT_EQ(b.stats().sent, 131u);
+        b.stopService();
+        const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+        ASSERT_TRUE(state);
+        QStringList identities;
+        for (const auto &[key, counters] : state->last)
+            identities << QStringLiteral("%1 %2 %3").arg(key.name).arg(key.identity.index).arg(key.identity.addressText());
+        EXPECT_EQ(identities, (QStringList{"eth0 2 52:54:00:12:34:56", "lo 1 00:00:00:00:00:00",
+                                           "wlan0 3 a4:c3:f0:11:22:33"}));
+    }
 }
 
 TEST(Counting, AfterARebootTheNewCountersCountFromZero) {

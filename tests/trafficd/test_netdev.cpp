@@ -1,13 +1,21 @@
 #include "trafficd/counter.h"
+#include "trafficd/linkdump.h"
 #include "trafficd/netdev.h"
 
 #include "netfixture.h"
 #include "support/printers.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <map>
+#include <net/if.h>
 #include <optional>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +180,17 @@ public:
         quint64 bits = 0;
     };
     std::map<QString, Fact> facts;
-    int index(const QString &name) override { return facts.count(name) ? facts[name].index : -1; }
+    // The sample as the kernel's link dump gives it: each interface with
+    // its index (no address).
+    NetDevSample withIndexes(NetDevSample sample) {
+        for (const auto &[name, counters] : sample.interfaces) {
+            LinkIdentity identity;
+            identity.index = facts.count(name) ? facts[name].index : -1;
+            identity.addressLength = 0;
+            sample.identities.push_back(identity);
+        }
+        return sample;
+    }
     quint64 linkBits(const QString &name, int) override { return facts.count(name) ? facts[name].bits : 0; }
     bool isLoopback(const QString &name) override { return name == QLatin1String("lo"); }
 };
@@ -218,14 +236,16 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
         SCOPED_TRACE(second.what);
         for (const auto &[name, index] : second.indexes)
             facts.facts[name].index = index;
-        counter.tick(&second.sample, QString(), day, ms += 1000, facts);
+        const NetDevSample read = facts.withIndexes(second.sample);
+        counter.tick(&read, QString(), day, ms += 1000, facts);
         EXPECT_EQ(counter.state().received, second.received);
         EXPECT_EQ(counter.state().sent, second.sent);
     }
     // The chosen one alone, whatever its place.
-    counter.tick(&seconds[4].sample, QStringLiteral("lo"), day, ms += 1000, facts);
+    const NetDevSample fifth = facts.withIndexes(seconds[4].sample);
+    counter.tick(&fifth, QStringLiteral("lo"), day, ms += 1000, facts);
     EXPECT_EQ(counter.state().received, 1011u); // lo did not move since it was last read
-    const NetDevSample moved = sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}});
+    const NetDevSample moved = facts.withIndexes(sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}}));
     counter.tick(&moved, QStringLiteral("lo"), day, ms += 1000, facts);
     EXPECT_EQ(counter.state().received, 1011u + 100);
     EXPECT_EQ(counter.state().sent, 62u + 110);
@@ -315,4 +335,143 @@ TEST(NetDevReader, ReadsAKernelFileOfManyPagesToItsEnd) {
     const QList<QByteArray> lines = text->trimmed().split('\n'), allLines = all.trimmed().split('\n');
     EXPECT_GT(text->size(), 3 * 4096);
     EXPECT_EQ(lines.last(), allLines.last());
+}
+
+TEST(LinkIdentityTest, AddressesReadAndWriteAsTheKernelsText) {
+    const struct {
+        const char *text;
+        qint8 length; // -1: unknown
+        const char *written;
+    } cases[] = {
+        {"52:54:00:AA:bb:0c", 6, "52:54:00:aa:bb:0c"},
+        {"00:00:00:00", 4, "00:00:00:00"}, // a tunnel's
+        {"", 0, ""},                       // none
+        {"52:54:0:aa:bb:cc", -1, ""},
+        {"52:54:00:aa:bb:zz", -1, ""},
+        {"0.0.0.0", -1, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        LinkIdentity identity;
+        identity.setAddressText(QString::fromLatin1(c.text));
+        EXPECT_EQ(identity.addressLength, c.length);
+        EXPECT_EQ(identity.addressText(), QString::fromLatin1(c.written));
+        if (c.length > 0) {
+            LinkIdentity fromBytes;
+            fromBytes.setAddress(identity.address.data(), size_t(c.length));
+            EXPECT_EQ(fromBytes, identity);
+        }
+    }
+}
+
+// The kernel's link dump lists the interfaces /proc/net/dev lists, each with
+// its index, its hardware address (as /sys shows it) and counters at least
+// those read before; read again, the same.
+TEST(LinkDumpReaderTest, ListsTheKernelsInterfacesWithTheirIdentity) {
+    NetDevReader file("/proc/net/dev");
+    const auto text = file.read();
+    if (!text)
+        GTEST_SKIP() << "no /proc/net/dev on this machine";
+    const NetDevSample before = parseNetDev(*text);
+    LinkDumpReader reader;
+    NetDevSample sample;
+    ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
+    QStringList names = sample.names(), fileNames = before.names();
+    names.sort();
+    fileNames.sort();
+    EXPECT_EQ(names, fileNames);
+    ASSERT_EQ(sample.identities.size(), sample.interfaces.size());
+    for (size_t i = 0; i < sample.interfaces.size(); ++i) {
+        const auto &[name, counters] = sample.interfaces[i];
+        SCOPED_TRACE(name.toStdString());
+        const LinkIdentity &identity = sample.identities[i];
+        EXPECT_EQ(identity.index, int(::if_nametoindex(QFile::encodeName(name).constData())));
+        QFile address("/sys/class/net/" + name + "/address");
+        QFile index("/sys/class/net/" + name + "/ifindex");
+        if (address.open(QIODevice::ReadOnly) && index.open(QIODevice::ReadOnly) &&
+            index.readAll().trimmed().toInt() == identity.index) {
+            EXPECT_EQ(identity.addressText(), QString::fromLatin1(address.readAll().trimmed()));
+        }
+        if (const IfCounters *read = before.find(name)) {
+            EXPECT_GE(counters.rx, read->rx);
+            EXPECT_GE(counters.tx, read->tx);
+        }
+    }
+    NetDevSample again = sample;
+    ASSERT_TRUE(reader.read(again));
+    EXPECT_EQ(again.names(), sample.names());
+    EXPECT_EQ(again.identities, sample.identities);
+}
+
+namespace {
+
+// ip(8) with arguments; true when it succeeded.
+bool Ip(const QStringList &args) {
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), args);
+    return ip.waitForFinished(30000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+} // namespace
+
+// In a network namespace of its own: the usual second asks the counters
+// alone; a link made, or one deleted and another made under its name with
+// another address, is read from a new link dump in the very next sample.
+TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    const QString ns = QStringLiteral("vdl-%1-dump").arg(::getpid());
+    if (!Ip({"netns", "add", ns}))
+        GTEST_SKIP() << "no network namespaces here";
+    struct Gone {
+        QString ns;
+        ~Gone() { Ip({"netns", "del", ns}); }
+    } gone{ns};
+    // The reader lives on a thread that entered the namespace.
+    std::thread([&] {
+        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
+        ::close(fd);
+        LinkDumpReader reader;
+        NetDevSample sample;
+        const auto identityOf = [&](const QString &name) {
+            for (size_t i = 0; i < sample.interfaces.size(); ++i)
+                if (sample.interfaces[i].first == name)
+                    return sample.identities[i];
+            return LinkIdentity{};
+        };
+        ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
+        EXPECT_EQ(sample.names(), QStringList{"lo"});
+        EXPECT_EQ(reader.linkDumps(), 1u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.names(), QStringList{"lo"});
+        EXPECT_EQ(identityOf("lo").index, 1);
+        EXPECT_EQ(reader.linkDumps(), 1u) << "the usual second asks the counters alone";
+
+        ASSERT_TRUE(Ip({"-n", ns, "link", "add", "br0", "index", "40", "address", "02:00:00:00:d7:01", "type", "bridge"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.names(), (QStringList{"lo", "br0"}));
+        EXPECT_EQ(identityOf("br0").index, 40);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
+
+        // Deleted and made again under its name, index and all, with
+        // another address, by one ip process.
+        QTemporaryFile batch;
+        ASSERT_TRUE(batch.open());
+        batch.write("link del br0\nlink add br0 index 40 address 02:00:00:00:d7:02 type bridge\n");
+        batch.close();
+        ASSERT_TRUE(Ip({"-n", ns, "-batch", batch.fileName()}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(identityOf("br0").index, 40);
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
+        EXPECT_EQ(reader.linkDumps(), 3u);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
+        EXPECT_EQ(reader.linkDumps(), 3u);
+    }).join();
 }

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -1492,19 +1493,73 @@ INSTANTIATE_TEST_SUITE_P(Lines, DayLinesKillTest, ::testing::Values(1, 2),
 
 namespace {
 
-// ip(8) with arguments; true when it succeeded, what it said in *said.
-bool Ip(const QStringList &args, QString *said = nullptr) {
+// ip(8) with arguments; true when it succeeded. Its standard output goes to
+// *out, its standard error (warnings even when it succeeds, such as "Peer
+// netns reference is invalid.") to *error.
+bool Ip(const QStringList &args, QString *out = nullptr, QString *error = nullptr) {
     QProcess ip;
-    ip.setProcessChannelMode(QProcess::MergedChannels);
     ip.start(QStringLiteral("ip"), args);
     if (!ip.waitForFinished(30000)) {
         ip.kill();
         ip.waitForFinished(5000);
         return false;
     }
-    if (said)
-        *said = QString::fromLocal8Bit(ip.readAll()).trimmed();
+    if (out)
+        *out = QString::fromLocal8Bit(ip.readAllStandardOutput()).trimmed();
+    if (error)
+        *error = QString::fromLocal8Bit(ip.readAllStandardError()).trimmed();
     return ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+// The index ip(8) shows for the interface name in the network namespace ns
+// ("7: vA@if2: <...>..."); -1 when it shows none.
+int IndexOf(const QString &ns, const QString &name) {
+    QString link;
+    if (!Ip({"-n", ns, "-o", "link", "show", name}, &link))
+        return -1;
+    bool ok = false;
+    const int index = link.section(u':', 0, 0).trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
+
+// Sends count datagrams of 1000 bytes from the network namespace ns to the
+// address to; true when every one went out.
+bool SendDatagrams(const QString &ns, const char *to, int count) {
+    const QByteArray path = QFile::encodeName("/run/netns/" + ns);
+    const QByteArray payload(1000, 'x');
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
+            ::_exit(2);
+        const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(9);
+        if (sock < 0 || ::inet_pton(AF_INET, to, &address.sin_addr) != 1)
+            ::_exit(3);
+        for (int i = 0; i < count; ++i)
+            if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
+                         reinterpret_cast<const struct sockaddr *>(&address), sizeof address) != payload.size())
+                ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The record of the adapter named adapter ("index;address;name;...") in the
+// store at registryPath; empty when none.
+QString AdapterRecord(const QString &registryPath, const QString &adapter) {
+    const platform::Registry store(registryPath);
+    for (int slot = 0; slot < 10; ++slot) {
+        const QString r = store.getString(platform::HKEY_LOCAL_MACHINE, trafficd::kAdaptersKey,
+                                          QStringLiteral("Adapter%1").arg(slot))
+                              .value_or(QString());
+        if (r.section(u';', 2, 2) == adapter)
+            return r;
+    }
+    return QString();
 }
 
 // Two network namespaces joined by a veth pair: "vA" (10.213.0.1) in the
@@ -1518,14 +1573,14 @@ public:
             return;
         }
         QString said;
-        if (!Ip({"netns", "add", first_}, &said) || !Ip({"netns", "add", second_}, &said)) {
+        if (!Ip({"netns", "add", first_}, nullptr, &said) || !Ip({"netns", "add", second_}, nullptr, &said)) {
             why_ = "no network namespaces here (ip netns add: " + said + ")";
             return;
         }
         made_ = true;
         if (!Ip({"link", "add", "vA", "address", "02:00:00:00:d5:01", "netns", first_, "type", "veth", "peer", "name",
                  "vB", "address", "02:00:00:00:d5:02", "netns", second_},
-                &said)) {
+                nullptr, &said)) {
             why_ = "no veth links here (ip link add ... type veth: " + said + ")";
             return;
         }
@@ -1567,29 +1622,7 @@ public:
     }
     // Sends count datagrams of 1000 bytes from the first end to the second;
     // true when every one went out.
-    bool send(int count) const {
-        const QByteArray ns = QFile::encodeName("/run/netns/" + where_);
-        const QByteArray payload(1000, 'x');
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(ns.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
-                ::_exit(2);
-            const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            struct sockaddr_in to {};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(9);
-            if (sock < 0 || ::inet_pton(AF_INET, "10.213.0.2", &to.sin_addr) != 1)
-                ::_exit(3);
-            for (int i = 0; i < count; ++i)
-                if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
-                             reinterpret_cast<const struct sockaddr *>(&to), sizeof to) != payload.size())
-                    ::_exit(4);
-            ::_exit(0);
-        }
-        int status = 0;
-        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool send(int count) const { return SendDatagrams(where_, "10.213.0.2", count); }
 
 private:
     QString first_, second_, why_;
@@ -1613,19 +1646,22 @@ private:
     bool made_ = false;
 };
 
-// Sends 1000 datagrams over the veth "vA", renames it "vZ" and sends 1000
-// more while the service counts it, then ends the service: the day, sent
-// from start on, holds what went through and the link's own chatter
-// (IPv6 neighbour discovery), never the interface's past, and the service
-// ends with status 0.
-void SendAcrossARenameAndStop(VethPair &veth, QProcess &service, const std::function<Stats()> &stats,
-                              quint64 start) {
+// Sends 1000 datagrams over the veth "vA", renames it "vZ" and, once the
+// service (on the store at registryPath) lists it under that name, sends
+// 1000 more, then ends the service: the day, sent from start on, holds what
+// went through and the link's own chatter (IPv6 neighbour discovery), never
+// the interface's past, and the service ends with status 0.
+void SendAcrossARenameAndStop(VethPair &veth, QProcess &service, const QString &registryPath,
+                              const std::function<Stats()> &stats, quint64 start) {
     constexpr quint64 frame = 1042; // a datagram of 1000 bytes with its UDP, IP and Ethernet heads
     constexpr quint64 chatter = 64 * 1024;
     const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
     ASSERT_TRUE(veth.send(1000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
     ASSERT_TRUE(veth.rename("vA", "vZ"));
+    // Another name is another interface: counted from its first reading.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !AdapterRecord(registryPath, "vZ").isEmpty(); }, 30000))
+        << errors();
     ASSERT_TRUE(veth.send(1000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
     // A few samples more: nothing else is added.
@@ -1642,9 +1678,9 @@ void SendAcrossARenameAndStop(VethPair &veth, QProcess &service, const std::func
 } // namespace
 
 // The kernel's own rename of an interface (ip link set vA name vZ) while the
-// service counts it in its network namespace: the renamed interface goes on
-// from its counters; the day never gets what it carried before.
-TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
+// service counts it in its network namespace: the renamed interface counts
+// from its first reading; the day never gets what it carried before.
+TEST(ServiceOnARealInterface, ARenamedVethIsCountedFromItsFirstReading) {
     if (!QFile::exists(servicePath()))
         GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
     VethPair veth;
@@ -1671,7 +1707,7 @@ TEST(ServiceOnARealInterface, ARenamedVethGoesOnFromItsCounters) {
     const quint64 start = stats().sent;
     EXPECT_LT(start, chatter);
 
-    SendAcrossARenameAndStop(veth, service, stats, start);
+    SendAcrossARenameAndStop(veth, service, env.registryPath(), stats, start);
 }
 
 // A veth with traffic behind it moved into the service's network namespace
@@ -1714,27 +1750,116 @@ TEST(ServiceOnARealInterface, AVethMovedInIsCountedFromItsFirstReading) {
                 .value_or(QString());
         };
         const auto stats = [&] { return parseStats(value(trafficd::kServiceKey, trafficd::kNetworkStats)); };
-        // The adapter's record ("index;address;name;..."), empty when none.
-        const auto record = [&](const QString &adapter) {
-            for (int slot = 0; slot < 10; ++slot) {
-                const QString r = value(trafficd::kAdaptersKey, QStringLiteral("Adapter%1").arg(slot));
-                if (r.section(u';', 2, 2) == adapter)
-                    return r;
-            }
-            return QString();
-        };
+        const auto record = [&](const QString &adapter) { return AdapterRecord(env.registryPath(), adapter); };
         const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
         ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
         const quint64 start = stats().sent;
 
         ASSERT_TRUE(veth.moveTo(ns));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !record("vA").isEmpty(); }, 30000)) << errors();
-        // Its index is the one of the namespace it is counted in.
-        QString link;
-        ASSERT_TRUE(Ip({"-n", ns, "-o", "link", "show", "vA"}, &link)) << link.toStdString();
-        EXPECT_EQ(record("vA").section(u';', 0, 0), link.section(u':', 0, 0).trimmed()) << link.toStdString();
-        SendAcrossARenameAndStop(veth, service, stats, start);
+        // Its index is the one of the namespace it is counted in (as ip
+        // shows it on its standard output).
+        const int index = IndexOf(ns, "vA");
+        ASSERT_GT(index, 0);
+        EXPECT_EQ(record("vA").section(u';', 0, 0), QString::number(index));
+        SendAcrossARenameAndStop(veth, service, env.registryPath(), stats, start);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// One veth deleted from the service's network namespace and, within the same
+// ip -batch, another of the same name moved in from the namespace where
+// megabytes went through it: with a new index, and with the deleted one's
+// index and another hardware address. The newcomer counts from its first
+// reading: the day gets what goes through it afterwards, never its past.
+TEST(ServiceOnARealInterface, AVethSwappedInUnderItsNameIsCountedFromItsFirstReading) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    constexpr quint64 frame = 1042; // a datagram of 1000 bytes with its UDP, IP and Ethernet heads
+    constexpr quint64 chatter = 64 * 1024;
+    const struct {
+        const char *what;
+        int newIndex;         // the newcomer's; the old one's is 77
+        const char *newAddress; // the old one's is 02:00:00:00:d6:01
+    } cases[] = {
+        {"a new index", 78, "02:00:00:00:d6:01"},
+        {"the deleted one's index and another address", 77, "02:00:00:00:d6:11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tag = QStringLiteral("vdl-%1-").arg(::getpid());
+        // The service's namespace; the one the newcomer comes from (beside
+        // the old one's peer); its peer's.
+        NetNamespace serviceNs(tag + "s"), fromNs(tag + "f"), peerNs(tag + "p");
+        if (!serviceNs.made() || !fromNs.made() || !peerNs.made())
+            GTEST_SKIP() << "no network namespaces here";
+        const QString svc = serviceNs.name(), from = fromNs.name(), peer = peerNs.name();
+        QString said;
+        if (!Ip({"link", "add", "vA", "index", "77", "address", "02:00:00:00:d6:01", "netns", svc, "type", "veth",
+                 "peer", "name", "pOld", "netns", from},
+                nullptr, &said))
+            GTEST_SKIP() << "no veth links here (ip link add ... type veth: " << said.toStdString() << ")";
+        ASSERT_TRUE(Ip({"-n", svc, "link", "set", "vA", "up"}));
+        // The newcomer, with traffic behind it: vA in its namespace, its peer
+        // vN (10.214.0.2) in another.
+        ASSERT_TRUE(Ip({"link", "add", "vA", "index", QString::number(c.newIndex), "address", c.newAddress, "netns",
+                        from, "type", "veth", "peer", "name", "vN", "address", "02:00:00:00:d6:02", "netns", peer},
+                       nullptr, &said))
+            << said.toStdString();
+        const auto newcomerUp = [&](const QString &ns) {
+            return Ip({"-n", ns, "addr", "add", "10.214.0.1/24", "dev", "vA"}) &&
+                   Ip({"-n", ns, "link", "set", "vA", "up"}) &&
+                   Ip({"-n", ns, "neigh", "replace", "10.214.0.2", "lladdr", "02:00:00:00:d6:02", "dev", "vA"});
+        };
+        ASSERT_TRUE(Ip({"-n", peer, "addr", "add", "10.214.0.2/24", "dev", "vN"}) &&
+                    Ip({"-n", peer, "link", "set", "vN", "up"}) && newcomerUp(from));
+        ASSERT_TRUE(SendDatagrams(from, "10.214.0.2", 20000));
+
+        testsupport::TempEnv env;
+        QProcess service;
+        service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        service.start(QStringLiteral("ip"), {"netns", "exec", svc, servicePath()});
+        ASSERT_TRUE(service.waitForStarted(30000));
+        const auto stats = [&] {
+            return parseStats(platform::Registry(env.registryPath())
+                                  .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
+                                  .value_or(QString()));
+        };
+        const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !AdapterRecord(env.registryPath(), "vA").isEmpty(); }, 30000))
+            << errors();
+        ASSERT_EQ(AdapterRecord(env.registryPath(), "vA").section(u';', 0, 1), QStringLiteral("77;02:00:00:00:d6:01"));
+        const quint64 start = stats().sent;
+
+        // The old one's peer deleted (and with it the old vA), the newcomer
+        // moved in: one ip process, a few milliseconds apart.
+        QTemporaryFile batch;
+        ASSERT_TRUE(batch.open());
+        batch.write(QStringLiteral("link del pOld\nlink set vA netns %1\n").arg(svc).toUtf8());
+        batch.close();
+        ASSERT_TRUE(Ip({"-n", from, "-batch", batch.fileName()}, nullptr, &said)) << said.toStdString();
+        ASSERT_EQ(IndexOf(svc, "vA"), c.newIndex);
+        // Samples after the swap add nothing of the newcomer's past.
+        const qint64 stamp = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
+        EXPECT_LE(stats().sent, start + chatter) << "the newcomer's past counted: " << errors();
+
+        // What goes through it now counts.
+        ASSERT_TRUE(newcomerUp(svc));
+        const quint64 before = stats().sent;
+        ASSERT_TRUE(SendDatagrams(svc, "10.214.0.2", 1000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= before + 1000 * frame; }, 30000))
+            << errors();
+        const qint64 after = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= after + 2; }, 30000)) << errors();
+        EXPECT_LE(stats().sent, before + 1000 * frame + chatter) << errors();
+
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0) << errors();
     }
 }

@@ -1,0 +1,294 @@
+#include "trafficd/linkdump.h"
+
+#include <libmnl/libmnl.h>
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <net/if.h>
+
+namespace trafficd {
+
+namespace {
+
+// Room for one read of a dump's answer (the kernel fills up to 32 kB).
+constexpr size_t kDumpRoom = 32768;
+
+// One dump's pass over the answer's messages.
+struct Filling {
+    NetDevSample *sample = nullptr;
+    size_t count = 0;
+    bool interrupted = false; // the kernel's list changed while it was read
+    // Stats dump: the interfaces of the last link dump; an index not among
+    // them.
+    const void *known = nullptr;
+    bool unknown = false;
+};
+
+quint64 field64(const void *stats, size_t offset) {
+    quint64 value = 0;
+    std::memcpy(&value, static_cast<const char *>(stats) + offset, sizeof value);
+    return value;
+}
+
+quint32 field32(const void *stats, size_t offset) {
+    quint32 value = 0;
+    std::memcpy(&value, static_cast<const char *>(stats) + offset, sizeof value);
+    return value;
+}
+
+bool holds(const nlattr *attribute, size_t size) { return attribute && mnl_attr_get_payload_len(attribute) >= size; }
+
+IfCounters counters64(const nlattr *stats) {
+    const void *p = mnl_attr_get_payload(stats);
+    return {field64(p, offsetof(rtnl_link_stats64, rx_bytes)), field64(p, offsetof(rtnl_link_stats64, tx_bytes))};
+}
+constexpr size_t kStats64 = offsetof(rtnl_link_stats64, tx_bytes) + sizeof(quint64);
+
+int keepLinkAttribute(const nlattr *attribute, void *data) {
+    const int type = mnl_attr_get_type(attribute);
+    if (type >= 0 && type <= IFLA_MAX)
+        static_cast<const nlattr **>(data)[type] = attribute;
+    return MNL_CB_OK;
+}
+
+int keepStatsAttribute(const nlattr *attribute, void *data) {
+    const int type = mnl_attr_get_type(attribute);
+    if (type >= 0 && type <= IFLA_STATS_MAX)
+        static_cast<const nlattr **>(data)[type] = attribute;
+    return MNL_CB_OK;
+}
+
+int takeLink(const nlmsghdr *message, void *data) {
+    auto &filling = *static_cast<Filling *>(data);
+    if (message->nlmsg_flags & NLM_F_DUMP_INTR)
+        filling.interrupted = true;
+    if (message->nlmsg_type != RTM_NEWLINK || message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg)))
+        return MNL_CB_OK;
+    const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
+    const nlattr *table[IFLA_MAX + 1] = {};
+    if (mnl_attr_parse(message, sizeof(ifinfomsg), keepLinkAttribute, table) != MNL_CB_OK)
+        return MNL_CB_OK;
+    const nlattr *name = table[IFLA_IFNAME];
+    if (!name || mnl_attr_validate(name, MNL_TYPE_NUL_STRING) < 0)
+        return MNL_CB_OK;
+    const char *text = mnl_attr_get_str(name);
+    const size_t size = ::strnlen(text, IFNAMSIZ);
+    if (size == 0 || size >= IFNAMSIZ)
+        return MNL_CB_OK;
+    // The 64-bit counters, else (older kernels) the 32-bit ones.
+    IfCounters counters;
+    if (holds(table[IFLA_STATS64], kStats64)) {
+        counters = counters64(table[IFLA_STATS64]);
+    } else if (holds(table[IFLA_STATS], offsetof(rtnl_link_stats, tx_bytes) + sizeof(quint32))) {
+        const void *p = mnl_attr_get_payload(table[IFLA_STATS]);
+        counters = {field32(p, offsetof(rtnl_link_stats, rx_bytes)), field32(p, offsetof(rtnl_link_stats, tx_bytes))};
+    } else {
+        return MNL_CB_OK;
+    }
+    LinkIdentity identity;
+    identity.index = info->ifi_index > 0 ? info->ifi_index : -1;
+    if (const nlattr *address = table[IFLA_ADDRESS])
+        identity.setAddress(mnl_attr_get_payload(address), mnl_attr_get_payload_len(address));
+    else
+        identity.setAddress(nullptr, 0);
+    putInterface(*filling.sample, filling.count, text, qsizetype(size), counters, identity);
+    return MNL_CB_OK;
+}
+
+} // namespace
+
+// The counters of one interface of a stats dump, under the name and address
+// the last link dump gave its index.
+struct StatsTaking {
+    static int take(const nlmsghdr *message, void *data);
+};
+
+LinkDumpReader::LinkDumpReader() : buffer_(kDumpRoom) {}
+
+LinkDumpReader::~LinkDumpReader() { close(); }
+
+void LinkDumpReader::close() {
+    if (socket_)
+        mnl_socket_close(socket_);
+    if (notices_)
+        mnl_socket_close(notices_);
+    socket_ = notices_ = nullptr;
+    stale_ = true;
+}
+
+bool LinkDumpReader::open() {
+    // Notices first: a change made after the first link dump began is told.
+    notices_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+    if (!notices_ || !socket_ || mnl_socket_bind(notices_, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0 ||
+        mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        close();
+        return false;
+    }
+    portId_ = mnl_socket_get_portid(socket_);
+    stale_ = true;
+    return true;
+}
+
+bool LinkDumpReader::linksChanged() {
+    bool changed = false;
+    for (;;) {
+        const ssize_t n = ::recv(mnl_socket_get_fd(notices_), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == ENOBUFS || errno == EINTR))) {
+            changed = true; // a notice, or notices lost
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            changed = true;
+        return changed;
+    }
+}
+
+bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void *data) {
+    char request[MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(ifinfomsg)) + MNL_ALIGN(sizeof(if_stats_msg))] = {};
+    nlmsghdr *message = mnl_nlmsg_put_header(request);
+    message->nlmsg_type = static_cast<quint16>(type);
+    message->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message->nlmsg_seq = ++sequence_;
+    if (type == RTM_GETSTATS) {
+        auto *stats = static_cast<if_stats_msg *>(mnl_nlmsg_put_extra_header(message, sizeof(if_stats_msg)));
+        stats->family = AF_UNSPEC;
+        stats->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    } else {
+        auto *info = static_cast<ifinfomsg *>(mnl_nlmsg_put_extra_header(message, sizeof(ifinfomsg)));
+        info->ifi_family = AF_UNSPEC;
+    }
+    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0)
+        return false;
+    for (;;) {
+        const ssize_t n = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        const int result = mnl_cb_run(buffer_.data(), size_t(n), sequence_, portId_, take, data);
+        if (result == MNL_CB_STOP)
+            return true;
+        if (result < 0)
+            return false;
+    }
+}
+
+bool LinkDumpReader::dumpLinks(NetDevSample &sample) {
+    ++linkDumps_;
+    Filling filling{&sample, 0};
+    if (!dump(RTM_GETLINK, takeLink, &filling))
+        return false;
+    if (filling.interrupted) {
+        errno = EINTR;
+        return false;
+    }
+    sample.interfaces.resize(filling.count);
+    sample.identities.resize(filling.count);
+    known_.resize(filling.count);
+    for (size_t i = 0; i < filling.count; ++i) {
+        if (known_[i].name != sample.interfaces[i].first)
+            known_[i].name = sample.interfaces[i].first;
+        known_[i].identity = sample.identities[i];
+    }
+    return true;
+}
+
+int StatsTaking::take(const nlmsghdr *message, void *data) {
+    auto &filling = *static_cast<Filling *>(data);
+    if (message->nlmsg_flags & NLM_F_DUMP_INTR)
+        filling.interrupted = true;
+    if (message->nlmsg_type != RTM_NEWSTATS || message->nlmsg_len < mnl_nlmsg_size(sizeof(if_stats_msg)))
+        return MNL_CB_OK;
+    const auto *info = static_cast<const if_stats_msg *>(mnl_nlmsg_get_payload(message));
+    const nlattr *table[IFLA_STATS_MAX + 1] = {};
+    if (mnl_attr_parse(message, sizeof(if_stats_msg), keepStatsAttribute, table) != MNL_CB_OK)
+        return MNL_CB_OK;
+    const nlattr *stats = table[IFLA_STATS_LINK_64];
+    const auto &known = *static_cast<const std::vector<LinkDumpReader::Known> *>(filling.known);
+    // In the link dump's order as a rule: looked for from the same place on.
+    const int index = int(info->ifindex);
+    const LinkDumpReader::Known *found = nullptr;
+    for (size_t i = 0; i < known.size() && !found; ++i) {
+        const LinkDumpReader::Known &k = known[(filling.count + i) % known.size()];
+        if (k.identity.index == index)
+            found = &k;
+    }
+    if (!found || !holds(stats, kStats64)) {
+        filling.unknown = true;
+        return MNL_CB_OK;
+    }
+    NetDevSample &sample = *filling.sample;
+    const size_t at = filling.count++;
+    if (at < sample.interfaces.size()) {
+        auto &entry = sample.interfaces[at];
+        if (entry.first != found->name)
+            entry.first = found->name;
+        entry.second = counters64(stats);
+    } else {
+        sample.interfaces.emplace_back(found->name, counters64(stats));
+    }
+    if (sample.identities.size() <= at)
+        sample.identities.resize(at + 1);
+    sample.identities[at] = found->identity;
+    return MNL_CB_OK;
+}
+
+LinkDumpReader::Stats LinkDumpReader::dumpStats(NetDevSample &sample) {
+    Filling filling{&sample, 0};
+    filling.known = &known_;
+    if (!dump(RTM_GETSTATS, StatsTaking::take, &filling)) {
+        // Kernels before 4.7 know no stats dump: the link dump each time.
+        if (errno == EOPNOTSUPP || errno == EINVAL)
+            statsDumps_ = false;
+        return Stats::Failed;
+    }
+    if (filling.interrupted || filling.unknown)
+        return Stats::Stale;
+    sample.interfaces.resize(filling.count);
+    sample.identities.resize(filling.count);
+    return Stats::Taken;
+}
+
+bool LinkDumpReader::read(NetDevSample &sample) {
+    if (!sample.badLines.isEmpty())
+        sample.badLines.clear();
+    if (!sample.badNames.isEmpty())
+        sample.badNames.clear();
+    if (socket_ && linksChanged())
+        stale_ = true;
+    // The usual second: no notice, the counters alone, and still no notice
+    // once they are read.
+    if (socket_ && !stale_ && statsDumps_) {
+        const Stats stats = dumpStats(sample);
+        if (stats == Stats::Taken && !linksChanged()) {
+            if (!error_.isEmpty())
+                error_.clear();
+            return true;
+        }
+        // A socket left with part of an answer is made anew.
+        if (stats == Stats::Failed)
+            close();
+    }
+    // A dump the kernel says was interrupted (an interface came or went
+    // meanwhile) is asked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!socket_ && !open())
+            return false;
+        stale_ = false;
+        if (dumpLinks(sample)) {
+            if (!error_.isEmpty())
+                error_.clear();
+            return true;
+        }
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        close();
+    }
+    return false;
+}
+
+} // namespace trafficd
