@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,18 +197,17 @@ int ScreenNumber() {
     return screen;
 }
 
-// Sees the MANAGER messages a tray sends to the root window when it takes
-// its selection (the toolkit has the root window's structure events sent to
-// the application for this very message) and hands them to the program's
-// event loop: nothing is asked of the server from inside the toolkit's
-// event handling.
-class TrayArrivalWatch final : public QObject, public QAbstractNativeEventFilter {
+// Sees the X events of one kind that the toolkit receives and, for those
+// the test picks, hands the action to the program's event loop: nothing is
+// asked of the server from inside the toolkit's event handling.
+class EventWatch final : public QObject, public QAbstractNativeEventFilter {
 public:
-    TrayArrivalWatch(xcb_atom_t manager, std::function<void()> onArrival)
-        : manager_(manager), onArrival_(std::move(onArrival)) {
+    EventWatch(uint8_t responseType, std::function<bool(const xcb_generic_event_t *)> picks,
+               std::function<void()> action)
+        : responseType_(responseType), picks_(std::move(picks)), action_(std::move(action)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~TrayArrivalWatch() override {
+    ~EventWatch() override {
         if (QCoreApplication *app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
     }
@@ -215,17 +216,15 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
-        if (client->type == manager_ && client->format == 32)
-            QMetaObject::invokeMethod(this, [this] { onArrival_(); }, Qt::QueuedConnection);
+        if ((event->response_type & 0x7f) == responseType_ && picks_(event))
+            QMetaObject::invokeMethod(this, [this] { action_(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    xcb_atom_t manager_;
-    std::function<void()> onArrival_;
+    uint8_t responseType_;
+    std::function<bool(const xcb_generic_event_t *)> picks_;
+    std::function<void()> action_;
 };
 
 } // namespace
@@ -260,7 +259,16 @@ std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival
         return nullptr;
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
-    return std::make_unique<TrayArrivalWatch>(atom, std::move(onArrival));
+    // The MANAGER messages a tray sends to the root window when it takes its
+    // selection (the toolkit has the root window's structure events sent to
+    // the application for this very message).
+    return std::make_unique<EventWatch>(
+        XCB_CLIENT_MESSAGE,
+        [atom](const xcb_generic_event_t *event) {
+            const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            return client->type == atom && client->format == 32;
+        },
+        std::move(onArrival));
 }
 
 namespace {
@@ -275,52 +283,6 @@ WindowManagerState StateOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t 
                                       : WindowManagerState::Withdrawn;
 }
 
-// Sees the property changes of one window (the toolkit has them sent for its
-// own windows) and reads the new state on the program's own thread, once
-// the toolkit's event handling is over.
-class WindowManagerStateWatch final : public QObject, public QAbstractNativeEventFilter {
-public:
-    WindowManagerStateWatch(xcb_window_t window, xcb_atom_t wmState,
-                            std::function<void(WindowManagerState)> onState)
-        : window_(window), wmState_(wmState), onState_(std::move(onState)) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~WindowManagerStateWatch() override {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (property->window == window_ && property->atom == wmState_)
-            QMetaObject::invokeMethod(this, [this] { read(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    // Changes that came one after another are read once, as they ended.
-    void read() {
-        xcb_connection_t *c = Connection();
-        if (!c)
-            return;
-        const WindowManagerState now = StateOf(c, window_, wmState_);
-        if (told_ && *told_ == now)
-            return;
-        told_ = now;
-        onState_(now);
-    }
-
-    xcb_window_t window_;
-    xcb_atom_t wmState_;
-    std::function<void(WindowManagerState)> onState_;
-    std::optional<WindowManagerState> told_;
-};
-
 } // namespace
 
 std::unique_ptr<QObject> WatchWindowManagerState(WId window, std::function<void(WindowManagerState)> onState) {
@@ -330,7 +292,27 @@ std::unique_ptr<QObject> WatchWindowManagerState(WId window, std::function<void(
     const xcb_atom_t wmState = Atom(c, "WM_STATE");
     if (wmState == XCB_NONE)
         return nullptr;
-    return std::make_unique<WindowManagerStateWatch>(static_cast<xcb_window_t>(window), wmState, std::move(onState));
+    // The property changes of the window (the toolkit has them sent for its
+    // own windows); changes that came one after another are read once, as
+    // they ended.
+    const auto id = static_cast<xcb_window_t>(window);
+    auto told = std::make_shared<std::optional<WindowManagerState>>();
+    return std::make_unique<EventWatch>(
+        XCB_PROPERTY_NOTIFY,
+        [id, wmState](const xcb_generic_event_t *event) {
+            const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            return property->window == id && property->atom == wmState;
+        },
+        [id, wmState, told, onState = std::move(onState)] {
+            xcb_connection_t *c = Connection();
+            if (!c)
+                return;
+            const WindowManagerState now = StateOf(c, id, wmState);
+            if (*told == now)
+                return;
+            *told = now;
+            onState(now);
+        });
 }
 
 bool AskToIconify(WId window) {

@@ -292,22 +292,42 @@ TEST(AdvanceIdleCounter, AReadingAnsweredLateIsNoInput) {
     EXPECT_EQ(speedTestCounter, 0);
 }
 
+namespace {
+
+// A Wayland session whose desktop's idle monitor (GNOME's) is the stand-in
+// on a private bus. False when it cannot be had: skip then tells why the
+// test is skipped (the stand-in is not installed), or the failure is added.
+bool ServeMutterIdleMonitor(TempEnv &env, testsupport::IdleMonitorStandIn &monitor, QString &skip) {
+    env.setEnv("DISPLAY", "");
+    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    QString why;
+    if (!monitor.startBus(&why)) {
+        if (why.contains("not installed"))
+            skip = why;
+        else
+            ADD_FAILURE() << why.toStdString();
+        return false;
+    }
+    if (!monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                       "org.gnome.Mutter.IdleMonitor", &why)) {
+        ADD_FAILURE() << why.toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // A desktop on a busy machine whose idle monitor answers every second call
 // two seconds late: each answer is a reading, and none is taken for input.
 TEST(UpdateIdleCounter, ADesktopThatAnswersLateIsReadAndNotTakenForInput) {
     TempEnv env;
-    env.setEnv("DISPLAY", "");
-    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
     testsupport::IdleMonitorStandIn monitor;
-    QString why;
-    if (!monitor.startBus(&why)) {
-        if (why.contains("not installed"))
-            GTEST_SKIP() << why.toStdString();
-        FAIL() << why.toStdString();
+    if (QString skip; !ServeMutterIdleMonitor(env, monitor, skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
     }
-    ASSERT_TRUE(monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                              "org.gnome.Mutter.IdleMonitor", &why))
-        << why.toStdString();
     ASSERT_TRUE(monitor.answerIdleSince("GetIdletime", "t", QDateTime::currentMSecsSinceEpoch() - 60000, 1, 2000));
     ScopedContext context;   // the real clock
     context->setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
@@ -325,18 +345,12 @@ TEST(UpdateIdleCounter, ADesktopThatAnswersLateIsReadAndNotTakenForInput) {
 
 TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
     TempEnv env;
-    env.setEnv("DISPLAY", "");
-    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
     testsupport::IdleMonitorStandIn monitor;
-    QString why;
-    if (!monitor.startBus(&why)) {
-        if (why.contains("not installed"))
-            GTEST_SKIP() << why.toStdString();
-        FAIL() << why.toStdString();
+    if (QString skip; !ServeMutterIdleMonitor(env, monitor, skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
     }
-    ASSERT_TRUE(monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                              "org.gnome.Mutter.IdleMonitor", &why))
-        << why.toStdString();
     ScopedContext context;
     testsupport::FixedClock clock;
     clock.when = QDateTime(QDate(2026, 3, 14), QTime(13, 0));
