@@ -1,6 +1,6 @@
 // The work of the traffic service's second in a loop: one whole tick (read
 // the kernel's counters, count, publish the figures in the live store), and
-// its parts. A loop keeps caches warm and never sleeps, so this is far below
+// each of its steps. A loop keeps caches warm and never sleeps, so this is far below
 // what the running service costs per second (waking up once a second, cold
 // caches): bench/trafficd_cpu.sh measures that, beside bwm-ng.
 // The counters are this machine's real link dump (and /proc/net/dev beside it); the store is a

@@ -57,7 +57,7 @@ int sysInterfaceIndexOf(const QString &name);
 bool sysDescribes(const QString &name, int index);
 // The identity of the interface of that name in the service's own network
 // namespace: its index (interfaceIndexOf) and, where /sys describes that
-// interface, its hardware address; unknown parts -1.
+// interface, its hardware address; what is unknown is -1.
 LinkIdentity linkIdentityOf(const QString &name);
 // The link speed in bit/s of an interface on a device (a network card, a USB
 // adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for

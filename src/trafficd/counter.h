@@ -30,8 +30,8 @@ inline constexpr quint64 kMostBytesInADay = quint64(1) << 56;
 // What names one interface across samples: its name, the kernel's interface
 // index and its hardware address together, as read with its counters. Any of
 // them changed is another interface (made again, swapped in under the name,
-// renamed), counted from its first reading. The parts a reading cannot tell
-// are unknown (an index where /sys could not be read, an address in a state
+// renamed), counted from its first reading. What a reading cannot tell is
+// unknown (an index where /sys could not be read, an address in a state
 // saved before addresses were kept).
 struct InterfaceKey {
     QString name;
