@@ -259,10 +259,8 @@ bool LinkDumpReader::read(NetDevSample &sample) {
         sample.badLines.clear();
     if (!sample.badNames.isEmpty())
         sample.badNames.clear();
-    if (socket_ && linksChanged())
-        stale_ = true;
-    // The usual second: no notice, the counters alone, and still no notice
-    // once they are read.
+    // The usual second: the counters alone, and no notice once they are
+    // read (a notice that came before the read is still queued then).
     if (socket_ && !stale_ && statsDumps_) {
         const Stats stats = dumpStats(sample);
         if (stats == Stats::Taken && !linksChanged()) {
@@ -279,6 +277,8 @@ bool LinkDumpReader::read(NetDevSample &sample) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!socket_ && !open())
             return false;
+        // Notices of changes before this dump are told by the dump itself.
+        linksChanged();
         stale_ = false;
         if (dumpLinks(sample)) {
             if (!error_.isEmpty())
