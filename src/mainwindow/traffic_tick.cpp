@@ -135,10 +135,17 @@ TickResult ComputeTrafficTick(core::TrafficState &traffic, const QString &networ
     TickNumbers n;
     n.sent = ServiceNumber(traffic.ServiceBytesSent, locale);
     n.received = ServiceNumber(traffic.ServiceBytesReceived, locale);
+    // The service's figures are its best count now: they fall within a day
+    // when readings it had counted turn out to be misreadings. A fall is no
+    // traffic that second, never a negative speed; the figures shown follow
+    // it down.
+    const auto speed = [dt = *dt](double now, double before) {
+        return now > before ? vb::Round((now - before) / dt) : 0.0;
+    };
     if (n.received)
-        n.downBps = vb::Round((*n.received - prevReceived) / *dt);
+        n.downBps = speed(*n.received, prevReceived);
     if (n.sent)
-        n.upBps = vb::Round((*n.sent - prevSent) / *dt);
+        n.upBps = speed(*n.sent, prevSent);
 
     TickTexts t = TickTextsOf(n, settings, locale);
     r.DDEDUUp = std::move(t.DDEDUUp);

@@ -50,6 +50,17 @@ struct NetDevSample {
     // Names of the interfaces whose line could not be read (when the name
     // itself could be made out).
     QStringList badNames;
+    // The list is every interface of the service's network namespace (the
+    // kernel answered over rtnetlink): one missing from it is gone. False
+    // for /proc/net/dev, which cannot tell.
+    bool complete = false;
+    // The indexes of interfaces the kernel announced deleted (or moved to
+    // another network namespace) since the previous sample: whatever stands
+    // under such an index now is another interface, even under the same
+    // name and address.
+    std::vector<int> deleted;
+    // Notices were lost since the previous sample: deleted may miss some.
+    bool noticesLost = false;
 
     const IfCounters *find(const QString &name) const;
     QStringList names() const;

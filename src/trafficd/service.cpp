@@ -65,9 +65,7 @@ Service::Service(platform::Registry &store, const ServiceClock &clock)
       links_(sysRoot().isEmpty() ? std::make_unique<LinkDumpReader>() : nullptr),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())), folderLock_(dataFolder_),
       statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
-      tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {
-    counter_.setNarrowCounters(kernelHasNarrowCounters());
-}
+      tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {}
 
 Service::~Service() = default;
 
@@ -104,9 +102,10 @@ void Service::load() {
     const QString stats = store_.getString(kMachine, kServiceKey, kNetworkStats).value_or(QString());
     const QStringList fields = stats.split(u';');
 
-    // The figures last published: the running state is saved less often, so
-    // they may be ahead of it.
-    published_.reset();
+    // The figures last published: without a running state, today's are
+    // still today's. With one, the state alone holds: what was published
+    // after it was saved came from readings its windows had not judged.
+    std::optional<FinishedDay> published;
     if (fields.size() > 3) {
         bool okSent = false, okReceived = false;
         FinishedDay p;
@@ -115,53 +114,32 @@ void Service::load() {
         p.received = fields[2].toULongLong(&okReceived);
         // Figures beyond any day's traffic are no figures.
         if (p.day.isValid() && okSent && okReceived && p.sent <= kMostBytesInADay && p.received <= kMostBytesInADay)
-            published_ = p;
-    }
-    // The program has seen these figures: what is shown of the day goes on
-    // from them, never lower.
-    shown_ = published_.value_or(FinishedDay{});
-    // Of what was shown, what the saved state knew had been taken back
-    // (shown above its figures) is no count: it does not come back from the
-    // published figures.
-    if (published_ && parsed && parsed->day == published_->day) {
-        const auto counted = [](quint64 saved, quint64 shown, quint64 published) {
-            return saved + (published > shown ? published - shown : 0);
-        };
-        published_->sent = counted(parsed->sent, parsed->shownSent, published_->sent);
-        published_->received = counted(parsed->received, parsed->shownReceived, published_->received);
+            published = p;
     }
 
     if (parsed) {
-        state = *parsed;
+        state = std::move(*parsed);
     } else {
         if (!inStore.trimmed().isEmpty() || !inFile.isEmpty() || stateFile_.damaged())
             report(QStringLiteral("state"), QStringLiteral("the saved running state cannot be read; counting "
                                                            "starts again from the published day"));
-        // Without a running state, the published figures of today are
-        // still today's: go on from them.
-        if (published_ && published_->day == today) {
+        if (published && published->day == today) {
             state.day = today;
-            state.sent = published_->sent;
-            state.received = published_->received;
+            state.sent = qint64(published->sent);
+            state.received = qint64(published->received);
         }
-        published_.reset();
     }
     // Saved at the first sample whatever it reads: a start reserves the
     // state file's room while the disk has some.
     savedState_.clear();
-    if (counter_.begin(state, bootIdentity(), today)) {
-        // Rebooted: every byte of the old boot up to the last publication is
-        // in the published figures, and the new counters start from zero.
-        if (published_)
-            counter_.raiseDay(published_->day, published_->sent, published_->received);
-        published_.reset();
-    }
+    const qint64 lastStamp = state.stamp;
+    counter_.begin(std::move(state), bootIdentity(), today);
     saveSoon_ = true;
 
     // The time stamp goes on from the last one published, whatever happened
     // to the monotonic clock (reboot) in between.
     stampOffset_ = 0;
-    double last = double(state.stamp);
+    double last = double(lastStamp);
     if (fields.size() > 3)
         last = std::max(last, vb::Val(fields[3]));
     const qint64 now = clock_.monotonicMs() / 1000;
@@ -180,28 +158,6 @@ void Service::load() {
                              .arg(s.received);
 }
 
-void Service::catchUpWithPublished(const NetDevSample *sample) {
-    if (!published_)
-        return;
-    const FinishedDay p = *published_;
-    published_.reset();
-    // Counted from the saved counters, the day is normally at or above what
-    // was published after the last save. It falls short only when a counter
-    // fell in between (bytes since the save lost with it); the published
-    // figures then hold more. Only a sample that reads every saved counter
-    // shows that: otherwise part of it would be counted again later.
-    // When the day ended while the service was down, the first sample put
-    // every byte since the save into the new day; what the finished day had
-    // published of them stays with it and leaves the new day.
-    // Published figures may hold readings still provisional when they went
-    // out: the day being counted takes them only for a counter that fell.
-    if (!sample || !counter_.readEveryLoadedInterface())
-        return;
-    if (p.day == counter_.state().day && !counter_.aLoadedCounterFell())
-        return;
-    counter_.catchUpDay(p.day, p.sent, p.received);
-}
-
 void Service::start() {
     if (!loaded_)
         load();
@@ -213,11 +169,9 @@ bool Service::stop() {
         return true;
     if (!counter_.state().pending.empty())
         flushPending();
-    // What the samples added stands at the exit: a start from an older
-    // reading could not count again what an interface gone or swapped
-    // since carried.
-    counter_.confirm(std::numeric_limits<qint64>::max());
-    // Once the store holds the last state, the file would only repeat it.
+    // The windows are saved as they are: the next start judges their
+    // readings with the ones it takes. Once the store holds the last state,
+    // the file would only repeat it.
     if (saveIntoStore()) {
         stateFile_.remove();
         return true;
@@ -400,36 +354,18 @@ void Service::tick() {
     const auto result = counter_.tick(sample, selection_, today, clock_.monotonicMs(), *facts_);
     if (!result.refused.empty())
         reportRefusals(result.refused);
-    if (ticks_ == 1)
-        catchUpWithPublished(sample);
     if (today.isValid() && today < counter_.state().day)
         followClockBack(today);
     // The traffic log's folder is locked as soon as it can be used.
     if (!folderLock_.held())
         haveDataFolder();
-    // An interface that came, went, fell or wrapped needs no save of its
-    // own: a start from the state saved before weighs the same readings
-    // the same way. The disk gets the minute's save alone.
-    // A misreading that came back moves the counters as an ordinary
-    // reading does: it waits for the minute's save like one.
-    const bool refusedJump =
-        std::any_of(result.refused.begin(), result.refused.end(), [](const TrafficCounter::Refusal &r) {
-            return r.kind != TrafficCounter::Refusal::Kind::Misread;
-        });
-    if (result.dayEnded || refusedJump)
+    // Nothing the readings do needs a save of its own: a start from the
+    // state saved before judges the same readings the same way. The disk
+    // gets the minute's save alone, and the day's end.
+    if (result.dayEnded) {
         saveSoon_ = true;
-    // A rise taken back leaves the figures shown above the day's: saved at
-    // once (once a minute at most: a link that misreads all along costs the
-    // disk no more), a later start knows the difference is no count.
-    if (result.tookBack) {
-        const qint64 nowMs = clock_.monotonicMs();
-        if (tookBackSavedMs_ < 0 || nowMs < tookBackSavedMs_ || nowMs - tookBackSavedMs_ >= kRefusalQuietMs) {
-            saveSoon_ = true;
-            tookBackSavedMs_ = nowMs;
-        }
-    }
-    if (result.dayEnded)
         storeSoon_ = true;
+    }
     if (sample) {
         if (result.selectionFound)
             settle(QStringLiteral("adapter"));
@@ -542,30 +478,34 @@ QString Service::withoutStamp(TrafficState state) {
 }
 
 TrafficState Service::stateToSave() {
-    // The minute's save confirms what the samples added until a little
-    // before it; the rest stays provisional and out of the saved state.
-    const qint64 nowMs = clock_.monotonicMs();
-    counter_.confirm(nowMs >= kSettleMs ? nowMs - kSettleMs : -1);
-    TrafficState saved = counter_.confirmedState();
-    // What was shown beyond the figures counted (taken back since) stays
-    // shown beyond the saved figures.
-    const TrafficState &counted = counter_.state();
-    updateShown();
-    if (shown_.day == counted.day) {
-        saved.shownSent = saved.sent + (shown_.sent - std::min(shown_.sent, counted.sent));
-        saved.shownReceived = saved.received + (shown_.received - std::min(shown_.received, counted.received));
+    TrafficState saved = counter_.state();
+    // A slot of the state file holds the windows of a few dozen busy
+    // interfaces: beyond, the windows that hold the most readings are
+    // saved as their last counted readings (a start then judges the next
+    // readings from there).
+    const qsizetype room = StateFile::kSlotSize - 256;
+    if (saved.toText().toUtf8().size() <= room) {
+        settle(QStringLiteral("state size"));
+        return saved;
     }
+    std::vector<std::pair<size_t, InterfaceCounters *>> byReadings;
+    for (auto &[key, c] : saved.last)
+        byReadings.emplace_back(c.rx.readings().size() + c.tx.readings().size(), &c);
+    std::sort(byReadings.begin(), byReadings.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    size_t collapsed = 0;
+    for (const auto &[readings, c] : byReadings) {
+        c->rx.restore(c->rx.pathEnd(), c->rx.pathEnd().ms, {}, 0, c->rx.capability(), c->rx.wide());
+        c->tx.restore(c->tx.pathEnd(), c->tx.pathEnd().ms, {}, 0, c->tx.capability(), c->tx.wide());
+        ++collapsed;
+        if (saved.toText().toUtf8().size() <= room)
+            break;
+    }
+    report(QStringLiteral("state size"),
+           QStringLiteral("the readings of %1 interfaces are more than the state file holds: the readings of all but "
+                          "%2 of them are saved as their last counted readings")
+               .arg(byReadings.size())
+               .arg(byReadings.size() - collapsed));
     return saved;
-}
-
-void Service::updateShown() {
-    const TrafficState &s = counter_.state();
-    if (shown_.day != s.day) {
-        shown_ = FinishedDay{s.day, s.sent, s.received};
-    } else {
-        shown_.sent = std::max(shown_.sent, s.sent);
-        shown_.received = std::max(shown_.received, s.received);
-    }
 }
 
 bool Service::saveState(bool force, bool intoStore) {
@@ -614,10 +554,10 @@ void Service::saveLiveValues() {
 }
 
 void Service::writeStats() {
-    // A rise taken back stays shown until the day's count passes it again:
-    // the figures published never go down within a day.
-    updateShown();
-    const FinishedDay &s = shown_;
+    // The day's best count now: it falls when readings counted turn out to
+    // be misreadings (never below zero).
+    const TrafficState &state = counter_.state();
+    const FinishedDay s{state.day, state.shownSent(), state.shownReceived()};
     if (s.day != markerDay_) {
         markerDay_ = s.day;
         marker_ = s.day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
@@ -707,34 +647,32 @@ void Service::reportRefusals(const std::vector<TrafficCounter::Refusal> &refused
         unsaidRefusals_ += refused.size();
         return;
     }
-    const auto counters = [](const IfCounters &c) {
-        return QStringLiteral("%1 bytes received, %2 sent").arg(c.rx).arg(c.tx);
-    };
     const TrafficCounter::Refusal &r = refused.front();
+    const QString which = r.received ? QStringLiteral("received") : QStringLiteral("sent");
     QString text;
     switch (r.kind) {
-    case TrafficCounter::Refusal::Kind::Fell:
-        text = QStringLiteral("the counters of \"%1\" fell from %2 to %3 and did not come back; counting goes on "
-                              "from there")
-                   .arg(r.name, counters(r.from), counters(r.to));
+    case TrafficCounter::Refusal::Kind::TakenBack:
+        text = QStringLiteral("the counter of bytes %1 on \"%2\" was read back on its track: the readings before "
+                              "were misreadings, refused, and the %3 bytes counted from them are taken back")
+                   .arg(which, r.name)
+                   .arg(r.bytes);
         break;
     case TrafficCounter::Refusal::Kind::Misread:
-        text = QStringLiteral("the counters of \"%1\" read %2 after %3 and came back to %4: the readings between "
-                              "are refused as misreadings, and only what went through since %3 is counted")
-                   .arg(r.name, counters(r.odd), counters(r.from), counters(r.to));
+        text = QStringLiteral("%1 readings of the counter of bytes %2 on \"%3\" were misreadings: refused, never "
+                              "counted")
+                   .arg(r.readings)
+                   .arg(which, r.name);
         break;
-    case TrafficCounter::Refusal::Kind::Jumped: {
-        const QString link = r.linkBits ? QStringLiteral("its link of %1 Mbit/s").arg(r.linkBits / 1000000)
-                                        : QStringLiteral("any link (%1 Gbit/s)").arg(kCeilingBitsPerSecond / 1000000000);
-        text = QStringLiteral("the counters of \"%1\" went from %2 to %3 in %4 s, %5 times more than %6 can carry, "
-                              "and no later reading confirmed it; the jump is refused and counting goes on from "
-                              "there")
-                   .arg(r.name, counters(r.from), counters(r.odd))
-                   .arg(double(std::max<qint64>(r.ms, 0)) / 1000, 0, 'f', 1)
-                   .arg(kSpeedMargin)
-                   .arg(link);
+    case TrafficCounter::Refusal::Kind::Jumped:
+        text = QStringLiteral("the counter of bytes %1 on \"%2\" went from %3 to %4 in %5 s, more than its link "
+                              "can carry (%6 Mbit/s, the margin included), and never came back: that step is "
+                              "refused and counting goes on from %4")
+                   .arg(which, r.name)
+                   .arg(r.from.value)
+                   .arg(r.to.value)
+                   .arg(double(std::max<qint64>(r.to.ms - r.from.ms, 0)) / 1000, 0, 'f', 1)
+                   .arg(r.linkBits / 1000000);
         break;
-    }
     }
     const size_t more = unsaidRefusals_ + refused.size() - 1;
     if (more)

@@ -74,15 +74,9 @@ public:
     // The time stamp the next sample publishes.
     qint64 timeStamp() const;
 
-    // Whether the kernel's counters are 32 bits wide (asked of the running
-    // kernel when the service is made; a 32-bit kernel's wrap over the top is
-    // then told from a counter that fell).
-    void setNarrowCounters(bool narrow) { counter_.setNarrowCounters(narrow); }
-
 private:
     void readSettings(bool withReduction);
     void checkSample(const NetDevSample &sample);
-    void catchUpWithPublished(const NetDevSample *sample);
     void flushPending();
     // The wall clock went back before the day being counted.
     void followClockBack(const QDate &today);
@@ -92,10 +86,8 @@ private:
     // store; false when it went nowhere.
     bool saveState(bool force, bool intoStore);
     static QString withoutStamp(TrafficState state);
-    // The running state as it is to be saved (see TrafficCounter::confirm).
+    // The running state as it is to be saved: the windows as they are.
     TrafficState stateToSave();
-    // The figures shown follow the day's, and never go down within a day.
-    void updateShown();
     // The running state, the figures and the live values into the store in
     // one write (and the state into the file); true when the store has them.
     bool saveIntoStore();
@@ -107,7 +99,6 @@ private:
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
     static constexpr qint64 kRefusalQuietMs = 60000;
     qint64 refusalSaidMs_ = -1;
-    qint64 tookBackSavedMs_ = -1; // when a take-back was last saved at once
     size_t unsaidRefusals_ = 0;
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);
@@ -146,10 +137,6 @@ private:
     // The state file holds the running state as it is now.
     bool stateInFile_ = false;
     bool storeSoon_ = false; // the store is to receive the running state
-    std::optional<FinishedDay> published_;
-    // The figures published of a day (the highest the day's count reached:
-    // a rise taken back stays shown).
-    FinishedDay shown_;
     QStringList adapterNames_;
     QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;

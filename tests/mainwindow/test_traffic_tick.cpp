@@ -162,10 +162,31 @@ TEST(TrafficTick, ANewDayPrimesInsteadOfShowingANegativeSpeed) {
     EXPECT_EQ(r.DDEDUDown, QString("1024"));
 }
 
-TEST(TrafficTick, FallingCountersGiveANegativeSpeedWithinADay) {
-    core::TrafficState t = primed(4096, 4096);
-    TickResult r = ComputeTrafficTick(t, sample("20261212", 0, 0, 101), {}, kEnglish);
-    EXPECT_EQ(r.DDEDUDown, QString("-4096"));
+// The service's figures fall within a day when counted readings turn out
+// to be misreadings: no traffic that second, and the lower figures shown.
+TEST(TrafficTick, FiguresThatFallWithinADayShowNoSpeedAndTheLowerTotals) {
+    TickSettings s;
+    s.NetworkTotals = 1;
+    s.ProviderKey = "Other";
+    core::TrafficState t = primed(3 * 1048576.0, 9 * 1048576.0);
+    TickResult r = ComputeTrafficTick(t, sample("20261212", 3 * 1048576.0 + 2048, 4 * 1048576.0, 101), s, kDutch);
+    ASSERT_TRUE(r.computed);
+    EXPECT_EQ(r.DDEDUDown, QString("0"));
+    EXPECT_EQ(r.DDEDUUp, QString("2048"));
+    EXPECT_EQ(r.DownloadCaption, QString("0 KB/s"));
+    EXPECT_EQ(r.ReceivedCaption, QString("4 MB"));
+    EXPECT_EQ(t.LocalTotalMB, QString("7"));
+    EXPECT_EQ(r.OtherUsedTotal, QString("7"));
+    EXPECT_EQ(t.DownloadSpeedValue, std::optional<double>(0.0));
+    // Both at once, over two seconds.
+    r = ComputeTrafficTick(t, sample("20261212", 1048576, 1048576, 103), s, kDutch);
+    EXPECT_EQ(r.DDEDUDown, QString("0"));
+    EXPECT_EQ(r.DDEDUUp, QString("0"));
+    EXPECT_EQ(r.SentCaption, QString("1 MB"));
+    // And rising again from the lower figures.
+    r = ComputeTrafficTick(t, sample("20261212", 1048576 + 1024, 1048576 + 4096, 104), s, kDutch);
+    EXPECT_EQ(r.DDEDUDown, QString("4096"));
+    EXPECT_EQ(r.DDEDUUp, QString("1024"));
 }
 
 TEST(TrafficTick, TheProviderOtherCountsLocalTraffic) {

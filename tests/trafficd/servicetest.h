@@ -51,8 +51,6 @@ public:
     trafficd::Service &startService() {
         service.reset();
         service = std::make_unique<trafficd::Service>(*store, clock);
-        if (narrowCounters)
-            service->setNarrowCounters(true);
         service->load();
         service->tick();
         return *service;
@@ -96,7 +94,6 @@ public:
     ManualClock clock;
     std::unique_ptr<platform::Registry> store;
     std::unique_ptr<trafficd::Service> service;
-    bool narrowCounters = false; // a 32-bit kernel's counters
 };
 
 } // namespace trafficdtest

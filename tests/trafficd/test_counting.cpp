@@ -16,6 +16,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace trafficdtest;
@@ -152,6 +153,9 @@ TEST(Counting, ACrashBetweenSavesCountsEveryByteOnce) {
     EXPECT_EQ(b.stats().received, 5008u);
 }
 
+// Killed before midnight, started after it: the start goes on from the
+// running state saved last, and what the counters moved since, read after
+// midnight, goes to the new day; each byte once.
 TEST(DayEnd, ADayThatEndedWhileTheServiceWasDownCountsEachByteOnce) {
     ServiceBench b(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 40)));
     b.startService();
@@ -165,45 +169,52 @@ TEST(DayEnd, ADayThatEndedWhileTheServiceWasDownCountsEachByteOnce) {
     b.fx.add("eth0", 3 * 1048576, 3 * 262144);
     b.fx.writeDev();
     b.startService();
-    // The old day keeps what it published, the new day holds the rest.
-    EXPECT_EQ(b.logText(), "31/12/2024;1.25;5;6.25\r\n");
+    EXPECT_EQ(b.logText(), "31/12/2024;0;0;0\r\n");
     EXPECT_EQ(b.stats().marker, "20250101");
-    EXPECT_EQ(b.stats().received, 3u * 1048576);
-    EXPECT_EQ(b.stats().sent, 3u * 262144);
+    EXPECT_EQ(b.stats().received, 8u * 1048576);
+    EXPECT_EQ(b.stats().sent, 8u * 262144);
     b.addAndTick("eth0", 10, 1);
-    EXPECT_EQ(b.stats().received, 3u * 1048576 + 10);
+    EXPECT_EQ(b.stats().received, 8u * 1048576 + 10);
 }
 
-TEST(Counting, ACrashAndRebootKeepsWhatWasPublishedAndAddsTheNewBoot) {
-    ServiceBench b;
-    b.startService();
-    for (int i = 0; i < 5; ++i)
-        b.addAndTick("eth0", 1000, 100);
-    // Power lost, machine started again: counters from zero.
-    b.fx.setBootId("boot-2");
-    b.fx.set("eth0", 40, 4);
-    b.fx.set("wlan0", 0, 0);
-    b.fx.set("lo", 0, 0);
-    b.fx.writeDev();
-    b.startService();
-    EXPECT_EQ(b.stats().received, 5040u);
-    EXPECT_EQ(b.stats().sent, 504u);
-}
-
-TEST(Counting, ACrashAndACounterResetNeverGoBelowWhatWasPublished) {
-    ServiceBench b;
-    b.startService();
-    for (int i = 0; i < 5; ++i)
-        b.addAndTick("eth0", 1000, 100);
-    // Killed; the interface was re-created before the service came back.
-    b.fx.set("eth0", 10, 1);
-    b.fx.writeDev();
-    b.startService();
-    EXPECT_EQ(b.stats().received, 5000u);
-    EXPECT_EQ(b.stats().sent, 500u);
-    b.addAndTick("eth0", 5, 5);
-    EXPECT_EQ(b.stats().received, 5005u);
-    EXPECT_EQ(b.stats().sent, 505u);
+// Killed (a power loss) after the running state was saved: the start goes
+// on from that state. The counters went on: every byte since is read. They
+// started again (an interface reset, a reboot): what they counted since
+// the save is lost with them, the rest counts from zero.
+TEST(Counting, ACrashLosesOnlyWhatTheCountersLostSinceTheLastSave) {
+    struct Case {
+        const char *what;
+        std::function<void(NetFixture &)> meanwhile;
+        quint64 received, sent;
+    } cases[] = {
+        {"the counters went on", [](NetFixture &fx) { fx.add("eth0", 40, 4); }, 5040, 504},
+        {"the interface was reset", [](NetFixture &fx) { fx.set("eth0", 40, 4); }, 40, 4},
+        {"the machine rebooted",
+         [](NetFixture &fx) {
+             fx.setBootId("boot-2");
+             fx.set("eth0", 40, 4);
+             fx.set("wlan0", 0, 0);
+             fx.set("lo", 0, 0);
+         },
+         40, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceBench b;
+        b.startService(); // saved at its first sample
+        for (int i = 0; i < 5; ++i)
+            b.addAndTick("eth0", 1000, 100);
+        b.service.reset();
+        c.meanwhile(b.fx);
+        b.fx.writeDev();
+        b.clock.advance(10);
+        b.startService();
+        EXPECT_EQ(b.stats().received, c.received);
+        EXPECT_EQ(b.stats().sent, c.sent);
+        b.addAndTick("eth0", 5, 5);
+        EXPECT_EQ(b.stats().received, c.received + 5);
+        EXPECT_EQ(b.stats().sent, c.sent + 5);
+    }
 }
 
 TEST(Counting, RestartWithoutSavedStateGoesOnFromTodaysPublishedFigures) {
@@ -219,17 +230,18 @@ TEST(Counting, RestartWithoutSavedStateGoesOnFromTodaysPublishedFigures) {
     EXPECT_EQ(b.stats().received, 505u);
 }
 
-TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
+TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
+    constexpr quint64 L = quint64(3) << 30;
     ServiceBench b;
     b.startService();
     b.addAndTick("eth0", 1000, 500);
     ASSERT_EQ(b.stats().received, 1000u);
 
     // Deleted and made again (a new index): counted from its first
-    // reading (40/10), then what goes through.
+    // reading, then what goes through.
     b.fx.removeLink("eth0");
-    b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true}, 40,
-                 10);
+    b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true},
+                 L + 40, 10);
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, 1000u);
@@ -240,25 +252,26 @@ TEST(Counting, FallingOrVanishingCountersNeverTakeTheDayBackwards) {
 
     // Missing from the file for two readings, then back (the same index):
     // it goes on from its last reading, and a reading lower than that but
-    // not than the one before shows the one between was a misreading.
+    // not than the one before shows the one between was a misreading: the
+    // figures follow the best count at once.
     b.fx.remove("eth0");
     b.fx.writeDev();
     b.second(2);
     EXPECT_EQ(b.stats().received, 1040u);
-    b.fx.set("eth0", 60, 10);
+    b.fx.set("eth0", L + 60, 20);
     b.fx.writeDev();
     b.second();
-    EXPECT_EQ(b.stats().received, 1040u); // as shown: never lower
+    EXPECT_EQ(b.stats().received, 1020u);
     b.addAndTick("eth0", 40, 0);
     EXPECT_EQ(b.stats().received, 1060u);
     EXPECT_EQ(b.stats().sent, 510u);
 
     // A counter near the top of 64 bits going over it.
-    b.fx.set("wlan0", ~quint64(0) - 9, 3000);
+    b.fx.addLink("wwan0", kWireless, ~quint64(0) - 9, 3000);
     b.fx.writeDev();
     b.second();
     const quint64 before = b.stats().received;
-    b.fx.set("wlan0", 5, 3000);
+    b.fx.set("wwan0", 5, 3000);
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, before + 15);
@@ -273,7 +286,7 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
     constexpr quint64 top32 = quint64(1) << 32;
     constexpr quint64 top64 = ~quint64(0);
     // A card whose driver knows its speed (1 Gbit/s), and a link whose speed
-    // is unknown (wireless: only the ceiling holds).
+    // is unknown (wireless: the rate it carried lately, or 1 Gbit/s).
     const Link card{10, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), QStringLiteral("1000"), true};
     const Link wireless{10, 1, QStringLiteral("wlan"), QStringLiteral("a4:c3:f0:aa:bb:cc"), QStringLiteral("-1")};
     using Step = std::function<void(NetFixture &)>;
@@ -325,61 +338,60 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         const char *what;
         Link link;
         quint64 startRx, startTx;
-        bool narrow; // a 32-bit kernel
         std::vector<Step> seconds;
         quint64 received, sent;
         int refused; // lines on standard error about refused samples
     } cases[] = {
-        {"one sample reading zero", wireless, 10 * GiB, 5 * GiB, false,
+        {"one sample reading zero", wireless, 10 * GiB, 5 * GiB,
          {add(1000, 1000), set(0, 0), set(10 * GiB + 3000, 5 * GiB + 3000), add(1000, 1000)}, 4000, 4000, 1},
         // Another name is another interface (the kernel renames a link only
         // while it is down): counted from its first reading.
-        {"renamed", card, 10 * GiB, 5 * GiB, false,
+        {"renamed", card, 10 * GiB, 5 * GiB,
          {add(1000, 1000), [](NetFixture &fx) { fx.renameLink("big0", "big9"); fx.add("big9", 1000, 1000); },
           add(1000, 1000)},
          2000, 2000, 0},
-        {"down and up", card, 10 * GiB, 5 * GiB, false, {add(1000, 1000), still, still, add(1000, 2000)}, 2000, 3000, 0},
-        {"deleted and made again", card, 10 * GiB, 5 * GiB, false,
+        {"down and up", card, 10 * GiB, 5 * GiB, {add(1000, 1000), still, still, add(1000, 2000)}, 2000, 3000, 0},
+        {"deleted and made again", card, 10 * GiB, 5 * GiB,
          {add(1000, 1000), [](NetFixture &fx) { fx.removeLink("big0"); }, still,
           [](NetFixture &fx) {
               fx.addLink("big0", Link{11, 1, QString(), QStringLiteral("52:54:00:aa:bb:cc"), "1000", true}, 500, 700);
           },
           add(1000, 1000)},
          2000, 2000, 0},
-        {"a 32-bit counter over its top", card, top32 - 600, top32 - 600, true, {add(100, 100), set(400, 400)}, 1000,
+        {"a 32-bit counter over its top", card, top32 - 600, top32 - 600, {add(100, 100), set(400, 400)}, 1000,
          1000, 0},
         // From 2^64 - 600.
-        {"a 64-bit counter over its top", card, top64 - 599, top64 - 599, false, {add(100, 100), set(400, 400)}, 1000,
+        {"a 64-bit counter over its top", card, top64 - 599, top64 - 599, {add(100, 100), set(400, 400)}, 1000,
          1000, 0},
-        {"a jump beyond the link's speed", card, 10 * GiB, 5 * GiB, false,
+        {"a jump beyond the link's speed", card, 10 * GiB, 5 * GiB,
          {add(1000, 1000), add(10 * GiB, 0), add(1000, 1000)}, 2000, 2000, 1},
-        {"a jump beyond any link", wireless, 10 * GiB, 5 * GiB, false,
+        {"a jump beyond any link", wireless, 10 * GiB, 5 * GiB,
          {add(1000, 1000), add(0, 1000000 * MB), add(1000, 1000)}, 2000, 2000, 1},
-        {"a card that counts late: three still seconds at once", card, 10 * GiB, 5 * GiB, false,
+        {"a card that counts late: three still seconds at once", card, 10 * GiB, 5 * GiB,
          {add(100 * MB, 100 * MB), still, still, add(300 * MB, 300 * MB)}, 400 * MB, 400 * MB, 0},
         // Misreadings that come back add what went through since the last
         // good reading, nothing more.
-        {"zero, then small, then back", wireless, 3 * GiB, GiB, false,
+        {"zero, then small, then back", wireless, 3 * GiB, GiB,
          {add(1000, 1000), set(0, 0), set(5000, 5000), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB),
           add(1000, 1000)},
          2000 + 2 * MB, 2000 + 2 * MB, 1},
-        {"several odd readings, then back within the minute", wireless, 3 * GiB, GiB, false,
+        {"several odd readings, then back within the minute", wireless, 3 * GiB, GiB,
          {add(1000, 1000), set(0, 0), still, set(5000, 5000), set(top64, top64), set(70000, 70000),
           set(3 * GiB + 1000 + 9 * MB, GiB + 1000 + 9 * MB), add(1000, 1000)},
          2000 + 9 * MB, 2000 + 9 * MB, 1},
-        {"all ones, then back", wireless, 3 * GiB, GiB, false,
+        {"all ones, then back", wireless, 3 * GiB, GiB,
          {add(1000, 1000), set(top64, top64), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB), add(1000, 1000)},
          2000 + 2 * MB, 2000 + 2 * MB, 1},
-        {"a spike of 8 GB within the ceiling, then back", wireless, 3 * GiB, GiB, false,
+        {"a spike of 8 GB within the ceiling, then back", wireless, 3 * GiB, GiB,
          {add(1000, 1000), add(8000 * MB, 8000 * MB), set(3 * GiB + 1000 + 2 * MB, GiB + 1000 + 2 * MB),
           add(1000, 1000)},
          2000 + 2 * MB, 2000 + 2 * MB, 1},
         // An interface first seen while counting adds nothing of its past.
-        {"a deleted interface's index given to a new one", wireless, 3 * GiB, GiB, false,
+        {"a deleted interface's index given to a new one", wireless, 3 * GiB, GiB,
          {add(1000, 1000), [](NetFixture &fx) { fx.removeLink("big0"); }, still,
           [newcomer](NetFixture &fx) { fx.addLink("new0", newcomer, 9 * GiB, 4 * GiB); }, add(1000, 1000)},
          2000, 2000, 0},
-        {"a deleted interface's index given to a new one between two samples", wireless, 3 * GiB, GiB, false,
+        {"a deleted interface's index given to a new one between two samples", wireless, 3 * GiB, GiB,
          {add(1000, 1000),
           [newcomer](NetFixture &fx) {
               fx.removeLink("big0");
@@ -387,7 +399,7 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
           },
           add(1000, 1000)},
          2000, 2000, 0},
-        {"renamed into view, its index unknown", wireless, 3 * GiB, GiB, false,
+        {"renamed into view, its index unknown", wireless, 3 * GiB, GiB,
          {[](NetFixture &fx) {
               fx.hideFromSys("big0");
               fx.add("big0", 1000, 1000);
@@ -399,79 +411,71 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
           [](NetFixture &fx) { fx.add("big9", 1000, 1000); }},
          2000, 2000, 0},
         // A reported speed is a hint: what the link carries counts.
-        {"a rate that changes every second", modem, 3 * GiB, GiB, false,
+        {"a rate that changes every second", modem, 3 * GiB, GiB,
          {atRate(100, 1000), atRate(1000, 100), atRate(100, 3000), atRate(3000, 54), atRate(54, 600),
           atRate(600, 54), atRate(54, 54)},
          (100 + 1000 + 100 + 3000 + 54 + 600 + 54) * 112500, 7000, 0},
-        {"a card saying 1 Gbit/s that carries 2 Gbit/s", card, 10 * GiB, 5 * GiB, false,
+        {"a card saying 1 Gbit/s that carries 2 Gbit/s", card, 10 * GiB, 5 * GiB,
          {add(250 * MB, 1000), add(250 * MB, 1000), add(250 * MB, 1000), add(150 * MB, 1000)}, 900 * MB, 4000, 0},
-        {"a card saying 1 Gbit/s that carries 10 Gbit/s", card, 10 * GiB, 5 * GiB, false,
+        {"a card saying 1 Gbit/s that carries 10 Gbit/s", card, 10 * GiB, 5 * GiB,
          {add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000), add(1250 * MB, 1000),
           add(1000 * MB, 1000), still},
          6000 * MB, 5000, 0},
-        // A rise stays provisional until the minute's save: a reading that
-        // falls to or above an earlier one shows that every reading above
-        // it was a misreading, however many and however large.
-        {"a spike read twice, then back, on a virtual link", virtualLink, L, L, false,
+        // Readings on the track outnumber a misreading, however large, once
+        // the counter has been read back there more often than it was
+        // misread (more than the link carries: never counted at all).
+        {"a spike read twice, then back, on a virtual link", virtualLink, L, L,
          fromL(L, L, {MB, 9000 * MB, 9000 * MB + 5, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a spike read three times, then back, on a virtual link", virtualLink, L, L, false,
+        {"a spike read three times, then back, on a virtual link", virtualLink, L, L,
          fromL(L, L, {MB, 9000 * MB, 9000 * MB + 5, 9000 * MB + 9, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a spike read twice, then back, on a 1 Gbit/s card", card, L, L, false,
+        {"a spike read twice, then back, on a 1 Gbit/s card", card, L, L,
          fromL(L, L, {MB, 401 * MB, 401 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a spike read three times, then back, on a 1 Gbit/s card", card, L, L, false,
+        {"a spike read three times, then back, on a 1 Gbit/s card", card, L, L,
          fromL(L, L, {MB, 401 * MB, 401 * MB, 401 * MB + 5, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a spike read twice, then back, on a 300 Mbit/s wireless link", wireless300, L, L, false,
+        {"a spike read twice, then back, on a 300 Mbit/s wireless link", wireless300, L, L,
          fromL(L, L, {MB, 151 * MB, 151 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a spike read three times, then back, on a 300 Mbit/s wireless link", wireless300, L, L, false,
+        {"a spike read three times, then back, on a 300 Mbit/s wireless link", wireless300, L, L,
          fromL(L, L, {MB, 151 * MB, 151 * MB + 5, 151 * MB + 9, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
-        {"a jump within the link's rate, then back", virtualLink, L, L, false,
-         fromL(L, L, {MB, 100 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 1},
+        {"a jump within the link's rate, then back", virtualLink, L, L,
+         fromL(L, L, {MB, 100 * MB, 2 * MB, 3 * MB}), 3 * MB, 3 * MB, 2},
         // What really went through is kept, every byte.
-        {"a real burst of 100 MB on a 1 Gbit/s card that stays", card, L, L, false,
+        {"a real burst of 100 MB on a 1 Gbit/s card that stays", card, L, L,
          fromL(L, L, {MB, 101 * MB, 102 * MB, 103 * MB}), 103 * MB, 103 * MB, 0},
-        {"a real restart from zero that climbs past the old reading", card, 2 * MB, 2 * MB, false,
+        {"a real restart from zero that climbs past the old reading", card, 2 * MB, 2 * MB,
          {set(3 * MB, 3 * MB), set(0, 0), set(MB, MB), set(2 * MB, 2 * MB), set(3 * MB, 3 * MB), set(4 * MB, 4 * MB),
           set(5 * MB, 5 * MB)},
-         6 * MB, 6 * MB, 1},
-        {"an interface missing from one reading", card, L, L, false,
+         6 * MB, 6 * MB, 0},
+        {"an interface missing from one reading", card, L, L,
          fromL(L, L, {10 * MB, 20 * MB, kGone, 40 * MB, 50 * MB}), 50 * MB, 50 * MB, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         MessageLog messages;
         ServiceBench b;
-        b.narrowCounters = c.narrow;
         b.fx.addLink("big0", c.link, c.startRx, c.startTx);
         b.fx.writeDev();
         b.startService();
-        Stats shown = b.stats();
         for (const Step &step : c.seconds) {
             step(b.fx);
             b.fx.writeDev();
             b.second();
-            // A rise taken back never shows as a fall (a negative speed).
-            const Stats now = b.stats();
-            EXPECT_GE(now.received, shown.received);
-            EXPECT_GE(now.sent, shown.sent);
-            shown = now;
         }
-        EXPECT_GE(b.stats().received, c.received);
-        EXPECT_GE(b.stats().sent, c.sent);
-        // The saved running state holds what went through once the minute's
-        // save confirmed it, and never what was taken back.
-        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        // Once every reading has left the window and the minute's save has
+        // come: what went through, in the figures, the saved running state
+        // and the day's line.
+        b.second(int(trafficd::kWindowMs / 1000) + 70);
+        EXPECT_EQ(b.stats().received, c.received);
+        EXPECT_EQ(b.stats().sent, c.sent);
         const auto saved = inStateFile(b);
         ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->received, c.received);
-        EXPECT_EQ(saved->sent, c.sent);
-        // The day's line holds the same.
+        EXPECT_EQ(saved->received, qint64(c.received));
+        EXPECT_EQ(saved->sent, qint64(c.sent));
         b.clock.advance(24 * 3600);
         b.second();
         const trafficd::FinishedDay day{QDate(2024, 3, 14), c.sent, c.received};
         EXPECT_EQ(b.logText(), trafficd::dayLine(day).toLatin1() + "\r\n");
-        // Readings held to be told by later ones are said once told.
-        EXPECT_EQ(messages.count("refused") + messages.count(" fell "), c.refused)
-            << messages.lines().join('\n').toStdString();
+        // Readings refused are said.
+        EXPECT_EQ(messages.count("refused"), c.refused) << messages.lines().join('\n').toStdString();
     }
 }
 
@@ -536,7 +540,7 @@ TEST(Counting, AnInterfaceSwappedUnderItsNameCountsFromItsFirstReading) {
                 key.identity.addressText() != c.after.address)
                 continue;
             ++found;
-            EXPECT_EQ(counters.counters, (trafficd::IfCounters{c.rx + 2000, c.tx + 700}));
+            EXPECT_EQ(counters.counters(), (trafficd::IfCounters{c.rx + 2000, c.tx + 700}));
         }
         EXPECT_EQ(found, 1);
 
@@ -551,41 +555,42 @@ TEST(Counting, AnInterfaceSwappedUnderItsNameCountsFromItsFirstReading) {
     }
 }
 
-// A rise taken back is shown until the day's count passes it again (the
-// published figures never fall within a day), but no start of the service
-// turns it into a count: not from the saved state, not from the published
-// figures, whether the service stopped, was killed, found a counter that
-// started again while it was down, or the machine rebooted.
-TEST(Counting, ARiseTakenBackIsNotCountedAfterARestart) {
+// A misreading within what the link carries (200 MB more on a 1 Gbit/s
+// card, read three times) is counted while it stands; stopped, killed, its
+// counter reset or the machine rebooted meanwhile, the start goes on from
+// the saved windows, and once the counter is read back on its track the day
+// holds what went through.
+TEST(Counting, AMisreadingStandingAtAStopIsTakenBackAfterTheStart) {
     constexpr quint64 MB = 1000000;
     enum class Restart { Stopped, Killed, KilledAndCounterReset, Rebooted };
+    const quint64 L = quint64(40) << 30;
     struct Case {
         const char *what;
         Restart restart;
         quint64 received; // the day's at its end
     } cases[] = {
+        // 1 MB before, 1 MB while it stood, then 1 MB after.
         {"stopped", Restart::Stopped, 3 * MB},
+        // Saved at the first sample: the readings since are read again.
         {"killed", Restart::Killed, 3 * MB},
-        // The counter's first reading after the start is not counted.
-        {"killed, and the counter started again", Restart::KilledAndCounterReset, 3 * MB},
-        // Every byte of the new boot counts.
-        {"rebooted", Restart::Rebooted, 4 * MB},
+        // What the counter carried since the save is lost with it; its
+        // first reading after the start counts from zero.
+        {"killed, and the counter started again", Restart::KilledAndCounterReset, 1000 + MB},
+        {"rebooted", Restart::Rebooted, 2 * MB},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        MessageLog messages;
         ServiceBench b;
-        const quint64 base = 10 * MB;
-        b.fx.set("eth0", base, 20000);
+        b.fx.set("eth0", L, 20000);
         b.fx.writeDev();
         b.startService();
-        for (const quint64 offset : {MB, 401 * MB, 401 * MB, 2 * MB}) {
-            b.fx.set("eth0", base + offset, 20000);
+        for (const quint64 offset : {MB, 201 * MB, 201 * MB, 201 * MB}) {
+            b.fx.set("eth0", L + offset, 20000);
             b.fx.writeDev();
             b.second();
         }
-        const quint64 shown = b.stats().received;
-        EXPECT_EQ(shown, 401 * MB);
+        EXPECT_EQ(b.stats().received, 201 * MB) << "counted while it stands";
+        quint64 back = L + 2 * MB, backTx = 20000;
         switch (c.restart) {
         case Restart::Stopped:
             b.stopService();
@@ -595,36 +600,37 @@ TEST(Counting, ARiseTakenBackIsNotCountedAfterARestart) {
             break;
         case Restart::KilledAndCounterReset:
             b.service.reset();
-            b.fx.set("eth0", 1000, 20000);
+            back = 1000;
             break;
         case Restart::Rebooted:
             b.service.reset();
             b.fx.setBootId("boot-2");
-            b.fx.set("eth0", MB, 0);
+            back = MB;
+            backTx = 0;
             b.fx.set("wlan0", 0, 0);
             b.fx.set("lo", 0, 0);
             break;
         }
+        b.fx.set("eth0", back, backTx);
         b.fx.writeDev();
         b.clock.advance(5);
         b.startService();
-        EXPECT_GE(b.stats().received, shown);
-        b.addAndTick("eth0", MB, 0);
-        EXPECT_GE(b.stats().received, shown);
-        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+        for (int i = 0; i < 5; ++i)
+            b.addAndTick("eth0", MB / 5, 0);
+        b.second(int(trafficd::kWindowMs / 1000) + 70);
         const auto saved = inStateFile(b);
         ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->received, c.received);
-        EXPECT_EQ(saved->sent, 0u);
+        EXPECT_EQ(saved->received, qint64(c.received));
+        EXPECT_EQ(saved->sent, 0);
         b.clock.advance(24 * 3600);
         b.second();
         EXPECT_EQ(b.logText(), trafficd::dayLine({QDate(2024, 3, 14), 0, c.received}).toLatin1() + "\r\n");
     }
 }
 
-// A misreading across the minute's save: what the readings added shortly
-// before the save stays provisional past it, and the reading that comes
-// back takes it back all the same.
+// A misreading across the minute's save: the save keeps the window as it
+// is, and the readings that come back leave the misreading out all the
+// same.
 TEST(Counting, AMisreadingAcrossTheMinutesSaveIsTakenBack) {
     constexpr quint64 MB = 1000000;
     ServiceBench b;
@@ -653,29 +659,22 @@ TEST(Counting, AMisreadingAcrossTheMinutesSaveIsTakenBack) {
     rx += MB;
     carried += MB;
     read(rx);
-    b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+    b.second(int(trafficd::kWindowMs / 1000) + 10);
     EXPECT_EQ(inStateFile(b)->received, carried);
     b.clock.advance(24 * 3600);
     b.second();
     EXPECT_EQ(b.logText(), trafficd::dayLine({QDate(2024, 3, 14), 0, carried}).toLatin1() + "\r\n");
 }
 
-// Missing from a reading (or from several, for less than a minute), an
-// interface goes on from its last reading: what went through meanwhile
-// counts. Missing for a minute, it leaves the running state.
+// Read from /proc/net/dev, which cannot tell an interface gone from one not
+// listed, an interface missing from readings, for a second or for minutes,
+// goes on from its last reading: what went through meanwhile counts. Missing
+// for an hour, it leaves the running state.
 TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
     constexpr quint64 MB = 1000000;
     ServiceBench b;
     b.startService();
     quint64 carried = 0;
-    const auto carry = [&](int seconds) {
-        for (int i = 0; i < seconds; ++i) {
-            b.fx.add("eth0", 10 * MB, MB);
-            carried += 10 * MB;
-            b.clock.advance(1);
-            b.service->tick();
-        }
-    };
     const auto carryUnread = [&](int seconds, const std::function<void()> &write) {
         for (int i = 0; i < seconds; ++i) {
             b.fx.add("eth0", 10 * MB, MB);
@@ -686,17 +685,20 @@ TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
         }
     };
     const auto writeAll = [&] { b.fx.writeDev(); };
-    carry(2);
-    writeAll();
-    // eth0 missing from two readings.
-    carryUnread(2, [&] {
+    const auto withoutEth0 = [&] {
         QByteArray text = b.fx.devText();
         const qsizetype at = text.indexOf("  eth0:");
         const qsizetype end = text.indexOf('\n', at);
         b.fx.writeDevRaw(text.remove(at, end - at + 1));
-    });
-    carryUnread(4, writeAll);
-    EXPECT_EQ(b.stats().received, carried);
+    };
+    carryUnread(2, writeAll);
+    // eth0 missing from two readings, then from four minutes of them.
+    for (const int missing : {2, 240}) {
+        SCOPED_TRACE(missing);
+        carryUnread(missing, withoutEth0);
+        carryUnread(4, writeAll);
+        EXPECT_EQ(b.stats().received, carried);
+    }
     // A reading that lists no interface at all.
     carryUnread(1, [&] {
         const QByteArray text = b.fx.devText();
@@ -704,15 +706,16 @@ TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
     });
     carryUnread(2, writeAll);
     EXPECT_EQ(b.stats().received, carried);
-    b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
+    b.second(int(trafficd::kWindowMs / 1000) + 10);
     ASSERT_TRUE(inStateFile(b));
-    EXPECT_EQ(inStateFile(b)->received, carried);
+    EXPECT_EQ(inStateFile(b)->received, qint64(carried));
 
-    // Gone for a minute: it leaves the running state, and comes back as an
+    // Gone for an hour: it leaves the running state, and comes back as an
     // interface first seen, from its first reading.
     b.fx.remove("eth0");
     b.fx.writeDev();
-    b.second(int(trafficd::kGoneMs / 1000) + 1);
+    b.clock.advance(int(trafficd::kMissingMs / 1000));
+    b.second();
     b.stopService();
     const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
     ASSERT_TRUE(state);
@@ -726,26 +729,34 @@ TEST(Counting, AnInterfaceMissingFromReadingsGoesOnFromItsLastReading) {
     EXPECT_EQ(b.stats().received, carried + MB);
 }
 
-// Running states saved before interfaces were kept by index (by name alone)
-// or by hardware address go on from their counters; the next save keeps the
-// address too.
+// Running states saved before windows were kept, and before interfaces were
+// kept by index (by name alone) or by hardware address, go on from their
+// counters; the next save keeps the address too.
 TEST(Counting, AStateSavedByAnEarlierVersionGoesOnFromItsCounters) {
-    // The state as an earlier version saved it, from today's.
+    // The state as an earlier version saved it, from today's: the day's
+    // figures and each interface's last readings.
     const auto earlier = [](const QString &text, int version) {
+        const auto state = trafficd::TrafficState::fromText(text);
+        EXPECT_TRUE(state);
         QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
         o.insert("v", version);
-        const QJsonArray interfaces = o.take("interfaces").toArray();
+        o.remove("times");
+        o.remove("interfaces");
+        QJsonObject counters;
+        QJsonArray interfaces;
+        for (const auto &[key, c] : state->last) {
+            const trafficd::IfCounters now = c.counters();
+            counters.insert(c.name, QJsonArray{QString::number(now.rx), QString::number(now.tx)});
+            QJsonArray a{key.identity.index, c.name, QString::number(now.rx), QString::number(now.tx)};
+            if (version == 3)
+                a.append(key.identity.addressText());
+            interfaces.append(a);
+        }
         if (version == 1) {
-            QJsonObject counters;
-            for (const QJsonValue &v : interfaces)
-                counters.insert(v[1].toString(), QJsonArray{v[2], v[3]});
             o.insert("counters", counters);
             o.remove("sampleMs");
         } else {
-            QJsonArray withoutAddress;
-            for (const QJsonValue &v : interfaces)
-                withoutAddress.append(QJsonArray{v[0], v[1], v[2], v[3]});
-            o.insert("interfaces", withoutAddress);
+            o.insert("interfaces", interfaces);
         }
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     };
@@ -756,8 +767,8 @@ TEST(Counting, AStateSavedByAnEarlierVersionGoesOnFromItsCounters) {
         b.addAndTick("eth0", 1000, 100);
         b.stopService();
         const QString saved = b.machine(trafficd::kServiceKey, trafficd::kStateValue);
-        ASSERT_TRUE(QJsonDocument::fromJson(saved.toUtf8()).object().value("v") == 3) << saved.toStdString();
-        b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, version == 3 ? saved : earlier(saved, version));
+        ASSERT_TRUE(QJsonDocument::fromJson(saved.toUtf8()).object().value("v") == 4) << saved.toStdString();
+        b.setMachine(trafficd::kServiceKey, trafficd::kStateValue, earlier(saved, version));
 
         // Traffic while the service is stopped counts once it is back.
         b.fx.add("eth0", 70, 30);
@@ -814,30 +825,28 @@ TEST(Counting, AnInterfaceThatAppearsIsCountedFromItsFirstReading) {
 }
 
 // A link that misreads every other second for minutes (zero, or a spike
-// read twice that the next reading takes back): the day holds what went
-// through, the log gets a line a minute at most, and the disk the minute's
-// save (and a take-back's, once a minute at most).
+// read twice every four seconds): the day holds what went through, the log
+// gets a line a minute at most, and the disk the minute's save.
 TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
     using Reading = std::function<std::pair<quint64, quint64>(int second, quint64 rx, quint64 tx)>;
     struct Case {
         const char *what;
         Reading reading;
-        int mostSaves;
-        bool takenBack; // shown above the day's count since
     } cases[] = {
         {"zero every other second",
-         [](int i, quint64 rx, quint64 tx) { return i % 2 ? std::pair<quint64, quint64>{0, 0} : std::pair{rx, tx}; },
-         3, false},
+         [](int i, quint64 rx, quint64 tx) { return i % 2 ? std::pair<quint64, quint64>{0, 0} : std::pair{rx, tx}; }},
         {"a spike of 300 MB read twice every four seconds",
          [](int i, quint64 rx, quint64 tx) {
              return i % 4 == 1 || i % 4 == 2 ? std::pair{rx + 300000000, tx} : std::pair{rx, tx};
-         },
-         6, true},
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         MessageLog messages;
         ServiceBench b(QDateTime(QDate(2024, 3, 14), QTime(10, 0, 0)));
+        quint64 rx = quint64(40) << 30, tx = quint64(3) << 30, received = 0, sent = 0;
+        b.fx.set("wlan0", rx, tx);
+        b.fx.writeDev();
         b.startService();
         QFile stateFile(trafficd::runningStateFile(b.env.registryPath()));
         const auto saved = [&] {
@@ -848,41 +857,37 @@ TEST(Counting, RefusedReadingsAreSaidOnceAMinuteAtMost) {
         };
         QByteArray lastSave = saved();
         int saves = 0;
-        quint64 rx = 7000, tx = 3000, received = 0, sent = 0;
-        for (int i = 0; i < 150; ++i) {
+        const int seconds = 150 + int(trafficd::kWindowMs / 1000);
+        for (int i = 0; i < seconds; ++i) {
             rx += 1000 + quint64(i);
             tx += 10;
             received += 1000 + quint64(i);
             sent += 10;
-            const auto [readRx, readTx] = c.reading(i, rx, tx);
+            const auto [readRx, readTx] = i < 150 ? c.reading(i, rx, tx) : std::pair{rx, tx};
             b.fx.set("wlan0", readRx, readTx);
             b.fx.writeDev();
             b.second();
+            // Never more than went through.
+            EXPECT_LE(b.stats().received, received);
             if (const QByteArray now = saved(); now != lastSave) {
                 lastSave = now;
                 ++saves;
             }
         }
-        EXPECT_LE(saves, c.mostSaves);
-        b.fx.set("wlan0", rx, tx);
-        b.fx.writeDev();
-        b.second();
-        if (c.takenBack)
-            EXPECT_GT(b.stats().received, received);
-        else
-            EXPECT_EQ(b.stats().received, received);
+        EXPECT_LE(saves, seconds / 60 + 1);
+        EXPECT_EQ(b.stats().received, received);
         EXPECT_EQ(b.stats().sent, sent);
-        const int said = messages.count("the counters of \"wlan0\"");
+        const int said = messages.count("on \"wlan0\"");
         EXPECT_GE(said, 1);
-        EXPECT_LE(said, 3) << messages.lines().join('\n').toStdString();
-        b.second(int((trafficd::kHoldMs + trafficd::kSettleMs) / 1000) + 70);
-        EXPECT_EQ(inStateFile(b)->received, received);
-        EXPECT_EQ(inStateFile(b)->sent, sent);
+        EXPECT_LE(said, seconds / 60 + 1) << messages.lines().join('\n').toStdString();
+        b.second(70);
+        EXPECT_EQ(inStateFile(b)->received, qint64(received));
+        EXPECT_EQ(inStateFile(b)->sent, qint64(sent));
     }
 }
 
-// Interfaces made and deleted all day long (containers, tunnels): the
-// running state holds the interfaces there are.
+// Interfaces made and deleted all day long (containers, tunnels), read from
+// /proc/net/dev: the running state keeps the last ones gone, for an hour.
 TEST(Counting, InterfacesThatAreGoneLeaveTheRunningState) {
     ServiceBench b;
     b.startService();
@@ -898,16 +903,27 @@ TEST(Counting, InterfacesThatAreGoneLeaveTheRunningState) {
     }
     EXPECT_EQ(b.stats().received, 120u * 100);
     EXPECT_EQ(b.stats().sent, 120u * 10);
-    // Each leaves it a minute after it was last read.
-    b.second(int(trafficd::kGoneMs / 1000));
-    b.stopService();
-    const auto state = trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
-    ASSERT_TRUE(state);
-    QStringList names;
-    for (const auto &[key, counters] : state->last)
-        names << counters.name;
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"eth0", "lo", "wlan0"}));
+    const auto names = [&b] {
+        b.stopService();
+        const auto state =
+            trafficd::TrafficState::fromText(b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+        EXPECT_TRUE(state);
+        QStringList out;
+        for (const auto &[key, counters] : state->last)
+            out << counters.name;
+        out.sort();
+        b.startService();
+        return out;
+    };
+    // The last ones gone, at most.
+    const QStringList kept = names();
+    EXPECT_EQ(kept.size(), 3 + qsizetype(trafficd::kMostMissing)) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept.contains("veth119"));
+    EXPECT_FALSE(kept.contains("veth0"));
+    // Each leaves it an hour after it was last read.
+    b.clock.advance(int(trafficd::kMissingMs / 1000));
+    b.second();
+    EXPECT_EQ(names(), (QStringList{"eth0", "lo", "wlan0"}));
 }
 
 TEST(DayEnd, WritesTheDaysLineAndStartsTheNewDayAtZero) {
@@ -1509,7 +1525,7 @@ TEST(BadInput, ADamagedOrImpossibleSavedStateIsSaidAndNotUsed) {
     const auto impossible = [](const QString &text) {
         auto state = trafficd::TrafficState::fromText(text);
         EXPECT_TRUE(state);
-        state->sent = ~quint64(0);
+        state->sent = std::numeric_limits<qint64>::max();
         state->stamp = 1LL << 40; // later than any other
         return state->toText();
     };

@@ -130,30 +130,6 @@ TEST(NetDevParse, EmptyOrHeaderOnlyTextHasNoInterfaces) {
     }
 }
 
-TEST(CounterDelta, CountsRisesAndWrapsAndNothingForAFall) {
-    constexpr quint64 top32 = quint64(1) << 32;
-    constexpr quint64 max64 = ~quint64(0);
-    constexpr std::optional<quint64> fell;
-    struct Case {
-        quint64 previous, current;
-        bool narrow;
-        std::optional<quint64> expected;
-    } cases[] = {
-        {100, 250, false, 150},
-        {100, 100, false, 0},
-        {max64 - 99, 50, false, 150},            // 64-bit counter went over the top
-        {top32 - 100, 50, true, 150},            // 32-bit counter went over the top
-        {top32 - 100, 50, false, fell},          // 64-bit kernel: a reset, not a wrap
-        {5000000, 1200, true, fell},             // far from the top: started again, or misread
-        {5000000, 0, false, fell},
-        {top32 + 5, 10, true, fell},             // above 32 bits: the counter is 64 bits wide
-        {top32 - 100, quint64(1) << 31, true, fell}, // too much for one wrap: a reset
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(counterDelta(c.previous, c.current, c.narrow), c.expected)
-            << c.previous << " -> " << c.current << (c.narrow ? " narrow" : "");
-}
-
 TEST(NetDevParse, ANameEndsAtTheLinesLastColonWhateverItHolds) {
     const QByteArray text = kHeader + "   p|q: 1048576 1 0 0 0 0 0 0 2048 1 0 0 0 0 0 0\n"
                                       "  a;b%: 5 1 0 0 0 0 0 0 6 1 0 0 0 0 0 0\n"
@@ -211,7 +187,7 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
     const struct {
         const char *what;
         NetDevSample sample;
-        quint64 received, sent; // the day's figures after it
+        qint64 received, sent; // the day's figures after it
         std::map<QString, int> indexes; // changes of the interfaces' indexes before it
     } seconds[] = {
         {"first", sample({{"lo", {100, 100}}, {"eth0", {1000, 10}}, {"wlan0", {5000, 50}}}), 0, 0, {}},
@@ -223,10 +199,11 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
         {"eth0 made again where lo was, counted from its first reading",
          sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1001, 61,
          {{"eth0", 5}}},
-        {"ppp0's counters fell in its place: nothing added",
-         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {}},
+        // A fall to what the link carries in a second: started again.
+        {"ppp0's counters fell in its place: counted from zero",
+         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1013, 63, {}},
         {"ppp0 made again in its place, counted from its first reading",
-         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {{"ppp0", 6}}},
+         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1013, 63, {{"ppp0", 6}}},
     };
     const QDate day(2024, 3, 14);
     TrafficCounter counter;
@@ -244,11 +221,11 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
     // The chosen one alone, whatever its place.
     const NetDevSample fifth = facts.withIndexes(seconds[4].sample);
     counter.tick(&fifth, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1011u); // lo did not move since it was last read
+    EXPECT_EQ(counter.state().received, 1013); // lo did not move since it was last read
     const NetDevSample moved = facts.withIndexes(sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}}));
     counter.tick(&moved, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1011u + 100);
-    EXPECT_EQ(counter.state().sent, 62u + 110);
+    EXPECT_EQ(counter.state().received, 1013 + 100);
+    EXPECT_EQ(counter.state().sent, 63 + 110);
 }
 
 TEST(NetDevReader, AContentHeldAcrossAReadKeepsWhatItRead) {
