@@ -273,6 +273,8 @@ TEST_F(UsageLogTest, ReverseLogFillsTheGridBackwardsAndKeepsTheTableInFileOrder)
     EXPECT_EQ(w.column(1), (QStringList{"01/05/2007", "02/05/2007", "03/05/2007"}));
 }
 
+// Gigabytes and Tele2's amounts in euro, like every kept figure, show the
+// user's decimal mark.
 TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
     LogWidgets w;
     core::ctx().settings.LogSize = "1";
@@ -281,7 +283,8 @@ TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
     EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1.5 GB", "0.24 GB", QString::fromUtf8("3.5 \u20AC")}));
     testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
     w.view.LoadProviderLog("Tele2");
-    EXPECT_EQ(w.row(1)[1], QString("1,5 GB"));
+    EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1,5 GB", "0,24 GB", QString::fromUtf8("3,5 \u20AC")}));
+    EXPECT_EQ(w.column(4), QStringList{"3.5"});
 }
 
 // The log keeps its figures with "." whatever the locale; the grid shows
