@@ -102,12 +102,14 @@ Qt::ItemFlags LogGridModel::flags(const QModelIndex &index) const {
 int LogGridRowHeight(const QFont &font) { return QFontMetrics(font).height() + 4; }
 
 // The table the grid builds: read-only, one row selected at a time, rows as
-// high as a line of its font and a small margin.
+// high as a line of its font and a small margin, a cell too long for its
+// column squeezed into it as a heading is ("Décembre 2026").
 class LogGridTable : public QTableView {
 public:
     explicit LogGridTable(LogGrid *grid) : QTableView(grid), grid_(grid) {
         // Hidden before the model comes, so that no size is worked out for it.
         verticalHeader()->setVisible(false);
+        setItemDelegate(new ui::FittingCellDelegate(this));
         setModel(grid->model_);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::SingleSelection);

@@ -67,7 +67,9 @@ class LogGridTable;
 // as they are made, which takes the font system) is built when the grid is
 // first shown or its table is first asked for; until then the rows, the
 // columns and their widths wait in the model and here. A window that starts in
-// the tray and is never opened builds no table.
+// the tray and is never opened builds no table. A cell whose text is wider
+// than its column is drawn in the narrow face that fits it, by the headings'
+// rule (ui::CellFont), before any of it would be cut.
 class LogGrid : public QWidget {
     Q_OBJECT
 public:

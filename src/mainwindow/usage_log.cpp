@@ -183,7 +183,7 @@ QString LogCellText(const QString &providerKey, int column, const QString &cell,
     if (column == 2 && provider && provider->log.secondAsIs)
         return cell;
     if (column == 4 && provider && provider->log.fourthInEuro)
-        return cell + QStringLiteral(" \u20AC");
+        return vb::ShownNumber(cell) + QStringLiteral(" \u20AC");
     return core::FormatSize(cell, core::SizeUnit(gigabytes));
 }
 

@@ -89,8 +89,8 @@ bool IsLogDay(QByteArrayView date);
 
 // The grid's text of a log cell: column 1 as stored; column 2 as stored for
 // the keys whose second column is a duration, a period or a date; column 4 of "Tele2"
-// with " €"; every other cell through FormatSize, in GB when gigabytes (the
-// LogSize flag), else in MB.
+// as kept with the user's decimal mark and " €"; every other cell through
+// FormatSize, in GB when gigabytes (the LogSize flag), else in MB.
 QString LogCellText(const QString &providerKey, int column, const QString &cell, std::optional<bool> gigabytes);
 
 // The label of a traffic-monitor date ("dd/mm/yyyy") for mode 1 (the

@@ -19,13 +19,15 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kOn = QStringLiteral("1");
 const QString kOff = QStringLiteral("0");
 
-// One figure against its limit.
+// One figure against its limit. The line shows the limit as kept, with the
+// user's decimal mark, as the summary below it shows the figures.
 void checkFigure(WarningCheck &check, bool on, const QString &limitMB, const QString &figure,
                  const QString &dateName, const QString &lastDate, int mode, const QString &caption,
                  const core::LangTexts &texts, const QString &today) {
     if (on && vb::Val(limitMB) < vb::Val(figure)) {
         check.dates.append({dateName, today});
-        check.lines += caption + texts.TxtWarnMailIsMoreThan + limitMB + QStringLiteral(" MB") + kCrLf;
+        check.lines +=
+            caption + texts.TxtWarnMailIsMoreThan + vb::ShownNumber(limitMB) + QStringLiteral(" MB") + kCrLf;
         if (NeedToWarn(lastDate, mode, today))
             ++check.count;
     } else {

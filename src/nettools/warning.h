@@ -42,6 +42,7 @@ struct WarningCheck {
 // WarningWarn. false: the local traffic total (WarningNetwork,
 // WarningNetworkMB, localTotalMB, WarningNetworkDate), at most once a day.
 // A figure is over when the limit's leading number is below the figure's.
+// Each line shows the limit as kept with the user's decimal mark (ShownNumber).
 // The dates in settings are those before this check.
 WarningCheck CheckWarningLimits(bool providerFigures, const core::SettingsValues &settings,
                                 const core::UsageStats &stats, const QString &localTotalMB,

@@ -523,6 +523,61 @@ TEST_P(FetchWarningRepeatTest, RepeatRuleDecidesWhichFetchesMailOverSeveralDays)
     }
 }
 
+namespace {
+
+struct MarkCase {
+    const char *locale;      // the user's locale, the C library's as well
+    const char *language;    // the program's language
+    const char *limitLine;   // the limit's line of the mail
+    QChar mark;              // the locale's decimal mark
+};
+
+void PrintTo(const MarkCase &c, std::ostream *os) { *os << c.locale; }
+
+class WarningMailMarkTest : public FetchAndWarnTest, public ::testing::WithParamInterface<MarkCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, WarningMailMarkTest,
+    ::testing::Values(MarkCase{"en_US", "EN", "Total is more then 1000.5 MB", u'.'},
+                      MarkCase{"fr_BE", "FR", "Total est sup\u00e9rieur \u00e0 1000,5 MB", u','},
+                      MarkCase{"nl_BE", "NL", "Totaal is meer dan 1000,5 MB", u','}),
+    [](const ::testing::TestParamInfo<MarkCase> &info) { return std::string(info.param.locale); });
+
+} // namespace
+
+// The mail writes every figure with the user's decimal mark: the limit's line
+// as the summary's figures below it, while the limit and the figures stay
+// kept in the invariant form.
+TEST_P(WarningMailMarkTest, TheLimitLineAndTheFiguresCarryTheUsersDecimalMark) {
+    const MarkCase &c = GetParam();
+    testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(c.locale))};
+    save("Language", c.language, "-1");
+    warnByMail("2", "1000.5");
+    serviceReply = soapReply(usage("4412.96"));
+    frmMain *w = load();
+    w->cmdUpdate_Click();
+    ASSERT_TRUE(core::ctx().app.FetchOK);
+    EXPECT_EQ(stored(kSection, "UsedTotal"), "4412.96");
+    EXPECT_EQ(stored("Warning", "WarningTotalMB"), "1000.5");
+    ASSERT_EQ(smtp.mails().size(), 1);
+
+    const QString text = QString::fromUtf8(body(0));
+    const QString limitLine = QString::fromUtf8(c.limitLine);
+    EXPECT_TRUE(text.contains(core::ctx().texts.TxtWarnMailExceeds + "\r\n" + limitLine + "\r\n\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("4412") + c.mark + "96 MB")) << text.toStdString();
+    // Every figure with decimals, the limit's and the summary's, has the
+    // locale's mark.
+    QStringList figures;
+    auto found = QRegularExpression("\\d+[.,]\\d+ MB").globalMatch(text);
+    while (found.hasNext())
+        figures << found.next().captured();
+    EXPECT_EQ(figures.size(), 2) << figures.join(" | ").toStdString();
+    for (const QString &figure : figures)
+        EXPECT_TRUE(figure.contains(c.mark)) << figure.toStdString();
+    EXPECT_FALSE(core::ctx().app.WarningBusy);
+}
+
 TEST_F(FetchAndWarnTest, AWarningMailThatDidNotGoIsReportedOnTheStatusBar) {
     quint16 closedPort = 0;
     {

@@ -1,8 +1,9 @@
 #include "base/values.h"
 // The usage log loader: each provider key's columns from a real log file in a
 // temporary data folder, grouping by month and year, the grid's order and
-// units, the scroll bar, and what bad files leave behind. Widgets on the
-// offscreen platform.
+// units, its cells drawn whole in the window's fonts, the scroll bar, and
+// what bad files leave behind. Widgets on the offscreen platform.
+#include "base/colors.h"
 #include "core/accountlog.h"
 #include "core/context.h"
 #include "core/lang_texts.h"
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
+#include "ui/fit_label.h"
 #include "ui/fonts.h"
 #include "ui/status_strip.h"
 #include "ui/velnorbutton.h"
@@ -40,7 +42,13 @@
 #include <QSet>
 #include <QStyle>
 #include <QTimer>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTableView>
+#include <QTextItem>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace mainwindow;
 
@@ -273,6 +281,8 @@ TEST_F(UsageLogTest, ReverseLogFillsTheGridBackwardsAndKeepsTheTableInFileOrder)
     EXPECT_EQ(w.column(1), (QStringList{"01/05/2007", "02/05/2007", "03/05/2007"}));
 }
 
+// Gigabytes and Tele2's amounts in euro, like every kept figure, show the
+// user's decimal mark.
 TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
     LogWidgets w;
     core::ctx().settings.LogSize = "1";
@@ -281,7 +291,8 @@ TEST_F(UsageLogTest, LogSizeOneShowsGigabytesInTheUsersLocale) {
     EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1.5 GB", "0.24 GB", QString::fromUtf8("3.5 \u20AC")}));
     testsupport::ScopedLocale dutch(QLocale(QLocale::Dutch, QLocale::Belgium));
     w.view.LoadProviderLog("Tele2");
-    EXPECT_EQ(w.row(1)[1], QString("1,5 GB"));
+    EXPECT_EQ(w.row(1), (QStringList{"01/05/2007", "1,5 GB", "0,24 GB", QString::fromUtf8("3,5 \u20AC")}));
+    EXPECT_EQ(w.column(4), QStringList{"3.5"});
 }
 
 // The log keeps its figures with "." whatever the locale; the grid shows
@@ -674,6 +685,144 @@ TEST_F(MainWindowLogTest, AtStartTheTrafficLogsFiguresComeAtOnceAndItsDaysOnceTh
     EXPECT_EQ(w->usageLog().Table.UpperBound(1), 3);
     EXPECT_TRUE(w->mLogSort->menuAction()->isVisible());
     EXPECT_TRUE(w->mLogSortBy[1]->isChecked());
+}
+
+// A paint device that keeps each text drawn on it with its font: what a
+// widget rendered onto it really draws, elided or whole.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Drawn {
+        QString text;
+        QFont font;
+    };
+    explicit TextRecorder(const QSize &size) : size_(size) {}
+    ~TextRecorder() override = default;
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    const QList<Drawn> &drawn() const { return engine_.drawn; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return std::numeric_limits<int>::max();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        Type type() const override { return QPaintEngine::User; }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { drawn.append({item.text(), item.font()}); }
+        QList<Drawn> drawn;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// The month view of the traffic-monitor log shows every month with its year
+// whole in each language, in the window's own fonts at the grid's designed
+// width: a label too wide for its column takes the narrow face, as a heading
+// does, instead of being cut ("Décembre 20…").
+TEST_F(MainWindowLogTest, TheMonthViewShowsEveryMonthWithItsYearInEachLanguage) {
+    using Apply = void (*)(const QString &);
+    const struct {
+        const char *locale;
+        Apply apply;
+    } languages[] = {{"en_US", lang::ApplyLanguageEN},
+                     {"fr_BE", lang::ApplyLanguageFR},
+                     {"nl_BE", lang::ApplyLanguageNL},
+                     {"de_DE", lang::ApplyLanguageDE}};
+    QStringList days;
+    for (int month = 1; month <= 12; ++month)
+        days << QString("01/%1/2026;1024.5;2048.25;3072.75").arg(month, 2, 10, QChar('0'));
+    writeFile(trafficLog(), crlf(days));
+    core::Context &c = core::ctx();
+    c.settings.ProviderKey = "Other";
+    c.settings.LogSort = "1";
+    // The grid at its designed place, in the window's font from the font table.
+    ASSERT_EQ(vb::PixelsToTwips(w->Grid->width()), 5415);
+    ASSERT_EQ(w->Grid->font(), ui::WindowFont());
+    w->show();
+    QTableView *table = w->Grid->table();
+    int narrowed = 0;
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        testsupport::ScopedLocale locale{QLocale(QString::fromLatin1(language.locale))};
+        language.apply(QString());
+        core::SettingsEffects *fx = w;
+        fx->LoadProviderLog("Other");
+        ASSERT_EQ(w->Grid->rowCount(), 12);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(w->Grid->columnWidth(column), 84) << column;
+
+        // Every row scrolled into sight and drawn.
+        QList<TextRecorder::Drawn> drawn;
+        for (int g = 0; g < 12; ++g) {
+            table->scrollTo(w->Grid->model()->index(g, 0), QAbstractItemView::PositionAtTop);
+            TextRecorder recorder(table->viewport()->size());
+            table->viewport()->render(&recorder);
+            drawn += recorder.drawn();
+        }
+        const auto drawnFont = [&](const QString &text) -> std::optional<QFont> {
+            for (const TextRecorder::Drawn &d : drawn)
+                if (d.text == text)
+                    return d.font;
+            return std::nullopt;
+        };
+        QStringList cut;
+        for (const TextRecorder::Drawn &d : drawn)
+            if (d.text.contains(QChar(0x2026)))
+                cut << d.text;
+        cut.removeDuplicates();
+        EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(" | ").toStdString();
+        for (int month = 1; month <= 12; ++month) {
+            QString label = QLocale().monthName(month, QLocale::LongFormat) + " 2026";
+            label[0] = label[0].toUpper();
+            SCOPED_TRACE(label.toStdString());
+            EXPECT_EQ(w->Grid->text(month - 1, 0), label);
+            const std::optional<QFont> font = drawnFont(label);
+            if (!font) {
+                ADD_FAILURE() << "not drawn whole";
+                continue;
+            }
+            EXPECT_GE(QFontInfo(*font).pixelSize(), ui::kFitFloorPixels);
+            if (QFontInfo(*font).family() == ui::NarrowFamily())
+                ++narrowed;
+        }
+        // A figure that fits keeps the grid's own font.
+        const std::optional<QFont> figure = drawnFont(QString("3072") + vb::DecimalMark() + "75 MB");
+        ASSERT_TRUE(figure.has_value());
+        EXPECT_EQ(*figure, ui::WindowFont());
+    }
+    // The longer names needed the narrow face.
+    EXPECT_GT(narrowed, 0);
 }
 
 // A start in the tray with the traffic-monitor log; newerLoad: an account
