@@ -40,11 +40,16 @@ platform::Registry &Context::registry() { return *registry_; }
 
 platform::UserIdleTime &Context::userIdle() {
     if (!userIdle_)
-        userIdle_ = std::make_unique<platform::UserIdleTime>();
+        setUserIdle(std::make_unique<platform::UserIdleTime>());
     return *userIdle_;
 }
 
-void Context::setUserIdle(std::unique_ptr<platform::UserIdleTime> source) { userIdle_ = std::move(source); }
+void Context::setUserIdle(std::unique_ptr<platform::UserIdleTime> source) {
+    userIdle_ = std::move(source);
+    // Its readings are timed by the context's clock, as the counter is.
+    if (userIdle_)
+        userIdle_->setClock([this] { return clock->now(); });
+}
 
 Context &ctx() {
     if (!g_current) {

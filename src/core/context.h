@@ -39,7 +39,7 @@ public:
 
     platform::Registry &registry();
     // The session's idle time, one source (and its X connection) for the
-    // context's life; tests install their own.
+    // context's life, its readings timed by `clock`; tests install their own.
     platform::UserIdleTime &userIdle();
     void setUserIdle(std::unique_ptr<platform::UserIdleTime> source);
 

@@ -102,9 +102,10 @@ void AdvanceIdleCounter(int32_t &counter, const QDateTime &asked, const QDateTim
 }
 
 void UpdateIdleCounter(int32_t &counter) {
-    const QDateTime asked = ctx().clock->now();
-    const std::optional<platform::IdleReading> reading = ctx().userIdle().read();
-    AdvanceIdleCounter(counter, asked, ctx().clock->now(), reading);
+    // Never waits: a reading from the bus was asked for after an earlier
+    // call and answered by now, or there is none.
+    const platform::IdleAnswer answer = ctx().userIdle().read();
+    AdvanceIdleCounter(counter, answer.asked, answer.answered, answer.reading);
 }
 
 int16_t DaysBetween(const QDateTime &fromDate, const QDateTime &toDate, bool weekdaysOnly) {

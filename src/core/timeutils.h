@@ -32,6 +32,9 @@ bool IsHourInRange(const QString &fromHour, const QString &toHour);
 // previous call (key or pointer, through the session's idle time,
 // ctx().userIdle(); where no source answers the user counts as active), else
 // adds 1 when at least a second lies between the last activity and now.
+// Returns at once: on a session whose idle time comes over the bus, the
+// reading is the answer to the question an earlier call sent (see
+// platform::UserIdleTime::read), and a call that finds none counts activity.
 void UpdateIdleCounter(int32_t &counter);
 
 // The step of UpdateIdleCounter for a reading asked for at asked and

@@ -329,7 +329,20 @@ void StatusNotifierItem::setToolTip(const QString &text) {
 }
 
 void StatusNotifierItem::tellHost() {
-    if (!shown_ || menu_->isOpen())
+    if (!shown_)
+        return;
+    // A picture goes out as it is painted, menu or not: the speed and drive
+    // icons move every second, and a host draws them beside its menu.
+    if (iconDue_) {
+        iconDue_ = false;
+        if (!(pictures_ == toldPictures_)) {
+            toldPictures_ = pictures_;
+            emit NewIcon();
+        }
+    }
+    // A tip waits while the menu is open, or may be: a host shows a changed
+    // tooltip over it.
+    if (menu_->isOpen())
         return;
     if (tipDue_) {
         // A title may follow the tip (a drive's name).
@@ -337,13 +350,6 @@ void StatusNotifierItem::tellHost() {
         if (now != toldTitle_) {
             toldTitle_ = now;
             emit NewTitle();
-        }
-    }
-    if (iconDue_) {
-        iconDue_ = false;
-        if (!(pictures_ == toldPictures_)) {
-            toldPictures_ = pictures_;
-            emit NewIcon();
         }
     }
     if (tipDue_) {

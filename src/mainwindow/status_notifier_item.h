@@ -73,10 +73,12 @@ public:
     // turn comes. False when the session bus cannot be reached.
     bool show();
 
-    // The picture and the tip; while the host has the icon's menu open, or
-    // may have it open without saying so, the host is told of them once the
-    // menu closes or the host acts again (the latest only, and only what it
-    // does not have yet), so that no tooltip comes over the open menu.
+    // The picture and the tip. A changed picture is announced at once,
+    // whatever the menu does. While the host has the icon's menu open, or
+    // may have it open without saying so, a changed tip (and the title that
+    // follows it) is announced once the menu closes or the host acts again
+    // (the latest only, and only when it is not what the host has), so that
+    // no tooltip comes over the open menu.
     void setIcon(const QImage &picture);
     void setToolTip(const QString &text);
     // A balloon: a desktop notification, and the item asks for attention
@@ -96,8 +98,8 @@ public:
     QString attentionIconName() const { return attention_ ? attentionIcon_ : QString(); }
     DBusToolTip toolTip() const;
 
-    // What the host asks of the item. Any of it ends a hold of the tip and
-    // picture for a menu the host was about to show (see
+    // What the host asks of the item. Any of it ends a hold of the tip for
+    // a menu the host was about to show (see
     // DBusMenuExporter::aboutToShow). An activation token the host gives
     // serves the next activation only: it is in the process's environment
     // (where the toolkit reads it to raise the window the activation shows)

@@ -1,12 +1,15 @@
 #include "platform/idle.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
-#include <QEventLoop>
-#include <QVariant>
+#include <QLatin1String>
+#include <QTimer>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #ifdef VONDREL_HAVE_XSS
 #include <xcb/screensaver.h>
@@ -18,24 +21,44 @@ namespace platform {
 namespace {
 
 // How long a desktop's idle monitor may take to answer. A busy machine
-// answers late, and a late answer is still the user's idle time; the wait
-// serves events, so the windows stay live while a hung service runs out this
-// bound (then the call ends with an error: no reading).
+// answers late, and a late answer is still the user's idle time; nothing
+// waits for it meanwhile, and a hung service runs out this bound (then the
+// call ends with an error: no reading).
 constexpr int kBusReplyBoundMs = 25000;
+
+// The desktops' idle monitors, asked in this order.
+struct BusMonitor {
+    const char *service, *path, *interface, *method;
+    IdleSource source;
+};
+constexpr BusMonitor kMonitors[] = {
+    {"org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",
+     "GetIdletime", IdleSource::MutterIdleMonitor},
+    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+     "GetSessionIdleTime", IdleSource::ScreenSaver},
+    {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver", "GetSessionIdleTime",
+     IdleSource::ScreenSaver},
+};
+constexpr int kMonitorSteps = int(std::size(kMonitors));
 
 QString envText(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
-// The reply to call, awaited serving events, within kBusReplyBoundMs.
-QDBusMessage callServingEvents(const QDBusConnection &bus, const QDBusMessage &call) {
-    QDBusPendingCall pending = bus.asyncCall(call, kBusReplyBoundMs);
-    if (!pending.isFinished()) {
-        // A watcher of a call that has finished meanwhile still signals it.
-        QDBusPendingCallWatcher watcher(pending);
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+// The reading in a monitor's reply; none for an error or a reply of
+// another type.
+std::optional<IdleReading> readingOf(const BusMonitor &monitor, const QDBusMessage &reply) {
+    if (monitor.source == IdleSource::MutterIdleMonitor) {
+        const QDBusReply<qulonglong> milliseconds = reply;
+        if (milliseconds.isValid())
+            return IdleReading{milliseconds.value(), 1};
+        return std::nullopt;
     }
-    return pending.reply();
+    // The interface counts in seconds. A desktop that answers in
+    // milliseconds instead still reads as a time that grows while the user
+    // is away and falls back at input, which is all the counter needs.
+    const QDBusReply<uint> seconds = reply;
+    if (seconds.isValid())
+        return IdleReading{std::uint64_t(seconds.value()) * 1000u, 1000};
+    return std::nullopt;
 }
 
 } // namespace
@@ -49,16 +72,82 @@ UserIdleTime::UserIdleTime(BusSource bus) : bus_(std::move(bus)) {}
 
 UserIdleTime::~UserIdleTime() { closeX(); }
 
-std::optional<IdleReading> UserIdleTime::read() {
-    std::optional<IdleReading> reading;
+void UserIdleTime::setClock(Clock clock) { clock_ = std::move(clock); }
+
+QDateTime UserIdleTime::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+
+IdleAnswer UserIdleTime::read() {
+    const QDateTime asked = now();
     if (!IsWaylandSession()) {
-        reading = readX();
-        if (reading) {
+        if (const std::optional<IdleReading> reading = readX()) {
             last_ = IdleSource::X;
-            return reading;
+            return {reading, asked, now(), IdleSource::X};
         }
     }
-    return readBus();
+    return answerFromBus(asked);
+}
+
+IdleAnswer UserIdleTime::answerFromBus(const QDateTime &at) {
+    IdleAnswer out{std::nullopt, at, at, IdleSource::NoSource};
+    if (question_ == Question::Out) {
+        // Late: whatever it answers counts for nothing; a new one goes out.
+        ++generation_;
+        question_ = Question::None;
+    } else if (answer_ && answer_->reading) {
+        out = *answer_;
+    }
+    last_ = out.source;
+    // Asked once the running handler is done, so that its other reads give
+    // the same answer; there are no handlers without an application.
+    if (question_ == Question::None && QCoreApplication::instance()) {
+        question_ = Question::Due;
+        QTimer::singleShot(0, &context_, [this] { sendQuestion(); });
+    }
+    return out;
+}
+
+void UserIdleTime::sendQuestion() {
+    if (question_ != Question::Due)
+        return;
+    answer_.reset();
+    const QDBusConnection bus = bus_ ? bus_() : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        question_ = Question::None;
+        return;
+    }
+    question_ = Question::Out;
+    askedAt_ = now();
+    ask(bus, 0, generation_);
+}
+
+void UserIdleTime::ask(const QDBusConnection &bus, int step, int generation) {
+    const BusMonitor &monitor = kMonitors[step];
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(monitor.service), QLatin1String(monitor.path),
+                                       QLatin1String(monitor.interface), QLatin1String(monitor.method));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kBusReplyBoundMs), &context_);
+    // A watcher of a call that has finished meanwhile still signals it.
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_, [this, watcher, bus, step, generation] {
+        watcher->deleteLater();
+        if (generation != generation_)
+            return;
+        const QDBusMessage reply = watcher->reply();
+        const BusMonitor &asked = kMonitors[step];
+        if (const std::optional<IdleReading> reading = readingOf(asked, reply)) {
+            answer_ = IdleAnswer{reading, askedAt_, now(), asked.source};
+            question_ = Question::None;
+            return;
+        }
+        // No screen saver at its first path: the other would not answer
+        // either.
+        const bool noService = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+        if (step + 1 < kMonitorSteps && !(asked.source == IdleSource::ScreenSaver && noService)) {
+            ask(bus, step + 1, generation);
+            return;
+        }
+        answer_ = IdleAnswer{std::nullopt, askedAt_, now(), IdleSource::NoSource};
+        question_ = Question::None;
+    });
 }
 
 void UserIdleTime::closeX() {
@@ -115,40 +204,6 @@ std::optional<IdleReading> UserIdleTime::readX() {
 #else
     return std::nullopt;
 #endif
-}
-
-std::optional<IdleReading> UserIdleTime::readBus() {
-    last_ = IdleSource::NoSource;
-    const QDBusConnection bus = bus_ ? bus_() : QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-
-    QDBusMessage mutter = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
-    const QDBusReply<qulonglong> fromMutter = callServingEvents(bus, mutter);
-    if (fromMutter.isValid()) {
-        last_ = IdleSource::MutterIdleMonitor;
-        return IdleReading{fromMutter.value(), 1};
-    }
-
-    // The interface counts in seconds. A desktop that answers in
-    // milliseconds instead still reads as a time that grows while the user
-    // is away and falls back at input, which is all the counter needs.
-    for (const char *path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
-        QDBusMessage saver = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.ScreenSaver"), QString::fromLatin1(path),
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime"));
-        const QDBusReply<uint> fromSaver = callServingEvents(bus, saver);
-        if (fromSaver.isValid()) {
-            last_ = IdleSource::ScreenSaver;
-            return IdleReading{std::uint64_t(fromSaver.value()) * 1000u, 1000};
-        }
-        // No such service: the other path would not answer either.
-        if (fromSaver.error().type() == QDBusError::ServiceUnknown)
-            break;
-    }
-    return std::nullopt;
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "sni_watcher.h"
 #include "support/dbus_signal_log.h"
 #include "support/diskstats_text.h"
+#include "support/httpserver.h"
 #include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
@@ -28,10 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 
 #include <map>
+#include <memory>
 
 using namespace testsupport;
 using snihost::MenuEntry;
@@ -991,6 +994,147 @@ TEST_F(DBusTrayMenus, NoTooltipIsAnnouncedBetweenAboutToShowGroupAndTheHostsNext
         // The latest tip is announced once the host has spoken.
         EXPECT_TRUE(WaitUntil([&] { return tips.emissions().size() > held; }, 30000));
         EXPECT_EQ(usage.tipTitle(), last);
+    }
+    endProgram(pellor);
+}
+
+// A host that reads an icon's menu as it shows it and says nothing more
+// (XFCE's panel) may still show the menu for a minute. Only a changed tip
+// waits for the host's next event: each picture goes out as it is painted,
+// the speed icon's every second, the drive icon's from the disk timers, the
+// usage icon's as the start's fetch paints it.
+TEST_F(DBusTrayMenus, PicturesAreAnnouncedAsPaintedWhileAHostWithoutMenuEventsShowsTheMenuAndOnlyTheTipWaits) {
+    if (!startX())
+        GTEST_SKIP() << why.toStdString();
+    // An account at a provider whose site is on 127.0.0.1 and answers no
+    // page: the fetch at the start fails and brings the saved figures back
+    // (42 % until the test changes them). The update check that comes before
+    // it waits until the test lets it go.
+    std::function<void()> releaseUpdateCheck;
+    HttpServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route("GET", "/update/version.php", [&](const HttpRequest &) {
+        HttpResponse r = HttpResponse::text("<vondrel></vondrel>", "text/xml");
+        if (!releaseUpdateCheck)
+            r.hold = [&](std::function<void()> send) { releaseUpdateCheck = std::move(send); };
+        return r;
+    });
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel", "AutoUpdate", "1");
+    set("Software\\Vondrel", "TrayIcon", "1");
+    set("Software\\Vondrel\\Account", "Provider", "HetNet Netherlands");
+    // A scrambling key of equal letters leaves the stored account as typed.
+    set("Software\\Vondrel", "ScrambleKey", "vv");
+    set("Software\\Vondrel\\Account", "Login", "user");
+    set("Software\\Vondrel\\Account", "Password", "secret");
+    set("Software\\Vondrel\\Hosts", "Server", site.baseUrl());
+    set("Software\\Vondrel\\Hosts", "HetnetServiceHost", site.baseUrl());
+    auto saveFigures = [&](int percent) {
+        set("Software\\Vondrel\\Account\\user", "Total", QString::number(percent));
+        set("Software\\Vondrel\\Account\\user", "UsedTotal", QString::number(percent * 10));
+    };
+    saveFigures(42);
+    int megabytes = 0;
+    int seconds = 1000;
+    publishTraffic(megabytes, seconds);
+    const QString sysroot = env.root() + "/sysroot";
+    auto saveSpace = [&](int freeMB) {
+        Save(env.root() + "/space.txt", QStringLiteral("/\t%1\t%2\n")
+                                            .arg(1000 * 1048576.0, 0, 'f', 0)
+                                            .arg(freeMB * 1048576.0, 0, 'f', 0)
+                                            .toUtf8());
+    };
+
+    PrivateBus bus;
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-pictures-not-held");
+    WatcherStandIn watcher;
+    ASSERT_TRUE(bus.isRunning() && connection.isConnected() && watcher.serveOn(connection));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher.items.size() == 3; }, 30000)) << watcher.items.join('|').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return bool(releaseUpdateCheck); }, 30000)) << "no update check";
+
+    // What each icon announces.
+    const QString itemInterface = "org.kde.StatusNotifierItem";
+    std::map<QString, snihost::Item> icons;
+    std::map<QString, std::unique_ptr<DBusSignalLog>> pictures, tips;
+    for (const QString &service : watcher.items) {
+        const snihost::Item item(connection, service);
+        const QString id = item.text("Id");
+        icons.emplace(id, item);
+        pictures[id] = std::make_unique<DBusSignalLog>(connection, service, "/StatusNotifierItem", itemInterface,
+                                                        "NewIcon");
+        tips[id] = std::make_unique<DBusSignalLog>(connection, service, "/StatusNotifierItem", itemInterface,
+                                                    "NewToolTip");
+        ASSERT_TRUE(pictures[id]->isConnected() && tips[id]->isConnected()) << id.toStdString();
+    }
+    ASSERT_EQ(icons.count("pellor-usage") + icons.count("pellor-speed") + icons.count("pellor-drive-3"), 3u);
+
+    // The line's speed changes every second, and the drive is read and
+    // written by turns, so that each second's picture differs from the one
+    // before.
+    QTimer traffic;
+    QObject::connect(&traffic, &QTimer::timeout, [&] {
+        megabytes += 1 + seconds % 3;
+        publishTraffic(megabytes, ++seconds);
+    });
+    traffic.start(250);
+    std::uint64_t read = 0, written = 0;
+    bool reading = true;
+    QTimer disk;
+    QObject::connect(&disk, &QTimer::timeout, [&] {
+        (reading ? read : written) += 64;
+        reading = !reading;
+        Save(sysroot + "/proc/diskstats", DiskStatsText({{"sda", {read, written}}, {"sda1", {read, written}}}));
+    });
+    disk.start(1000);
+
+    struct Case {
+        const char *name;
+        const char *id;
+        qsizetype pictures;                  // announced at least while the host says nothing
+        std::function<void()> changeTip;     // makes the tip change, or nothing
+        std::function<void()> paint;         // makes the icon be painted, or nothing (painted anyway)
+        QString tip;                         // the tip the host reads once it was changed
+    } cases[] = {
+        {"the usage icon, painted by the start's fetch", "pellor-usage", 2, [&] { saveFigures(77); },
+         [&] { releaseUpdateCheck(); }, "Total: 77% (770 MB)"},
+        {"the speed icon, painted every second", "pellor-speed", 4, nullptr, nullptr, QString()},
+        {"the drive icon, painted from the disk timers", "pellor-drive-3", 4, [&] { saveSpace(250); }, nullptr,
+         "Local Disk (C:) - Free: 250 MB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const snihost::Item &item = icons.at(c.id);
+        const DBusSignalLog &itemPictures = *pictures.at(c.id);
+        const DBusSignalLog &itemTips = *tips.at(c.id);
+        // The host reads the menu as XFCE's panel does, and says nothing more.
+        const QString menuPath = item.menuPath();
+        ASSERT_EQ(item.call(menuPath, "com.canonical.dbusmenu", "AboutToShowGroup",
+                            {QVariant::fromValue(QList<int>{0})})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+        ASSERT_EQ(item.call(menuPath, "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()}).type(),
+                  QDBusMessage::ReplyMessage);
+        const qsizetype picturesAtShow = itemPictures.emissions().size();
+        const qsizetype tipsAtShow = itemTips.emissions().size();
+        if (c.changeTip)
+            c.changeTip();
+        if (c.paint)
+            c.paint();
+        // Pictures come as they are painted; the changed tip is there to be
+        // read, but not announced.
+        EXPECT_TRUE(WaitUntil([&] {
+            return itemPictures.emissions().size() >= picturesAtShow + c.pictures &&
+                   (c.tip.isEmpty() || item.tipTitle() == c.tip);
+        }, 45000)) << itemPictures.emissions().size() - picturesAtShow << " pictures; tip "
+                   << item.tipTitle().toStdString();
+        EXPECT_EQ(itemTips.emissions().size(), tipsAtShow);
+        // The host's next event: the tip it does not have is announced.
+        ASSERT_TRUE(item.menuEvent(0, "hovered"));
+        if (!c.tip.isEmpty()) {
+            EXPECT_TRUE(WaitUntil([&] { return itemTips.emissions().size() > tipsAtShow; }, 30000));
+            EXPECT_EQ(item.tipTitle(), c.tip);
+        }
     }
     endProgram(pellor);
 }

@@ -5,6 +5,7 @@
 #include "core/timeutils.h"
 #include "support/fixed_clock.h"
 #include "support/idle_monitor_standin.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -320,6 +322,8 @@ bool ServeMutterIdleMonitor(TempEnv &env, testsupport::IdleMonitorStandIn &monit
 
 // A desktop on a busy machine whose idle monitor answers every second call
 // two seconds late: each answer is a reading, and none is taken for input.
+// The calls come a little over a second apart, each once the answer to the
+// question the call before sent has come.
 TEST(UpdateIdleCounter, ADesktopThatAnswersLateIsReadAndNotTakenForInput) {
     TempEnv env;
     testsupport::IdleMonitorStandIn monitor;
@@ -332,17 +336,31 @@ TEST(UpdateIdleCounter, ADesktopThatAnswersLateIsReadAndNotTakenForInput) {
     ScopedContext context;   // the real clock
     context->setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
 
-    // The first call has nothing to compare with; the second (late) comes
-    // less than a second after it; each later one counts.
-    const int expected[] = {0, 0, 1, 2, 3};
+    // The first call has no reading yet and the second nothing to compare
+    // with; each later one counts, the answers that took two seconds too.
+    struct Call {
+        int counter;
+        platform::IdleSource source;
+    };
+    const Call calls[] = {{0, platform::IdleSource::NoSource},
+                          {0, platform::IdleSource::MutterIdleMonitor},
+                          {1, platform::IdleSource::MutterIdleMonitor},
+                          {2, platform::IdleSource::MutterIdleMonitor},
+                          {3, platform::IdleSource::MutterIdleMonitor}};
     int32_t counter = 9;
-    for (const int e : expected) {
+    for (const Call &c : calls) {
         UpdateIdleCounter(counter);
-        EXPECT_EQ(context->userIdle().lastSource(), platform::IdleSource::MutterIdleMonitor);
-        EXPECT_EQ(counter, e);
+        EXPECT_EQ(context->userIdle().lastSource(), c.source);
+        EXPECT_EQ(counter, c.counter);
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return !context->userIdle().asking() && since.elapsed() > 1100; }, 30000));
     }
 }
 
+// The minute timer's calls, the desktop's answer to each question coming
+// before the next call: a call counts with the reading its question brought.
 TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
     TempEnv env;
     testsupport::IdleMonitorStandIn monitor;
@@ -356,17 +374,24 @@ TEST(UpdateIdleCounter, ReadsTheDesktopsIdleMonitorOnTheSessionBus) {
     clock.when = QDateTime(QDate(2026, 3, 14), QTime(13, 0));
     context->clock = &clock;
     context->setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
+    // The desktop's idle time now; the question the last call sent is
+    // answered with it.
+    auto desktopIdle = [&](qulonglong ms) {
+        ASSERT_TRUE(monitor.answer("GetIdletime", "t", ms));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !context->userIdle().asking(); }, 30000));
+    };
 
-    // Sixteen quiet minutes on the desktop, then input.
+    // Seventeen quiet minutes on the desktop, then input. The first call
+    // has no reading yet, the second nothing to compare with.
     int32_t counter = 4;
-    for (int minute = 0; minute <= 16; ++minute) {
-        ASSERT_TRUE(monitor.answer("GetIdletime", "t", 30000ULL + minute * 60000ULL));
+    for (int minute = 0; minute <= 17; ++minute) {
+        desktopIdle(30000ULL + minute * 60000ULL);
         UpdateIdleCounter(counter);
-        EXPECT_EQ(counter, minute) << "minute " << minute;
+        EXPECT_EQ(counter, std::max(0, minute - 1)) << "minute " << minute;
         clock.when = clock.when.addSecs(60);
     }
     EXPECT_GT(counter, 15);
-    ASSERT_TRUE(monitor.answer("GetIdletime", "t", 1200));
+    desktopIdle(1200);
     UpdateIdleCounter(counter);
     EXPECT_EQ(counter, 0);
 }

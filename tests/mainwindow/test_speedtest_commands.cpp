@@ -12,6 +12,7 @@
 #include "mainwindow/context_menu.h"
 #include "mainwindow/forms.h"
 #include "mainwindow/frmmain.h"
+#include "mainwindow/tray_forms.h"
 #include "nettools/frmspeedtest.h"
 #include "nettools/speedtest_data.h"
 #include "platform/idle.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,57 @@ TEST(SpeedTestCommands, TheGridContextMarksTheStoredUnit) {
     EXPECT_TRUE(form->mSize[1]->isChecked());
     EXPECT_FALSE(form->mSize[0]->isChecked());
     form->mSpeedTest->hide();
+}
+
+// A Wayland session whose desktop's idle monitor takes each question and
+// never answers it: the speed-test timer's minute asks it and returns at
+// once, and an Exit chosen meanwhile in the tray menu runs once, on its own,
+// never inside the minute.
+TEST(SpeedTestCommands, AMinuteReturnsAtOnceFromAMonitorThatNeverAnswersAndAnExitMeanwhileRunsOnItsOwn) {
+    testsupport::IdleMonitorStandIn monitor;
+    QString why;
+    if (!monitor.startBus(&why)) {
+        if (why.contains("not installed"))
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    ASSERT_TRUE(monitor.serveWithoutAnswers(&why)) << why.toStdString();
+    testsupport::TempEnv env;
+    env.setEnv("DISPLAY", "");
+    env.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    core::ScopedContext context(env.registryPath());
+    core::ctx().setUserIdle(std::make_unique<platform::UserIdleTime>([&monitor] { return monitor.bus(); }));
+    bool inMinute = false;
+    int ends = 0;
+    bool endedInsideMinute = false;
+    forms().endProcess = [&](int) {
+        ++ends;
+        endedInsideMinute = inMinute;
+    };
+    frmMain *w = forms().main();
+    w->Form_Load();
+    w->tmrSpeedTest.stop();
+    forms().sysTray()->Menu();
+    QAction *exitItem = forms().sysTray()->mExit;
+    ASSERT_NE(exitItem, nullptr);
+
+    // The minute's tick, and right behind it a click on Exit.
+    int minutes = 0;
+    QTimer::singleShot(0, w, [&] {
+        inMinute = true;
+        w->tmrSpeedTest_Timer();
+        inMinute = false;
+        ++minutes;
+    });
+    QTimer::singleShot(0, exitItem, [exitItem] { exitItem->trigger(); });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return minutes == 1 && ends > 0 && monitor.questionsTaken() > 0; },
+                                       30000))
+        << minutes << " minutes, " << ends << " ends, " << monitor.questionsTaken() << " questions";
+    EXPECT_FALSE(endedInsideMinute) << "the Exit ran inside the minute";
+    EXPECT_EQ(ends, 1);
+    // No answer: the user counts as active.
+    EXPECT_EQ(core::ctx().app.IdleCounter, 0);
+    EXPECT_EQ(core::ctx().app.SpeedTestIdleCounter, 0);
 }
 
 // ---- The daily automatic test of the loaded program ----------------------------

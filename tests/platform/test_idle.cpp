@@ -1,11 +1,14 @@
 // The session's idle time from its real sources: an X server (Xvfb) driven
-// by xdotool, and a desktop's idle monitor on a private session bus.
+// by xdotool, and a desktop's idle monitor on a private session bus, asked
+// without waiting for its answer.
 #include "platform/idle.h"
 #include "support/idle_monitor_standin.h"
+#include "support/processes.h"
 #include "support/tempenv.h"
 #include "support/xserver.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -226,27 +229,27 @@ TEST(UserIdleTime, OneConnectionReadsAnIdleTimeThatGrowsUntilInputResetsIt) {
 
     // Reads a second and a half apart: the time keeps growing from one to
     // the next, as it does for the user's own session.
-    const auto first = idle.read();
+    const auto first = idle.read().reading;
     ASSERT_TRUE(first);
     EXPECT_EQ(idle.lastSource(), IdleSource::X);
     EXPECT_EQ(first->resolution, 1u);
     pause(1500);
-    const auto second = idle.read();
+    const auto second = idle.read().reading;
     ASSERT_TRUE(second);
     EXPECT_GE(second->milliseconds, first->milliseconds + 1400);
     pause(1500);
-    const auto third = idle.read();
+    const auto third = idle.read().reading;
     ASSERT_TRUE(third);
     EXPECT_GE(third->milliseconds, first->milliseconds + 2900);
 
     for (const QStringList &input : {QStringList{"mousemove", "200", "150"}, QStringList{"key", "a"}}) {
         SCOPED_TRACE(input.join(' ').toStdString());
         pause(1200);
-        const auto before = idle.read();
+        const auto before = idle.read().reading;
         ASSERT_TRUE(before);
         ASSERT_GE(before->milliseconds, 1100u);
         xdotool(server.display(), input);
-        const auto after = idle.read();
+        const auto after = idle.read().reading;
         ASSERT_TRUE(after);
         EXPECT_LT(after->milliseconds, 1000u);
     }
@@ -265,18 +268,18 @@ TEST(UserIdleTime, AServerThatGoesAwayLeavesTheProgramRunningAndANewOneIsRead) {
     env.setEnv("WAYLAND_DISPLAY", "");
     env.setEnv("XDG_SESSION_TYPE", "");
     UserIdleTime idle(noBus());
-    ASSERT_TRUE(idle.read());
+    ASSERT_TRUE(idle.read().reading);
 
     // The kept connection breaks under the reader.
     ASSERT_TRUE(server.stopAndHoldNumber()) << "another server took " << server.display().toStdString();
-    EXPECT_FALSE(idle.read());
+    EXPECT_FALSE(idle.read().reading);
     EXPECT_EQ(idle.lastSource(), IdleSource::NoSource);
-    EXPECT_FALSE(idle.read());
+    EXPECT_FALSE(idle.read().reading);
 
     XServer next;
     ASSERT_TRUE(next.isRunning());
     env.setEnv("DISPLAY", next.display());
-    EXPECT_TRUE(idle.read());
+    EXPECT_TRUE(idle.read().reading);
     EXPECT_EQ(idle.lastSource(), IdleSource::X);
 }
 
@@ -301,12 +304,12 @@ TEST(UserIdleTime, AServerThatGoesAwayAtAnyRequestLeavesTheProgramRunning) {
         // Readings come until the relay has gone away for the reader.
         int readings = 0;
         while (!relay.hasCut() && readings < 5) {
-            const bool read = idle.read().has_value();
+            const bool read = idle.read().reading.has_value();
             EXPECT_EQ(read, !relay.hasCut()) << "reading " << readings;
             ++readings;
         }
         EXPECT_TRUE(relay.hasCut());
-        EXPECT_TRUE(idle.read());
+        EXPECT_TRUE(idle.read().reading);
         EXPECT_EQ(idle.lastSource(), IdleSource::X);
     }
 }
@@ -345,7 +348,7 @@ TEST(UserIdleTime, KeptReaderUntilTheEnd) {
     // read made for itself.
     static std::unique_ptr<UserIdleTime> kept;
     kept = std::make_unique<UserIdleTime>(noBus());
-    if (!kept->read())
+    if (!kept->read().reading)
         std::_Exit(3);
     std::exit(0);
 }
@@ -363,18 +366,42 @@ TEST(UserIdleTime, OnAWaylandSessionTheXServerIsNotAskedAndWithoutAMonitorTheUse
         env.setEnv("XDG_SESSION_TYPE", type);
         EXPECT_TRUE(platform::IsWaylandSession());
         UserIdleTime idle(noBus());
-        EXPECT_FALSE(idle.read());
+        EXPECT_FALSE(idle.read().reading);
     }
     env.setEnv("WAYLAND_DISPLAY", "");
     env.setEnv("XDG_SESSION_TYPE", "x11");
     EXPECT_FALSE(platform::IsWaylandSession());
 }
 
-TEST(UserIdleTime, TheDesktopsIdleMonitorsAreReadOverTheSessionBus) {
-    TempEnv env;
+namespace {
+
+// A Wayland session whose desktop's idle monitor is served on the stand-in's
+// private bus; false with the reason in skip (not installed) or a failure
+// added.
+bool StartMonitorBus(TempEnv &env, IdleMonitorStandIn &monitor, QString &skip) {
     env.setEnv("DISPLAY", "");
     env.setEnv("WAYLAND_DISPLAY", "wayland-0");
+    QString why;
+    if (monitor.startBus(&why))
+        return true;
+    if (why.contains("not installed"))
+        skip = why;
+    else
+        ADD_FAILURE() << why.toStdString();
+    return false;
+}
 
+// The answer to a question that went out after a read: serves events until
+// it came, then reads.
+platform::IdleAnswer ReadAnswered(UserIdleTime &idle) {
+    idle.read();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !idle.asking(); }, 30000)) << "no answer";
+    return idle.read();
+}
+
+} // namespace
+
+TEST(UserIdleTime, TheDesktopsIdleMonitorsAreReadOverTheSessionBus) {
     struct Case {
         const char *service, *path, *interface, *method, *signature;
         qulonglong value;
@@ -391,29 +418,113 @@ TEST(UserIdleTime, TheDesktopsIdleMonitorsAreReadOverTheSessionBus) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.service) + c.path);
+        TempEnv env;
         IdleMonitorStandIn monitor;
-        QString why;
-        if (!monitor.startBus(&why)) {
-            if (why.contains("not installed"))
-                GTEST_SKIP() << why.toStdString();
-            FAIL() << why.toStdString();
+        if (QString skip; !StartMonitorBus(env, monitor, skip)) {
+            if (!skip.isEmpty())
+                GTEST_SKIP() << skip.toStdString();
+            return;
         }
         UserIdleTime idle([&monitor] { return monitor.bus(); });
         // Nothing serves the bus yet: the user counts as active.
-        EXPECT_FALSE(idle.read());
+        EXPECT_FALSE(ReadAnswered(idle).reading);
         EXPECT_EQ(idle.lastSource(), IdleSource::NoSource);
 
+        QString why;
         ASSERT_TRUE(monitor.serve(c.service, c.path, c.interface, &why)) << why.toStdString();
         ASSERT_TRUE(monitor.answer(c.method, c.signature, c.value));
-        const auto reading = idle.read();
-        ASSERT_TRUE(reading);
+        const QDateTime before = QDateTime::currentDateTime();
+        const platform::IdleAnswer answer = ReadAnswered(idle);
+        ASSERT_TRUE(answer.reading);
+        EXPECT_EQ(answer.source, c.source);
         EXPECT_EQ(idle.lastSource(), c.source);
-        EXPECT_EQ(reading->milliseconds, c.milliseconds);
-        EXPECT_EQ(reading->resolution, c.resolution);
+        EXPECT_EQ(answer.reading->milliseconds, c.milliseconds);
+        EXPECT_EQ(answer.reading->resolution, c.resolution);
+        // Asked after the read before it, answered after it was asked.
+        EXPECT_LE(before, answer.asked);
+        EXPECT_LE(answer.asked, answer.answered);
 
         // Input on the desktop: the monitor's time starts again.
         ASSERT_TRUE(monitor.answer(c.method, c.signature, 0));
-        ASSERT_TRUE(idle.read());
-        EXPECT_EQ(idle.read()->milliseconds, 0u);
+        const platform::IdleAnswer after = ReadAnswered(idle);
+        ASSERT_TRUE(after.reading);
+        EXPECT_EQ(after.reading->milliseconds, 0u);
     }
+}
+
+// A read never waits for the bus: it gives the answer to the question asked
+// after an earlier handler, the same to every read of one handler, and a
+// question whose answer is still on its way is no reading; its answer, when
+// it comes, counts for nothing.
+TEST(UserIdleTime, AReadGivesTheAnswerToTheQuestionBeforeItAndALateAnswerCountsForNothing) {
+    TempEnv env;
+    IdleMonitorStandIn monitor;
+    if (QString skip; !StartMonitorBus(env, monitor, skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
+    }
+    QString why;
+    ASSERT_TRUE(monitor.serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                              "org.gnome.Mutter.IdleMonitor", &why))
+        << why.toStdString();
+    // Every second question is answered three seconds late.
+    ASSERT_TRUE(monitor.answerIdleSince("GetIdletime", "t", QDateTime::currentMSecsSinceEpoch() - 60000, 1, 3000));
+    UserIdleTime idle([&monitor] { return monitor.bus(); });
+
+    // The first question goes out once the reads that ask it are done.
+    EXPECT_FALSE(idle.read().reading);
+    EXPECT_FALSE(idle.read().reading);
+    EXPECT_TRUE(idle.asking());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !idle.asking(); }, 30000));
+
+    // Its answer, to each read of the next handler; they ask the second.
+    const platform::IdleAnswer first = idle.read();
+    ASSERT_TRUE(first.reading);
+    EXPECT_GE(first.reading->milliseconds, 60000u);
+    const platform::IdleAnswer again = idle.read();
+    ASSERT_TRUE(again.reading);
+    EXPECT_EQ(again.reading->milliseconds, first.reading->milliseconds);
+    EXPECT_EQ(again.asked, first.asked);
+
+    // The second question is on its way (late) at the next read: no reading.
+    QCoreApplication::processEvents();
+    const QDateTime lateRead = QDateTime::currentDateTime();
+    EXPECT_FALSE(idle.read().reading);
+    EXPECT_EQ(idle.lastSource(), IdleSource::NoSource);
+
+    // The read after that gives the third question's answer, asked after the
+    // late read; the late answer came before it and was passed over.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !idle.asking(); }, 30000));
+    const platform::IdleAnswer third = idle.read();
+    ASSERT_TRUE(third.reading);
+    EXPECT_LE(lateRead, third.asked);
+}
+
+// A desktop whose monitor takes the question and never answers it: no read
+// waits for it, no other handler runs inside a read, and every read finds
+// no reading.
+TEST(UserIdleTime, AMonitorThatNeverAnswersHoldsNoRead) {
+    TempEnv env;
+    IdleMonitorStandIn monitor;
+    if (QString skip; !StartMonitorBus(env, monitor, skip)) {
+        if (!skip.isEmpty())
+            GTEST_SKIP() << skip.toStdString();
+        return;
+    }
+    QString why;
+    ASSERT_TRUE(monitor.serveWithoutAnswers(&why)) << why.toStdString();
+    UserIdleTime idle([&monitor] { return monitor.bus(); });
+    for (int question = 1; question <= 3; ++question) {
+        SCOPED_TRACE(question);
+        // Another handler waits behind the read.
+        bool otherRan = false;
+        QTimer::singleShot(0, [&] { otherRan = true; });
+        EXPECT_FALSE(idle.read().reading);
+        EXPECT_FALSE(otherRan) << "a handler ran inside the read";
+        EXPECT_TRUE(idle.asking());
+        // The question reaches the monitor, which keeps it.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return monitor.questionsTaken() >= question && otherRan; }, 30000));
+    }
+    EXPECT_EQ(monitor.questionsTaken(), 3);
 }

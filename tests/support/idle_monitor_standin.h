@@ -1,7 +1,10 @@
 // A desktop's idle monitor on a private session bus, served by
 // python-dbusmock: one service, one object, one interface, whose idle-time
-// method answers what the test last set.
+// method answers what the test last set; or one that takes every question
+// and answers none (silent_idle_monitor.py).
 #pragma once
+
+#include "support/dbus_signal_log.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -35,6 +38,14 @@ public:
     bool answerIdleSince(const QString &method, const QString &outSig, qint64 lastInputMs, int unitMs = 1,
                          int lateEveryOtherMs = 0);
 
+    // Serves GNOME's idle monitor (org.gnome.Mutter.IdleMonitor's
+    // GetIdletime) on the bus (startBus first) as a monitor that takes each
+    // question and never answers it; false with the reason when it does not
+    // appear.
+    bool serveWithoutAnswers(QString *why);
+    // The questions the silent monitor has taken so far.
+    qsizetype questionsTaken() const;
+
     QDBusConnection bus() const { return *bus_; }
 
 private:
@@ -42,6 +53,7 @@ private:
     QProcess mock_;
     std::unique_ptr<QDBusConnection> bus_;
     QString connectionName_, address_, service_, path_;
+    std::unique_ptr<DBusSignalLog> asked_;
 };
 
 } // namespace testsupport
