@@ -148,6 +148,36 @@ TEST_F(ProgramsTest, SpeedsFollowTheTrafficServiceCounters) {
         << QStringList(speedDown.values()).join(",").toStdString();
 }
 
+// The service's figures fall within a day when readings it had counted
+// turn out to be misreadings: the program shows no speed that second, never
+// a negative one, and the lower figures.
+TEST_F(ProgramsTest, FiguresThatFallWithinADayShowNoSpeedAndTheLowerUsage) {
+    platform::Registry store(env.registryPath());
+    const auto publish = [&](quint64 received, int stamp) {
+        ASSERT_TRUE(store.setString(platform::HKEY_LOCAL_MACHINE, "Software\\Vondrel\\Service", "NetworkStats",
+                                    QStringLiteral("20261217;0;%1;%2").arg(received).arg(stamp)));
+    };
+    publish(100 * 1048576, 1000);
+    programs.start(PELLOR_PATH, {}, environment(env));
+    ASSERT_TRUE(WaitUntil([&] { return serviceUp(); }, 30000));
+    for (const char *name : {"DDEDUDown", "DDEUsedTotal"})
+        ASSERT_NE(link->follow(name), "<error>") << name;
+    // 100 MB more in a second, then a fall to 50 MB.
+    publish(200 * 1048576, 1001);
+    ASSERT_TRUE(WaitUntil([&] { return link->announced("DDEDUDown").contains("104857600"); }, 30000))
+        << QStringList(link->announced("DDEDUDown").values()).join(",").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEUsedTotal") == "200"; }, 30000)) << item("DDEUsedTotal").toStdString();
+    publish(50 * 1048576, 1002);
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEUsedTotal") == "50"; }, 30000)) << item("DDEUsedTotal").toStdString();
+    EXPECT_EQ(item("DDEDUDown"), QString("0"));
+    for (const QString &speed : link->announced("DDEDUDown"))
+        EXPECT_FALSE(speed.startsWith(u'-')) << speed.toStdString();
+    // And on from there.
+    publish(51 * 1048576, 1003);
+    ASSERT_TRUE(WaitUntil([&] { return item("DDEDUDown") == "1048576"; }, 30000)) << item("DDEDUDown").toStdString();
+    EXPECT_EQ(item("DDEUsedTotal"), QString("51"));
+}
+
 TEST_F(ProgramsTest, UsageItemsCarryTheStoredStatisticsAfterTheStartRefresh) {
     {
         platform::Registry store(env.registryPath());

@@ -204,6 +204,46 @@ TEST_F(ServiceProcessTest, AKilledServiceLosesNothingOnRestart) {
     EXPECT_EQ(stats().sent, 30u);
 }
 
+// A misreading the link could carry (200 MB more on a 1 Gbit/s card) is
+// counted while it stands; the service ends on SIGTERM meanwhile (a logout,
+// an upgrade). Started again, it takes up its readings, the counter is read
+// back on its track, and the day's line holds what went through.
+TEST_F(ServiceProcessTest, ASigtermDuringAStandingMisreadingLogsExactlyWhatWentThrough) {
+    constexpr quint64 MiB = 1048576;
+    const quint64 L = quint64(40) << 30;
+    fx.set("eth0", L, 300000);
+    fx.writeDev();
+    {
+        ServiceProcess service({"--clock", "2024-06-10 23:59:30"});
+        ASSERT_TRUE(service.started);
+        ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20240610"; }))
+            << service.errors().toStdString();
+        fx.set("eth0", L + MiB, 300000);
+        fx.writeDev();
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == MiB; })) << service.errors().toStdString();
+        fx.set("eth0", L + MiB + 200000000, 300000);
+        fx.writeDev();
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == MiB + 200000000; }))
+            << "counted while it stands " << stats().received << service.errors().toStdString();
+        ASSERT_TRUE(service.endWith(SIGTERM));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+    }
+    fx.set("eth0", L + 2 * MiB, 300000);
+    fx.writeDev();
+    ServiceProcess service({"--clock", "2024-06-10 23:59:45"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == 2 * MiB; }))
+        << "read back on its track " << stats().received << service.errors().toStdString();
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20240611"; })) << service.errors().toStdString();
+    QFile log(env.dataFolder() + "/" + trafficd::kLogFileName);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return log.exists() && log.size() > 0; }, 30000));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("10/06/2024;0;2;2\r\n"));
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+}
+
 TEST_F(ServiceProcessTest, OneInstancePerStore) {
     ServiceProcess first;
     ASSERT_TRUE(waitForStats([](const Stats &) { return true; }));
