@@ -10,9 +10,6 @@ namespace trafficd {
 
 namespace {
 
-QString num(quint64 v) { return QString::number(v); }
-QString num(qint64 v) { return QString::number(v); }
-
 std::optional<quint64> toNum(const QJsonValue &v) {
     bool ok = false;
     const quint64 out = v.toString().toULongLong(&ok);
@@ -61,8 +58,6 @@ quint64 zigzag(quint64 change) {
     return (quint64(s) << 1) ^ quint64(s >> 63);
 }
 quint64 unzigzag(quint64 z) { return (z >> 1) ^ (~(z & 1) + 1); }
-
-QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 // The readings of a window, against the sorted times of every window's
 // readings: a run of readings at the next times with the value unchanged
@@ -130,23 +125,78 @@ std::optional<std::vector<Reading>> decodeReadings(const QByteArray &in, quint64
     return out;
 }
 
-QJsonArray windowToJson(const CounterWindow &w, const std::vector<qint64> &times, std::vector<Reading> &scratch) {
-    QJsonArray a{num(w.finalReading().value), num(w.finalReading().ms), base64(encodeReadings(w, times, scratch)),
-                 qint64(w.closed()), num(w.finalReading().ms - w.finalStill()), w.wide()};
+// The text of the running state, written as it goes (a JSON document built
+// first would cost some times the windows' memory at every save).
+class StateWriter {
+public:
+    QByteArray out;
+    void raw(const char *text) { out.append(text); }
+    void number(qint64 v) { out.append(QByteArray::number(v)); }
+    void quoted(quint64 v) {
+        out.append('"');
+        out.append(QByteArray::number(v));
+        out.append('"');
+    }
+    void quoted(qint64 v) {
+        out.append('"');
+        out.append(QByteArray::number(v));
+        out.append('"');
+    }
+    void string(const QString &text) {
+        out.append('"');
+        for (const char c : text.toUtf8()) {
+            if (c == '"' || c == '\\') {
+                out.append('\\');
+                out.append(c);
+            } else if (quint8(c) < 0x20) {
+                out.append("\\u00");
+                out.append("0123456789abcdef"[(c >> 4) & 0xf]);
+                out.append("0123456789abcdef"[c & 0xf]);
+            } else {
+                out.append(c);
+            }
+        }
+        out.append('"');
+    }
+};
+
+// [final value, final time, readings, closed, read still for, wide, [speeds]]
+void writeWindow(StateWriter &w, const CounterWindow &window, const std::vector<qint64> &times,
+                 std::vector<Reading> &scratch) {
+    w.raw("[");
+    w.quoted(window.finalReading().value);
+    w.raw(",");
+    w.quoted(window.finalReading().ms);
+    w.raw(",\"");
+    w.out.append(encodeReadings(window, times, scratch).toBase64());
+    w.raw("\",");
+    w.number(qint64(window.closed()));
+    w.raw(",");
+    w.quoted(window.finalReading().ms - window.finalStill());
+    w.raw(window.wide() ? ",true" : ",false");
     // The highest speeds reported and rates carried of the last minutes:
     // [[minute, reported], ...], [[minute, carried], ...].
-    const Capability &c = w.capability();
+    const Capability &c = window.capability();
     if (c != Capability{}) {
-        QJsonArray both;
+        w.raw(",[");
+        bool firstOfTwo = true;
         for (const LatelyMax *m : {&c.reported, &c.sustained}) {
-            QJsonArray held;
-            for (const auto &[minute, value] : m->held())
-                held.append(QJsonArray{num(minute), num(value)});
-            both.append(held);
+            w.raw(firstOfTwo ? "[" : ",[");
+            firstOfTwo = false;
+            bool first = true;
+            for (const auto &[minute, value] : m->held()) {
+                w.raw(first ? "[" : ",[");
+                first = false;
+                w.quoted(minute);
+                w.raw(",");
+                w.quoted(value);
+                w.raw("]");
+            }
+            w.raw("]");
         }
-        a.append(both);
+        w.raw("]");
     }
-    return a;
+    w.raw("]");
 }
 
 bool windowFromJson(const QJsonValue &v, const std::vector<qint64> &times, CounterWindow &w) {
@@ -195,16 +245,7 @@ bool windowFromJson(const QJsonValue &v, const std::vector<qint64> &times, Count
 
 } // namespace
 
-QString TrafficState::toText() const {
-    QJsonObject o;
-    o.insert(QStringLiteral("v"), 4);
-    o.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
-    o.insert(QStringLiteral("sent"), num(sent));
-    o.insert(QStringLiteral("received"), num(received));
-    if (again)
-        o.insert(QStringLiteral("again"), true);
-    o.insert(QStringLiteral("boot"), boot);
-    o.insert(QStringLiteral("baseline"), haveBaseline);
+QString TrafficState::toText(qint64 withStamp) const {
     // The times of every reading kept, once: the readings of all windows
     // were taken at the same samples.
     std::vector<Reading> scratch;
@@ -212,42 +253,80 @@ QString TrafficState::toText() const {
     for (const auto &[key, c] : last) {
         for (const CounterWindow *w : {&c.rx, &c.tx}) {
             w->readings().decode(scratch);
+            const size_t had = times.size();
             for (const Reading &r : scratch)
                 times.push_back(r.ms);
+            std::inplace_merge(times.begin(), times.begin() + qsizetype(had), times.end());
+            times.erase(std::unique(times.begin(), times.end()), times.end());
         }
     }
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
     QByteArray timeBytes;
     qint64 before = 0;
     for (const qint64 t : times) {
         putVarint(timeBytes, zigzag(quint64(t - before)));
         before = t;
     }
-    o.insert(QStringLiteral("times"), base64(timeBytes));
-    QJsonArray interfaces;
+    StateWriter w;
+    w.raw("{\"v\":4,\"day\":");
+    w.string(day.toString(Qt::ISODate));
+    w.raw(",\"sent\":");
+    w.quoted(sent);
+    w.raw(",\"received\":");
+    w.quoted(received);
+    if (again)
+        w.raw(",\"again\":true");
+    w.raw(",\"boot\":");
+    w.string(boot);
+    w.raw(haveBaseline ? ",\"baseline\":true" : ",\"baseline\":false");
+    w.raw(",\"times\":\"");
+    w.out.append(timeBytes.toBase64());
+    w.raw("\"");
     // [index, name, address (null when unknown), received, sent]
+    w.raw(",\"interfaces\":[");
+    bool first = true;
     for (const auto &[key, c] : last) {
-        QJsonArray a{key.identity.index, c.name};
-        a.append(key.identity.addressLength >= 0 ? QJsonValue(key.identity.addressText()) : QJsonValue());
-        a.append(windowToJson(c.rx, times, scratch));
-        a.append(windowToJson(c.tx, times, scratch));
-        interfaces.append(a);
+        w.raw(first ? "[" : ",[");
+        first = false;
+        w.number(key.identity.index);
+        w.raw(",");
+        w.string(c.name);
+        w.raw(",");
+        if (key.identity.addressLength >= 0)
+            w.string(key.identity.addressText());
+        else
+            w.raw("null");
+        w.raw(",");
+        writeWindow(w, c.rx, times, scratch);
+        w.raw(",");
+        writeWindow(w, c.tx, times, scratch);
+        w.raw("]");
     }
-    o.insert(QStringLiteral("interfaces"), interfaces);
-    if (sampleMs >= 0)
-        o.insert(QStringLiteral("sampleMs"), QString::number(sampleMs));
-    QJsonArray days;
+    w.raw("]");
+    if (sampleMs >= 0) {
+        w.raw(",\"sampleMs\":");
+        w.quoted(sampleMs);
+    }
+    w.raw(",\"pending\":[");
+    first = true;
     for (const FinishedDay &d : pending) {
-        QJsonArray a{d.day.toString(Qt::ISODate), num(d.sent), num(d.received)};
+        w.raw(first ? "[" : ",[");
+        first = false;
+        w.string(d.day.toString(Qt::ISODate));
+        w.raw(",");
+        w.quoted(d.sent);
+        w.raw(",");
+        w.quoted(d.received);
         if (d.again)
-            a.append(true);
-        days.append(a);
+            w.raw(",true");
+        w.raw("]");
     }
-    o.insert(QStringLiteral("pending"), days);
-    if (stamp >= 0)
-        o.insert(QStringLiteral("stamp"), QString::number(stamp));
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    w.raw("]");
+    if (withStamp >= 0) {
+        w.raw(",\"stamp\":");
+        w.quoted(withStamp);
+    }
+    w.raw("}");
+    return QString::fromUtf8(w.out);
 }
 
 std::optional<TrafficState> TrafficState::fromText(const QString &text) {

@@ -472,22 +472,22 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
     return false;
 }
 
-QString Service::withoutStamp(TrafficState state) {
-    state.stamp = -1;
-    return state.toText();
-}
-
-TrafficState Service::stateToSave() {
-    TrafficState saved = counter_.state();
+Service::StateTexts Service::stateTexts() {
+    // Written from the running state itself: a copy of its windows would
+    // cost the memory of all of them at every save.
+    const TrafficState &state = counter_.state();
+    StateTexts texts{state.toText(-1), QString()};
     // A slot of the state file holds the windows of a few dozen busy
     // interfaces: beyond, the windows that hold the most readings are
     // saved as their last counted readings (a start then judges the next
     // readings from there).
     const qsizetype room = StateFile::kSlotSize - 256;
-    if (saved.toText().toUtf8().size() <= room) {
+    if (texts.plain.toUtf8().size() <= room) {
         settle(QStringLiteral("state size"));
-        return saved;
+        texts.stamped = state.toText(timeStamp());
+        return texts;
     }
+    TrafficState saved = state;
     std::vector<std::pair<size_t, InterfaceCounters *>> byReadings;
     for (auto &[key, c] : saved.last)
         byReadings.emplace_back(c.rx.readings().size() + c.tx.readings().size(), &c);
@@ -497,7 +497,8 @@ TrafficState Service::stateToSave() {
         c->rx.restore(c->rx.pathEnd(), c->rx.pathEnd().ms, {}, 0, c->rx.capability(), c->rx.wide());
         c->tx.restore(c->tx.pathEnd(), c->tx.pathEnd().ms, {}, 0, c->tx.capability(), c->tx.wide());
         ++collapsed;
-        if (saved.toText().toUtf8().size() <= room)
+        texts.plain = saved.toText(-1);
+        if (texts.plain.toUtf8().size() <= room)
             break;
     }
     report(QStringLiteral("state size"),
@@ -505,18 +506,16 @@ TrafficState Service::stateToSave() {
                           "%2 of them are saved as their last counted readings")
                .arg(byReadings.size())
                .arg(byReadings.size() - collapsed));
-    return saved;
+    texts.stamped = saved.toText(timeStamp());
+    return texts;
 }
 
 bool Service::saveState(bool force, bool intoStore) {
-    const TrafficState picture = stateToSave();
-    const QString plain = withoutStamp(picture);
-    const bool changed = force || plain != savedState_;
+    StateTexts texts = stateTexts();
+    const bool changed = force || texts.plain != savedState_;
     bool saved = !changed && !intoStore;
     if (!saved) {
-        TrafficState stamped = picture;
-        stamped.stamp = timeStamp();
-        const QString text = stamped.toText();
+        const QString &text = texts.stamped;
         bool inFile = false;
         if (changed) {
             QString why;
@@ -538,7 +537,7 @@ bool Service::saveState(bool force, bool intoStore) {
     }
     if (!saved)
         return false;
-    savedState_ = plain;
+    savedState_ = std::move(texts.plain);
     savedTick_ = ticks_;
     saveSoon_ = false;
     unsavedLogLine_ = false;

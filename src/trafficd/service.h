@@ -85,9 +85,12 @@ private:
     // forced) and, when intoStore or when the file cannot be written, to the
     // store; false when it went nowhere.
     bool saveState(bool force, bool intoStore);
-    static QString withoutStamp(TrafficState state);
-    // The running state as it is to be saved: the windows as they are.
-    TrafficState stateToSave();
+    // The running state as it is to be saved (the windows as they are), as
+    // text without its time stamp (to tell whether it changed) and with it.
+    struct StateTexts {
+        QString plain, stamped;
+    };
+    StateTexts stateTexts();
     // The running state, the figures and the live values into the store in
     // one write (and the state into the file); true when the store has them.
     bool saveIntoStore();

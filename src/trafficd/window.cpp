@@ -1,6 +1,7 @@
 #include "trafficd/window.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace trafficd {
 
@@ -164,15 +165,29 @@ Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading
     return best;
 }
 
+namespace {
+
+// What readings usually are apart: the first step is told against it.
+constexpr qint64 kUsualStepMs = 1000;
+
+} // namespace
+
+// A reading is one number, the change of its time step (zigzag) times two,
+// plus one when its value changed too; then that change (zigzag).
 void ReadingLog::push(const Reading &r) {
     if (count_ == 0) {
         front_ = back_ = r;
+        frontStep_ = backStep_ = kUsualStepMs;
         count_ = 1;
         return;
     }
-    putVarint(bytes_, zigzag(r.value - back_.value));
-    putVarint(bytes_, quint64(std::max<qint64>(r.ms - back_.ms, 0)));
+    const qint64 step = std::max<qint64>(r.ms - back_.ms, 0);
+    const bool moved = r.value != back_.value;
+    putVarint(bytes_, zigzag(quint64(step - backStep_)) << 1 | (moved ? 1 : 0));
+    if (moved)
+        putVarint(bytes_, zigzag(r.value - back_.value));
     back_ = r;
+    backStep_ = step;
     ++count_;
 }
 
@@ -181,8 +196,11 @@ void ReadingLog::popFront() {
         clear();
         return;
     }
-    front_.value += unzigzag(getVarint(bytes_, head_));
-    front_.ms += qint64(getVarint(bytes_, head_));
+    const quint64 token = getVarint(bytes_, head_);
+    frontStep_ += qint64(unzigzag(token >> 1));
+    front_.ms += frontStep_;
+    if (token & 1)
+        front_.value += unzigzag(getVarint(bytes_, head_));
     --count_;
     // The room of readings gone is given back now and then, in one move.
     if (head_ >= 256 && head_ * 2 >= bytes_.size()) {
@@ -196,6 +214,7 @@ void ReadingLog::clear() {
     head_ = 0;
     count_ = 0;
     front_ = back_ = Reading{};
+    frontStep_ = backStep_ = 0;
 }
 
 void ReadingLog::decode(std::vector<Reading> &out) const {
@@ -203,42 +222,48 @@ void ReadingLog::decode(std::vector<Reading> &out) const {
     if (count_ == 0)
         return;
     Reading r = front_;
+    qint64 step = frontStep_;
     out[0] = r;
     size_t at = head_;
     for (size_t k = 1; k < count_; ++k) {
-        r.value += unzigzag(getVarint(bytes_, at));
-        r.ms += qint64(getVarint(bytes_, at));
+        const quint64 token = getVarint(bytes_, at);
+        step += qint64(unzigzag(token >> 1));
+        r.ms += step;
+        if (token & 1)
+            r.value += unzigzag(getVarint(bytes_, at));
         out[k] = r;
     }
 }
 
-void LatelyMax::note(quint64 value, qint64 nowMs) {
-    if (value == 0)
+void LatelyMax::note(quint64 bitsPerSecond, qint64 nowMs) {
+    const auto kbits = quint32(std::min<quint64>(bitsPerSecond / 1000, std::numeric_limits<quint32>::max()));
+    if (kbits == 0)
         return;
-    const qint64 minute = minuteOf(nowMs);
+    const auto minute = qint32(std::clamp<qint64>(minuteOf(nowMs), std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
     const size_t slot = size_t(((minute % kSlots) + kSlots) % kSlots);
-    if (minute_[slot] != minute || highest_[slot] == 0) {
+    if (minute_[slot] != minute || kbits_[slot] == 0) {
         minute_[slot] = minute;
-        highest_[slot] = value;
+        kbits_[slot] = kbits;
     } else {
-        highest_[slot] = std::max(highest_[slot], value);
+        kbits_[slot] = std::max(kbits_[slot], kbits);
     }
 }
 
 quint64 LatelyMax::at(qint64 nowMs) const {
     const qint64 minute = minuteOf(nowMs);
-    quint64 out = 0;
-    for (int k = 0; k < kSlots; ++k)
-        if (highest_[size_t(k)] && minute_[size_t(k)] <= minute && minute - minute_[size_t(k)] < kSlots)
-            out = std::max(out, highest_[size_t(k)]);
-    return out;
+    quint32 out = 0;
+    for (size_t k = 0; k < size_t(kSlots); ++k)
+        if (kbits_[k] && minute_[k] <= minute && minute - minute_[k] < kSlots)
+            out = std::max(out, kbits_[k]);
+    return quint64(out) * 1000;
 }
 
 std::vector<std::pair<qint64, quint64>> LatelyMax::held() const {
     std::vector<std::pair<qint64, quint64>> out;
-    for (int k = 0; k < kSlots; ++k)
-        if (highest_[size_t(k)])
-            out.emplace_back(minute_[size_t(k)], highest_[size_t(k)]);
+    for (size_t k = 0; k < size_t(kSlots); ++k)
+        if (kbits_[k])
+            out.emplace_back(minute_[k], quint64(kbits_[k]) * 1000);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -117,8 +117,9 @@ struct Path {
 Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings, quint64 capBits,
               std::vector<PathNode> &nodes, size_t closed = 0, bool wide = false);
 
-// Readings in the order read, kept compactly (each as its change from the
-// one before: a few bytes a reading; an idle counter's, two or three).
+// Readings in the order read, kept compactly: each as how much longer than
+// the one before it came after its predecessor, and its change of value (one
+// byte for an idle counter's reading, four or five for a busy one's).
 class ReadingLog {
 public:
     bool empty() const { return count_ == 0; }
@@ -136,6 +137,9 @@ private:
     size_t head_ = 0;
     size_t count_ = 0;
     Reading front_, back_;
+    // The time from the reading before front_ (back_) to it: what the next
+    // one's time is told against.
+    qint64 frontStep_ = 0, backStep_ = 0;
 };
 
 // The highest of the values noted lately: in the last kLatelyMs at least (a
@@ -143,7 +147,8 @@ private:
 class LatelyMax {
 public:
     static constexpr int kSlots = int(kLatelyMs / 60000) + 1;
-    void note(quint64 value, qint64 nowMs);
+    // Speeds in bit/s, kept to the kbit/s.
+    void note(quint64 bitsPerSecond, qint64 nowMs);
     quint64 at(qint64 nowMs) const;
     // The minute (of the steady clock) and highest value of each slot in
     // use, to save and take up again.
@@ -152,8 +157,8 @@ public:
     bool operator==(const LatelyMax &) const = default;
 
 private:
-    std::array<qint64, kSlots> minute_{};
-    std::array<quint64, kSlots> highest_{};
+    std::array<qint32, kSlots> minute_{};
+    std::array<quint32, kSlots> kbits_{};
 };
 
 // A link's capability as the window weighs steps against it.
