@@ -10,7 +10,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace trafficd {
 
@@ -134,7 +138,26 @@ LinkIdentity linkIdentityOf(const QString &name) {
     if (sysDescribes(name, identity.index)) {
         if (const auto text = readSmallFile(netPath(name, "address")))
             identity.setAddressText(QString::fromLatin1(text->trimmed()));
+        return identity;
     }
+    // A fixture tree stands for the whole system.
+    if (identity.index < 0 || !sysRoot().isEmpty())
+        return identity;
+    const QByteArray native = QFile::encodeName(name);
+    struct ifreq request {};
+    if (native.size() >= qsizetype(sizeof request.ifr_name))
+        return identity;
+    std::memcpy(request.ifr_name, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return identity;
+    const bool asked = ::ioctl(fd, SIOCGIFHWADDR, &request) == 0;
+    ::close(fd);
+    // The answer holds the address's bytes but not their number: known for
+    // Ethernet framing and the loopback, as the kernel gives them.
+    const int type = request.ifr_hwaddr.sa_family;
+    if (asked && (type == kLinkEther || type == kLinkLoopback) && interfaceIndexOf(name) == identity.index)
+        identity.setAddress(request.ifr_hwaddr.sa_data, 6);
     return identity;
 }
 
@@ -145,6 +168,24 @@ quint64 knownLinkBits(const QString &name) {
     // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
     const int mbit = readInt(netPath(name, "speed"), -1);
     return mbit > 0 ? quint64(mbit) * 1000000u : 0;
+}
+
+AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4) {
+    AdapterInfo info;
+    info.name = name;
+    info.index = identity.index;
+    info.hardwareAddress = identity.addressText();
+    info.ipv4 = ipv4;
+    info.linkType = linkType;
+    QString deviceType;
+    if (sysDescribes(name, identity.index)) {
+        // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
+        const int mbit = readInt(netPath(name, "speed"), -1);
+        info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+        deviceType = deviceTypeOf(name);
+    }
+    info.type = adapterType(linkType, deviceType);
+    return info;
 }
 
 std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit) {

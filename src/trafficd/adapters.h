@@ -43,6 +43,11 @@ QString adapterType(int linkType, const QString &deviceType);
 // not negative (the others are then not read beyond their index).
 std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit = -1);
 
+// One interface as the kernel's link dump tells it (name, index, address,
+// link type) and its first IPv4 address, completed from /sys where /sys
+// describes it (its speed, its device type).
+AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4);
+
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);
 // The kernel's interface index of the interface of that name in the
@@ -56,8 +61,10 @@ int sysInterfaceIndexOf(const QString &name);
 // found) shows that namespace's interfaces.
 bool sysDescribes(const QString &name, int index);
 // The identity of the interface of that name in the service's own network
-// namespace: its index (interfaceIndexOf) and, where /sys describes that
-// interface, its hardware address; what is unknown is -1.
+// namespace: its index (interfaceIndexOf) and its hardware address, from
+// /sys where it describes that interface, else asked of the kernel
+// (SIOCGIFHWADDR) for the link types whose address length is known; what is
+// unknown is -1.
 LinkIdentity linkIdentityOf(const QString &name);
 // The link speed in bit/s of an interface on a device (a network card, a USB
 // adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for

@@ -524,6 +524,22 @@ TrafficCounter::Entry TrafficCounter::entryOf(const QString &name, const LinkIde
             return last.insert(std::move(node)).position;
         }
     }
+    // Read where the address cannot be told (/proc/net/dev while the kernel
+    // cannot be asked, under a /sys of another network namespace): the
+    // interface of that name and index, whatever its address, is this one.
+    // Its key keeps the address, so that it is found again once the address
+    // is told.
+    if (identity.index >= 0 && identity.addressLength < 0) {
+        Entry found = last.end();
+        for (auto it = last.lower_bound(key); it != last.end() && it->first.name == name &&
+                                              it->first.identity.index == identity.index;
+             ++it) {
+            if (it->second.seenTick != ticks_ && (found == last.end() || it->second.readMs() > found->second.readMs()))
+                found = it;
+        }
+        if (found != last.end())
+            return found;
+    }
     made = true;
     InterfaceCounters entry;
     entry.name = name;

@@ -4,10 +4,12 @@
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <net/if.h>
+#include <algorithm>
 
 namespace trafficd {
 
@@ -20,6 +22,8 @@ constexpr size_t kDumpRoom = 32768;
 struct Filling {
     NetDevSample *sample = nullptr;
     size_t count = 0;
+    // Link dump: each link's type, in the sample's order.
+    std::vector<int> *types = nullptr;
     bool interrupted = false; // the kernel's list changed while it was read
     // Stats dump: the interfaces of the last link dump; an index not among
     // them.
@@ -94,7 +98,45 @@ int takeLink(const nlmsghdr *message, void *data) {
         identity.setAddress(mnl_attr_get_payload(address), mnl_attr_get_payload_len(address));
     else
         identity.setAddress(nullptr, 0);
+    if (filling.types) {
+        if (filling.types->size() <= filling.count)
+            filling.types->resize(filling.count + 1);
+        (*filling.types)[filling.count] = info->ifi_type;
+    }
     putInterface(*filling.sample, filling.count, text, qsizetype(size), counters, identity);
+    return MNL_CB_OK;
+}
+
+int keepAddressAttribute(const nlattr *attribute, void *data) {
+    const int type = mnl_attr_get_type(attribute);
+    if (type >= 0 && type <= IFA_MAX)
+        static_cast<const nlattr **>(data)[type] = attribute;
+    return MNL_CB_OK;
+}
+
+// An address dump's pass: the first IPv4 address of each link.
+int takeAddress(const nlmsghdr *message, void *data) {
+    auto &out = *static_cast<std::vector<std::pair<int, QString>> *>(data);
+    if (message->nlmsg_type != RTM_NEWADDR || message->nlmsg_len < mnl_nlmsg_size(sizeof(ifaddrmsg)))
+        return MNL_CB_OK;
+    const auto *info = static_cast<const ifaddrmsg *>(mnl_nlmsg_get_payload(message));
+    if (info->ifa_family != AF_INET)
+        return MNL_CB_OK;
+    const nlattr *table[IFA_MAX + 1] = {};
+    if (mnl_attr_parse(message, sizeof(ifaddrmsg), keepAddressAttribute, table) != MNL_CB_OK)
+        return MNL_CB_OK;
+    // The interface's own address; on a point-to-point link IFA_ADDRESS is
+    // the peer's.
+    const nlattr *address = holds(table[IFA_LOCAL], 4) ? table[IFA_LOCAL] : table[IFA_ADDRESS];
+    if (!holds(address, 4))
+        return MNL_CB_OK;
+    const int index = int(info->ifa_index);
+    for (const auto &[known, text] : out)
+        if (known == index)
+            return MNL_CB_OK;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, mnl_attr_get_payload(address), text, sizeof text))
+        out.emplace_back(index, QString::fromLatin1(text));
     return MNL_CB_OK;
 }
 
@@ -117,13 +159,18 @@ void LinkDumpReader::close() {
         mnl_socket_close(notices_);
     socket_ = notices_ = nullptr;
     stale_ = true;
+    // What comes until a socket is made anew is not told: every link is
+    // read anew then. The deletions told so far still go with the next
+    // sample.
+    noticesLost_ = true;
+    allTouched_ = true;
 }
 
 bool LinkDumpReader::open() {
     // Notices first: a change made after the first link dump began is told.
     notices_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
     socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
-    if (!notices_ || !socket_ || mnl_socket_bind(notices_, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0 ||
+    if (!notices_ || !socket_ || mnl_socket_bind(notices_, RTMGRP_LINK | RTMGRP_IPV4_IFADDR, MNL_SOCKET_AUTOPID) < 0 ||
         mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         close();
@@ -134,17 +181,74 @@ bool LinkDumpReader::open() {
     return true;
 }
 
+void LinkDumpReader::touch(int index) {
+    if (index > 0 && std::find(touched_.begin(), touched_.end(), index) == touched_.end())
+        touched_.push_back(index);
+}
+
+std::vector<int> LinkDumpReader::takeTouched(bool &all) {
+    all = allTouched_;
+    allTouched_ = false;
+    std::vector<int> out;
+    out.swap(touched_);
+    return out;
+}
+
+// The notices of one read of the notice socket.
+struct Noticing {
+    static int take(const nlmsghdr *message, void *data) {
+        auto &noticing = *static_cast<Noticing *>(data);
+        LinkDumpReader &reader = *noticing.reader;
+        switch (message->nlmsg_type) {
+        case RTM_NEWLINK:
+        case RTM_DELLINK: {
+            noticing.links = true;
+            if (message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg)))
+                break;
+            const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
+            reader.touch(info->ifi_index);
+            // A bridge tells of a port that leaves it with a deletion of
+            // its own family: the link itself stays.
+            if (message->nlmsg_type == RTM_DELLINK && info->ifi_family == AF_UNSPEC && info->ifi_index > 0 &&
+                std::find(reader.deleted_.begin(), reader.deleted_.end(), info->ifi_index) == reader.deleted_.end())
+                reader.deleted_.push_back(info->ifi_index);
+            break;
+        }
+        case RTM_NEWADDR:
+        case RTM_DELADDR:
+            if (message->nlmsg_len >= mnl_nlmsg_size(sizeof(ifaddrmsg)))
+                reader.touch(int(static_cast<const ifaddrmsg *>(mnl_nlmsg_get_payload(message))->ifa_index));
+            break;
+        default:
+            break;
+        }
+        return MNL_CB_OK;
+    }
+    LinkDumpReader *reader = nullptr;
+    bool links = false;
+};
+
 bool LinkDumpReader::linksChanged() {
-    bool changed = false;
+    Noticing noticing{this};
     for (;;) {
         const ssize_t n = ::recv(mnl_socket_get_fd(notices_), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-        if (n > 0 || (n < 0 && (errno == ENOBUFS || errno == EINTR))) {
-            changed = true; // a notice, or notices lost
+        if (n > 0) {
+            // Notices carry no sequence and come from the kernel (port 0).
+            mnl_cb_run(buffer_.data(), size_t(n), 0, 0, Noticing::take, &noticing);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == ENOBUFS) {
+            // Notices lost: any link may have changed or gone.
+            noticing.links = true;
+            noticesLost_ = true;
+            allTouched_ = true;
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            changed = true;
-        return changed;
+            noticing.links = true;
+        return noticing.links;
     }
 }
 
@@ -158,6 +262,9 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
         auto *stats = static_cast<if_stats_msg *>(mnl_nlmsg_put_extra_header(message, sizeof(if_stats_msg)));
         stats->family = AF_UNSPEC;
         stats->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    } else if (type == RTM_GETADDR) {
+        auto *info = static_cast<ifaddrmsg *>(mnl_nlmsg_put_extra_header(message, sizeof(ifaddrmsg)));
+        info->ifa_family = AF_INET;
     } else {
         auto *info = static_cast<ifinfomsg *>(mnl_nlmsg_put_extra_header(message, sizeof(ifinfomsg)));
         info->ifi_family = AF_UNSPEC;
@@ -181,6 +288,7 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
 bool LinkDumpReader::dumpLinks(NetDevSample &sample) {
     ++linkDumps_;
     Filling filling{&sample, 0};
+    filling.types = &types_;
     if (!dump(RTM_GETLINK, takeLink, &filling))
         return false;
     if (filling.interrupted) {
@@ -194,8 +302,21 @@ bool LinkDumpReader::dumpLinks(NetDevSample &sample) {
         if (known_[i].name != sample.interfaces[i].first)
             known_[i].name = sample.interfaces[i].first;
         known_[i].identity = sample.identities[i];
+        known_[i].linkType = i < types_.size() ? types_[i] : -1;
     }
     return true;
+}
+
+bool LinkDumpReader::ipv4Addresses(std::vector<std::pair<int, QString>> &out) {
+    out.clear();
+    if (!socket_)
+        return false;
+    if (dump(RTM_GETADDR, takeAddress, &out))
+        return true;
+    // A socket left with part of an answer is made anew.
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    close();
+    return false;
 }
 
 int StatsTaking::take(const nlmsghdr *message, void *data) {
@@ -254,6 +375,17 @@ LinkDumpReader::Stats LinkDumpReader::dumpStats(NetDevSample &sample) {
     return Stats::Taken;
 }
 
+bool LinkDumpReader::taken(NetDevSample &sample) {
+    // Every interface of the namespace, and those that left since the last
+    // sample.
+    sample.complete = true;
+    sample.deleted.swap(deleted_);
+    deleted_.clear();
+    sample.noticesLost = noticesLost_;
+    noticesLost_ = false;
+    return true;
+}
+
 bool LinkDumpReader::read(NetDevSample &sample) {
     if (!sample.badLines.isEmpty())
         sample.badLines.clear();
@@ -266,7 +398,7 @@ bool LinkDumpReader::read(NetDevSample &sample) {
         if (stats == Stats::Taken && !linksChanged()) {
             if (!error_.isEmpty())
                 error_.clear();
-            return true;
+            return taken(sample);
         }
         // A socket left with part of an answer is made anew.
         if (stats == Stats::Failed)
@@ -283,7 +415,7 @@ bool LinkDumpReader::read(NetDevSample &sample) {
         if (dumpLinks(sample)) {
             if (!error_.isEmpty())
                 error_.clear();
-            return true;
+            return taken(sample);
         }
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         close();

@@ -14,6 +14,7 @@ struct nlmsghdr;
 namespace trafficd {
 
 struct StatsTaking;
+struct Noticing;
 
 // A link dump gives all four together, but costs a few times what the
 // counters alone cost (the kernel fills some forty attributes a link). The
@@ -25,7 +26,12 @@ struct StatsTaking;
 // comes while the counters are read, and the link dump is asked again and
 // gives the sample. A change is told before another interface can take the
 // name or index of one that left, so no counters are ever put under the
-// identity of another interface.
+// identity of another interface: the indexes of links announced deleted (or
+// moved out) go with the next sample, even when another link stands under
+// the same name and index by then.
+//
+// The reader listens to the IPv4 address notices too: they ask no link dump,
+// but tell which links' adapter records are to be read again.
 class LinkDumpReader {
 public:
     LinkDumpReader();
@@ -42,6 +48,23 @@ public:
     // Link dumps asked so far (the first, then one after each change).
     quint64 linkDumps() const { return linkDumps_; }
 
+    // What the last link dump told of one link.
+    struct Link {
+        QString name;
+        LinkIdentity identity;
+        int linkType = -1; // the kernel's link type (ARPHRD_*)
+    };
+    // The links of the last link dump, in its order.
+    const std::vector<Link> &links() const { return known_; }
+    // The indexes of links whose record may have changed beyond what the link
+    // dump tells (a link notice, an IPv4 address given or taken) since the
+    // last call, and whether they may all have (notices lost, a socket made
+    // anew): taken, the list starts again empty.
+    std::vector<int> takeTouched(bool &all);
+    // The first IPv4 address of each link that has one, dotted, by index;
+    // false when the kernel could not be asked.
+    bool ipv4Addresses(std::vector<std::pair<int, QString>> &out);
+
 private:
     bool open();
     void close();
@@ -49,6 +72,9 @@ private:
     // through take; false when the kernel could not be asked or refused.
     bool dump(int type, int (*take)(const ::nlmsghdr *, void *), void *data);
     bool dumpLinks(NetDevSample &sample);
+    // A sample read whole: marked complete, with the deletions told since
+    // the last one.
+    bool taken(NetDevSample &sample);
     // The counters alone, under the identities of the last link dump.
     enum class Stats {
         Taken,   // the sample holds them
@@ -56,15 +82,21 @@ private:
         Failed,  // not asked, or not answered whole (errno says why)
     };
     Stats dumpStats(NetDevSample &sample);
-    // Whether a link notice came (or some were lost) since the last call.
+    // Reads the notices that came since the last call: whether one told of a
+    // link (or some were lost); the deleted links and the touched ones are
+    // kept for the next sample and takeTouched.
     bool linksChanged();
+    void touch(int index);
 
-    struct Known {
-        QString name;
-        LinkIdentity identity;
-    };
+    using Known = Link;
     // The interfaces of the last link dump, in its order.
     std::vector<Known> known_;
+    // Announced deleted since the last sample; notices lost meanwhile.
+    std::vector<int> deleted_;
+    bool noticesLost_ = false;
+    std::vector<int> touched_;
+    bool allTouched_ = true;
+    std::vector<int> types_; // the link dump's link types, filled in place
 
     mnl_socket *socket_ = nullptr;
     mnl_socket *notices_ = nullptr;
@@ -76,6 +108,7 @@ private:
     quint64 linkDumps_ = 0;
     QString error_;
     friend struct StatsTaking;
+    friend struct Noticing;
 };
 
 } // namespace trafficd

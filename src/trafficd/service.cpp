@@ -334,13 +334,34 @@ void Service::tick() {
     // identity; a fixture tree (or a kernel that cannot be asked) has
     // /proc/net/dev, and the identities are read beside it.
     NetDevSample *sample = nullptr;
-    if (links_ && links_->read(sample_)) {
+    const bool fromLinks = links_ && links_->read(sample_);
+    if (links_ && fromLinks != !fallingBack_) {
+        fallingBack_ = !fromLinks;
+        if (fallingBack_)
+            qWarning().noquote() << QStringLiteral("cannot ask the kernel for its interfaces over rtnetlink (%1); "
+                                                   "reading %2 until it answers again")
+                                        .arg(links_->errorText(), reader_->path());
+        else
+            qInfo().noquote() << QStringLiteral("the kernel answers over rtnetlink again; no longer reading %1")
+                                     .arg(reader_->path());
+    }
+    if (fromLinks) {
         settle(QStringLiteral("read"));
         sample = &sample_;
+        // The link types of the links the kernel lists, as its dump told them.
+        if (links_->linkDumps() != adapterDumps_) {
+            linkTypes_.clear();
+            for (const LinkDumpReader::Link &link : links_->links())
+                linkTypes_.insert(link.name, link.linkType);
+        }
         checkSample(*sample);
     } else if (const auto text = reader_->read()) {
         settle(QStringLiteral("read"));
         parseNetDevInto(*text, sample_);
+        // Nothing of the kernel's notices: what is missing stays a while.
+        sample_.complete = false;
+        sample_.deleted.clear();
+        sample_.noticesLost = false;
         sample_.identities.resize(sample_.interfaces.size());
         for (size_t i = 0; i < sample_.interfaces.size(); ++i)
             sample_.identities[i] = linkIdentityOf(sample_.interfaces[i].first);
@@ -406,7 +427,9 @@ void Service::tick() {
         writeStats();
     }
 
-    if (sample) {
+    if (fromLinks) {
+        publishLinkAdapters();
+    } else if (sample) {
         bool sameNames = qsizetype(sample->interfaces.size()) == adapterNames_.size();
         for (qsizetype i = 0; sameNames && i < adapterNames_.size(); ++i)
             sameNames = sample->interfaces[size_t(i)].first == adapterNames_[i];
@@ -598,11 +621,75 @@ void Service::writeStats() {
 void Service::publishAdapters(const QStringList &names) {
     adapterNames_ = names;
     adaptersTick_ = ticks_;
+    // What the link dump described last is read again when it answers again.
+    described_.clear();
+    adapterDumps_ = 0;
     // Only the adapters that take a slot are read in full.
     const std::vector<AdapterInfo> adapters = describeAdapters(names, kAdapterSlots);
     for (const AdapterInfo &a : adapters)
         linkTypes_.insert(a.name, a.linkType);
-    // What the slots hold: read once, then known from what was written.
+    writeAdapterRecords(adapters);
+}
+
+void Service::publishLinkAdapters() {
+    bool all = false;
+    const std::vector<int> touched = links_->takeTouched(all);
+    const quint64 dumps = links_->linkDumps();
+    // The usual second: no link dump, no notice.
+    if (!all && touched.empty() && dumps == adapterDumps_)
+        return;
+    adapterDumps_ = dumps;
+    adapterNames_.clear();
+    adaptersTick_ = ticks_;
+    if (all)
+        described_.clear();
+    for (const int index : touched)
+        described_.erase(index);
+    // The slots go to the first links by index.
+    const auto &links = links_->links();
+    std::vector<const LinkDumpReader::Link *> order;
+    order.reserve(links.size());
+    for (const LinkDumpReader::Link &link : links)
+        order.push_back(&link);
+    std::stable_sort(order.begin(), order.end(), [](const auto *a, const auto *b) {
+        if ((a->identity.index < 0) != (b->identity.index < 0))
+            return a->identity.index >= 0;
+        return a->identity.index < b->identity.index;
+    });
+    if (order.size() > size_t(kAdapterSlots))
+        order.resize(size_t(kAdapterSlots));
+    std::vector<AdapterInfo> adapters;
+    adapters.reserve(order.size());
+    std::vector<std::pair<int, QString>> addresses;
+    bool addressesAsked = false;
+    std::map<int, AdapterInfo> described;
+    for (const LinkDumpReader::Link *link : order) {
+        const int index = link->identity.index;
+        auto known = described_.find(index);
+        // Known from before when the dump tells the same of it.
+        if (index < 0 || known == described_.end() || known->second.name != link->name ||
+            known->second.linkType != link->linkType ||
+            known->second.hardwareAddress != link->identity.addressText()) {
+            if (!addressesAsked) {
+                addressesAsked = true;
+                links_->ipv4Addresses(addresses);
+            }
+            QString ipv4;
+            for (const auto &[at, text] : addresses)
+                if (at == index)
+                    ipv4 = text;
+            adapters.push_back(describeLink(link->name, link->identity, link->linkType, ipv4));
+        } else {
+            adapters.push_back(known->second);
+        }
+        if (index >= 0)
+            described.insert_or_assign(index, adapters.back());
+    }
+    described_.swap(described);
+    writeAdapterRecords(adapters);
+}
+
+void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {    // What the slots hold: read once, then known from what was written.
     if (records_.isEmpty()) {
         for (int slot = 0; slot < kAdapterSlots; ++slot)
             records_ << store_.getString(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot))

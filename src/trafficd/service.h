@@ -4,6 +4,7 @@
 // records up to date.
 #pragma once
 
+#include "trafficd/adapters.h"
 #include "trafficd/clock.h"
 #include "trafficd/counter.h"
 #include "trafficd/folderlock.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -96,7 +98,14 @@ private:
     bool saveIntoStore();
     void writeStats();
     void saveLiveValues();
+    // Read from /proc/net/dev: the first slots' adapters described again
+    // (when the names changed, and once a minute).
     void publishAdapters(const QStringList &names);
+    // Read from the kernel's link dump: the records follow it, and only a
+    // link that is new, changed or touched by a notice is described again.
+    void publishLinkAdapters();
+    // The records into the slots, written where they changed.
+    void writeAdapterRecords(const std::vector<AdapterInfo> &adapters);
     // The readings the counting refused, on standard error, once a minute
     // at most.
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
@@ -143,6 +152,12 @@ private:
     QStringList adapterNames_;
     QStringList records_; // the adapter slots as last written
     QHash<QString, int> linkTypes_;
+    // Link-dump records as last described, by index; the link dumps seen.
+    std::map<int, AdapterInfo> described_;
+    quint64 adapterDumps_ = 0;
+    // Reading /proc/net/dev while the kernel cannot be asked (said once when
+    // it starts, once when it ends).
+    bool fallingBack_ = false;
     QString savedState_;
     QByteArray savedStats_;
     QDate markerDay_;

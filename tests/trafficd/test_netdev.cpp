@@ -452,3 +452,82 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         EXPECT_EQ(reader.linkDumps(), 3u);
     }).join();
 }
+
+// In a network namespace of its own: every sample of the link reader lists
+// the whole namespace; a veth moved out and back under its name, index and
+// address goes with the next sample's deletions, whereas a port that leaves
+// a bridge (a deletion of the bridge's family) is no deletion. An IPv4
+// address given to a link asks no link dump but touches that link's record,
+// and the address dump gives it.
+TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    const QString ns = QStringLiteral("vdl-%1-del").arg(::getpid());
+    const QString away = QStringLiteral("vdl-%1-out").arg(::getpid());
+    if (!Ip({"netns", "add", ns}) || !Ip({"netns", "add", away}))
+        GTEST_SKIP() << "no network namespaces here";
+    struct Gone {
+        QStringList names;
+        ~Gone() {
+            for (const QString &n : names)
+                Ip({"netns", "del", n});
+        }
+    } gone{{ns, away}};
+    if (!Ip({"-n", ns, "link", "add", "va", "index", "50", "address", "02:00:00:00:d8:01", "type", "veth", "peer",
+             "name", "vb", "index", "51"}))
+        GTEST_SKIP() << "no veth links here";
+    ASSERT_TRUE(Ip({"-n", ns, "link", "add", "br0", "index", "52", "type", "bridge"}));
+    std::thread([&] {
+        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
+        ::close(fd);
+        LinkDumpReader reader;
+        NetDevSample sample;
+        bool all = false;
+        ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
+        EXPECT_TRUE(sample.complete);
+        EXPECT_TRUE(sample.deleted.empty());
+        EXPECT_EQ(sample.names(), (QStringList{"lo", "va", "vb", "br0"}));
+        reader.takeTouched(all);
+        EXPECT_TRUE(all) << "a first sample describes every link";
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_TRUE(sample.complete) << "the counters alone list the whole namespace too";
+        EXPECT_TRUE(reader.takeTouched(all).empty());
+        EXPECT_FALSE(all);
+
+        // Out and back before the next sample, under the same identity.
+        ASSERT_TRUE(Ip({"-n", ns, "link", "set", "va", "netns", away}));
+        ASSERT_TRUE(Ip({"-n", away, "link", "set", "va", "netns", ns}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.deleted, std::vector<int>{50});
+        EXPECT_TRUE(sample.names().contains("va"));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_TRUE(sample.deleted.empty()) << "told once";
+
+        // A port in and out of a bridge: notices, no deletion.
+        ASSERT_TRUE(Ip({"-n", ns, "link", "set", "vb", "master", "br0"}));
+        ASSERT_TRUE(Ip({"-n", ns, "link", "set", "vb", "nomaster"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_TRUE(sample.deleted.empty());
+        reader.takeTouched(all);
+
+        // An address: no link dump, the link's record touched.
+        const quint64 dumps = reader.linkDumps();
+        ASSERT_TRUE(Ip({"-n", ns, "addr", "add", "10.214.0.1/24", "dev", "vb"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.linkDumps(), dumps);
+        EXPECT_EQ(reader.takeTouched(all), std::vector<int>{51});
+        EXPECT_FALSE(all);
+        std::vector<std::pair<int, QString>> addresses;
+        ASSERT_TRUE(reader.ipv4Addresses(addresses));
+        EXPECT_EQ(addresses, (std::vector<std::pair<int, QString>>{{51, "10.214.0.1"}}));
+
+        // Deleted for good: told, and missing from the complete list.
+        ASSERT_TRUE(Ip({"-n", ns, "link", "del", "br0"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.deleted, std::vector<int>{52});
+        EXPECT_FALSE(sample.names().contains("br0"));
+        EXPECT_TRUE(sample.complete);
+    }).join();
+}

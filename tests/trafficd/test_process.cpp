@@ -1903,3 +1903,153 @@ TEST(ServiceOnARealInterface, AVethSwappedInUnderItsNameIsCountedFromItsFirstRea
         EXPECT_EQ(service.exitCode(), 0) << errors();
     }
 }
+
+// The veth the service counts moved to another network namespace, carrying
+// megabytes there, and moved back under the same name, index and address:
+// at once (the kernel announced it deleted, the service may never have
+// missed it from a sample) or after seconds away (missing from the kernel's
+// whole list). Either way it is another interface when it comes back,
+// counted from its first reading: the day gets what went through in the
+// service's namespace only.
+TEST(ServiceOnARealInterface, AVethMovedAwayAndBackCountsOnlyWhatWentThroughHere) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    constexpr quint64 frame = 1042; // a datagram of 1000 bytes with its UDP, IP and Ethernet heads
+    constexpr quint64 chatter = 64 * 1024;
+    const struct {
+        const char *what;
+        int awaySeconds;
+    } cases[] = {{"back at once", 0}, {"back after three seconds", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VethPair veth;
+        if (!veth.ok())
+            GTEST_SKIP() << veth.why();
+        NetNamespace away(QStringLiteral("vdl-%1-away").arg(::getpid()));
+        ASSERT_TRUE(away.made());
+        const QString here = veth.first();
+        const int index = IndexOf(here, "vA");
+        ASSERT_GT(index, 0);
+
+        testsupport::TempEnv env;
+        QProcess service;
+        service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        service.start(QStringLiteral("ip"), {"netns", "exec", here, servicePath()});
+        ASSERT_TRUE(service.waitForStarted(30000));
+        const auto stats = [&] {
+            return parseStats(platform::Registry(env.registryPath())
+                                  .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey,
+                                             trafficd::kNetworkStats)
+                                  .value_or(QString()));
+        };
+        const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
+        const quint64 start = stats().sent;
+        ASSERT_TRUE(veth.send(1000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 1000 * frame; }, 30000)) << errors();
+
+        // Away: 20 MB through it there.
+        ASSERT_TRUE(veth.moveTo(away.name()));
+        ASSERT_TRUE(veth.send(20000));
+        const auto record = [&] { return AdapterRecord(env.registryPath(), "vA"); };
+        if (c.awaySeconds) {
+            const qint64 stamp = stats().seconds;
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + c.awaySeconds; }, 30000));
+            EXPECT_EQ(record(), QString()) << "the adapter record of a link gone";
+        }
+        ASSERT_TRUE(veth.moveTo(here));
+        EXPECT_EQ(IndexOf(here, "vA"), index) << "the kernel gave it another index: a weaker case";
+        // Two samples on, the service has read it back here once at least.
+        const qint64 back = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= back + 2; }, 30000)) << errors();
+        // Its record follows the address it was given again.
+        const QString described = QStringLiteral("%1;02:00:00:00:d5:01;vA;10.213.0.1;").arg(index);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return record().startsWith(described); }, 30000))
+            << record().toStdString();
+        EXPECT_TRUE(record().endsWith(";Ethernet")) << record().toStdString();
+
+        ASSERT_TRUE(veth.send(1000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
+        const qint64 stamp = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors();
+        EXPECT_LE(stats().sent, start + 2000 * frame + chatter) << "what went through away was counted: " << errors();
+
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0) << errors();
+    }
+}
+
+// The kernel stops answering over rtnetlink for a while (every request
+// refused, as strace makes it), then answers again, while the veth the
+// service counts carries traffic before, during and after; the service runs
+// under nsenter --net, where /sys tells of another namespace's interfaces.
+// Read from /proc/net/dev meanwhile, the veth is the same interface: each
+// datagram counts once. The fallback is said once when it starts and once
+// when it ends, and the service ends with status 0.
+TEST(ServiceOnARealInterface, ReadingProcWhileTheKernelCannotBeAskedCountsEachByteOnce) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    const QString nsenter = QStandardPaths::findExecutable(QStringLiteral("nsenter"));
+    if (strace.isEmpty() || nsenter.isEmpty())
+        GTEST_SKIP() << "strace or nsenter (util-linux) is not installed";
+    constexpr quint64 frame = 1042; // a datagram of 1000 bytes with its UDP, IP and Ethernet heads
+    constexpr quint64 chatter = 64 * 1024;
+    VethPair veth;
+    if (!veth.ok())
+        GTEST_SKIP() << veth.why();
+
+    testsupport::TempEnv env;
+    QProcess service;
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    // The service's requests to the kernel go out with sendto alone: from
+    // the twelfth on, sixty are refused (some twenty seconds of samples).
+    service.start(nsenter, {"--net=/run/netns/" + veth.first(), strace, "-f", "-qq", "-o", "/dev/null", "-e",
+                            "trace=sendto", "-e", "inject=sendto:error=EPERM:when=12..71", servicePath()});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    QString said;
+    const auto errors = [&] {
+        said += QString::fromLocal8Bit(service.readAllStandardError());
+        return said;
+    };
+    const QString fallingBack = QStringLiteral("over rtnetlink (Operation not permitted); reading /proc/net/dev");
+    const QString answering = QStringLiteral("the kernel answers over rtnetlink again");
+    const auto stats = [&] {
+        return parseStats(platform::Registry(env.registryPath())
+                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
+                              .value_or(QString()));
+    };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors().toStdString();
+    const quint64 start = stats().sent;
+    quint64 sent = 0;
+    const auto sendAndCount = [&] {
+        ASSERT_TRUE(veth.send(1000));
+        sent += 1000;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + sent * frame; }, 30000))
+            << errors().toStdString();
+    };
+    sendAndCount();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return errors().contains(fallingBack); }, 60000)) << said.toStdString();
+    sendAndCount();
+    EXPECT_FALSE(errors().contains(answering)) << "the fallback ended before the traffic: a weaker case";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return errors().contains(answering); }, 60000)) << said.toStdString();
+    sendAndCount();
+    const qint64 stamp = stats().seconds;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= stamp + 3; }, 30000)) << errors().toStdString();
+    EXPECT_LE(stats().sent, start + sent * frame + chatter) << "counted twice: " << errors().toStdString();
+    EXPECT_EQ(errors().count(fallingBack), 1) << said.toStdString();
+    EXPECT_EQ(said.count(answering), 1) << said.toStdString();
+
+    // The service is strace's child (nsenter became strace); strace ends
+    // with its status.
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(service.processId()));
+    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
+    const pid_t child = pid_t(children.readAll().trimmed().split(' ').value(0).toInt());
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << errors().toStdString();
+}
