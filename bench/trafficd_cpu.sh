@@ -24,6 +24,11 @@
 #   BUILD_DIR   the build folder (default build/)
 #   PIN_CPU     the CPU both run on (default: the last one; "none" lets the
 #               scheduler place them)
+#   CHURN       seconds between changes of a veth pair (churn0, its peer in
+#               the traffic's peer namespace) that is deleted and made again
+#               all along, as on a host that starts and stops containers;
+#               the target is then a median ratio of at most 1.0 (default:
+#               none)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 . "$ROOT/bench/session_common.sh"
@@ -56,7 +61,19 @@ if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
     echo "cannot make $INTERFACES interfaces: /proc/net/dev lists $found" >&2
     exit 1
   fi
+  if [ -n "${CHURN:-}" ]; then
+    (
+      while :; do
+        ip link add churn0 type veth peer name churn0 netns "$VONDREL_BENCH_PEER_NETNS" 2>/dev/null &&
+          ip link set churn0 up 2>/dev/null
+        sleep "$CHURN"
+        ip link del churn0 2>/dev/null
+        sleep "$CHURN"
+      done
+    ) &
+  fi
 fi
+[ -n "${CHURN:-}" ] && echo "A veth pair is deleted and made again every $CHURN s."
 echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s a turn after $WARMUP s; $(nproc) cores, no verdict above load $(load_limit)."
 pin_command
 # Other services on the machine (other stores', tests') wake once a second
@@ -103,9 +120,11 @@ echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
 # shellcheck disable=SC2086
 echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
 # shellcheck disable=SC2086
-echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target: median at most 0.8)"
+TARGET=0.8
+[ -n "${CHURN:-}" ] && TARGET=1.0
+echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target: median at most $TARGET)"
 # shellcheck disable=SC2086
 spread ${ROUND_MS[ratio]} >/dev/null
 STATUS=0
-awk -v s="$SPREAD_MEDIAN" 'BEGIN {exit (s <= 0.8 ? 0 : 1)}' || STATUS=1
+awk -v s="$SPREAD_MEDIAN" -v t="$TARGET" 'BEGIN {exit (s <= t ? 0 : 1)}' || STATUS=1
 verdict "$STATUS"

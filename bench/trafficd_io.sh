@@ -6,7 +6,10 @@
 # time on one CPU (PIN_CPU), in turn, the order alternating from round to
 # round: the service with its own new store and data folder on the disk and
 # its live values in a runtime folder on a memory file system, as on a
-# desktop; then bwm-ng sampling once a second, the peer. With DISK_STORE=1 a
+# desktop; then bwm-ng sampling once a second, and vnstatd (vnstat's daemon,
+# its database in a new folder on the disk, its settings the package's
+# defaults: interfaces read every 20 s, the database written every 5 min),
+# the peers. With DISK_STORE=1 a
 # service without a runtime folder (every value in the disk store, as a
 # machine without $XDG_RUNTIME_DIR has it) takes a turn too. Each runs a
 # minute and five seconds before it is measured: a service's first saves make
@@ -18,7 +21,8 @@
 # each round with the load, then the median and the range of each figure
 # over the rounds, and the highest load seen.
 # Target: a median of at most 12 KB a minute for the service with a runtime
-# folder. The verdict (PASS, status 0; FAIL, status 1) is given only when the
+# folder, and, where vnstatd runs, at most half of its median (measure over
+# ten minutes for that: bench/trafficd_io.sh 600 3). The verdict (PASS, status 0; FAIL, status 1) is given only when the
 # load stayed at or below a quarter of the cores; otherwise the figures are
 # printed with "no verdict" (status 2).
 #   BUILD_DIR   the build folder (default build/)
@@ -70,12 +74,20 @@ service_turn() { # name round with-runtime-folder
 bwm_turn() {
   take_turn bwm-ng "$WARMUP_S" "$SECONDS_TO_RUN" bwm-ng -o csv -t 1000 -c 0 >/dev/null
 }
+vnstat_turn() { # round
+  local dir=$WORK/vnstat-$1
+  mkdir -p "$dir/db"
+  printf 'DatabaseDir "%s"\nUseLogging 0\nPidFile "%s"\n' "$dir/db" "$dir/vnstat.pid" \
+    > "$dir/vnstat.conf"
+  take_turn vnstatd "$WARMUP_S" "$SECONDS_TO_RUN" vnstatd -n --config "$dir/vnstat.conf" >/dev/null
+}
 
 NAMES=(live)
 [ "${DISK_STORE:-0}" = 1 ] && NAMES+=(disk)
-command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: the service is measured alone."
+command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: the service is measured without it."
+command -v vnstatd >/dev/null && NAMES+=(vnstat) || echo "vnstatd is not installed: the service is measured without it."
 declare -A LABEL=([live]="pellor-trafficd, live store in the runtime folder" [disk]="pellor-trafficd, no runtime folder"
-                  [bwm]="bwm-ng, one sample a second")
+                  [bwm]="bwm-ng, one sample a second" [vnstat]="vnstatd, its package's settings")
 declare -A KB CPU
 echo "$ROUNDS rounds; each process measured for $SECONDS_TO_RUN s after $WARMUP_S s."
 for ((round = 1; round <= ROUNDS; round++)); do
@@ -88,6 +100,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
       live) service_turn live "$round" yes ;;
       disk) service_turn disk "$round" no ;;
       bwm) bwm_turn ;;
+      vnstat) vnstat_turn "$round" ;;
     esac
     KB[$name]+="$TURN_KB " CPU[$name]+="$TURN_CPU "
     printf "  %-52s %8s KB/min written  %7s ms of CPU per second  (%s)\n" "${LABEL[$name]}" "$TURN_KB" "$TURN_CPU" \
@@ -109,4 +122,11 @@ spread ${KB[live]} >/dev/null
 echo "Target: a median of at most $LIMIT_KB_PER_MIN KB a minute."
 STATUS=0
 awk -v m="$SPREAD_MEDIAN" -v limit=$LIMIT_KB_PER_MIN 'BEGIN {exit (m <= limit ? 0 : 1)}' || STATUS=1
+if [ -n "${KB[vnstat]:-}" ]; then
+  LIVE_MEDIAN=$SPREAD_MEDIAN
+  # shellcheck disable=SC2086
+  spread ${KB[vnstat]} >/dev/null
+  echo "Target: at most half of vnstatd's median ($SPREAD_MEDIAN KB a minute): $LIVE_MEDIAN."
+  awk -v m="$LIVE_MEDIAN" -v v="$SPREAD_MEDIAN" 'BEGIN {exit (m <= v / 2 ? 0 : 1)}' || STATUS=1
+fi
 verdict "$STATUS"

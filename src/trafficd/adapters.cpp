@@ -6,6 +6,8 @@
 #include <QHash>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <climits>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -161,13 +163,50 @@ LinkIdentity linkIdentityOf(const QString &name) {
     return identity;
 }
 
-quint64 knownLinkBits(const QString &name) {
+quint64 knownLinkBits(const QString &name, int index) {
+    // The device first: a virtual interface (most of those that come and
+    // go) costs one look.
     struct stat st {};
-    if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0 || !sysDescribes(name, index))
         return 0;
     // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
     const int mbit = readInt(netPath(name, "speed"), -1);
     return mbit > 0 ? quint64(mbit) * 1000000u : 0;
+}
+
+quint64 driverLinkBits(const QString &name) {
+    // One socket of the service's network namespace for the driver's
+    // answers, kept; the number of words of the link mode masks, learnt from
+    // the kernel's first answer.
+    static const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    static qint8 maskWords = 0;
+    const QByteArray native = QFile::encodeName(name);
+    if (fd < 0 || native.isEmpty() || native.size() >= IFNAMSIZ)
+        return 0;
+    // The settings, then three masks of up to 127 words.
+    alignas(ethtool_link_settings) char room[sizeof(ethtool_link_settings) + 3 * 127 * sizeof(quint32)];
+    auto *settings = reinterpret_cast<ethtool_link_settings *>(room);
+    struct ifreq ifr {};
+    std::memcpy(ifr.ifr_name, native.constData(), size_t(native.size()));
+    ifr.ifr_data = room;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::memset(room, 0, sizeof room);
+        settings->cmd = ETHTOOL_GLINKSETTINGS;
+        settings->link_mode_masks_nwords = maskWords;
+        if (::ioctl(fd, SIOCETHTOOL, &ifr) != 0)
+            return 0;
+        // Asked with the wrong number of words, the kernel tells the right
+        // one (negated) and no settings.
+        if (settings->link_mode_masks_nwords > 0)
+            break;
+        maskWords = qint8(-settings->link_mode_masks_nwords);
+        if (maskWords <= 0)
+            return 0;
+    }
+    if (settings->link_mode_masks_nwords <= 0)
+        return 0;
+    const quint32 mbit = settings->speed;
+    return mbit > 0 && mbit != quint32(SPEED_UNKNOWN) ? quint64(mbit) * 1000000u : 0;
 }
 
 AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4) {
@@ -177,12 +216,20 @@ AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int 
     info.hardwareAddress = identity.addressText();
     info.ipv4 = ipv4;
     info.linkType = linkType;
+    // Ethernet framing and point-to-point links are named by their link type
+    // whatever the device.
+    const bool named = linkType == kLinkEther || linkType == kLinkPpp;
     QString deviceType;
-    if (sysDescribes(name, identity.index)) {
-        // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
-        const int mbit = readInt(netPath(name, "speed"), -1);
-        info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
-        deviceType = deviceTypeOf(name);
+    if (!sysRoot().isEmpty() || !named) {
+        if (sysDescribes(name, identity.index)) {
+            // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
+            const int mbit = readInt(netPath(name, "speed"), -1);
+            info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+            if (!named)
+                deviceType = deviceTypeOf(name);
+        }
+    } else {
+        info.speedBits = driverLinkBits(name);
     }
     info.type = adapterType(linkType, deviceType);
     return info;

@@ -44,9 +44,14 @@ QString adapterType(int linkType, const QString &deviceType);
 std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit = -1);
 
 // One interface as the kernel's link dump tells it (name, index, address,
-// link type) and its first IPv4 address, completed from /sys where /sys
-// describes it (its speed, its device type).
+// link type) and its first IPv4 address, completed with its speed as its
+// driver tells it (under a fixture tree, /sys) and, for link types other
+// than Ethernet and PPP, its device type from /sys where /sys describes it.
 AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4);
+
+// The link speed in bit/s the driver of the interface of that name in the
+// service's own network namespace gives (SIOCETHTOOL), 0 when unknown.
+quint64 driverLinkBits(const QString &name);
 
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);
@@ -66,10 +71,11 @@ bool sysDescribes(const QString &name, int index);
 // (SIOCGIFHWADDR) for the link types whose address length is known; what is
 // unknown is -1.
 LinkIdentity linkIdentityOf(const QString &name);
-// The link speed in bit/s of an interface on a device (a network card, a USB
-// adapter: /sys/class/net/<name>/device) whose kernel driver knows it; 0 for
-// every other. A virtual interface's speed is nominal (a tun device says 10
-// Mbit/s whatever it carries) and counts as unknown.
-quint64 knownLinkBits(const QString &name);
+// The link speed in bit/s of the interface of that name and index on a
+// device (a network card, a USB adapter: /sys/class/net/<name>/device) whose
+// kernel driver knows it, where /sys describes that interface; 0 for every
+// other. A virtual interface's speed is nominal (a tun device says 10 Mbit/s
+// whatever it carries) and counts as unknown.
+quint64 knownLinkBits(const QString &name, int index);
 
 } // namespace trafficd

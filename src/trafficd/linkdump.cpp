@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <net/if.h>
+#include <sys/socket.h>
 #include <algorithm>
 
 namespace trafficd {
@@ -186,9 +187,10 @@ void LinkDumpReader::touch(int index) {
         touched_.push_back(index);
 }
 
-std::vector<int> LinkDumpReader::takeTouched(bool &all) {
+std::vector<int> LinkDumpReader::takeTouched(bool &all, bool &addresses) {
     all = allTouched_;
-    allTouched_ = false;
+    addresses = all || addressesTouched_;
+    allTouched_ = addressesTouched_ = false;
     std::vector<int> out;
     out.swap(touched_);
     return out;
@@ -216,6 +218,7 @@ struct Noticing {
         }
         case RTM_NEWADDR:
         case RTM_DELADDR:
+            reader.addressesTouched_ = true;
             if (message->nlmsg_len >= mnl_nlmsg_size(sizeof(ifaddrmsg)))
                 reader.touch(int(static_cast<const ifaddrmsg *>(mnl_nlmsg_get_payload(message))->ifa_index));
             break;
@@ -230,11 +233,34 @@ struct Noticing {
 
 bool LinkDumpReader::linksChanged() {
     Noticing noticing{this};
+    // A few notices a call: a link that comes brings several at once.
+    constexpr unsigned kBatch = 8;
+    constexpr size_t kRoom = kDumpRoom / kBatch;
+    mmsghdr messages[kBatch];
+    iovec parts[kBatch];
     for (;;) {
-        const ssize_t n = ::recv(mnl_socket_get_fd(notices_), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+        for (unsigned i = 0; i < kBatch; ++i) {
+            parts[i] = iovec{buffer_.data() + i * kRoom, kRoom};
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = ::recvmmsg(mnl_socket_get_fd(notices_), messages, kBatch, MSG_DONTWAIT, nullptr);
         if (n > 0) {
-            // Notices carry no sequence and come from the kernel (port 0).
-            mnl_cb_run(buffer_.data(), size_t(n), 0, 0, Noticing::take, &noticing);
+            for (int i = 0; i < n; ++i) {
+                if (messages[i].msg_hdr.msg_flags & MSG_TRUNC) {
+                    // A notice too long for its room is a notice lost.
+                    noticing.links = true;
+                    noticesLost_ = true;
+                    allTouched_ = true;
+                    continue;
+                }
+                // Notices carry no sequence and come from the kernel (port 0).
+                mnl_cb_run(parts[i].iov_base, messages[i].msg_len, 0, 0, Noticing::take, &noticing);
+            }
+            // Fewer than asked: none was left.
+            if (unsigned(n) < kBatch)
+                return noticing.links;
             continue;
         }
         if (n < 0 && errno == EINTR)

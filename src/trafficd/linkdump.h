@@ -58,9 +58,10 @@ public:
     const std::vector<Link> &links() const { return known_; }
     // The indexes of links whose record may have changed beyond what the link
     // dump tells (a link notice, an IPv4 address given or taken) since the
-    // last call, and whether they may all have (notices lost, a socket made
-    // anew): taken, the list starts again empty.
-    std::vector<int> takeTouched(bool &all);
+    // last call, whether they may all have (notices lost, a socket made
+    // anew), and whether an IPv4 address may have changed anywhere (then
+    // too): taken, the list starts again empty.
+    std::vector<int> takeTouched(bool &all, bool &addresses);
     // The first IPv4 address of each link that has one, dotted, by index;
     // false when the kernel could not be asked.
     bool ipv4Addresses(std::vector<std::pair<int, QString>> &out);
@@ -96,6 +97,7 @@ private:
     bool noticesLost_ = false;
     std::vector<int> touched_;
     bool allTouched_ = true;
+    bool addressesTouched_ = true;
     std::vector<int> types_; // the link dump's link types, filled in place
 
     mnl_socket *socket_ = nullptr;

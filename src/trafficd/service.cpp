@@ -51,7 +51,7 @@ public:
     explicit Facts(Service &service) : service_(service) {}
     // What /sys says of another network namespace's interface is no fact here.
     quint64 linkBits(const QString &name, int index) override {
-        return sysDescribes(name, index) ? knownLinkBits(name) : 0;
+        return knownLinkBits(name, index);
     }
     bool isLoopback(const QString &name) override { return service_.isLoopback(name); }
 
@@ -632,8 +632,8 @@ void Service::publishAdapters(const QStringList &names) {
 }
 
 void Service::publishLinkAdapters() {
-    bool all = false;
-    const std::vector<int> touched = links_->takeTouched(all);
+    bool all = false, addressesChanged = false;
+    const std::vector<int> touched = links_->takeTouched(all, addressesChanged);
     const quint64 dumps = links_->linkDumps();
     // The usual second: no link dump, no notice.
     if (!all && touched.empty() && dumps == adapterDumps_)
@@ -643,8 +643,6 @@ void Service::publishLinkAdapters() {
     adaptersTick_ = ticks_;
     if (all)
         described_.clear();
-    for (const int index : touched)
-        described_.erase(index);
     // The slots go to the first links by index.
     const auto &links = links_->links();
     std::vector<const LinkDumpReader::Link *> order;
@@ -665,19 +663,27 @@ void Service::publishLinkAdapters() {
     std::map<int, AdapterInfo> described;
     for (const LinkDumpReader::Link *link : order) {
         const int index = link->identity.index;
-        auto known = described_.find(index);
-        // Known from before when the dump tells the same of it.
-        if (index < 0 || known == described_.end() || known->second.name != link->name ||
+        const auto known = described_.find(index);
+        // Known from before when no notice named it and the dump tells the
+        // same of it.
+        if (index < 0 || known == described_.end() ||
+            std::find(touched.begin(), touched.end(), index) != touched.end() || known->second.name != link->name ||
             known->second.linkType != link->linkType ||
             known->second.hardwareAddress != link->identity.addressText()) {
-            if (!addressesAsked) {
-                addressesAsked = true;
-                links_->ipv4Addresses(addresses);
-            }
+            // A link's IPv4 addresses change with a notice of their own: the
+            // address dump is asked only after one.
             QString ipv4;
-            for (const auto &[at, text] : addresses)
-                if (at == index)
-                    ipv4 = text;
+            if (addressesChanged) {
+                if (!addressesAsked) {
+                    addressesAsked = true;
+                    links_->ipv4Addresses(addresses);
+                }
+                for (const auto &[at, text] : addresses)
+                    if (at == index)
+                        ipv4 = text;
+            } else if (known != described_.end()) {
+                ipv4 = known->second.ipv4;
+            }
             adapters.push_back(describeLink(link->name, link->identity, link->linkType, ipv4));
         } else {
             adapters.push_back(known->second);
@@ -689,7 +695,8 @@ void Service::publishLinkAdapters() {
     writeAdapterRecords(adapters);
 }
 
-void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {    // What the slots hold: read once, then known from what was written.
+void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
+    // What the slots hold: read once, then known from what was written.
     if (records_.isEmpty()) {
         for (int slot = 0; slot < kAdapterSlots; ++slot)
             records_ << store_.getString(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot))
@@ -706,7 +713,7 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {   
     // runtime folder, or a record the store held deleted), one commit
     // reaches the disk, not one a slot.
     const QStringList before = records_;
-    const bool committed = store_.inOneWrite([&] {
+    const auto write = [&] {
         for (int slot = 0; slot < kAdapterSlots; ++slot) {
             const QString name = QStringLiteral("Adapter%1").arg(slot);
             const QString &record = wanted[slot];
@@ -719,9 +726,18 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {   
                 records_[slot] = record;
             }
         }
-    });
+    };
+    // Records written into the live store alone (a link that came) need no
+    // commit; a slot emptied is deleted from the store file too.
+    bool emptied = false;
+    for (int slot = 0; slot < kAdapterSlots && !emptied; ++slot)
+        emptied = wanted[slot].isEmpty() && !records_[slot].isEmpty();
+    if (!emptied && !store_.livePath().isEmpty()) {
+        write();
+        return;
+    }
     // Not in the store after all: written again at the next refresh.
-    if (!committed)
+    if (!store_.inOneWrite(write))
         records_ = before;
 }
 

@@ -484,17 +484,19 @@ TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
         ::close(fd);
         LinkDumpReader reader;
         NetDevSample sample;
-        bool all = false;
+        bool all = false, addresses = false;
         ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
         EXPECT_TRUE(sample.complete);
         EXPECT_TRUE(sample.deleted.empty());
         EXPECT_EQ(sample.names(), (QStringList{"lo", "va", "vb", "br0"}));
-        reader.takeTouched(all);
+        reader.takeTouched(all, addresses);
         EXPECT_TRUE(all) << "a first sample describes every link";
+        EXPECT_TRUE(addresses);
         ASSERT_TRUE(reader.read(sample));
         EXPECT_TRUE(sample.complete) << "the counters alone list the whole namespace too";
-        EXPECT_TRUE(reader.takeTouched(all).empty());
+        EXPECT_TRUE(reader.takeTouched(all, addresses).empty());
         EXPECT_FALSE(all);
+        EXPECT_FALSE(addresses);
 
         // Out and back before the next sample, under the same identity.
         ASSERT_TRUE(Ip({"-n", ns, "link", "set", "va", "netns", away}));
@@ -510,18 +512,20 @@ TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
         ASSERT_TRUE(Ip({"-n", ns, "link", "set", "vb", "nomaster"}));
         ASSERT_TRUE(reader.read(sample));
         EXPECT_TRUE(sample.deleted.empty());
-        reader.takeTouched(all);
+        EXPECT_FALSE(reader.takeTouched(all, addresses).empty());
+        EXPECT_FALSE(addresses) << "a link notice tells of no IPv4 address";
 
         // An address: no link dump, the link's record touched.
         const quint64 dumps = reader.linkDumps();
         ASSERT_TRUE(Ip({"-n", ns, "addr", "add", "10.214.0.1/24", "dev", "vb"}));
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(reader.linkDumps(), dumps);
-        EXPECT_EQ(reader.takeTouched(all), std::vector<int>{51});
+        EXPECT_EQ(reader.takeTouched(all, addresses), std::vector<int>{51});
         EXPECT_FALSE(all);
-        std::vector<std::pair<int, QString>> addresses;
-        ASSERT_TRUE(reader.ipv4Addresses(addresses));
-        EXPECT_EQ(addresses, (std::vector<std::pair<int, QString>>{{51, "10.214.0.1"}}));
+        EXPECT_TRUE(addresses);
+        std::vector<std::pair<int, QString>> ipv4;
+        ASSERT_TRUE(reader.ipv4Addresses(ipv4));
+        EXPECT_EQ(ipv4, (std::vector<std::pair<int, QString>>{{51, "10.214.0.1"}}));
 
         // Deleted for good: told, and missing from the complete list.
         ASSERT_TRUE(Ip({"-n", ns, "link", "del", "br0"}));

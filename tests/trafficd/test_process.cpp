@@ -1967,6 +1967,12 @@ TEST(ServiceOnARealInterface, AVethMovedAwayAndBackCountsOnlyWhatWentThroughHere
         ASSERT_TRUE(testsupport::WaitUntil([&] { return record().startsWith(described); }, 30000))
             << record().toStdString();
         EXPECT_TRUE(record().endsWith(";Ethernet")) << record().toStdString();
+        // Its speed as its driver gives it, which /sys shows in its namespace.
+        QProcess sys;
+        sys.start(QStringLiteral("ip"), {"netns", "exec", here, "cat", "/sys/class/net/vA/speed"});
+        ASSERT_TRUE(sys.waitForFinished(30000));
+        const qint64 mbit = sys.readAllStandardOutput().trimmed().toLongLong();
+        EXPECT_EQ(record().section(u';', 4, 4), QString::number(mbit > 0 ? mbit * 1000000 : 0)) << record().toStdString();
 
         ASSERT_TRUE(veth.send(1000));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + 2000 * frame; }, 30000)) << errors();
