@@ -52,6 +52,43 @@ while True:
   exit "$status"
 }
 
+# Inside that namespace (a script run by in_traffic_namespace):
+# traffic_work_dir: a temporary folder in WORK, removed at the end with every
+# background job the script started.
+traffic_work_dir() {
+  WORK=$(mktemp -d)
+  TURN_DIR=$WORK
+  trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$WORK"' EXIT
+}
+
+# add_idle_veths COUNT: COUNT idle veth interfaces (idle1, idle2...), their
+# peers in the peer namespace, all up.
+add_idle_veths() {
+  [ -n "${VONDREL_BENCH_NETNS:-}" ] || return 0
+  local i
+  for ((i = 1; i <= $1; i++)); do
+    ip link add "idle$i" type veth peer name "idle$i" netns "$VONDREL_BENCH_PEER_NETNS" && ip link set "idle$i" up &&
+      ip -n "$VONDREL_BENCH_PEER_NETNS" link set "idle$i" up
+  done
+}
+
+# start_churn: with CHURN set (seconds), a veth pair (churn0, its peer in the
+# peer namespace) made, then deleted, each after CHURN seconds, all along in
+# the background, as on a host that starts and stops containers.
+start_churn() {
+  [ -n "${CHURN:-}" ] && [ -n "${VONDREL_BENCH_NETNS:-}" ] || return 0
+  (
+    while :; do
+      ip link add churn0 type veth peer name churn0 netns "$VONDREL_BENCH_PEER_NETNS" 2>/dev/null &&
+        ip link set churn0 up 2>/dev/null
+      sleep "$CHURN"
+      ip link del churn0 2>/dev/null
+      sleep "$CHURN"
+    done
+  ) &
+  echo "A veth pair is deleted and made again every $CHURN s."
+}
+
 # start_desktop FOLDER: a private X server with openbox and trayer (pids in
 # DESKTOP_PIDS); the script runs under a session bus of its own (see
 # with_session_bus).

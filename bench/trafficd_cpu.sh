@@ -41,39 +41,17 @@ ROUNDS=${3:-7}
 require_built "$SERVICE"
 ((ROUNDS >= 7)) || echo "(fewer than seven rounds: the medians say little)"
 
-WORK=$(mktemp -d)
-TURN_DIR=$WORK
-cleanup() {
-  kill $(jobs -p) 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
+traffic_work_dir
 if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
-  for ((i = 1; i < INTERFACES; i++)); do
-    ip link add "idle$i" type veth peer name "idle$i" netns "$VONDREL_BENCH_PEER_NETNS" && ip link set "idle$i" up &&
-      ip -n "$VONDREL_BENCH_PEER_NETNS" link set "idle$i" up
-  done
+  add_idle_veths $((INTERFACES - 1))
   # The namespace's loopback beside the counted interfaces.
   found=$(($(wc -l < /proc/net/dev) - 2))
   if [ "$found" -ne $((INTERFACES + 1)) ]; then
     echo "cannot make $INTERFACES interfaces: /proc/net/dev lists $found" >&2
     exit 1
   fi
-  if [ -n "${CHURN:-}" ]; then
-    (
-      while :; do
-        ip link add churn0 type veth peer name churn0 netns "$VONDREL_BENCH_PEER_NETNS" 2>/dev/null &&
-          ip link set churn0 up 2>/dev/null
-        sleep "$CHURN"
-        ip link del churn0 2>/dev/null
-        sleep "$CHURN"
-      done
-    ) &
-  fi
 fi
-[ -n "${CHURN:-}" ] && echo "A veth pair is deleted and made again every $CHURN s."
+start_churn
 echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $ROUNDS rounds of ${SECONDS_TO_RUN} s a turn after $WARMUP s; $(nproc) cores, no verdict above load $(load_limit)."
 pin_command
 # Other services on the machine (other stores', tests') wake once a second

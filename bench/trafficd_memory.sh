@@ -30,20 +30,8 @@ SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 require_built "$SERVICE"
 ((SECONDS_TO_RUN >= 360)) || echo "(less than six minutes: the windows are not full yet)"
 
-WORK=$(mktemp -d)
-cleanup() {
-  kill $(jobs -p) 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
-  for ((i = 1; i < INTERFACES; i++)); do
-    ip link add "idle$i" type veth peer name "idle$i" netns "$VONDREL_BENCH_PEER_NETNS" && ip link set "idle$i" up &&
-      ip -n "$VONDREL_BENCH_PEER_NETNS" link set "idle$i" up
-  done
-fi
+traffic_work_dir
+add_idle_veths $((INTERFACES - 1))
 echo "Interfaces in /proc/net/dev: $(($(wc -l < /proc/net/dev) - 2)) (network namespace: ${VONDREL_BENCH_NETNS:-none}); $SECONDS_TO_RUN s a turn; $(nproc) cores."
 
 anon_kb() { awk '/^RssAnon:/ {print $2}' "/proc/$1/status"; }

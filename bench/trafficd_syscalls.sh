@@ -20,31 +20,9 @@ INTERFACES=${2:-1}
 require_built "$SERVICE"
 command -v strace >/dev/null || { echo "strace is not installed" >&2; exit 1; }
 
-WORK=$(mktemp -d)
-cleanup() {
-  kill $(jobs -p) 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-if [ -n "${VONDREL_BENCH_NETNS:-}" ]; then
-  for ((i = 1; i < INTERFACES; i++)); do
-    ip link add "idle$i" type veth peer name "idle$i" netns "$VONDREL_BENCH_PEER_NETNS" && ip link set "idle$i" up
-  done
-  if [ -n "${CHURN:-}" ]; then
-    (
-      while :; do
-        ip link add churn0 type veth peer name churn0 netns "$VONDREL_BENCH_PEER_NETNS" 2>/dev/null &&
-          ip link set churn0 up 2>/dev/null
-        sleep "$CHURN"
-        ip link del churn0 2>/dev/null
-        sleep "$CHURN"
-      done
-    ) &
-    echo "A veth pair is deleted and made again every $CHURN s."
-  fi
-fi
+traffic_work_dir
+add_idle_veths $((INTERFACES - 1))
+start_churn
 echo "Interfaces: $(($(wc -l < /proc/net/dev) - 2)); ${SECONDS_TO_RUN} s counted after $WARMUP s."
 
 # count NAME COMMAND...: the command's system calls per second.

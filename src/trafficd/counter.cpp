@@ -646,6 +646,12 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
 
         const bool counted = selection.isEmpty() ? !place.loopback : name == selection;
         const Reading rx{now.rx, nowMs}, tx{now.tx, nowMs};
+        const auto countReading = [&] {
+            entry.counted = true;
+            entry.rx.add(rx, place.linkBits);
+            entry.tx.add(tx, place.linkBits);
+            follow(entry, result);
+        };
         if (made) {
             // First seen while counting (made, moved in from another network
             // namespace, renamed into view): its past is not today's; it
@@ -655,10 +661,7 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             if (fromBoot && counted) {
                 entry.rx.start(Reading{0, 0});
                 entry.tx.start(Reading{0, 0});
-                entry.counted = true;
-                entry.rx.add(rx, place.linkBits);
-                entry.tx.add(tx, place.linkBits);
-                follow(entry, result);
+                countReading();
             } else {
                 entry.rx.start(rx);
                 entry.tx.start(tx);
@@ -667,10 +670,7 @@ TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QS
             // The current rate of drivers that report it as it changes.
             if ((place.linkBits || entry.rx.capability().reported.at(nowMs)) && now != entry.counters())
                 place.linkBits = facts.linkBits(place.name, place.identity.index);
-            entry.counted = true;
-            entry.rx.add(rx, place.linkBits);
-            entry.tx.add(tx, place.linkBits);
-            follow(entry, result);
+            countReading();
         } else {
             // Not counted: no window, only where it was read last.
             entry.rx.start(rx);

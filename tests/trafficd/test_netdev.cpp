@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <net/if.h>
 #include <optional>
@@ -389,6 +390,17 @@ bool Ip(const QStringList &args) {
     return ip.waitForFinished(30000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
 }
 
+// Runs body on a thread that entered the network namespace ns.
+void InNamespace(const QString &ns, const std::function<void()> &body) {
+    std::thread([&] {
+        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
+        ::close(fd);
+        body();
+    }).join();
+}
+
 } // namespace
 
 // In a network namespace of its own: the usual second asks the counters
@@ -405,11 +417,7 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         ~Gone() { Ip({"netns", "del", ns}); }
     } gone{ns};
     // The reader lives on a thread that entered the namespace.
-    std::thread([&] {
-        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
-        ::close(fd);
+    InNamespace(ns, [&] {
         LinkDumpReader reader;
         NetDevSample sample;
         const auto identityOf = [&](const QString &name) {
@@ -450,7 +458,7 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
         EXPECT_EQ(reader.linkDumps(), 3u);
-    }).join();
+    });
 }
 
 // In a network namespace of its own: every sample of the link reader lists
@@ -477,11 +485,7 @@ TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
              "name", "vb", "index", "51"}))
         GTEST_SKIP() << "no veth links here";
     ASSERT_TRUE(Ip({"-n", ns, "link", "add", "br0", "index", "52", "type", "bridge"}));
-    std::thread([&] {
-        const int fd = ::open(QFile::encodeName("/run/netns/" + ns).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
-        ::close(fd);
+    InNamespace(ns, [&] {
         LinkDumpReader reader;
         NetDevSample sample;
         bool all = false, addresses = false;
@@ -533,5 +537,5 @@ TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
         EXPECT_EQ(sample.deleted, std::vector<int>{52});
         EXPECT_FALSE(sample.names().contains("br0"));
         EXPECT_TRUE(sample.complete);
-    }).join();
+    });
 }
