@@ -932,6 +932,19 @@ bool Registry::deleteValue(long root, const QString &keyPath, const QString &nam
     return removed;
 }
 
+bool Registry::deleteLiveValue(long root, const QString &keyPath, const QString &name) {
+    if (!hiveName(root) || !usableName(keyPath) || !usableName(name))
+        return false;
+    const int slot = liveSlot(root, keyPath, name);
+    LiveFile *live = slot >= 0 ? liveStore(true) : nullptr;
+    if (!live)
+        return false;
+    if (!live->read(slot) || live->write(slot, std::nullopt))
+        return true;
+    live->discard();
+    return false;
+}
+
 QStringList Registry::valueNames(long root, const QString &keyPath) const {
     QStringList result;
     const char *hive = hiveName(root);

@@ -57,6 +57,12 @@ public:
     bool setString(long root, const QString &keyPath, const QString &name, const QString &value);
     std::optional<QString> getString(long root, const QString &keyPath, const QString &name) const;
     bool deleteValue(long root, const QString &keyPath, const QString &name);
+    // Deletes a live value from the live store alone, for a writer that
+    // knows the store file does not hold it (deleted there since the live
+    // values were last saved into it): true when the live store is in use
+    // and no longer holds it; false when the value is no live value or the
+    // live store was given up (deleteValue is then the way).
+    bool deleteLiveValue(long root, const QString &keyPath, const QString &name);
     // A number that changes when a change was committed to the store (by
     // this object, another one or another process; live values aside) since
     // it was last asked, or when the store was opened afresh; the same number

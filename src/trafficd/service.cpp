@@ -231,6 +231,7 @@ bool Service::saveIntoStore() {
         writeStats();
         saveLiveValues();
     });
+    fileMayHold_.set();
     if (!committed)
         storeSoon_ = true;
     return !storeSoon_;
@@ -712,7 +713,20 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
     // folder's memory file system); where they reach the store file (no
     // runtime folder, or a record the store held deleted), one commit
     // reaches the disk, not one a slot.
+    // A slot emptied that the store file does not hold is deleted from the
+    // live store alone.
+    bool emptied = false;
+    for (int slot = 0; slot < kAdapterSlots; ++slot) {
+        if (!wanted[slot].isEmpty() || records_[slot].isEmpty())
+            continue;
+        if (!fileMayHold_[size_t(slot)] &&
+            store_.deleteLiveValue(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)))
+            records_[slot].clear();
+        else
+            emptied = true;
+    }
     const QStringList before = records_;
+    std::bitset<kAdapterSlots> deleted;
     const auto write = [&] {
         for (int slot = 0; slot < kAdapterSlots; ++slot) {
             const QString name = QStringLiteral("Adapter%1").arg(slot);
@@ -722,6 +736,7 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
             if (record.isEmpty()) {
                 store_.deleteValue(kMachine, kAdaptersKey, name);
                 records_[slot] = record;
+                deleted.set(size_t(slot));
             } else if (writeValue(kAdaptersKey, name, record)) {
                 records_[slot] = record;
             }
@@ -729,16 +744,14 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
     };
     // Records written into the live store alone (a link that came) need no
     // commit; a slot emptied is deleted from the store file too.
-    bool emptied = false;
-    for (int slot = 0; slot < kAdapterSlots && !emptied; ++slot)
-        emptied = wanted[slot].isEmpty() && !records_[slot].isEmpty();
     if (!emptied && !store_.livePath().isEmpty()) {
         write();
         return;
     }
-    // Not in the store after all: written again at the next refresh.
-    if (!store_.inOneWrite(write))
-        records_ = before;
+    if (store_.inOneWrite(write))
+        fileMayHold_ &= ~deleted;
+    else
+        records_ = before; // not in the store after all: written again at the next refresh
 }
 
 void Service::reportRefusals(const std::vector<TrafficCounter::Refusal> &refused) {

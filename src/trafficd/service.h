@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,6 +152,10 @@ private:
     bool storeSoon_ = false; // the store is to receive the running state
     QStringList adapterNames_;
     QStringList records_; // the adapter slots as last written
+    // The slots the store file may hold (written there with the live values,
+    // or not yet deleted there since): an emptied slot it does not hold is
+    // deleted from the live store alone.
+    std::bitset<kAdapterSlots> fileMayHold_ = std::bitset<kAdapterSlots>().set();
     QHash<QString, int> linkTypes_;
     // Link-dump records as last described, by index; the link dumps seen.
     std::map<int, AdapterInfo> described_;

@@ -698,6 +698,39 @@ TEST_F(RegistryTest, LiveValuesStayInTheRuntimeFolderUntilSaved) {
     EXPECT_EQ(program.getLiveValue(slot), std::nullopt);
 }
 
+// A live value deleted from the live store alone: readers see the store
+// file's copy, if any (the writer asks only where it knows there is none);
+// not a live value, or no runtime folder, and nothing is deleted.
+TEST_F(RegistryTest, ALiveValueDeletedFromTheLiveStoreAloneLeavesTheStoreFile) {
+    const QString path = env.registryPath();
+    const QString adapters = QStringLiteral("Software\\Vondrel\\Service\\Adapters");
+    Registry service(path), program(path);
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "7;;churn0;;0;Ethernet"));
+    EXPECT_TRUE(service.deleteLiveValue(HKEY_LOCAL_MACHINE, adapters, "Adapter2"));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"), std::nullopt);
+    EXPECT_TRUE(service.deleteLiveValue(HKEY_LOCAL_MACHINE, adapters, "Adapter2")) << "gone already";
+
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "8;;churn0;;0;Ethernet"));
+    ASSERT_TRUE(service.saveLiveValues());
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "9;;churn0;;0;Ethernet"));
+    EXPECT_TRUE(service.deleteLiveValue(HKEY_LOCAL_MACHINE, adapters, "Adapter2"));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"), QString("8;;churn0;;0;Ethernet"));
+
+    ASSERT_TRUE(service.setString(HKEY_CURRENT_USER, kAccount, "Login", "me"));
+    EXPECT_FALSE(service.deleteLiveValue(HKEY_CURRENT_USER, kAccount, "Login")) << "no live value";
+    EXPECT_EQ(program.getString(HKEY_CURRENT_USER, kAccount, "Login"), QString("me"));
+
+    testsupport::TempEnv home;
+    home.setEnv("XDG_RUNTIME_DIR", "");
+    ::testing::internal::CaptureStderr();
+    Registry bare(home.registryPath());
+    ASSERT_TRUE(bare.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "7;;churn0;;0;Ethernet"));
+    EXPECT_FALSE(bare.deleteLiveValue(HKEY_LOCAL_MACHINE, adapters, "Adapter2")) << "no live store";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Registry(home.registryPath()).getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"),
+              QString("7;;churn0;;0;Ethernet"));
+}
+
 TEST_F(RegistryTest, EachStoreHasItsOwnLiveStore) {
     // The standard store has the standard name; any other its own file.
     EXPECT_EQ(Registry(env.registryPath()).livePath(), env.runtimeDir() + "/vondrel/live.values");

@@ -2059,3 +2059,33 @@ TEST(ServiceOnARealInterface, ReadingProcWhileTheKernelCannotBeAskedCountsEachBy
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0) << errors().toStdString();
 }
+
+// An adapter that goes empties its slot for every reader, whether the store
+// file holds its record or not: gone before the day's end (only the live
+// store had it), back, then gone again after the day's end wrote the live
+// values into the store file.
+TEST_F(ServiceProcessTest, AnAdapterThatGoesLeavesNoRecordBeforeOrAfterTheDaysEnd) {
+    const Link tunnel{7, 65534, QString(), QString(), QString()};
+    fx.addLink("tun1", tunnel);
+    fx.writeDev();
+    ServiceProcess service({"--clock", "2024-12-31 23:59:30"});
+    ASSERT_TRUE(service.started);
+    const auto listed = [&] { return !AdapterRecord(env.registryPath(), "tun1").isEmpty(); };
+    ASSERT_TRUE(testsupport::WaitUntil(listed, 30000)) << service.errors().toStdString();
+    fx.removeLink("tun1");
+    fx.writeDev();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !listed(); }, 30000)) << service.errors().toStdString();
+    fx.addLink("tun1", tunnel);
+    fx.writeDev();
+    ASSERT_TRUE(testsupport::WaitUntil(listed, 30000)) << service.errors().toStdString();
+    EXPECT_NE(stats().marker, "20250101") << "the day ended before the adapter came back: a weaker case";
+
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; })) << service.errors().toStdString();
+    fx.removeLink("tun1");
+    fx.writeDev();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !listed(); }, 30000))
+        << "the store file's copy shows: " << AdapterRecord(env.registryPath(), "tun1").toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0);
+}
