@@ -16,7 +16,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace trafficd {
 
@@ -34,6 +33,20 @@ int readInt(const QString &path, int fallback) {
     bool ok = false;
     const int value = readLine(path).toInt(&ok);
     return ok ? value : fallback;
+}
+
+// The speed /sys shows for an interface, in bit/s; 0 when it shows none
+// (-1 or unreadable: link down, wireless).
+quint64 sysLinkBits(const QString &name) {
+    const int mbit = readInt(netPath(name, "speed"), -1);
+    return mbit > 0 ? quint64(mbit) * 1000000u : 0;
+}
+
+// One datagram socket of the service's network namespace, kept, for the
+// kernel's interface questions (ioctl by name).
+int namespaceSocket() {
+    static const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    return fd;
 }
 
 QString linkTypeName(int type) {
@@ -150,15 +163,17 @@ LinkIdentity linkIdentityOf(const QString &name) {
     if (native.size() >= qsizetype(sizeof request.ifr_name))
         return identity;
     std::memcpy(request.ifr_name, native.constData(), size_t(native.size()));
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const int fd = namespaceSocket();
+    if (fd < 0 || ::ioctl(fd, SIOCGIFHWADDR, &request) != 0)
         return identity;
-    const bool asked = ::ioctl(fd, SIOCGIFHWADDR, &request) == 0;
-    ::close(fd);
     // The answer holds the address's bytes but not their number: known for
     // Ethernet framing and the loopback, as the kernel gives them.
     const int type = request.ifr_hwaddr.sa_family;
-    if (asked && (type == kLinkEther || type == kLinkLoopback) && interfaceIndexOf(name) == identity.index)
+    if (type != kLinkEther && type != kLinkLoopback)
+        return identity;
+    struct ifreq same = request;
+    // Still the interface of that index (not renamed meanwhile).
+    if (::ioctl(fd, SIOCGIFINDEX, &same) == 0 && same.ifr_ifindex == identity.index)
         identity.setAddress(request.ifr_hwaddr.sa_data, 6);
     return identity;
 }
@@ -169,16 +184,13 @@ quint64 knownLinkBits(const QString &name, int index) {
     struct stat st {};
     if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0 || !sysDescribes(name, index))
         return 0;
-    // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
-    const int mbit = readInt(netPath(name, "speed"), -1);
-    return mbit > 0 ? quint64(mbit) * 1000000u : 0;
+    return sysLinkBits(name);
 }
 
 quint64 driverLinkBits(const QString &name) {
-    // One socket of the service's network namespace for the driver's
-    // answers, kept; the number of words of the link mode masks, learnt from
-    // the kernel's first answer.
-    static const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // The number of words of the link mode masks, learnt from the kernel's
+    // first answer.
+    const int fd = namespaceSocket();
     static qint8 maskWords = 0;
     const QByteArray native = QFile::encodeName(name);
     if (fd < 0 || native.isEmpty() || native.size() >= IFNAMSIZ)
@@ -222,9 +234,7 @@ AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int 
     QString deviceType;
     if (!sysRoot().isEmpty() || !named) {
         if (sysDescribes(name, identity.index)) {
-            // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
-            const int mbit = readInt(netPath(name, "speed"), -1);
-            info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+            info.speedBits = sysLinkBits(name);
             if (!named)
                 deviceType = deviceTypeOf(name);
         }
@@ -242,11 +252,8 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
     order.reserve(static_cast<size_t>(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
         order.emplace_back(interfaceIndexOf(names[i]), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
-        if ((a.first < 0) != (b.first < 0))
-            return a.first >= 0;
-        return a.first < b.first;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return comesFirstByIndex(a.first, b.first); });
     if (limit >= 0 && qsizetype(order.size()) > limit)
         order.resize(static_cast<size_t>(limit));
     const QHash<QString, QString> addresses = ipv4Addresses();
@@ -263,9 +270,7 @@ std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype li
         // is left unknown then.
         if (sysDescribes(name, index)) {
             info.hardwareAddress = readLine(netPath(name, "address"));
-            // Mbit/s; -1 or unreadable (link down, wireless) when unknown.
-            const int mbit = readInt(netPath(name, "speed"), -1);
-            info.speedBits = mbit > 0 ? quint64(mbit) * 1000000u : 0;
+            info.speedBits = sysLinkBits(name);
             info.linkType = linkTypeOf(name);
             info.type = adapterType(info.linkType, deviceTypeOf(name));
         }

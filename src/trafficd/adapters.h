@@ -27,6 +27,9 @@ struct AdapterInfo {
     QString record() const;
 };
 
+// The order of the slots: by interface index, unknown indexes (-1) last.
+inline bool comesFirstByIndex(int a, int b) { return (a < 0) != (b < 0) ? a >= 0 : a < b; }
+
 // A field as a record carries it ("%" and ";" written "%25" and "%3B").
 QString recordField(const QString &field);
 

@@ -651,9 +651,7 @@ void Service::publishLinkAdapters() {
     for (const LinkDumpReader::Link &link : links)
         order.push_back(&link);
     std::stable_sort(order.begin(), order.end(), [](const auto *a, const auto *b) {
-        if ((a->identity.index < 0) != (b->identity.index < 0))
-            return a->identity.index >= 0;
-        return a->identity.index < b->identity.index;
+        return comesFirstByIndex(a->identity.index, b->identity.index);
     });
     if (order.size() > size_t(kAdapterSlots))
         order.resize(size_t(kAdapterSlots));
