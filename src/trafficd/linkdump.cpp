@@ -52,16 +52,11 @@ IfCounters counters64(const nlattr *stats) {
 }
 constexpr size_t kStats64 = offsetof(rtnl_link_stats64, tx_bytes) + sizeof(quint64);
 
-int keepLinkAttribute(const nlattr *attribute, void *data) {
+// Keeps each attribute of a message in a table of Max + 1 by its type.
+template <int Max>
+int keepAttribute(const nlattr *attribute, void *data) {
     const int type = mnl_attr_get_type(attribute);
-    if (type >= 0 && type <= IFLA_MAX)
-        static_cast<const nlattr **>(data)[type] = attribute;
-    return MNL_CB_OK;
-}
-
-int keepStatsAttribute(const nlattr *attribute, void *data) {
-    const int type = mnl_attr_get_type(attribute);
-    if (type >= 0 && type <= IFLA_STATS_MAX)
+    if (type >= 0 && type <= Max)
         static_cast<const nlattr **>(data)[type] = attribute;
     return MNL_CB_OK;
 }
@@ -74,7 +69,7 @@ int takeLink(const nlmsghdr *message, void *data) {
         return MNL_CB_OK;
     const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
     const nlattr *table[IFLA_MAX + 1] = {};
-    if (mnl_attr_parse(message, sizeof(ifinfomsg), keepLinkAttribute, table) != MNL_CB_OK)
+    if (mnl_attr_parse(message, sizeof(ifinfomsg), keepAttribute<IFLA_MAX>, table) != MNL_CB_OK)
         return MNL_CB_OK;
     const nlattr *name = table[IFLA_IFNAME];
     if (!name || mnl_attr_validate(name, MNL_TYPE_NUL_STRING) < 0)
@@ -108,13 +103,6 @@ int takeLink(const nlmsghdr *message, void *data) {
     return MNL_CB_OK;
 }
 
-int keepAddressAttribute(const nlattr *attribute, void *data) {
-    const int type = mnl_attr_get_type(attribute);
-    if (type >= 0 && type <= IFA_MAX)
-        static_cast<const nlattr **>(data)[type] = attribute;
-    return MNL_CB_OK;
-}
-
 // An address dump's pass: the first IPv4 address of each link.
 int takeAddress(const nlmsghdr *message, void *data) {
     auto &out = *static_cast<std::vector<std::pair<int, QString>> *>(data);
@@ -124,7 +112,7 @@ int takeAddress(const nlmsghdr *message, void *data) {
     if (info->ifa_family != AF_INET)
         return MNL_CB_OK;
     const nlattr *table[IFA_MAX + 1] = {};
-    if (mnl_attr_parse(message, sizeof(ifaddrmsg), keepAddressAttribute, table) != MNL_CB_OK)
+    if (mnl_attr_parse(message, sizeof(ifaddrmsg), keepAttribute<IFA_MAX>, table) != MNL_CB_OK)
         return MNL_CB_OK;
     // The interface's own address; on a point-to-point link IFA_ADDRESS is
     // the peer's.
@@ -353,7 +341,7 @@ int StatsTaking::take(const nlmsghdr *message, void *data) {
         return MNL_CB_OK;
     const auto *info = static_cast<const if_stats_msg *>(mnl_nlmsg_get_payload(message));
     const nlattr *table[IFLA_STATS_MAX + 1] = {};
-    if (mnl_attr_parse(message, sizeof(if_stats_msg), keepStatsAttribute, table) != MNL_CB_OK)
+    if (mnl_attr_parse(message, sizeof(if_stats_msg), keepAttribute<IFLA_STATS_MAX>, table) != MNL_CB_OK)
         return MNL_CB_OK;
     const nlattr *stats = table[IFLA_STATS_LINK_64];
     const auto &known = *static_cast<const std::vector<LinkDumpReader::Known> *>(filling.known);
