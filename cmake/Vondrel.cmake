@@ -151,6 +151,12 @@ endfunction()
 # made by bench/steady_functions.sh; a name no longer found costs nothing.
 function(vondrel_program target)
   cmake_parse_arguments(ARG "" "ORDER" "" ${ARGN})
+  # Only the shared libraries the program calls are loaded: the libraries it
+  # is linked with name more than each program uses (the traffic service
+  # needs none of the desktop's: Qt's GUI and D-Bus modules, X11, OpenGL).
+  # Every library loaded costs its start-up relocations and keeps their pages
+  # mapped for as long as the program runs.
+  target_link_options(${target} PRIVATE LINKER:--as-needed)
   if(VONDREL_PACKED_RELOCATIONS)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()

@@ -159,6 +159,22 @@ TEST_F(ServiceProcessTest, PublishesTheBytesAddedWithAStampOnePerSecond) {
     EXPECT_NEAR(double(last.seconds - first.seconds), seconds, 1.5);
 }
 
+// The service wakes every second for as long as the session lasts: it loads
+// none of the desktop's libraries (each costs its start-up relocations and
+// keeps their pages mapped), whatever the build batched together.
+TEST_F(ServiceProcessTest, LoadsNoneOfTheDesktopsLibraries) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; })) << service.errors().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(service.process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    ASSERT_TRUE(mapped.contains("libQt6Core")) << "the maps name the libraries";
+    for (const char *library : {"libQt6Gui", "libQt6DBus", "libQt6Widgets", "libQt6Network", "libX11", "libxcb",
+                                "libGLX", "libEGL", "libOpenGL", "libdbus-1", "libcurl", "libssl", "libfontconfig"})
+        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
+}
+
 TEST_F(ServiceProcessTest, EndsCleanlyOnSigtermAndSigintAndGoesOnAfterRestart) {
     quint64 expected = 0;
     for (const int signo : {SIGTERM, SIGINT}) {
