@@ -11,6 +11,7 @@
 #include <net/if.h>
 #include <sys/socket.h>
 #include <algorithm>
+#include <optional>
 
 namespace trafficd {
 
@@ -26,10 +27,8 @@ struct Filling {
     // Link dump: each link's type, in the sample's order.
     std::vector<int> *types = nullptr;
     bool interrupted = false; // the kernel's list changed while it was read
-    // Stats dump: the interfaces of the last link dump; an index not among
-    // them.
-    const void *known = nullptr;
-    bool unknown = false;
+    // Stats dump: each index's counters.
+    std::vector<std::pair<int, IfCounters>> *stats = nullptr;
 };
 
 quint64 field64(const void *stats, size_t offset) {
@@ -61,45 +60,63 @@ int keepAttribute(const nlattr *attribute, void *data) {
     return MNL_CB_OK;
 }
 
+// What one RTM_NEWLINK message (of the link dump, or a notice) tells of a
+// link; false when it does not tell its name.
+struct LinkMessage {
+    const char *name = nullptr;
+    size_t nameSize = 0;
+    LinkIdentity identity;
+    int linkType = -1;
+    std::optional<IfCounters> counters; // none: the message has none
+};
+
+bool readLinkMessage(const nlmsghdr *message, LinkMessage &link) {
+    if (message->nlmsg_type != RTM_NEWLINK || message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg)))
+        return false;
+    const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
+    const nlattr *table[IFLA_MAX + 1] = {};
+    if (mnl_attr_parse(message, sizeof(ifinfomsg), keepAttribute<IFLA_MAX>, table) != MNL_CB_OK)
+        return false;
+    const nlattr *name = table[IFLA_IFNAME];
+    if (!name || mnl_attr_validate(name, MNL_TYPE_NUL_STRING) < 0)
+        return false;
+    link.name = mnl_attr_get_str(name);
+    link.nameSize = ::strnlen(link.name, IFNAMSIZ);
+    if (link.nameSize == 0 || link.nameSize >= IFNAMSIZ)
+        return false;
+    // The 64-bit counters, else (older kernels) the 32-bit ones.
+    if (holds(table[IFLA_STATS64], kStats64)) {
+        link.counters = counters64(table[IFLA_STATS64]);
+    } else if (holds(table[IFLA_STATS], offsetof(rtnl_link_stats, tx_bytes) + sizeof(quint32))) {
+        const void *p = mnl_attr_get_payload(table[IFLA_STATS]);
+        link.counters = IfCounters{field32(p, offsetof(rtnl_link_stats, rx_bytes)),
+                                   field32(p, offsetof(rtnl_link_stats, tx_bytes))};
+    } else {
+        link.counters.reset();
+    }
+    link.identity = LinkIdentity{};
+    link.identity.index = info->ifi_index > 0 ? info->ifi_index : -1;
+    if (const nlattr *address = table[IFLA_ADDRESS])
+        link.identity.setAddress(mnl_attr_get_payload(address), mnl_attr_get_payload_len(address));
+    else
+        link.identity.setAddress(nullptr, 0);
+    link.linkType = info->ifi_type;
+    return true;
+}
+
 int takeLink(const nlmsghdr *message, void *data) {
     auto &filling = *static_cast<Filling *>(data);
     if (message->nlmsg_flags & NLM_F_DUMP_INTR)
         filling.interrupted = true;
-    if (message->nlmsg_type != RTM_NEWLINK || message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg)))
+    LinkMessage link;
+    if (!readLinkMessage(message, link) || !link.counters)
         return MNL_CB_OK;
-    const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
-    const nlattr *table[IFLA_MAX + 1] = {};
-    if (mnl_attr_parse(message, sizeof(ifinfomsg), keepAttribute<IFLA_MAX>, table) != MNL_CB_OK)
-        return MNL_CB_OK;
-    const nlattr *name = table[IFLA_IFNAME];
-    if (!name || mnl_attr_validate(name, MNL_TYPE_NUL_STRING) < 0)
-        return MNL_CB_OK;
-    const char *text = mnl_attr_get_str(name);
-    const size_t size = ::strnlen(text, IFNAMSIZ);
-    if (size == 0 || size >= IFNAMSIZ)
-        return MNL_CB_OK;
-    // The 64-bit counters, else (older kernels) the 32-bit ones.
-    IfCounters counters;
-    if (holds(table[IFLA_STATS64], kStats64)) {
-        counters = counters64(table[IFLA_STATS64]);
-    } else if (holds(table[IFLA_STATS], offsetof(rtnl_link_stats, tx_bytes) + sizeof(quint32))) {
-        const void *p = mnl_attr_get_payload(table[IFLA_STATS]);
-        counters = {field32(p, offsetof(rtnl_link_stats, rx_bytes)), field32(p, offsetof(rtnl_link_stats, tx_bytes))};
-    } else {
-        return MNL_CB_OK;
-    }
-    LinkIdentity identity;
-    identity.index = info->ifi_index > 0 ? info->ifi_index : -1;
-    if (const nlattr *address = table[IFLA_ADDRESS])
-        identity.setAddress(mnl_attr_get_payload(address), mnl_attr_get_payload_len(address));
-    else
-        identity.setAddress(nullptr, 0);
     if (filling.types) {
         if (filling.types->size() <= filling.count)
             filling.types->resize(filling.count + 1);
-        (*filling.types)[filling.count] = info->ifi_type;
+        (*filling.types)[filling.count] = link.linkType;
     }
-    putInterface(*filling.sample, filling.count, text, qsizetype(size), counters, identity);
+    putInterface(*filling.sample, filling.count, link.name, qsizetype(link.nameSize), *link.counters, link.identity);
     return MNL_CB_OK;
 }
 
@@ -131,8 +148,7 @@ int takeAddress(const nlmsghdr *message, void *data) {
 
 } // namespace
 
-// The counters of one interface of a stats dump, under the name and address
-// the last link dump gave its index.
+// The counters of one interface of a stats dump, by its index.
 struct StatsTaking {
     static int take(const nlmsghdr *message, void *data);
 };
@@ -184,24 +200,50 @@ std::vector<int> LinkDumpReader::takeTouched(bool &all, bool &addresses) {
     return out;
 }
 
-// The notices of one read of the notice socket.
+// The notices of one read of the notice socket, applied to the links known.
 struct Noticing {
     static int take(const nlmsghdr *message, void *data) {
-        auto &noticing = *static_cast<Noticing *>(data);
-        LinkDumpReader &reader = *noticing.reader;
+        auto &reader = *static_cast<LinkDumpReader *>(data);
         switch (message->nlmsg_type) {
         case RTM_NEWLINK:
         case RTM_DELLINK: {
-            noticing.links = true;
-            if (message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg)))
+            if (message->nlmsg_len < mnl_nlmsg_size(sizeof(ifinfomsg))) {
+                reader.stale_ = true;
                 break;
+            }
             const auto *info = static_cast<const ifinfomsg *>(mnl_nlmsg_get_payload(message));
             reader.touch(info->ifi_index);
-            // A bridge tells of a port that leaves it with a deletion of
-            // its own family: the link itself stays.
-            if (message->nlmsg_type == RTM_DELLINK && info->ifi_family == AF_UNSPEC && info->ifi_index > 0 &&
-                std::find(reader.deleted_.begin(), reader.deleted_.end(), info->ifi_index) == reader.deleted_.end())
-                reader.deleted_.push_back(info->ifi_index);
+            // A bridge tells of its ports with notices of its own family
+            // (a port that leaves it with a deletion): the link itself stays
+            // as it was.
+            if (info->ifi_family != AF_UNSPEC)
+                break;
+            const int index = info->ifi_index;
+            const auto known = std::find_if(reader.known_.begin(), reader.known_.end(),
+                                            [index](const auto &k) { return k.identity.index == index; });
+            if (message->nlmsg_type == RTM_DELLINK) {
+                if (index > 0 &&
+                    std::find(reader.deleted_.begin(), reader.deleted_.end(), index) == reader.deleted_.end())
+                    reader.deleted_.push_back(index);
+                if (known != reader.known_.end()) {
+                    reader.known_.erase(known);
+                    ++reader.linksVersion_;
+                }
+                break;
+            }
+            LinkMessage link;
+            if (index <= 0 || !readLinkMessage(message, link)) {
+                reader.stale_ = true;
+                break;
+            }
+            const QString name = QString::fromUtf8(link.name, qsizetype(link.nameSize));
+            if (known == reader.known_.end()) {
+                reader.known_.push_back({name, link.identity, link.linkType});
+                ++reader.linksVersion_;
+            } else if (known->name != name || known->identity != link.identity || known->linkType != link.linkType) {
+                *known = {name, link.identity, link.linkType};
+                ++reader.linksVersion_;
+            }
             break;
         }
         case RTM_NEWADDR:
@@ -215,17 +257,20 @@ struct Noticing {
         }
         return MNL_CB_OK;
     }
-    LinkDumpReader *reader = nullptr;
-    bool links = false;
 };
 
-bool LinkDumpReader::linksChanged() {
-    Noticing noticing{this};
+void LinkDumpReader::readNotices() {
     // A few notices a call: a link that comes brings several at once.
     constexpr unsigned kBatch = 8;
     constexpr size_t kRoom = kDumpRoom / kBatch;
     mmsghdr messages[kBatch];
     iovec parts[kBatch];
+    const auto lost = [this] {
+        // Any link may have changed or gone: the link dump tells.
+        noticesLost_ = true;
+        allTouched_ = true;
+        stale_ = true;
+    };
     for (;;) {
         for (unsigned i = 0; i < kBatch; ++i) {
             parts[i] = iovec{buffer_.data() + i * kRoom, kRoom};
@@ -236,33 +281,27 @@ bool LinkDumpReader::linksChanged() {
         const int n = ::recvmmsg(mnl_socket_get_fd(notices_), messages, kBatch, MSG_DONTWAIT, nullptr);
         if (n > 0) {
             for (int i = 0; i < n; ++i) {
-                if (messages[i].msg_hdr.msg_flags & MSG_TRUNC) {
-                    // A notice too long for its room is a notice lost.
-                    noticing.links = true;
-                    noticesLost_ = true;
-                    allTouched_ = true;
-                    continue;
-                }
+                // A notice too long for its room is a notice lost.
+                if (messages[i].msg_hdr.msg_flags & MSG_TRUNC)
+                    lost();
                 // Notices carry no sequence and come from the kernel (port 0).
-                mnl_cb_run(parts[i].iov_base, messages[i].msg_len, 0, 0, Noticing::take, &noticing);
+                else if (mnl_cb_run(parts[i].iov_base, messages[i].msg_len, 0, 0, Noticing::take, this) < 0)
+                    stale_ = true;
             }
             // Fewer than asked: none was left.
             if (unsigned(n) < kBatch)
-                return noticing.links;
+                return;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == ENOBUFS) {
-            // Notices lost: any link may have changed or gone.
-            noticing.links = true;
-            noticesLost_ = true;
-            allTouched_ = true;
+            lost();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            noticing.links = true;
-        return noticing.links;
+            stale_ = true;
+        return;
     }
 }
 
@@ -301,6 +340,7 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
 
 bool LinkDumpReader::dumpLinks(NetDevSample &sample) {
     ++linkDumps_;
+    ++linksVersion_;
     Filling filling{&sample, 0};
     filling.types = &types_;
     if (!dump(RTM_GETLINK, takeLink, &filling))
@@ -344,49 +384,61 @@ int StatsTaking::take(const nlmsghdr *message, void *data) {
     if (mnl_attr_parse(message, sizeof(if_stats_msg), keepAttribute<IFLA_STATS_MAX>, table) != MNL_CB_OK)
         return MNL_CB_OK;
     const nlattr *stats = table[IFLA_STATS_LINK_64];
-    const auto &known = *static_cast<const std::vector<LinkDumpReader::Known> *>(filling.known);
-    // In the link dump's order as a rule: looked for from the same place on.
-    const int index = int(info->ifindex);
-    const LinkDumpReader::Known *found = nullptr;
-    for (size_t i = 0; i < known.size() && !found; ++i) {
-        const LinkDumpReader::Known &k = known[(filling.count + i) % known.size()];
-        if (k.identity.index == index)
-            found = &k;
-    }
-    if (!found || !holds(stats, kStats64)) {
-        filling.unknown = true;
+    if (!holds(stats, kStats64) || info->ifindex <= 0) {
+        // Counters that cannot be read: the link dump gives them.
+        filling.interrupted = true;
         return MNL_CB_OK;
     }
-    NetDevSample &sample = *filling.sample;
-    const size_t at = filling.count++;
-    if (at < sample.interfaces.size()) {
-        auto &entry = sample.interfaces[at];
-        if (entry.first != found->name)
-            entry.first = found->name;
-        entry.second = counters64(stats);
-    } else {
-        sample.interfaces.emplace_back(found->name, counters64(stats));
-    }
-    if (sample.identities.size() <= at)
-        sample.identities.resize(at + 1);
-    sample.identities[at] = found->identity;
+    filling.stats->emplace_back(int(info->ifindex), counters64(stats));
     return MNL_CB_OK;
 }
 
-LinkDumpReader::Stats LinkDumpReader::dumpStats(NetDevSample &sample) {
-    Filling filling{&sample, 0};
-    filling.known = &known_;
+LinkDumpReader::Stats LinkDumpReader::dumpStats() {
+    stats_.clear();
+    Filling filling;
+    filling.stats = &stats_;
     if (!dump(RTM_GETSTATS, StatsTaking::take, &filling)) {
         // Kernels before 4.7 know no stats dump: the link dump each time.
         if (errno == EOPNOTSUPP || errno == EINVAL)
             statsDumps_ = false;
         return Stats::Failed;
     }
-    if (filling.interrupted || filling.unknown)
-        return Stats::Stale;
-    sample.interfaces.resize(filling.count);
-    sample.identities.resize(filling.count);
-    return Stats::Taken;
+    return filling.interrupted ? Stats::Stale : Stats::Taken;
+}
+
+bool LinkDumpReader::putStats(NetDevSample &sample) {
+    size_t count = 0;
+    for (const auto &[index, counters] : stats_) {
+        // In the order of the links known as a rule: looked for from the
+        // same place on.
+        const Known *found = nullptr;
+        for (size_t i = 0; i < known_.size() && !found; ++i) {
+            const Known &k = known_[(count + i) % known_.size()];
+            if (k.identity.index == index)
+                found = &k;
+        }
+        if (!found) {
+            // Read before a deletion told since: gone with this sample.
+            if (std::find(deleted_.begin(), deleted_.end(), index) != deleted_.end())
+                continue;
+            return false;
+        }
+        if (count < sample.interfaces.size()) {
+            auto &entry = sample.interfaces[count];
+            if (entry.first != found->name)
+                entry.first = found->name;
+            entry.second = counters;
+        } else {
+            sample.interfaces.emplace_back(found->name, counters);
+        }
+        if (sample.identities.size() <= count)
+            sample.identities.resize(count + 1);
+        sample.identities[count] = found->identity;
+        ++count;
+    }
+    sample.interfaces.resize(count);
+    sample.identities.resize(count);
+    return true;
 }
 
 bool LinkDumpReader::taken(NetDevSample &sample) {
@@ -405,18 +457,22 @@ bool LinkDumpReader::read(NetDevSample &sample) {
         sample.badLines.clear();
     if (!sample.badNames.isEmpty())
         sample.badNames.clear();
-    // The usual second: the counters alone, and no notice once they are
-    // read (a notice that came before the read is still queued then).
+    // The counters alone, then the notices that came before they were read
+    // (still queued then) and while they were: the counters go under the
+    // identities the links have after those.
     if (socket_ && !stale_ && statsDumps_) {
-        const Stats stats = dumpStats(sample);
-        if (stats == Stats::Taken && !linksChanged()) {
-            if (!error_.isEmpty())
-                error_.clear();
-            return taken(sample);
-        }
+        const Stats stats = dumpStats();
         // A socket left with part of an answer is made anew.
-        if (stats == Stats::Failed)
+        if (stats == Stats::Failed) {
             close();
+        } else {
+            readNotices();
+            if (!stale_ && stats == Stats::Taken && putStats(sample)) {
+                if (!error_.isEmpty())
+                    error_.clear();
+                return taken(sample);
+            }
+        }
     }
     // A dump the kernel says was interrupted (an interface came or went
     // meanwhile) is asked again.
@@ -424,7 +480,7 @@ bool LinkDumpReader::read(NetDevSample &sample) {
         if (!socket_ && !open())
             return false;
         // Notices of changes before this dump are told by the dump itself.
-        linksChanged();
+        readNotices();
         stale_ = false;
         if (dumpLinks(sample)) {
             if (!error_.isEmpty())

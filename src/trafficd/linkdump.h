@@ -18,17 +18,19 @@ struct Noticing;
 
 // A link dump gives all four together, but costs a few times what the
 // counters alone cost (the kernel fills some forty attributes a link). The
-// reader therefore listens to the kernel's link notices: while none came
-// since its last link dump, the names, indexes and addresses it gave still
-// hold, and the counters alone are asked for (a stats dump, by index). Any
-// notice (a link made, deleted, moved in or out, renamed, given another
-// address, or notices lost), an index it does not know, or a notice that
-// comes while the counters are read, and the link dump is asked again and
-// gives the sample. A change is told before another interface can take the
-// name or index of one that left, so no counters are ever put under the
-// identity of another interface: the indexes of links announced deleted (or
-// moved out) go with the next sample, even when another link stands under
-// the same name and index by then.
+// reader therefore asks for it once, then listens to the kernel's link
+// notices: each second it asks for the counters alone (a stats dump, by
+// index), then reads the notices that came meanwhile and puts the counters
+// under the names, indexes and addresses the links have after them. A notice
+// of a link made, moved in, renamed or given another address tells the whole
+// link as a link dump would; one of a link deleted or moved out takes it
+// away. Only when the notices cannot tell (notices lost, one that cannot be
+// read), or the counters name an index no notice told, is the link dump
+// asked again and gives the sample. A change is told before another
+// interface can take the name or index of one that left, so no counters are
+// ever put under the identity of another interface: the indexes of links
+// announced deleted (or moved out) go with the next sample, even when
+// another link stands under the same name and index by then.
 //
 // The reader listens to the IPv4 address notices too: they ask no link dump,
 // but tell which links' adapter records are to be read again.
@@ -45,8 +47,12 @@ public:
     // and errorText() then says why.
     bool read(NetDevSample &sample);
     QString errorText() const { return error_; }
-    // Link dumps asked so far (the first, then one after each change).
+    // Link dumps asked so far (the first, then one after each change the
+    // notices could not tell).
     quint64 linkDumps() const { return linkDumps_; }
+    // Changes each time the links known change: a link dump, or notices
+    // that told of a link.
+    quint64 linksVersion() const { return linksVersion_; }
 
     // What the last link dump told of one link.
     struct Link {
@@ -76,17 +82,20 @@ private:
     // A sample read whole: marked complete, with the deletions told since
     // the last one.
     bool taken(NetDevSample &sample);
-    // The counters alone, under the identities of the last link dump.
+    // The counters alone, by index (stats_).
     enum class Stats {
-        Taken,   // the sample holds them
-        Stale,   // an index the link dump did not give, or the list changed
+        Taken,   // stats_ holds them
+        Stale,   // the list changed while it was read
         Failed,  // not asked, or not answered whole (errno says why)
     };
-    Stats dumpStats(NetDevSample &sample);
-    // Reads the notices that came since the last call: whether one told of a
-    // link (or some were lost); the deleted links and the touched ones are
-    // kept for the next sample and takeTouched.
-    bool linksChanged();
+    Stats dumpStats();
+    // Fills sample with the counters of stats_ under the links known; false
+    // when one has an index no link dump or notice told (and no deletion).
+    bool putStats(NetDevSample &sample);
+    // Reads the notices that came since the last call and applies them to
+    // the links known (stale_ when one cannot be applied); the deleted links
+    // and the touched ones are kept for the next sample and takeTouched.
+    void readNotices();
     void touch(int index);
 
     using Known = Link;
@@ -99,6 +108,8 @@ private:
     bool allTouched_ = true;
     bool addressesTouched_ = true;
     std::vector<int> types_; // the link dump's link types, filled in place
+    // The last stats dump: each index's counters, in the kernel's order.
+    std::vector<std::pair<int, IfCounters>> stats_;
 
     mnl_socket *socket_ = nullptr;
     mnl_socket *notices_ = nullptr;
@@ -108,6 +119,7 @@ private:
     bool stale_ = true;         // the next read asks for the link dump
     bool statsDumps_ = true;    // the kernel answers stats dumps
     quint64 linkDumps_ = 0;
+    quint64 linksVersion_ = 0;
     QString error_;
     friend struct StatsTaking;
     friend struct Noticing;

@@ -349,8 +349,8 @@ void Service::tick() {
     if (fromLinks) {
         settle(QStringLiteral("read"));
         sample = &sample_;
-        // The link types of the links the kernel lists, as its dump told them.
-        if (links_->linkDumps() != adapterDumps_) {
+        // The link types of the links the kernel lists, as it told them.
+        if (links_->linksVersion() != adapterLinks_) {
             linkTypes_.clear();
             for (const LinkDumpReader::Link &link : links_->links())
                 linkTypes_.insert(link.name, link.linkType);
@@ -624,7 +624,7 @@ void Service::publishAdapters(const QStringList &names) {
     adaptersTick_ = ticks_;
     // What the link dump described last is read again when it answers again.
     described_.clear();
-    adapterDumps_ = 0;
+    adapterLinks_ = 0;
     // Only the adapters that take a slot are read in full.
     const std::vector<AdapterInfo> adapters = describeAdapters(names, kAdapterSlots);
     for (const AdapterInfo &a : adapters)
@@ -635,11 +635,11 @@ void Service::publishAdapters(const QStringList &names) {
 void Service::publishLinkAdapters() {
     bool all = false, addressesChanged = false;
     const std::vector<int> touched = links_->takeTouched(all, addressesChanged);
-    const quint64 dumps = links_->linkDumps();
-    // The usual second: no link dump, no notice.
-    if (!all && touched.empty() && dumps == adapterDumps_)
+    const quint64 version = links_->linksVersion();
+    // The usual second: no link changed, no notice.
+    if (!all && touched.empty() && version == adapterLinks_)
         return;
-    adapterDumps_ = dumps;
+    adapterLinks_ = version;
     adapterNames_.clear();
     adaptersTick_ = ticks_;
     if (all)
@@ -663,8 +663,8 @@ void Service::publishLinkAdapters() {
     for (const LinkDumpReader::Link *link : order) {
         const int index = link->identity.index;
         const auto known = described_.find(index);
-        // Known from before when no notice named it and the dump tells the
-        // same of it.
+        // Known from before when no notice named it and the links known tell
+        // the same of it.
         if (index < 0 || known == described_.end() ||
             std::find(touched.begin(), touched.end(), index) != touched.end() || known->second.name != link->name ||
             known->second.linkType != link->linkType ||

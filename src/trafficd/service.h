@@ -157,9 +157,10 @@ private:
     // deleted from the live store alone.
     std::bitset<kAdapterSlots> fileMayHold_ = std::bitset<kAdapterSlots>().set();
     QHash<QString, int> linkTypes_;
-    // Link-dump records as last described, by index; the link dumps seen.
+    // Link records as last described, by index; the version of the links
+    // they were described from.
     std::map<int, AdapterInfo> described_;
-    quint64 adapterDumps_ = 0;
+    quint64 adapterLinks_ = 0;
     // Reading /proc/net/dev while the kernel cannot be asked (said once when
     // it starts, once when it ends).
     bool fallingBack_ = false;

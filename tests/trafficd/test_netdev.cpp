@@ -404,8 +404,10 @@ void InNamespace(const QString &ns, const std::function<void()> &body) {
 } // namespace
 
 // In a network namespace of its own: the usual second asks the counters
-// alone; a link made, or one deleted and another made under its name with
-// another address, is read from a new link dump in the very next sample.
+// alone; a link made, renamed, or deleted and another made under its name
+// with another address, is read with its new identity in the very next
+// sample, from the kernel's notices (no link dump); notices lost, and the
+// link dump tells.
 TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
@@ -416,6 +418,14 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         QString ns;
         ~Gone() { Ip({"netns", "del", ns}); }
     } gone{ns};
+    const auto batch = [&](const QByteArray &commands) {
+        QTemporaryFile file;
+        if (!file.open())
+            return false;
+        file.write(commands);
+        file.close();
+        return Ip({"-n", ns, "-batch", file.fileName()});
+    };
     // The reader lives on a thread that entered the namespace.
     InNamespace(ns, [&] {
         LinkDumpReader reader;
@@ -429,35 +439,64 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
         EXPECT_EQ(sample.names(), QStringList{"lo"});
         EXPECT_EQ(reader.linkDumps(), 1u);
+        quint64 version = reader.linksVersion();
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(sample.names(), QStringList{"lo"});
         EXPECT_EQ(identityOf("lo").index, 1);
         EXPECT_EQ(reader.linkDumps(), 1u) << "the usual second asks the counters alone";
+        EXPECT_EQ(reader.linksVersion(), version);
 
         ASSERT_TRUE(Ip({"-n", ns, "link", "add", "br0", "index", "40", "address", "02:00:00:00:d7:01", "type", "bridge"}));
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(sample.names(), (QStringList{"lo", "br0"}));
         EXPECT_EQ(identityOf("br0").index, 40);
         EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
-        EXPECT_EQ(reader.linkDumps(), 2u);
+        EXPECT_GT(reader.linksVersion(), version) << "the records are to be read again";
+        version = reader.linksVersion();
         ASSERT_TRUE(reader.read(sample));
-        EXPECT_EQ(reader.linkDumps(), 2u);
         EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:01");
+        EXPECT_EQ(reader.linksVersion(), version);
+        ASSERT_EQ(reader.links().size(), 2u);
+        EXPECT_EQ(reader.links()[1].name, "br0");
+        EXPECT_EQ(reader.links()[1].linkType, 1) << "ARPHRD_ETHER, as the notice tells";
 
         // Deleted and made again under its name, index and all, with
         // another address, by one ip process.
-        QTemporaryFile batch;
-        ASSERT_TRUE(batch.open());
-        batch.write("link del br0\nlink add br0 index 40 address 02:00:00:00:d7:02 type bridge\n");
-        batch.close();
-        ASSERT_TRUE(Ip({"-n", ns, "-batch", batch.fileName()}));
+        ASSERT_TRUE(batch("link del br0\nlink add br0 index 40 address 02:00:00:00:d7:02 type bridge\n"));
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(identityOf("br0").index, 40);
         EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
-        EXPECT_EQ(reader.linkDumps(), 3u);
+        EXPECT_EQ(sample.deleted, std::vector<int>{40}) << "whatever stands under the index starts anew";
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(identityOf("br0").addressText(), "02:00:00:00:d7:02");
-        EXPECT_EQ(reader.linkDumps(), 3u);
+        EXPECT_TRUE(sample.deleted.empty());
+
+        // Renamed: the counters go on under the new name.
+        ASSERT_TRUE(Ip({"-n", ns, "link", "set", "br0", "name", "br9"}));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(sample.names(), (QStringList{"lo", "br9"}));
+        EXPECT_EQ(identityOf("br9").index, 40);
+        EXPECT_EQ(reader.linkDumps(), 1u) << "the notices told every change";
+
+        // More changes than the notice socket holds: notices are lost, and
+        // the link dump lists the namespace as it is.
+        QByteArray many;
+        for (int i = 0; i < 300; ++i)
+            many += QStringLiteral("link add vdl%1 type bridge\n").arg(i).toLatin1();
+        for (int i = 0; i < 300; i += 2)
+            many += QStringLiteral("link del vdl%1\n").arg(i).toLatin1();
+        ASSERT_TRUE(batch(many));
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        EXPECT_TRUE(sample.noticesLost);
+        EXPECT_EQ(sample.interfaces.size(), 2u + 150u);
+        EXPECT_TRUE(sample.names().contains("vdl299"));
+        EXPECT_FALSE(sample.names().contains("vdl298"));
+        for (size_t i = 0; i < sample.interfaces.size(); ++i)
+            EXPECT_EQ(identityOf(sample.interfaces[i].first), sample.identities[i]);
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.linkDumps(), 2u);
+        EXPECT_EQ(sample.interfaces.size(), 2u + 150u);
     });
 }
 
