@@ -236,6 +236,14 @@ struct Noticing {
                 reader.stale_ = true;
                 break;
             }
+            // A whole link comes with its counters. A wireless event comes
+            // as a notice of the link too, with its name alone: the link
+            // stays as known (one not known yet is read from the link dump).
+            if (!link.counters) {
+                if (known == reader.known_.end())
+                    reader.stale_ = true;
+                break;
+            }
             const QString name = QString::fromUtf8(link.name, qsizetype(link.nameSize));
             if (known == reader.known_.end()) {
                 reader.known_.push_back({name, link.identity, link.linkType});

@@ -10,6 +10,11 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if_arp.h>
+#include <sys/socket.h>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <net/if.h>
@@ -497,6 +502,73 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
         ASSERT_TRUE(reader.read(sample));
         EXPECT_EQ(reader.linkDumps(), 2u);
         EXPECT_EQ(sample.interfaces.size(), 2u + 150u);
+    });
+}
+
+// In a network namespace of its own: a wireless event comes as a notice of
+// the link that names it alone (no address, no counters). The link stays as
+// known, under its address; its record is read again; no link dump.
+TEST(LinkDumpReaderTest, AWirelessEventLeavesTheLinkAsKnown) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "network namespaces need root";
+    const QString ns = QStringLiteral("vdl-%1-wext").arg(::getpid());
+    if (!Ip({"netns", "add", ns}))
+        GTEST_SKIP() << "no network namespaces here";
+    struct Gone {
+        QString ns;
+        ~Gone() { Ip({"netns", "del", ns}); }
+    } gone{ns};
+    ASSERT_TRUE(Ip({"-n", ns, "link", "add", "wl0", "index", "60", "address", "02:00:00:00:d9:01", "type", "bridge"}));
+    InNamespace(ns, [&] {
+        LinkDumpReader reader;
+        NetDevSample sample;
+        bool all = false, addresses = false;
+        ASSERT_TRUE(reader.read(sample)) << reader.errorText().toStdString();
+        reader.takeTouched(all, addresses);
+        const quint64 version = reader.linksVersion();
+
+        // As the kernel's wireless extensions send it: the link's header,
+        // its name and the event (a scan finished), to the link group.
+        struct {
+            nlmsghdr header;
+            ifinfomsg info;
+            char attributes[64];
+        } notice{};
+        notice.info.ifi_family = AF_UNSPEC;
+        notice.info.ifi_index = 60;
+        notice.info.ifi_type = ARPHRD_ETHER;
+        size_t used = 0;
+        const auto attribute = [&](unsigned short type, const void *data, size_t size) {
+            auto *a = reinterpret_cast<nlattr *>(notice.attributes + used);
+            a->nla_type = type;
+            a->nla_len = static_cast<unsigned short>(NLA_HDRLEN + size);
+            std::memcpy(notice.attributes + used + NLA_HDRLEN, data, size);
+            used += NLA_ALIGN(NLA_HDRLEN + size);
+        };
+        attribute(IFLA_IFNAME, "wl0", 4);
+        const unsigned char scanned[8] = {8, 0, 0x19, 0x8b, 0, 0, 0, 0}; // SIOCGIWSCAN, no data
+        attribute(IFLA_WIRELESS, scanned, sizeof scanned);
+        notice.header.nlmsg_type = RTM_NEWLINK;
+        notice.header.nlmsg_len = static_cast<unsigned>(NLMSG_LENGTH(sizeof(ifinfomsg)) + used);
+        const int sender = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        ASSERT_GE(sender, 0);
+        sockaddr_nl to{};
+        to.nl_family = AF_NETLINK;
+        to.nl_groups = RTMGRP_LINK;
+        const ssize_t sent =
+            ::sendto(sender, &notice, notice.header.nlmsg_len, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        ::close(sender);
+        ASSERT_EQ(sent, ssize_t(notice.header.nlmsg_len)) << std::strerror(errno);
+
+        ASSERT_TRUE(reader.read(sample));
+        EXPECT_EQ(reader.takeTouched(all, addresses), std::vector<int>{60}) << "the notice was read";
+        EXPECT_FALSE(all);
+        EXPECT_EQ(reader.linkDumps(), 1u);
+        EXPECT_EQ(reader.linksVersion(), version);
+        EXPECT_TRUE(sample.deleted.empty());
+        ASSERT_EQ(sample.names(), (QStringList{"lo", "wl0"}));
+        EXPECT_EQ(sample.identities[1].index, 60);
+        EXPECT_EQ(sample.identities[1].addressText(), "02:00:00:00:d9:01");
     });
 }
 
