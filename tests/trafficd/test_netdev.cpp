@@ -406,6 +406,28 @@ void InNamespace(const QString &ns, const std::function<void()> &body) {
     }).join();
 }
 
+// Network namespaces made for one test, deleted at its end (those made when
+// one of them could not be).
+struct OwnNamespaces {
+    explicit OwnNamespaces(const QStringList &names) {
+        for (const QString &name : names) {
+            if (!Ip({"netns", "add", name})) {
+                made = false;
+                return;
+            }
+            added << name;
+        }
+    }
+    ~OwnNamespaces() {
+        for (const QString &name : added)
+            Ip({"netns", "del", name});
+    }
+    OwnNamespaces(const OwnNamespaces &) = delete;
+    OwnNamespaces &operator=(const OwnNamespaces &) = delete;
+    QStringList added;
+    bool made = true;
+};
+
 } // namespace
 
 // In a network namespace of its own: the usual second asks the counters
@@ -417,12 +439,9 @@ TEST(LinkDumpReaderTest, ALinkMadeOrSwappedIsReadWithItsNewIdentityAtOnce) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
     const QString ns = QStringLiteral("vdl-%1-dump").arg(::getpid());
-    if (!Ip({"netns", "add", ns}))
+    const OwnNamespaces spaces({ns});
+    if (!spaces.made)
         GTEST_SKIP() << "no network namespaces here";
-    struct Gone {
-        QString ns;
-        ~Gone() { Ip({"netns", "del", ns}); }
-    } gone{ns};
     const auto batch = [&](const QByteArray &commands) {
         QTemporaryFile file;
         if (!file.open())
@@ -512,12 +531,9 @@ TEST(LinkDumpReaderTest, AWirelessEventLeavesTheLinkAsKnown) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "network namespaces need root";
     const QString ns = QStringLiteral("vdl-%1-wext").arg(::getpid());
-    if (!Ip({"netns", "add", ns}))
+    const OwnNamespaces spaces({ns});
+    if (!spaces.made)
         GTEST_SKIP() << "no network namespaces here";
-    struct Gone {
-        QString ns;
-        ~Gone() { Ip({"netns", "del", ns}); }
-    } gone{ns};
     ASSERT_TRUE(Ip({"-n", ns, "link", "add", "wl0", "index", "60", "address", "02:00:00:00:d9:01", "type", "bridge"}));
     InNamespace(ns, [&] {
         LinkDumpReader reader;
@@ -583,15 +599,9 @@ TEST(LinkDumpReaderTest, DeletionsAndTouchedRecordsAreToldWithTheNextSample) {
         GTEST_SKIP() << "network namespaces need root";
     const QString ns = QStringLiteral("vdl-%1-del").arg(::getpid());
     const QString away = QStringLiteral("vdl-%1-out").arg(::getpid());
-    if (!Ip({"netns", "add", ns}) || !Ip({"netns", "add", away}))
+    const OwnNamespaces spaces({ns, away});
+    if (!spaces.made)
         GTEST_SKIP() << "no network namespaces here";
-    struct Gone {
-        QStringList names;
-        ~Gone() {
-            for (const QString &n : names)
-                Ip({"netns", "del", n});
-        }
-    } gone{{ns, away}};
     if (!Ip({"-n", ns, "link", "add", "va", "index", "50", "address", "02:00:00:00:d8:01", "type", "veth", "peer",
              "name", "vb", "index", "51"}))
         GTEST_SKIP() << "no veth links here";
