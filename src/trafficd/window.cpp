@@ -19,8 +19,8 @@ qint64 minuteOf(qint64 ms) { return ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
 quint64 rateOf(quint64 bytes, qint64 ms) {
     if (ms <= 0)
         return 0;
-    const double bits = double(bytes) * 8 * 1000 / double(ms);
-    return bits >= 1.8e19 ? ~quint64(0) : quint64(bits);
+    const unsigned __int128 bits = (unsigned __int128)bytes * 8000 / quint64(ms);
+    return bits > ~quint64(0) ? ~quint64(0) : quint64(bits);
 }
 
 // Unsigned LEB128.
@@ -50,119 +50,238 @@ quint64 zigzag(quint64 change) {
 }
 quint64 unzigzag(quint64 z) { return (z >> 1) ^ (~(z & 1) + 1); }
 
+// The speed of the ceiling, with the margin.
+constexpr quint64 kCeilingBits = kCeilingBitsPerSecond * kSpeedMargin;
+
 } // namespace
 
 quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms) {
-    const double bytes = double(bitsPerSecond) / 8 * double(std::max<qint64>(ms, 0)) / 1000 * 1.1;
-    return bytes >= 1.8e19 ? ~quint64(0) : quint64(bytes);
+    if (ms <= 0)
+        return 0;
+    // bits * ms / 8000 bytes, and a tenth more: exact, to the byte.
+    const unsigned __int128 product = (unsigned __int128)bitsPerSecond * quint64(ms);
+    if (product > ~(unsigned __int128)0 / 11)
+        return ~quint64(0);
+    const unsigned __int128 bytes = product * 11 / 80000;
+    return bytes > ~quint64(0) ? ~quint64(0) : quint64(bytes);
 }
 
-Step stepBetween(quint64 from, quint64 to, const StepLimits &limits) {
-    using K = Step::Kind;
+Step riseBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs) {
+    if (to < from)
+        return Step{};
+    const quint64 rise = to - from;
+    const quint64 carried = mostBytesIn(bitsPerSecond, stepMs);
+    if (rise <= carried)
+        return Step{Step::Kind::Rise, rise, 0};
+    if (carried == 0 || rise > mostBytesIn(std::max(bitsPerSecond, kCeilingBits), stepMs))
+        return Step{};
+    // Each further multiple of what the speed carries: a rise of 1.8 times
+    // costs one price, of 6.2 times six.
+    const quint64 further = (rise - 1) / carried;
+    constexpr quint64 kDearest = quint64(1) << 32; // dearer than any window could outweigh
+    return Step{Step::Kind::Rise, rise, qint64(std::min(further, kDearest)) * kStepPrice};
+}
+
+Step wrapBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs, bool wide) {
+    if (wide || to >= from || from >= kTop32)
+        return Step{};
+    const quint64 over = (kTop32 - from) + to;
+    if (over > mostBytesIn(bitsPerSecond, stepMs))
+        return Step{};
+    return Step{Step::Kind::Wrap32, over, 0};
+}
+
+Step restartTo(quint64 to, quint64 bitsPerSecond, qint64 sinceBeforeMs) {
+    if (to > mostBytesIn(bitsPerSecond, sinceBeforeMs))
+        return Step{};
+    return Step{Step::Kind::Restart, to, kStepPrice};
+}
+
+Step stepBetween(quint64 from, quint64 to, quint64 bitsPerSecond, const StepTimes &t, bool wide) {
     if (to >= from)
-        return to - from <= limits.rise ? Step{K::Rise, to - from} : Step{};
-    if (from < kTop32 && limits.wrap32) {
-        const quint64 over = (kTop32 - from) + to;
-        if (over <= limits.wrap)
-            return Step{K::Wrap32, over};
-    }
-    const quint64 over64 = to - from; // modulo 2^64
-    if (over64 <= limits.wrap)
-        return Step{K::Wrap64, over64};
-    if (to <= limits.restart)
-        return Step{K::Restart, to};
-    return Step{};
+        return riseBetween(from, to, bitsPerSecond, t.step);
+    const Step wrap = wrapBetween(from, to, bitsPerSecond, t.step, wide);
+    return wrap.kind != Step::Kind::None ? wrap : restartTo(to, bitsPerSecond, t.sinceBefore);
 }
-
-namespace {
-
-// What a step from a reading at fromMs, read still since stillSince, to one
-// at toMs may carry at capBits.
-StepLimits limitsOf(quint64 capBits, qint64 fromMs, qint64 stillSince, qint64 toMs, bool wide) {
-    const qint64 ms = toMs - fromMs;
-    const qint64 late = std::min(kLagMs, fromMs - stillSince);
-    const quint64 rise = mostBytesIn(capBits, ms + late);
-    return StepLimits{rise, mostBytesIn(capBits, ms), ms <= kWrapMs ? rise : 0, !wide};
-}
-
-} // namespace
 
 bool onTheWay(const Step &step, quint64 from, quint64 to, quint64 value) {
     switch (step.kind) {
     case Step::Kind::Rise: return value >= from && value <= to;
     case Step::Kind::Wrap32: return (value >= from && value < kTop32) || value <= to;
-    case Step::Kind::Wrap64: return value >= from || value <= to;
     case Step::Kind::Restart: return value <= to;
     case Step::Kind::None: break;
     }
     return false;
 }
 
-Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings, quint64 capBits,
-              std::vector<PathNode> &nodes, size_t closed, bool wide) {
-    const int n = int(readings.size());
-    nodes.assign(size_t(n), PathNode{});
-    for (int j = 0; j < n; ++j) {
-        const Reading &before = j > 0 ? readings[size_t(j - 1)] : final;
-        const qint64 beforeStill = j > 0 ? nodes[size_t(j - 1)].stillSince : finalStill;
-        nodes[size_t(j)].stillSince = readings[size_t(j)].value != before.value ? readings[size_t(j)].ms : beforeStill;
+namespace {
+
+using Node = CounterWindow::Node;
+constexpr qint64 kNever = std::numeric_limits<qint64>::max() / 4;
+
+// A window's readings by place: 0 the final reading, then the readings in
+// the order read.
+struct Frame {
+    std::vector<quint64> value;
+    std::vector<qint64> ms;
+    std::vector<qint64> stillSince; // since when the counter read the value
+    std::vector<qint64> lag;        // the driver's lag a step from it takes in
+    // The least of cost - place over the places reached up to each place:
+    // no path through a place up to it leaves fewer readings out.
+    std::vector<qint64> lowest;
+
+    size_t places() const { return value.size(); }
+    void first(const Reading &final, qint64 finalStill, size_t readings) {
+        for (auto *v : {&ms, &stillSince, &lag, &lowest})
+            v->resize(readings + 1);
+        value.resize(readings + 1);
+        value[0] = final.value;
+        ms[0] = final.ms;
+        stillSince[0] = std::min(finalStill, final.ms);
+        lag[0] = std::min(kLagMs, ms[0] - stillSince[0]);
     }
-    Path best;
-    for (int j = int(std::min<size_t>(closed, size_t(n))); j < n; ++j) {
-        const Reading &to = readings[size_t(j)];
-        PathNode node;
-        node.stillSince = nodes[size_t(j)].stillSince;
-        // What the readings between i and j hold, as the step from i would
-        // leave them out: the highest at or below to.value (a rise or a
-        // restart to it would pass there), the highest below 2^32 and the
-        // highest of all (a wrap passes from its first reading up).
-        bool anyAtOrBelow = false, anyBelow32 = false, anyAtAll = false;
-        quint64 atOrBelow = 0, below32 = 0, highest = 0;
-        for (int i = j - 1; i >= -1; --i) {
-            if (i < j - 1) {
-                const quint64 v = readings[size_t(i + 1)].value;
-                if (v <= to.value) {
-                    atOrBelow = anyAtOrBelow ? std::max(atOrBelow, v) : v;
-                    anyAtOrBelow = true;
-                }
-                if (v < kTop32) {
-                    below32 = anyBelow32 ? std::max(below32, v) : v;
-                    anyBelow32 = true;
-                }
-                highest = anyAtAll ? std::max(highest, v) : v;
-                anyAtAll = true;
-            }
-            // No path to i keeps more than the readings up to it.
-            if (i + 2 < node.kept)
+    void set(size_t place, const Reading &r) {
+        value[place] = r.value;
+        ms[place] = r.ms;
+        stillSince[place] = r.value == value[place - 1] ? stillSince[place - 1] : r.ms;
+        lag[place] = std::min(kLagMs, r.ms - stillSince[place]);
+    }
+    void load(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings) {
+        first(final, finalStill, readings.size());
+        for (size_t k = 0; k < readings.size(); ++k)
+            set(k + 1, readings[k]);
+    }
+};
+
+// The windows' frames are loaded one at a time (the service counts its
+// counters one after another): one frame serves them all.
+Frame &sharedFrame() {
+    static Frame frame;
+    return frame;
+}
+std::vector<Reading> &decoded() {
+    static std::vector<Reading> readings;
+    return readings;
+}
+std::vector<char> &marks() {
+    static std::vector<char> marks;
+    return marks;
+}
+
+// The best path from the final reading that ends at place j, given the
+// nodes of the places before it (nodes[k]: place k + 1) and the lowest cost
+// up to each; places 1..closed are judged misreadings.
+Node nodeAt(const Frame &f, const std::vector<Node> &nodes, size_t j, size_t closed, quint64 bits, bool wide) {
+    const quint64 to = f.value[j];
+    // A counter that started again is weighed in the time since the reading
+    // just before it, whichever path keeps that one.
+    const Step restart = restartTo(to, bits, f.ms[j] - f.ms[j - 1] + f.lag[j - 1]);
+    qint64 bestCost = kNever;
+    quint64 bestCount = 0;
+    qint32 bestFrom = -1;
+    const auto consider = [&](qint64 cost, quint64 count, size_t from) {
+        if (cost < bestCost || (cost == bestCost && count < bestCount)) {
+            bestCost = cost;
+            bestCount = count;
+            bestFrom = qint32(from) - 1;
+        }
+    };
+    // What lies between the place looked at and j: the highest value at or
+    // below to (a rise or a restart to j would pass there) and the highest
+    // below 2^32 (a wrap passes from its first value up to there).
+    bool anyAtOrBelow = false, anyBelow32 = false;
+    quint64 highestAtOrBelow = 0, highestBelow32 = 0;
+    for (size_t i = j; i-- > 0;) {
+        if (i == 0 || i > closed) {
+            // No path through a place up to i leaves fewer readings out.
+            if (f.lowest[i] + qint64(j) - 1 > bestCost)
                 break;
-            const int keptBefore = i >= 0 ? nodes[size_t(i)].kept : 0;
-            if (keptBefore < 0 || keptBefore + 1 < node.kept)
-                continue;
-            const Reading &from = i >= 0 ? readings[size_t(i)] : final;
-            const qint64 still = i >= 0 ? nodes[size_t(i)].stillSince : finalStill;
-            const Step s = stepBetween(from.value, to.value, limitsOf(capBits, from.ms, still, to.ms, wide));
-            bool blocked = false;
-            switch (s.kind) {
-            case Step::Kind::None: continue;
-            case Step::Kind::Rise: blocked = anyAtOrBelow && atOrBelow >= from.value; break;
-            case Step::Kind::Restart: blocked = anyAtOrBelow; break;
-            case Step::Kind::Wrap32: blocked = anyAtOrBelow || (anyBelow32 && below32 >= from.value); break;
-            case Step::Kind::Wrap64: blocked = anyAtOrBelow || (anyAtAll && highest >= from.value); break;
-            }
-            if (blocked)
-                continue;
-            const quint64 count = plus(i >= 0 ? nodes[size_t(i)].count : 0, s.bytes);
-            if (keptBefore + 1 > node.kept || count < node.count) {
-                node.kept = keptBefore + 1;
-                node.count = count;
-                node.from = i;
+            const qint64 cost = i == 0 ? 0 : nodes[i - 1].cost;
+            if (cost != CounterWindow::kUnreached) {
+                const qint64 base = cost + qint64(j - i - 1);
+                const quint64 count = i == 0 ? 0 : nodes[i - 1].count;
+                const quint64 from = f.value[i];
+                const qint64 stepMs = f.ms[j] - f.ms[i] + f.lag[i];
+                if (from <= to) {
+                    if (!(anyAtOrBelow && highestAtOrBelow >= from)) {
+                        const Step s = riseBetween(from, to, bits, stepMs);
+                        if (s.kind != Step::Kind::None)
+                            consider(base + s.price, plus(count, s.bytes), i);
+                    }
+                } else if (!anyAtOrBelow) {
+                    if (!(anyBelow32 && highestBelow32 >= from)) {
+                        const Step s = wrapBetween(from, to, bits, stepMs, wide);
+                        if (s.kind != Step::Kind::None)
+                            consider(base + s.price, plus(count, s.bytes), i);
+                    }
+                    if (restart.kind != Step::Kind::None)
+                        consider(base + restart.price, plus(count, restart.bytes), i);
+                }
             }
         }
-        nodes[size_t(j)] = node;
-        if (node.kept > best.kept || (node.kept > 0 && node.kept == best.kept && node.count <= best.count))
-            best = Path{node.kept, node.count, j};
+        if (i == 0)
+            break;
+        const quint64 v = f.value[i];
+        if (v <= to) {
+            highestAtOrBelow = anyAtOrBelow ? std::max(highestAtOrBelow, v) : v;
+            anyAtOrBelow = true;
+            // Further back, a rise would pass here, and a fall (a wrap, a
+            // restart) too.
+            if (highestAtOrBelow == to)
+                break;
+        }
+        if (v < kTop32) {
+            highestBelow32 = anyBelow32 ? std::max(highestBelow32, v) : v;
+            anyBelow32 = true;
+        }
     }
+    if (bestCost >= CounterWindow::kUnreached)
+        return Node{};
+    return Node{qint32(bestCost), bestFrom, bestCount};
+}
+
+// The nodes of the places from first on (those marked kept hold, the others
+// are found again), and the lowest costs; the nodes before first hold.
+void nodesFrom(Frame &f, std::vector<Node> &nodes, size_t first, const std::vector<char> *kept, size_t closed,
+               quint64 bits, bool wide) {
+    f.lowest[0] = 0;
+    for (size_t place = 1; place < f.places(); ++place) {
+        Node &node = nodes[place - 1];
+        if (place >= first && !(kept && (*kept)[place - 1]))
+            node = place <= closed ? Node{} : nodeAt(f, nodes, place, closed, bits, wide);
+        const qint64 e = node.cost == CounterWindow::kUnreached ? kNever : qint64(node.cost) - qint64(place);
+        f.lowest[place] = std::min(f.lowest[place - 1], e);
+    }
+}
+
+// The best of the paths ending at each place (the final one included): the
+// fewest readings left out plus prices, then the least count, then the
+// latest end.
+Path bestOf(const std::vector<Node> &nodes) {
+    const qint64 n = qint64(nodes.size());
+    Path best{n, 0, -1, 0};
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const Node &node = nodes[k];
+        if (node.cost == CounterWindow::kUnreached)
+            continue;
+        const qint64 cost = qint64(node.cost) + n - qint64(k) - 1;
+        if (cost < best.cost || (cost == best.cost && node.count <= best.count))
+            best = Path{cost, node.count, int(k), 0};
+    }
+    for (int k = best.end; k >= 0; k = nodes[size_t(k)].from)
+        ++best.kept;
     return best;
+}
+
+} // namespace
+
+Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings, quint64 bitsPerSecond,
+              size_t closed, bool wide) {
+    Frame f;
+    f.load(final, finalStill, readings);
+    std::vector<Node> nodes(readings.size());
+    nodesFrom(f, nodes, 1, nullptr, std::min(closed, readings.size()), bitsPerSecond, wide);
+    return bestOf(nodes);
 }
 
 namespace {
@@ -277,7 +396,7 @@ void LatelyMax::setHeld(const std::vector<std::pair<qint64, quint64>> &held) {
 quint64 Capability::bitsAt(qint64 nowMs) const {
     const quint64 told = reported.at(nowMs);
     const quint64 carried = sustained.at(nowMs);
-    const quint64 base = told ? std::max(told, carried) : std::max(carried, kQuietBitsPerSecond);
+    const quint64 base = std::max({told, carried, told ? 0 : kQuietBitsPerSecond});
     return times(base, kSpeedMargin);
 }
 
@@ -288,22 +407,21 @@ void CounterWindow::start(const Reading &final) {
     path_ = Path{};
     clean_ = true;
     closed_ = 0;
-    wide_ = false;
+    wide_ = final.value >= kTop32;
     finalStill_ = stillSince_ = final.ms;
     capability_ = Capability{};
     capBits_ = 0;
     rates_ = {};
     rateCount_ = 0;
     left_ = Left{};
-    std::vector<Reading>().swap(decoded_);
-    std::vector<PathNode>().swap(nodes_);
+    std::vector<Node>().swap(nodes_);
 }
 
 void CounterWindow::restore(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings,
                             size_t closed, const Capability &capability, bool wide) {
     start(final);
     capability_ = capability;
-    wide_ = wide;
+    wide_ = wide || final.value >= kTop32;
     finalStill_ = stillSince_ = std::min(finalStill, final.ms);
     Reading before = final;
     for (const Reading &r : readings) {
@@ -336,7 +454,7 @@ void CounterWindow::add(const Reading &r, quint64 reportedBits) {
     noteRate(r);
     const quint64 bits = capability_.bitsAt(r.ms);
     if (bits != capBits_) {
-        // A faster link leaves a clean path as it is: its rises stay rises.
+        // A faster link leaves a clean path as it is: its free rises stay free.
         const bool keep = clean_ && bits > capBits_;
         capBits_ = bits;
         if (!keep)
@@ -348,21 +466,35 @@ void CounterWindow::add(const Reading &r, quint64 reportedBits) {
     log_.push(r);
     stillSince_ = r.value == before.value ? still : r.ms;
     if (clean_) {
-        const Step s = stepBetween(before.value, r.value, limitsOf(capBits_, before.ms, still, r.ms, wide_));
-        if (s.kind == Step::Kind::Rise) {
+        const Step s = riseBetween(before.value, r.value, capBits_,
+                                   r.ms - before.ms + std::min(kLagMs, before.ms - still));
+        if (s.kind == Step::Kind::Rise && s.price == 0) {
             // The usual second.
             ++path_.kept;
             path_.count = plus(path_.count, s.bytes);
             path_.end = int(log_.size()) - 1;
-            if (!wide_ && r.value >= kTop32)
-                wide_ = true; // a clean path has no wrap to weigh again
             return;
         }
-    }
-    recompute();
-    if (!wide_ && pathEnd().value >= kTop32) {
-        wide_ = true;
         recompute();
+        return;
+    }
+    // One more node: its best path depends only on the nodes before it.
+    Frame &f = sharedFrame();
+    std::vector<Reading> &readings = decoded();
+    log_.decode(readings);
+    f.load(final_, finalStill_, readings);
+    if (nodes_.size() == nodes_.capacity())
+        nodes_.reserve(nodes_.size() + nodes_.size() / 4 + 16);
+    nodes_.emplace_back();
+    nodesFrom(f, nodes_, f.places() - 1, nullptr, closed_, capBits_, wide_);
+    // The path that ended best leaves one more reading out after it now.
+    path_.cost += 1;
+    const Node &node = nodes_.back();
+    if (node.cost != kUnreached &&
+        (node.cost < path_.cost || (node.cost == path_.cost && node.count <= path_.count))) {
+        path_ = Path{node.cost, node.count, int(nodes_.size()) - 1, 0};
+        for (int k = path_.end; k >= 0; k = nodes_[size_t(k)].from)
+            ++path_.kept;
     }
 }
 
@@ -374,7 +506,7 @@ void CounterWindow::leave(qint64 nowMs) {
             const Reading front = log_.front();
             if (nowMs - front.ms <= kWindowMs)
                 return;
-            // On the path, by a rise: final now, with what it counted.
+            // On the path, by a free rise: final now, with what it counted.
             const quint64 counted = front.value - final_.value;
             finalized_ = plus(finalized_, counted);
             path_.count -= std::min(counted, path_.count);
@@ -383,79 +515,132 @@ void CounterWindow::leave(qint64 nowMs) {
             if (front.value != final_.value)
                 finalStill_ = front.ms;
             final_ = front;
+            wide_ = wide_ || front.value >= kTop32;
             log_.popFront();
             continue;
         }
+        std::vector<Reading> &readings = decoded();
+        log_.decode(readings);
         const size_t k = closed_;
-        const Reading reading = decoded_[k];
+        const Reading reading = readings[k];
         if (nowMs - reading.ms <= kWindowMs)
             return;
-        // The first reading the path keeps.
+        Frame &f = sharedFrame();
+        f.load(final_, finalStill_, readings);
+        // The first reading the best path keeps.
         int first = path_.end;
         while (first >= 0 && nodes_[size_t(first)].from >= 0)
             first = nodes_[size_t(first)].from;
+        // Which readings' best paths pass through this one.
+        std::vector<char> &through = marks();
+        through.assign(nodes_.size(), 0);
+        for (size_t m = k + 1; m < nodes_.size(); ++m) {
+            const qint32 from = nodes_[m].from;
+            through[m] = from == qint32(k) || (from > qint32(k) && through[size_t(from)]);
+        }
         if (first == int(k)) {
             // On the path: what the path counted up to it becomes final, with
-            // the misreadings before it, and the rest of the path is still the
-            // best from it.
-            const quint64 counted = nodes_[k].count;
-            finalized_ = plus(finalized_, counted);
+            // the misreadings before it. The paths through it hold, less what
+            // they had come to there; the others are found again from it.
+            const Node here = nodes_[k];
+            finalized_ = plus(finalized_, here.count);
             final_ = reading;
-            finalStill_ = nodes_[k].stillSince;
+            finalStill_ = f.stillSince[k + 1];
+            const bool widened = !wide_ && reading.value >= kTop32;
+            wide_ = wide_ || widened;
             dropFront(k + 1);
-            for (PathNode &node : nodes_) {
-                node.kept -= 1;
-                node.count -= std::min(counted, node.count);
-                node.from -= int(k + 1);
+            through.erase(through.begin(), through.begin() + qsizetype(k + 1));
+            for (size_t m = 0; m < nodes_.size(); ++m) {
+                Node &node = nodes_[m];
+                if (!through[m])
+                    continue;
+                node.cost -= here.cost;
+                node.count -= std::min(here.count, node.count);
+                node.from = node.from == qint32(k) ? -1 : node.from - qint32(k + 1);
             }
-            path_.kept -= 1;
-            path_.count -= std::min(counted, path_.count);
-            path_.end -= int(k + 1);
-            continue;
-        }
-        if (path_.end >= 0) {
+            if (widened) {
+                recompute();
+                continue;
+            }
+            log_.decode(readings);
+            f.load(final_, finalStill_, readings);
+            // Unreached readings stay so: a path from here is one through here.
+            for (size_t m = 0; m < nodes_.size(); ++m)
+                through[m] = through[m] || nodes_[m].cost == kUnreached;
+            nodesFrom(f, nodes_, 1, &through, closed_, capBits_, wide_);
+        } else if (path_.end >= 0) {
             // Left out while later readings are kept: a misreading (unless it
             // read what the final reading did: a counter that counted late).
             // It stays while the final reading is before it, so that no step
-            // from there passes over it; the path is the same.
+            // from there passes over it; the paths through it are found again.
             if (reading.value != final_.value)
                 ++left_.misreadings;
             ++closed_;
+            for (size_t m = 0; m < nodes_.size(); ++m)
+                through[m] = !through[m];
+            through[k] = 0;
+            nodesFrom(f, nodes_, k + 1, &through, closed_, capBits_, wide_);
+        } else {
+            // No reading of the window joined the final one: the counter went on
+            // from this one, and the step to it is not counted.
+            ++left_.refusedSteps;
+            left_.refusedFrom = final_;
+            left_.refusedTo = reading;
+            final_ = reading;
+            finalStill_ = f.stillSince[k + 1];
+            wide_ = wide_ || reading.value >= kTop32;
+            dropFront(k + 1);
+            recompute();
             continue;
         }
-        // No reading of the window joined the final one: the counter went on
-        // from this one, and the step to it is not counted.
-        ++left_.refusedSteps;
-        left_.refusedFrom = final_;
-        left_.refusedTo = reading;
-        final_ = reading;
-        finalStill_ = nodes_[k].stillSince;
-        dropFront(k + 1);
-        recompute();
+        chooseBest();
+        checkClean();
     }
 }
 
 void CounterWindow::dropFront(size_t count) {
     for (size_t k = 0; k < count; ++k)
         log_.popFront();
-    decoded_.erase(decoded_.begin(), decoded_.begin() + qsizetype(count));
-    nodes_.erase(nodes_.begin(), nodes_.begin() + qsizetype(count));
+    nodes_.erase(nodes_.begin(), nodes_.begin() + qsizetype(std::min(count, nodes_.size())));
     closed_ = 0;
 }
 
 void CounterWindow::recompute() {
-    log_.decode(decoded_);
-    path_ = bestPath(final_, finalStill_, decoded_, capBits_, nodes_, closed_, wide_);
-    clean_ = closed_ == 0 && path_.kept == int(decoded_.size());
-    for (size_t k = 0; clean_ && k < decoded_.size(); ++k) {
-        const Reading &before = k ? decoded_[k - 1] : final_;
-        clean_ = decoded_[k].value >= before.value;
+    if (log_.empty()) {
+        path_ = Path{};
+        clean_ = true;
+        std::vector<Node>().swap(nodes_);
+        return;
     }
-    if (clean_) {
-        // Nothing to keep beside the readings themselves.
-        std::vector<Reading>().swap(decoded_);
-        std::vector<PathNode>().swap(nodes_);
+    clean_ = false;
+    std::vector<Reading> &readings = decoded();
+    log_.decode(readings);
+    Frame &f = sharedFrame();
+    f.load(final_, finalStill_, readings);
+    if (nodes_.capacity() < readings.size())
+        nodes_.reserve(readings.size() + readings.size() / 4);
+    nodes_.assign(readings.size(), Node{});
+    nodesFrom(f, nodes_, 1, nullptr, closed_, capBits_, wide_);
+    chooseBest();
+    checkClean();
+}
+
+void CounterWindow::chooseBest() { path_ = bestOf(nodes_); }
+
+void CounterWindow::checkClean() {
+    if (clean_ || closed_ != 0 || path_.cost != 0 || path_.end != int(log_.size()) - 1)
+        return;
+    // Every reading kept, each by a free step: clean where each is a rise.
+    std::vector<Reading> &readings = decoded();
+    log_.decode(readings);
+    quint64 before = final_.value;
+    for (const Reading &r : readings) {
+        if (r.value < before)
+            return;
+        before = r.value;
     }
+    clean_ = true;
+    std::vector<Node>().swap(nodes_);
 }
 
 Reading CounterWindow::pathEnd() const {
@@ -463,7 +648,9 @@ Reading CounterWindow::pathEnd() const {
         return final_;
     if (clean_)
         return log_.back();
-    return decoded_[size_t(path_.end)];
+    std::vector<Reading> readings;
+    log_.decode(readings);
+    return readings[size_t(path_.end)];
 }
 
 CounterWindow::Left CounterWindow::takeLeft() {

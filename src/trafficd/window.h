@@ -4,26 +4,41 @@
 // Most readings are what the counter holds; a few are not (a driver that
 // reads zero or all ones for a while, a stale or foreign set of counters):
 // those are misreadings. The window keeps the last final reading and every
-// reading of the last kWindowMs, and counts the path of admissible steps
-// from the final reading that keeps the most readings, and of those the one
-// that counts least; the readings it leaves out were misreadings. The count
-// is the same whenever it is asked: nothing is decided by a save, a stop or
-// midnight, only by readings leaving the window.
+// reading of the last kWindowMs. A path runs from the final reading through
+// readings of the window in the order read; each step of it is
+//   - a rise (counts the difference),
+//   - a wrap over 2^32 on a counter not known to count in 64 bits (counts
+//     2^32 - from + to), or
+//   - a counter that started again (counts its new value; a wrap over 2^64
+//     is one).
+// A step cannot leave out a reading that lies on its way (for a rise, from
+// its first value to its second; for a restart, at or below its new value;
+// for a wrap, on either side of the top it crosses): a reading a step
+// explains is no misreading.
 //
-// A step from one reading to a later one is admissible when the link could
-// carry it in the time between them (see Capability): a rise; a wrap over
-// 2^32 or 2^64; or a counter that started again (a fall to a value the link
-// could carry in that time, counted from zero). A step may leave readings
-// out only where they are off its way: a reading between the two a rise
-// joins (above the first, up to the second) was on the way, so the step
-// cannot call it a misreading. A misreading read k times is therefore taken
-// back once the counter has been read back on its track more often, and a
-// jump the link cannot carry is never counted: the counter is counted on
-// from its new readings once the jumped one leaves the window unjoined.
+// Each step has a price, counted in readings (kStepPrice): a rise the link's
+// speed carries in the step's time is free, and one beyond it, up to what the
+// ceiling carries, costs kStepPrice for each further multiple of what the
+// speed carries; a wrap over 2^32 the speed carries in the step's time is
+// free, however long the step; a counter that started again costs kStepPrice,
+// and is a step only where the speed carries its new value in the time since
+// the reading just before it in the window, kept or not. The step's time
+// takes in the driver's lag: where the counter read still before, up to
+// kLagMs more.
+//
+// The window counts the path whose readings left out plus its prices are
+// fewest; of those the one that counts least; of those the one that ends
+// latest. Nothing is decided by a save, a stop or midnight, only by readings
+// leaving the window: one the best path keeps becomes final with what the
+// path counted up to it; one it leaves out while it keeps a later one was a
+// misreading; and one that leaves while the best path keeps none (a fall no
+// restart explains, a jump beyond the ceiling or too dear for the readings
+// after it) becomes the new final reading, its step uncounted.
 #pragma once
 
 #include <QtGlobal>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace trafficd {
@@ -41,81 +56,69 @@ inline constexpr qint64 kLatelyMs = 10 * 60 * 1000;
 // A link's speed is a hint (drivers that count late, emulated cards): a
 // step may carry this many times the link's speed.
 inline constexpr quint64 kSpeedMargin = 2;
-// The speed taken for a link that reports none and carried nothing lately
-// (a virtual link: veth, tunnel, bridge): 1 Gbit/s, with the margin.
+// The speed taken for a link whose driver reports none and that carried
+// nothing faster lately (a virtual link: veth, tunnel, bridge): 1 Gbit/s,
+// with the margin.
 inline constexpr quint64 kQuietBitsPerSecond = 1'000'000'000ull;
-// No rate above this is taken as a link's, however steadily read.
+// The most any link carries: no rise beyond what this carries (with the
+// margin) is a step, and no rate above it is taken as a link's.
 inline constexpr quint64 kCeilingBitsPerSecond = 100'000'000'000ull;
 // A counter that read still may have counted late (drivers that read their
-// hardware's counters every second or two): a rise from a reading that
-// repeats the ones before it may carry what the link carries in up to this
-// much more time, as long as it stood still.
+// hardware's counters every second or two): a step from a reading that
+// repeats the ones before it takes up to this much more time, as long as it
+// stood still.
 inline constexpr qint64 kLagMs = 2000;
-// A fall is told as a wrap over the counter's top only between readings
-// this close: across a longer time (readings missing, the service down) a
-// counter below 2^32 may as well have started again, or wrapped more than
-// once, and counting least, the fall is taken as a counter that started
-// again.
-inline constexpr qint64 kWrapMs = 5000;
+// The price of a counter that started again, and of each further multiple
+// of the speed a rise goes beyond it, in readings left out.
+inline constexpr qint64 kStepPrice = 30;
 
 // The most bytes bitsPerSecond carries in ms, with a tenth more for the
 // samples' timing.
 quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms);
 
-// What a step from one reading to another means, given the most the link
-// could carry between them.
+// One step between two readings, by what it is.
 struct Step {
-    enum class Kind : quint8 { None, Rise, Wrap32, Wrap64, Restart };
-    Kind kind = Kind::None; // None: not admissible
+    enum class Kind : quint8 { None, Rise, Wrap32, Restart };
+    Kind kind = Kind::None; // None: no step
     quint64 bytes = 0;      // what it counts
+    qint64 price = 0;       // in readings
+    bool operator==(const Step &) const = default;
 };
-// What a step may carry, by what it is: a rise what the link could carry
-// since the counter last moved; a counter that started again (its new
-// value) what it could carry since the first reading; a wrap what it could
-// carry in the time a wrap is told in (see kWrapMs); over 2^32 only for a
-// counter not known to count in 64 bits.
-struct StepLimits {
-    quint64 rise = 0;
-    quint64 restart = 0;
-    quint64 wrap = 0;
-    bool wrap32 = true;
+// The times a step is weighed in: from its first reading (the driver's lag
+// included), and from the reading just before its second one in the window
+// (likewise), which a restart's new value is weighed in.
+struct StepTimes {
+    qint64 step = 0;
+    qint64 sinceBefore = 0;
 };
-// A rise; else a wrap over 2^32 (from a reading below it), then over 2^64;
-// else a counter that started again; else none.
-Step stepBetween(quint64 from, quint64 to, const StepLimits &limits);
-inline Step stepBetween(quint64 from, quint64 to, quint64 most) {
-    return stepBetween(from, to, StepLimits{most, most, most, true});
-}
-// Whether a reading of value, read between the two readings of the step,
-// lies on its way (the step cannot leave it out): for a rise, from its
-// first reading (a counter standing still there) to its second.
+// A rise; a wrap over 2^32 (for a counter not known to count in 64 bits);
+// or a counter that started again, at speed bitsPerSecond (margin
+// included). A fall both a wrap and a restart explain is given as the wrap
+// (it is free); the restart is wrapOrRestart's second.
+Step riseBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs);
+Step wrapBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs, bool wide);
+Step restartTo(quint64 to, quint64 bitsPerSecond, qint64 sinceBeforeMs);
+// The cheapest of the three (the fewest readings, then the least count).
+Step stepBetween(quint64 from, quint64 to, quint64 bitsPerSecond, const StepTimes &times, bool wide);
+// Whether a reading of value, between the two readings of the step, lies
+// on its way (the step cannot leave it out).
 bool onTheWay(const Step &step, quint64 from, quint64 to, quint64 value);
 
-// The rule over one window: for each reading, the best path from the final
-// reading that ends there (kept readings; -1 when none ends there).
-struct PathNode {
-    int kept = -1;
-    quint64 count = 0;
-    int from = -1; // the reading before it on that path; -1: the final one
-    // Since when the readings up to it read its value (its own time when the
-    // one before it read another; the final reading's at most).
-    qint64 stillSince = 0;
-};
+// The best path over a window (see the top of this file).
 struct Path {
-    int kept = 0;      // readings kept after the final one
+    qint64 cost = 0;   // readings of the window left out, plus the prices
     quint64 count = 0; // bytes counted from the final reading
     int end = -1;      // the last reading kept; -1: the final one
+    int kept = 0;      // readings kept after the final one
+    bool operator==(const Path &) const = default;
 };
-// Of all paths of admissible steps from final through readings (in the
-// order read) for a link of capBits: the one that keeps the most readings,
-// of those the one that counts least, of those the one that ends latest.
-// The counter read the final reading's value since finalStill; wide, it is
-// known to count in 64 bits (it never wraps at 2^32). The first closed
+// The best path from final (read still since finalStill) through readings
+// (in the order read) at bitsPerSecond (margin included). The first closed
 // readings were judged misreadings as they left the window: no path keeps
-// them, and no step leaves them out where they lie on its way. nodes is
-// filled for each reading.
-Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings, quint64 capBits,
-              std::vector<PathNode> &nodes, size_t closed = 0, bool wide = false);
+// them, and no step leaves them out where they lie on its way. wide: the
+// counter is known to count in 64 bits.
+Path bestPath(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings,
+              quint64 bitsPerSecond, size_t closed = 0, bool wide = false);
 
 // Readings in the order read, kept compactly: each as how much longer than
 // the one before it came after its predecessor, and its change of value (one
@@ -163,10 +166,14 @@ private:
 
 // A link's capability as the window weighs steps against it.
 struct Capability {
-    LatelyMax reported;  // the speed the kernel reported (bit/s)
+    LatelyMax reported;  // the speed the driver reported (bit/s)
     LatelyMax sustained; // the rate the readings carried steadily (bit/s)
     bool operator==(const Capability &) const = default;
-    // The speed steps are weighed against at nowMs, the margin included.
+    // The speed steps are weighed against at nowMs, the margin included:
+    // the larger of what the driver reported and what the readings
+    // sustained lately; where the driver reported nothing, at least
+    // kQuietBitsPerSecond (a slow rate read lately does not make the next
+    // burst a jump).
     quint64 bitsAt(qint64 nowMs) const;
 };
 
@@ -181,7 +188,7 @@ public:
     void restore(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings, size_t closed,
                  const Capability &capability, bool wide);
 
-    // A reading, and the link's speed as the kernel reports it now (bit/s,
+    // A reading, and the link's speed as its driver reports it now (bit/s,
     // 0 when it reports none). Readings that have been in the window
     // kWindowMs by then leave it first.
     void add(const Reading &r, quint64 reportedBits);
@@ -194,9 +201,8 @@ public:
 
     // What readings that left the window since the last call were:
     // misreadings left out, and steps to a reading that became final
-    // uncounted (the counter went on from readings no admissible step
-    // reached: a jump the link cannot carry, or a fall to a value it could
-    // not carry, that stayed).
+    // uncounted (the counter went on from readings no path the window
+    // counts reached).
     struct Left {
         quint64 misreadings = 0;
         quint64 refusedSteps = 0;
@@ -207,8 +213,8 @@ public:
     const Reading &finalReading() const { return final_; }
     // Since when the counter read the final reading's value.
     qint64 finalStill() const { return finalStill_; }
-    // The counter counts in 64 bits: its path kept a reading at or above
-    // 2^32 (a fall below is then no wrap over 2^32).
+    // The counter counts in 64 bits: a reading at or above 2^32 became
+    // final (a fall below is then no wrap over 2^32).
     bool wide() const { return wide_; }
     const ReadingLog &readings() const { return log_; }
     const Capability &capability() const { return capability_; }
@@ -216,6 +222,8 @@ public:
     const Reading &lastReading() const { return log_.empty() ? final_ : log_.back(); }
     // The last reading the best path keeps (the final one when it keeps none).
     Reading pathEnd() const;
+    // The best path now (its end an index into readings()).
+    const Path &path() const { return path_; }
     // Readings of the window the best path leaves out now.
     int leftOut() const { return int(log_.size()) - path_.kept; }
     // The first readings of the window, judged misreadings as they left it:
@@ -223,20 +231,35 @@ public:
     // the final reading passes over them.
     size_t closed() const { return closed_; }
 
+    // Each reading's best path from the final one, while the window is not
+    // clean: its cost, count and the reading before it (-1: the final one).
+    // Readings no path reaches (the closed ones among them) cost kUnreached.
+    static constexpr qint32 kUnreached = std::numeric_limits<qint32>::max();
+    struct Node {
+        qint32 cost = kUnreached;
+        qint32 from = -1;
+        quint64 count = 0;
+    };
+
 private:
     void leave(qint64 nowMs);
-    // The first count readings go (the window is not clean).
-    void dropFront(size_t count);
     // The best path again over the whole window.
     void recompute();
+    // The nodes from first on again (those before it hold), and the best
+    // path among them all.
+    void recomputeFrom(size_t first, const std::vector<bool> *keep);
+    void chooseBest();
+    void checkClean();
     void noteRate(const Reading &r);
+    // The first count readings go (judged: final or misread).
+    void dropFront(size_t count);
 
     Reading final_;
     ReadingLog log_;
     quint64 finalized_ = 0;
     Path path_;
-    // The best path keeps every reading of the window, each by a rise:
-    // another admissible rise extends it, and nothing needs the nodes.
+    // The best path keeps every reading of the window, each by a free rise:
+    // another free rise extends it, and nothing needs the nodes.
     bool clean_ = true;
     size_t closed_ = 0;
     bool wide_ = false;
@@ -251,9 +274,8 @@ private:
     std::array<quint64, 4> rates_{};
     int rateCount_ = 0;
     Left left_;
-    // While the window is not clean: its readings and nodes.
-    std::vector<Reading> decoded_;
-    std::vector<PathNode> nodes_;
+    // While the window is not clean: one node per reading.
+    std::vector<Node> nodes_;
 };
 
 } // namespace trafficd

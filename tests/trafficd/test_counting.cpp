@@ -180,15 +180,19 @@ TEST(DayEnd, ADayThatEndedWhileTheServiceWasDownCountsEachByteOnce) {
 // Killed (a power loss) after the running state was saved: the start goes
 // on from that state. The counters went on: every byte since is read. They
 // started again (an interface reset, a reboot): what they counted since
-// the save is lost with them, the rest counts from zero.
+// the save is lost with them, the rest counts from zero: at once after a
+// reboot (the boot tells), and once the readings after it outweigh a
+// restart's price after an interface reset (the readings alone tell).
 TEST(Counting, ACrashLosesOnlyWhatTheCountersLostSinceTheLastSave) {
     struct Case {
         const char *what;
         std::function<void(NetFixture &)> meanwhile;
+        int confirmed; // seconds after the start before it counts
         quint64 received, sent;
     } cases[] = {
-        {"the counters went on", [](NetFixture &fx) { fx.add("eth0", 40, 4); }, 5040, 504},
-        {"the interface was reset", [](NetFixture &fx) { fx.set("eth0", 40, 4); }, 40, 4},
+        {"the counters went on", [](NetFixture &fx) { fx.add("eth0", 40, 4); }, 0, 5040, 504},
+        {"the interface was reset", [](NetFixture &fx) { fx.set("eth0", 40, 4); }, int(trafficd::kStepPrice), 40,
+         4},
         {"the machine rebooted",
          [](NetFixture &fx) {
              fx.setBootId("boot-2");
@@ -196,7 +200,7 @@ TEST(Counting, ACrashLosesOnlyWhatTheCountersLostSinceTheLastSave) {
              fx.set("wlan0", 0, 0);
              fx.set("lo", 0, 0);
          },
-         40, 4},
+         0, 40, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +213,14 @@ TEST(Counting, ACrashLosesOnlyWhatTheCountersLostSinceTheLastSave) {
         b.fx.writeDev();
         b.clock.advance(10);
         b.startService();
+        if (c.confirmed) {
+            EXPECT_EQ(b.stats().received, 0u) << "not yet confirmed";
+            for (int i = 0; i < c.confirmed; ++i)
+                b.addAndTick("eth0", 5, 5);
+            EXPECT_EQ(b.stats().received, c.received + 5 * quint64(c.confirmed));
+            EXPECT_EQ(b.stats().sent, c.sent + 5 * quint64(c.confirmed));
+            continue;
+        }
         EXPECT_EQ(b.stats().received, c.received);
         EXPECT_EQ(b.stats().sent, c.sent);
         b.addAndTick("eth0", 5, 5);
@@ -231,17 +243,16 @@ TEST(Counting, RestartWithoutSavedStateGoesOnFromTodaysPublishedFigures) {
 }
 
 TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
-    constexpr quint64 L = quint64(3) << 30;
     ServiceBench b;
     b.startService();
     b.addAndTick("eth0", 1000, 500);
     ASSERT_EQ(b.stats().received, 1000u);
 
     // Deleted and made again (a new index): counted from its first
-    // reading, then what goes through.
+    // reading (40/10), then what goes through.
     b.fx.removeLink("eth0");
-    b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true},
-                 L + 40, 10);
+    b.fx.addLink("eth0", Link{7, 1, QString(), QStringLiteral("52:54:00:12:34:56"), QStringLiteral("1000"), true}, 40,
+                 10);
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, 1000u);
@@ -258,7 +269,7 @@ TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
     b.fx.writeDev();
     b.second(2);
     EXPECT_EQ(b.stats().received, 1040u);
-    b.fx.set("eth0", L + 60, 20);
+    b.fx.set("eth0", 60, 20);
     b.fx.writeDev();
     b.second();
     EXPECT_EQ(b.stats().received, 1020u);
@@ -266,7 +277,9 @@ TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
     EXPECT_EQ(b.stats().received, 1060u);
     EXPECT_EQ(b.stats().sent, 510u);
 
-    // A counter near the top of 64 bits going over it.
+    // A counter near the top of 64 bits going over it: a counter that
+    // started again, its new value counted once the readings after it
+    // outweigh a restart's price.
     b.fx.addLink("wwan0", kWireless, ~quint64(0) - 9, 3000);
     b.fx.writeDev();
     b.second();
@@ -274,7 +287,10 @@ TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
     b.fx.set("wwan0", 5, 3000);
     b.fx.writeDev();
     b.second();
-    EXPECT_EQ(b.stats().received, before + 15);
+    EXPECT_EQ(b.stats().received, before);
+    for (int i = 0; i < int(trafficd::kStepPrice); ++i)
+        b.addAndTick("wwan0", 1, 0);
+    EXPECT_EQ(b.stats().received, before + 5 + quint64(trafficd::kStepPrice));
 }
 
 // What the counters of one interface do, second after second, and what the
@@ -360,9 +376,10 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
          2000, 2000, 0},
         {"a 32-bit counter over its top", card, top32 - 600, top32 - 600, {add(100, 100), set(400, 400)}, 1000,
          1000, 0},
-        // From 2^64 - 600.
-        {"a 64-bit counter over its top", card, top64 - 599, top64 - 599, {add(100, 100), set(400, 400)}, 1000,
-         1000, 0},
+        // From 2^64 - 600: a counter that started again (its new value
+        // counts), once the readings after it outweigh a restart's price.
+        {"a 64-bit counter over its top", card, top64 - 599, top64 - 599, {add(100, 100), set(400, 400)}, 500,
+         500, 0},
         {"a jump beyond the link's speed", card, 10 * GiB, 5 * GiB,
          {add(1000, 1000), add(10 * GiB, 0), add(1000, 1000)}, 2000, 2000, 1},
         {"a jump beyond any link", wireless, 10 * GiB, 5 * GiB,
@@ -441,10 +458,13 @@ TEST(Counting, CountersThatFallJumpOrChangeNameAddOnlyWhatWentThrough) {
         // What really went through is kept, every byte.
         {"a real burst of 100 MB on a 1 Gbit/s card that stays", card, L, L,
          fromL(L, L, {MB, 101 * MB, 102 * MB, 103 * MB}), 103 * MB, 103 * MB, 0},
+        // A restart that climbs back past the old reading in fewer readings
+        // than a restart's price reads as misreadings: what it counted below
+        // the old reading is not counted.
         {"a real restart from zero that climbs past the old reading", card, 2 * MB, 2 * MB,
          {set(3 * MB, 3 * MB), set(0, 0), set(MB, MB), set(2 * MB, 2 * MB), set(3 * MB, 3 * MB), set(4 * MB, 4 * MB),
           set(5 * MB, 5 * MB)},
-         6 * MB, 6 * MB, 0},
+         3 * MB, 3 * MB, 2},
         {"an interface missing from one reading", card, L, L,
          fromL(L, L, {10 * MB, 20 * MB, kGone, 40 * MB, 50 * MB}), 50 * MB, 50 * MB, 0},
     };
@@ -563,7 +583,7 @@ TEST(Counting, AnInterfaceSwappedUnderItsNameCountsFromItsFirstReading) {
 TEST(Counting, AMisreadingStandingAtAStopIsTakenBackAfterTheStart) {
     constexpr quint64 MB = 1000000;
     enum class Restart { Stopped, Killed, KilledAndCounterReset, Rebooted };
-    const quint64 L = quint64(40) << 30;
+    const quint64 L = 10 * MB;
     struct Case {
         const char *what;
         Restart restart;

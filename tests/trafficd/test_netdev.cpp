@@ -205,11 +205,13 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
         {"eth0 made again where lo was, counted from its first reading",
          sample({{"ppp0", {8, 4}}, {"eth0", {50, 5}}, {"wlan0", {5800, 90}}, {"lo", {500, 500}}}), 1001, 61,
          {{"eth0", 5}}},
-        // A fall to what the link carries in a second: started again.
-        {"ppp0's counters fell in its place: counted from zero",
-         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1013, 63, {}},
+        // A fall to what the link carries in a second: a counter that
+        // started again, counted once the readings after it outweigh a
+        // restart's price (none do here).
+        {"ppp0's counters fell in its place",
+         sample({{"ppp0", {2, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {}},
         {"ppp0 made again in its place, counted from its first reading",
-         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1013, 63, {{"ppp0", 6}}},
+         sample({{"ppp0", {1, 1}}, {"eth0", {60, 6}}, {"wlan0", {5800, 90}}}), 1011, 62, {{"ppp0", 6}}},
     };
     const QDate day(2024, 3, 14);
     TrafficCounter counter;
@@ -227,11 +229,11 @@ TEST(TrafficCounterTest, InterfacesThatChangePlacesKeepTheirCountersAndKind) {
     // The chosen one alone, whatever its place.
     const NetDevSample fifth = facts.withIndexes(seconds[4].sample);
     counter.tick(&fifth, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1013); // lo did not move since it was last read
+    EXPECT_EQ(counter.state().received, 1011); // lo did not move since it was last read
     const NetDevSample moved = facts.withIndexes(sample({{"lo", {600, 610}}, {"ppp0", {9, 9}}}));
     counter.tick(&moved, QStringLiteral("lo"), day, ms += 1000, facts);
-    EXPECT_EQ(counter.state().received, 1013 + 100);
-    EXPECT_EQ(counter.state().sent, 63 + 110);
+    EXPECT_EQ(counter.state().received, 1011 + 100);
+    EXPECT_EQ(counter.state().sent, 62 + 110);
 }
 
 TEST(NetDevReader, AContentHeldAcrossAReadKeepsWhatItRead) {
