@@ -15,7 +15,6 @@
 #include <cstring>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace trafficd {
 
@@ -178,14 +177,7 @@ LinkIdentity linkIdentityOf(const QString &name) {
     return identity;
 }
 
-quint64 knownLinkBits(const QString &name, int index) {
-    // The device first: a virtual interface (most of those that come and
-    // go) costs one look.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(netPath(name, "device")).constData(), &st) != 0 || !sysDescribes(name, index))
-        return 0;
-    return sysLinkBits(name);
-}
+quint64 sysLinkBitsOf(const QString &name, int index) { return sysDescribes(name, index) ? sysLinkBits(name) : 0; }
 
 quint64 driverLinkBits(const QString &name) {
     // The number of words of the link mode masks, learnt from the kernel's

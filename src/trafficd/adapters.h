@@ -74,11 +74,9 @@ bool sysDescribes(const QString &name, int index);
 // (SIOCGIFHWADDR) for the link types whose address length is known; what is
 // unknown is -1.
 LinkIdentity linkIdentityOf(const QString &name);
-// The link speed in bit/s of the interface of that name and index on a
-// device (a network card, a USB adapter: /sys/class/net/<name>/device) whose
-// kernel driver knows it, where /sys describes that interface; 0 for every
-// other. A virtual interface's speed is nominal (a tun device says 10 Mbit/s
-// whatever it carries) and counts as unknown.
-quint64 knownLinkBits(const QString &name, int index);
+// The link speed in bit/s /sys shows for the interface of that name and
+// index (a card's, a veth's, a tun device's nominal 10 Mbit/s alike), where
+// /sys describes that interface; 0 where it shows none.
+quint64 sysLinkBitsOf(const QString &name, int index);
 
 } // namespace trafficd

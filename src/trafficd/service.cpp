@@ -44,19 +44,47 @@ qint64 tickPhaseOf(const QString &path) {
 
 } // namespace
 
-// What the counting asks of /sys, the loopback test through the service's
-// cache of link types.
+// What the counting asks of the system: a link's speed as its driver tells
+// it (every link that tells one, virtual links included), the loopback test
+// through the service's cache of link types.
 class Service::Facts : public InterfaceFacts {
 public:
     explicit Facts(Service &service) : service_(service) {}
-    // What /sys says of another network namespace's interface is no fact here.
     quint64 linkBits(const QString &name, int index) override {
-        return knownLinkBits(name, index);
+        // Under a fixture tree, /sys tells (what it says of another network
+        // namespace's interface is no fact here).
+        if (!service_.links_)
+            return sysLinkBitsOf(name, index);
+        if (!fromLinks_)
+            return driverLinkBits(name);
+        // Followed by the link notices: asked of the driver once, and again
+        // after a notice names the link.
+        const auto known = speeds_.find(index);
+        if (known != speeds_.end() && known->second.first == name)
+            return known->second.second;
+        const quint64 bits = driverLinkBits(name);
+        if (index >= 0)
+            speeds_.insert_or_assign(index, std::make_pair(name, bits));
+        return bits;
     }
     bool isLoopback(const QString &name) override { return service_.isLoopback(name); }
+    // The sample came from the link dump, whose notices tell the changes.
+    void readFromLinks(bool fromLinks) {
+        if (!fromLinks)
+            speeds_.clear();
+        fromLinks_ = fromLinks;
+    }
+    void forget(const std::vector<int> &touched, bool all) {
+        if (all)
+            speeds_.clear();
+        for (const int index : touched)
+            speeds_.erase(index);
+    }
 
 private:
     Service &service_;
+    bool fromLinks_ = false;
+    std::map<int, std::pair<QString, quint64>> speeds_;
 };
 
 Service::Service(platform::Registry &store, const ServiceClock &clock)
@@ -336,6 +364,7 @@ void Service::tick() {
     // /proc/net/dev, and the identities are read beside it.
     NetDevSample *sample = nullptr;
     const bool fromLinks = links_ && links_->read(sample_);
+    facts_->readFromLinks(fromLinks);
     if (links_ && fromLinks != !fallingBack_) {
         fallingBack_ = !fromLinks;
         if (fallingBack_)
@@ -635,6 +664,7 @@ void Service::publishAdapters(const QStringList &names) {
 void Service::publishLinkAdapters() {
     bool all = false, addressesChanged = false;
     const std::vector<int> touched = links_->takeTouched(all, addressesChanged);
+    facts_->forget(touched, all);
     const quint64 version = links_->linksVersion();
     // The usual second: no link changed, no notice.
     if (!all && touched.empty() && version == adapterLinks_)
@@ -777,9 +807,10 @@ void Service::reportRefusals(const std::vector<TrafficCounter::Refusal> &refused
                    .arg(which, r.name);
         break;
     case TrafficCounter::Refusal::Kind::Jumped:
-        text = QStringLiteral("the counter of bytes %1 on \"%2\" went from %3 to %4 in %5 s, more than its link "
-                              "can carry (%6 Mbit/s, the margin included), and never came back: that step is "
-                              "refused and counting goes on from %4")
+        text = QStringLiteral("the counter of bytes %1 on \"%2\" went from %3 to %4 in %5 s and never came back, "
+                              "a step its link (%6 Mbit/s, the margin included) carries only at a price the "
+                              "readings after it did not outweigh, or not at all: that step is refused and "
+                              "counting goes on from %4")
                    .arg(which, r.name)
                    .arg(r.from.value)
                    .arg(r.to.value)

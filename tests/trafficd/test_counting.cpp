@@ -293,6 +293,47 @@ TEST(Counting, FallingOrVanishingCountersCountOnlyWhatWentThrough) {
     EXPECT_EQ(b.stats().received, before + 5 + quint64(trafficd::kStepPrice));
 }
 
+// The speed a link's driver reports is what steps are weighed against, for
+// virtual links too (a veth says 10 Gbit/s, a tun device 10 Mbit/s); a link
+// that reports none is taken at 1 Gbit/s. A rise within what the speed
+// carries in a second counts at once; one beyond it once the readings after
+// it outweigh its price.
+TEST(Counting, TheSpeedADriverReportsWeighsEveryLinkVirtualOnesToo) {
+    constexpr quint64 MB = 1000000;
+    const struct {
+        const char *what;
+        Link link;
+        quint64 rise; // in one second
+        bool atOnce;
+    } cases[] = {
+        {"a veth reporting 10 Gbit/s, 2 GB", Link{20, 1, QString(), "02:00:00:00:00:20", "10000"}, 2000 * MB, true},
+        {"a virtual link reporting none, 2 GB", Link{20, 1, QString(), "02:00:00:00:00:20", QString()}, 2000 * MB,
+         false},
+        {"a virtual link reporting none, 200 MB", Link{20, 1, QString(), "02:00:00:00:00:20", QString()}, 200 * MB,
+         true},
+        {"a tun device reporting 10 Mbit/s, 2 MB", Link{20, 65534, QString(), QString(), "10"}, 2 * MB, true},
+        // Idle before: the driver's lag gives the rise three seconds.
+        {"a tun device reporting 10 Mbit/s, 12 MB", Link{20, 65534, QString(), QString(), "10"}, 12 * MB, false},
+        {"a card reporting 1 Gbit/s, 2 GB", Link{20, 1, QString(), "02:00:00:00:00:20", "1000", true}, 2000 * MB,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceBench b;
+        b.fx.addLink("link0", c.link, 40 * quint64(1) << 30, 0);
+        b.fx.writeDev();
+        b.startService();
+        b.choose("link0");
+        b.settle();
+        b.addAndTick("link0", c.rise, 0);
+        EXPECT_EQ(b.stats().received, c.atOnce ? c.rise : 0u);
+        // Counted in the end all the same, once outweighed.
+        for (int i = 0; i < 200; ++i)
+            b.addAndTick("link0", 1, 0);
+        EXPECT_EQ(b.stats().received, c.rise + 200);
+    }
+}
+
 // What the counters of one interface do, second after second, and what the
 // day gets: what went through, never the interface's lifetime nor more than
 // its link can carry.

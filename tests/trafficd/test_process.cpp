@@ -12,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -38,6 +41,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <optional>
+#include <iostream>
 #include <functional>
 
 using namespace trafficdtest;
@@ -258,6 +263,40 @@ TEST_F(ServiceProcessTest, ASigtermDuringAStandingMisreadingLogsExactlyWhatWentT
     EXPECT_EQ(log.readAll(), QByteArray("10/06/2024;0;2;2\r\n"));
     ASSERT_TRUE(service.endWith(SIGTERM));
     EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+}
+
+// A misreading the link could carry (100 MB above an idle counter of 5 GB
+// on a card of 1 Gbit/s), read for 20 s: counted while it stands, taken back
+// once the counter has been read back more often, and nothing of it in the
+// day, then or after a restart.
+TEST_F(ServiceProcessTest, AMisreadingTheLinkCouldCarryReadFor20SecondsCountsNothing) {
+    constexpr quint64 MB = 1000000;
+    const quint64 L = 5000 * MB;
+    fx.set("eth0", L, 300000);
+    fx.writeDev();
+    ServiceProcess service;
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([](const Stats &) { return true; })) << service.errors().toStdString();
+    fx.set("eth0", L + 100 * MB, 300000);
+    fx.writeDev();
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == 100 * MB; }))
+        << "counted while it stands " << stats().received << service.errors().toStdString();
+    const qint64 from = stats().seconds;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= from + 20; }, 60000));
+    fx.set("eth0", L, 300000);
+    fx.writeDev();
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == 0; }, 90000))
+        << "taken back " << stats().received << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+    ServiceProcess again;
+    ASSERT_TRUE(again.started);
+    const qint64 restarted = stats().seconds;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= restarted + 3; }));
+    EXPECT_EQ(stats().received, 0u) << again.errors().toStdString();
+    ASSERT_TRUE(again.endWith(SIGTERM));
+    EXPECT_EQ(again.process.exitCode(), 0) << again.errors().toStdString();
 }
 
 TEST_F(ServiceProcessTest, OneInstancePerStore) {
@@ -1657,6 +1696,7 @@ public:
     bool ok() const { return ok_; }
     std::string why() const { return why_.toStdString(); }
     const QString &first() const { return first_; }
+    const QString &second() const { return second_; }
 
     // The first end, named name, up with its peer's address known.
     bool up(const QString &name) {
@@ -1685,6 +1725,45 @@ private:
     QString where_ = first_; // the namespace the first end lives in
     bool made_ = false, ok_ = false;
 };
+
+// The first end's counters of bytes sent, as the kernel shows them in the
+// network namespace ns; nullopt when ip(8) cannot tell.
+std::optional<quint64> SentBytes(const QString &ns, const QString &name) {
+    QString json;
+    if (!Ip({"-n", ns, "-j", "-s", "link", "show", name}, &json))
+        return std::nullopt;
+    const QJsonArray links = QJsonDocument::fromJson(json.toUtf8()).array();
+    const QJsonValue bytes = links.at(0).toObject().value("stats64").toObject().value("tx").toObject().value("bytes");
+    if (!bytes.isDouble())
+        return std::nullopt;
+    return quint64(bytes.toDouble());
+}
+
+// Sends bytes in datagrams of 60000 bytes from the network namespace ns to
+// the address to (over a link whose MTU holds them whole).
+bool SendBurst(const QString &ns, const char *to, quint64 bytes) {
+    const QByteArray path = QFile::encodeName("/run/netns/" + ns);
+    const QByteArray payload(60000, 'x');
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
+            ::_exit(2);
+        const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(9);
+        if (sock < 0 || ::inet_pton(AF_INET, to, &address.sin_addr) != 1)
+            ::_exit(3);
+        for (quint64 sent = 0; sent < bytes; sent += quint64(payload.size()))
+            if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
+                         reinterpret_cast<const struct sockaddr *>(&address), sizeof address) != payload.size())
+                ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // A network namespace of its own, deleted at the end.
 class NetNamespace {
@@ -1764,6 +1843,69 @@ TEST(ServiceOnARealInterface, ARenamedVethIsCountedFromItsFirstReading) {
     EXPECT_LT(start, chatter);
 
     SendAcrossARenameAndStop(veth, service, env.registryPath(), stats, start);
+}
+
+// A burst of over a gigabyte in about two seconds on a veth, whose driver
+// reports 10 Gbit/s: counted, to within the link's own chatter, as the
+// kernel's counters show it, and as soon as it is read where it went faster
+// than a link of 1 Gbit/s carries; the adapter record shows the driver's
+// speed.
+TEST(ServiceOnARealInterface, ABurstOnAVethIsCountedAsTheKernelsCountersShowIt) {
+    if (!QFile::exists(servicePath()))
+        GTEST_SKIP() << "pellor-trafficd is not built at " << servicePath().toStdString();
+    VethPair veth;
+    if (!veth.ok())
+        GTEST_SKIP() << veth.why();
+    constexpr quint64 chatter = 64 * 1024;
+    constexpr quint64 burst = 1500 * quint64(1000000);
+    ASSERT_TRUE(Ip({"-n", veth.first(), "link", "set", "vA", "mtu", "65000"}));
+    ASSERT_TRUE(Ip({"-n", veth.second(), "link", "set", "vB", "mtu", "65000"}));
+
+    testsupport::TempEnv env;
+    QProcess service;
+    service.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    service.start(QStringLiteral("ip"), {"netns", "exec", veth.first(), servicePath()});
+    ASSERT_TRUE(service.waitForStarted(30000));
+    const auto stats = [&] {
+        return parseStats(platform::Registry(env.registryPath())
+                              .getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kNetworkStats)
+                              .value_or(QString()));
+    };
+    const auto errors = [&] { return QString::fromLocal8Bit(service.readAllStandardError()).toStdString(); };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().valid; }, 30000)) << errors();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !AdapterRecord(env.registryPath(), "vA").isEmpty(); }, 30000))
+        << errors();
+    EXPECT_EQ(AdapterRecord(env.registryPath(), "vA").section(u';', 4, 4), "10000000000");
+
+    const quint64 start = stats().sent;
+    const auto before = SentBytes(veth.first(), "vA");
+    ASSERT_TRUE(before);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(SendBurst(veth.first(), "10.213.0.2", burst));
+    const qint64 ms = took.elapsed();
+    const auto after = SentBytes(veth.first(), "vA");
+    ASSERT_TRUE(after);
+    const quint64 moved = *after - *before;
+    ASSERT_GE(moved, burst);
+    // Faster than 1 Gbit/s carries (with its margin, and the driver's lag):
+    // weighed against 10 Gbit/s it counts at once, within a few samples.
+    const bool beyondAGigabit = moved * 1000 / quint64(std::max<qint64>(ms, 1)) > 900 * quint64(1000000);
+    const qint64 read = stats().seconds;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= read + 3; }, 30000)) << errors();
+    if (beyondAGigabit)
+        EXPECT_GE(stats().sent, start + moved) << "burst of " << moved << " bytes in " << ms << " ms " << errors();
+    else
+        std::cout << "(the burst went at " << moved * 1000 / quint64(std::max<qint64>(ms, 1))
+                  << " bytes a second: too slow here to tell 10 Gbit/s from 1)" << std::endl;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + moved; }, 60000))
+        << stats().sent - start << " of " << moved << errors();
+    EXPECT_LE(stats().sent, start + moved + chatter);
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0) << errors();
 }
 
 // A veth with traffic behind it moved into the service's network namespace
