@@ -411,7 +411,7 @@ void frmMain::Form_Load() {
     setLinkItem(QStringLiteral("DDEPath"), QCoreApplication::applicationDirPath());
     link_->publish();
     // Within reach while no tray host is there.
-    trayReach_ = new TrayReach(this, [this] { return inTray(); });
+    trayReach_ = new TrayReach(this, [this] { return inTray(); }, [this] { ReadyToShow(); });
     // 10. The usage tray icon's host; its load adds the icon.
     core::WriteDebugLog(QStringLiteral("Hooking Tray..."), false, false);
     FrmSysTray *sys = forms().sysTray();
@@ -938,13 +938,17 @@ void frmMain::PlaceIfDue() {
     ui::RestoreFormPosition(this);
 }
 
-void frmMain::setVisible(bool visible) {
+void frmMain::ReadyToShow() {
     // A window that stayed in the tray since the start is set up as an
     // ordinary start sets it up, before it first shows.
-    if (visible && loaded_ && !shownOnce_ && !visualSetUp_)
+    if (loaded_ && !shownOnce_ && !visualSetUp_)
         SetVisual();
+    PlaceIfDue();
+}
+
+void frmMain::setVisible(bool visible) {
     if (visible) {
-        PlaceIfDue();
+        ReadyToShow();
         shownOnce_ = true;
     }
     QMainWindow::setVisible(visible);

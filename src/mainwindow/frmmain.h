@@ -233,6 +233,9 @@ public:
     // showing, or for a window placed beside it (PlaceIfDue).
     void setVisible(bool visible) override;
     Q_INVOKABLE void PlaceIfDue();
+    // Set up, laid out and placed as its showing does it; a window shown
+    // minimized takes its place before (see ShowMinimizedAtStart).
+    void ReadyToShow();
 
     // Keeps the window within reach while no tray host is there (made by
     // the load handler; null before).

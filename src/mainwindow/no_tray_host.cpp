@@ -142,8 +142,8 @@ void ShowMinimizedAtStart(QWidget *window) {
         new FirstStateWatch(window);
 }
 
-TrayReach::TrayReach(QWidget *window, std::function<bool()> inTray)
-    : QObject(window), window_(window), inTray_(std::move(inTray)) {
+TrayReach::TrayReach(QWidget *window, std::function<bool()> inTray, std::function<void()> ready)
+    : QObject(window), window_(window), inTray_(std::move(inTray)), ready_(std::move(ready)) {
     connect(&forms().trayHost(), &TrayHostWatch::changed, this, &TrayReach::onHostChanged);
 }
 
@@ -159,6 +159,8 @@ void TrayReach::putInTray() {
 bool TrayReach::standsMinimized() const { return standing_ && window_->isVisible() && window_->isMinimized(); }
 
 void TrayReach::standMinimized() {
+    if (ready_)
+        ready_();
     ShowMinimizedAtStart(window_);
     standing_ = true;
     minimizedSeen_ = false;

@@ -66,7 +66,9 @@ void ShowAndRaise(QWidget *window);
 // the user has it. A window the user has up when the host goes stays up.
 class TrayReach : public QObject {
 public:
-    TrayReach(QWidget *window, std::function<bool()> inTray);
+    // ready sets the window up, lays it out and places it before it stands
+    // minimized.
+    TrayReach(QWidget *window, std::function<bool()> inTray, std::function<void()> ready);
     ~TrayReach() override;
 
     // Hides the window where a tray host is; otherwise it stands minimized
@@ -82,6 +84,7 @@ private:
 
     QWidget *window_;
     std::function<bool()> inTray_;
+    std::function<void()> ready_;
     std::unique_ptr<QObject> state_;
     bool standing_ = false;
     bool minimizedSeen_ = false;

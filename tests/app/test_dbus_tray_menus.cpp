@@ -626,6 +626,10 @@ TEST_F(DBusTrayMenus, AWatcherThatLeavesTheBusLeavesTheWindowMinimizedUntilItCom
     ASSERT_TRUE(bus.isRunning());
     programs.start("openbox", {}, environment(bus.address()));
     ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+    // Connections of this name that an earlier run in this process left are
+    // on another bus.
+    QDBusConnection::disconnectFromBus("tray-leaves-first");
+    QDBusConnection::disconnectFromBus("tray-leaves-second");
     auto first = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "tray-leaves-first"));
     ASSERT_TRUE(first->isConnected());
     auto watcher = std::make_unique<WatcherStandIn>();

@@ -463,7 +463,11 @@ TEST_P(ATrayHostThatGoes, LeavesTheWindowWithinReachAndTheNextHostTakesItBack) {
         return stayed && up();
     };
 
-    // The tray host ends, and its manager selection with it.
+    // The tray host ends, and its manager selection with it. A window in the
+    // tray comes to the task list without coming up on the screen, not even
+    // for a moment.
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
     trayer->kill();
     ASSERT_TRUE(trayer->waitForFinished(30000));
     EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit) << "the tray host ended otherwise than by the kill";
@@ -474,6 +478,7 @@ TEST_P(ATrayHostThatGoes, LeavesTheWindowWithinReachAndTheNextHostTakesItBack) {
                               30000))
             << "the window stayed out of reach; " << report(mainWindows().value(0));
         EXPECT_EQ(mainWindows().size(), 1);
+        EXPECT_EQ(shown.mapped(), 0) << "the window came up before it was minimized";
         if (c.userBringsItUp) {
             ASSERT_TRUE(AskWindowManagerToActivate(x->display(), id));
             ASSERT_TRUE(WaitUntil(up, 30000)) << "the request did not bring the window up; " << report(id);
