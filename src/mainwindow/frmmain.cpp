@@ -19,6 +19,7 @@
 #include "mainwindow/command_line.h"
 #include "nettools/disconnect_failure.h"
 #include "nettools/frmdisconnect.h"
+#include "nettools/frmupdate.h"
 #include "nettools/netmanager.h"
 #include "nettools/warning.h"
 #include "nettools/winsock.h"
@@ -409,6 +410,8 @@ void frmMain::Form_Load() {
     // 9. The program's folder for chat scripts.
     setLinkItem(QStringLiteral("DDEPath"), QCoreApplication::applicationDirPath());
     link_->publish();
+    // Within reach while no tray host is there.
+    trayReach_ = new TrayReach(this, [this] { return inTray(); }, [this] { ReadyToShow(); });
     // 10. The usage tray icon's host; its load adds the icon.
     core::WriteDebugLog(QStringLiteral("Hooking Tray..."), false, false);
     FrmSysTray *sys = forms().sysTray();
@@ -477,8 +480,7 @@ void frmMain::Form_Load() {
         // No tray to start in: the window starts minimized, in its place.
         SetVisual();
         PlaceIfDue();
-        ShowMinimizedAtStart(this);
-        ToTrayWhenAHostComes(this);
+        trayReach_->putInTray();
     }
     // 25.
     const bool onTop = core::ReadFlag(core::setting::AlwaysOnTop);
@@ -525,6 +527,11 @@ void frmMain::applyCommandLineAccount() {
     c.app.CommandLineMode = true;
     mOptionsSettings->setEnabled(false);
     setWindowTitle(QString::fromLatin1(kProductName) + QStringLiteral(" CLI - Account: ") + account->Login);
+}
+
+bool frmMain::inTray() const {
+    const nettools::frmUpdate *update = forms().updateIfCreated();
+    return loaded_ && !unloading_ && !isVisible() && !(update && update->isVisible());
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
@@ -931,13 +938,17 @@ void frmMain::PlaceIfDue() {
     ui::RestoreFormPosition(this);
 }
 
-void frmMain::setVisible(bool visible) {
+void frmMain::ReadyToShow() {
     // A window that stayed in the tray since the start is set up as an
     // ordinary start sets it up, before it first shows.
-    if (visible && loaded_ && !shownOnce_ && !visualSetUp_)
+    if (loaded_ && !shownOnce_ && !visualSetUp_)
         SetVisual();
+    PlaceIfDue();
+}
+
+void frmMain::setVisible(bool visible) {
     if (visible) {
-        PlaceIfDue();
+        ReadyToShow();
         shownOnce_ = true;
     }
     QMainWindow::setVisible(visible);

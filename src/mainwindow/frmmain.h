@@ -37,6 +37,7 @@ class DiskTrayIcons;
 class UsageLogView;
 class SpeedIconColourCache;
 class LogGrid;
+class TrayReach;
 
 class frmMain : public QMainWindow, public core::SettingsEffects, public core::StatusSink, public core::MonthMenu {
     Q_OBJECT
@@ -232,6 +233,13 @@ public:
     // showing, or for a window placed beside it (PlaceIfDue).
     void setVisible(bool visible) override;
     Q_INVOKABLE void PlaceIfDue();
+    // Set up, laid out and placed as its showing does it; a window shown
+    // minimized takes its place before (see ShowMinimizedAtStart).
+    void ReadyToShow();
+
+    // Keeps the window within reach while no tray host is there (made by
+    // the load handler; null before).
+    TrayReach *trayReach() const { return trayReach_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -243,6 +251,9 @@ private:
     void applyCommandLineAccount();
     void showLogViewWhenShown();
     bool anotherInstanceRunning();
+    // Hidden in the tray: loaded and not shown, and not hidden while the
+    // update window holds it.
+    bool inTray() const;
 
     QString displayType_;
     bool hasWebSpace_ = false;
@@ -265,6 +276,7 @@ private:
     Signatures *signatures_ = nullptr;
     DiskTrayIcons *diskIcons_ = nullptr;
     MainMenus *menus_ = nullptr;
+    TrayReach *trayReach_ = nullptr;
     std::unique_ptr<UsageLogView> usageLog_;
     // The speed icon's colours, read again only when their settings change.
     std::unique_ptr<SpeedIconColourCache> speedIconColours_;

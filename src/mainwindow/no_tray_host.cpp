@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace mainwindow {
 
@@ -53,36 +54,6 @@ public:
 private:
     std::unique_ptr<QObject> state_;
     bool done_ = false;
-};
-
-// Hides a window minimized at the start once a tray host comes, unless the
-// window was brought up meanwhile: shown in the normal state after the
-// window manager had it minimized.
-class ToTrayWatch : public QObject {
-public:
-    explicit ToTrayWatch(QWidget *window) : QObject(window), window_(window) {
-        connect(&forms().trayHost(), &TrayHostWatch::changed, this, &ToTrayWatch::onHostChanged);
-        state_ = ui::x11::WatchWindowManagerState(window->winId(), [this](ui::x11::WindowManagerState s) {
-            if (s == ui::x11::WindowManagerState::Iconic)
-                minimizedSeen_ = true;
-            else if (s == ui::x11::WindowManagerState::Normal && minimizedSeen_)
-                deleteLater();
-        });
-    }
-
-private:
-    void onHostChanged() {
-        if (!TrayHostAvailable())
-            return;
-        delete window_->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
-        if (window_->isVisible() && window_->isMinimized())
-            window_->setVisible(false);
-        deleteLater();
-    }
-
-    QWidget *window_;
-    std::unique_ptr<QObject> state_;
-    bool minimizedSeen_ = false;
 };
 
 } // namespace
@@ -171,7 +142,54 @@ void ShowMinimizedAtStart(QWidget *window) {
         new FirstStateWatch(window);
 }
 
-void ToTrayWhenAHostComes(QWidget *window) { new ToTrayWatch(window); }
+TrayReach::TrayReach(QWidget *window, std::function<bool()> inTray, std::function<void()> ready)
+    : QObject(window), window_(window), inTray_(std::move(inTray)), ready_(std::move(ready)) {
+    connect(&forms().trayHost(), &TrayHostWatch::changed, this, &TrayReach::onHostChanged);
+}
+
+TrayReach::~TrayReach() = default;
+
+void TrayReach::putInTray() {
+    if (TrayHostAvailable())
+        window_->setVisible(false);
+    else
+        standMinimized();
+}
+
+bool TrayReach::standsMinimized() const { return standing_ && window_->isVisible() && window_->isMinimized(); }
+
+void TrayReach::standMinimized() {
+    if (ready_)
+        ready_();
+    ShowMinimizedAtStart(window_);
+    standing_ = true;
+    minimizedSeen_ = false;
+    state_.reset();
+    // The user's restore ends the stand: the normal state after the window
+    // manager had the window minimized.
+    if (ui::x11::Available())
+        state_ = ui::x11::WatchWindowManagerState(window_->winId(), [this](ui::x11::WindowManagerState s) {
+            if (s == ui::x11::WindowManagerState::Iconic)
+                minimizedSeen_ = true;
+            else if (s == ui::x11::WindowManagerState::Normal && minimizedSeen_)
+                standing_ = false;
+        });
+}
+
+void TrayReach::onHostChanged() {
+    if (!TrayHostAvailable()) {
+        // The last host went: a window in the tray would be out of reach.
+        if (!standing_ && inTray_ && inTray_())
+            standMinimized();
+        return;
+    }
+    if (!std::exchange(standing_, false))
+        return;
+    state_.reset();
+    delete window_->findChild<QObject *>(QLatin1String(kFirstStateWatchName), Qt::FindDirectChildrenOnly);
+    if (window_->isVisible() && window_->isMinimized())
+        window_->setVisible(false);
+}
 
 void ShowFromTray(QWidget *window) {
     // The state a window kept when it went to the tray minimized: the

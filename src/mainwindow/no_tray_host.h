@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLocalServer;
 class QWidget;
@@ -55,10 +56,39 @@ void ShowMinimizedAtStart(QWidget *window);
 // Brings a hidden or minimized window back to the front.
 void ShowAndRaise(QWidget *window);
 
-// A window minimized at the start for want of a tray host goes to the tray
-// (is hidden) once a host comes, unless it was brought up meanwhile (shown
-// in the normal state after the window manager had it minimized).
-void ToTrayWhenAHostComes(QWidget *window);
+// Keeps a window that lives in the tray within the user's reach while no
+// tray host is there, for as long as the window lives. A window put in the
+// tray while no host is there (putInTray), or in the tray (inTray says so)
+// when the last host goes, stands minimized in its place, as at a start
+// without a host. Once a host comes, a window that stands so goes to the
+// tray (is hidden), unless the user brought it up meanwhile (shown in the
+// normal state after the window manager had it minimized): it then stays as
+// the user has it. A window the user has up when the host goes stays up.
+class TrayReach : public QObject {
+public:
+    // ready sets the window up, lays it out and places it before it stands
+    // minimized.
+    TrayReach(QWidget *window, std::function<bool()> inTray, std::function<void()> ready);
+    ~TrayReach() override;
+
+    // Hides the window where a tray host is; otherwise it stands minimized
+    // until one comes.
+    void putInTray();
+    // The window stands minimized for want of a tray host (and the user
+    // has not brought it up since).
+    bool standsMinimized() const;
+
+private:
+    void onHostChanged();
+    void standMinimized();
+
+    QWidget *window_;
+    std::function<bool()> inTray_;
+    std::function<void()> ready_;
+    std::unique_ptr<QObject> state_;
+    bool standing_ = false;
+    bool minimizedSeen_ = false;
+};
 
 // Shows a window from the tray in the normal state, also one that went to
 // the tray from minimized.

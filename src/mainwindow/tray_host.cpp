@@ -86,7 +86,8 @@ TrayHostWatch::TrayHostWatch(QObject *parent) : QObject(parent), bus_(QDBusConne
                 retry_.start(WatcherRetryDelayMs(attempts_++));
         }
     }
-    trayArrivals_ = ui::x11::WatchSystemTrayArrivals([this] { settleLater(); });
+    // An embedded tray that comes or goes.
+    trays_ = ui::x11::WatchSystemTrays([this] { settleLater(); });
     announced_ = kind();
 }
 

@@ -5,7 +5,7 @@
 // the X screen's system-tray selection: trayer, tint2, stalonetray). Where
 // both are there the D-Bus host is taken. Hosts come and go while the program
 // runs: a panel that starts after an autostarted program, a panel or watcher
-// that restarts; the watch follows them.
+// that restarts, crashes or is switched off; the watch follows them.
 #pragma once
 
 #include "mainwindow/registration_turns.h"
@@ -64,7 +64,7 @@ private:
     QDBusConnection bus_;
     RegistrationTurns registrations_;
     QDBusServiceWatcher *watcher_ = nullptr;
-    std::unique_ptr<QObject> trayArrivals_;
+    std::unique_ptr<QObject> trays_;
     bool statusNotifierHost_ = false;
     TrayKind announced_ = TrayKind::None;
     QTimer settle_;

@@ -73,23 +73,29 @@ bool ShowUpdateWindow(const QDate &today, const QString &updateRequest, const QS
 }
 
 void HideMainWindowForUpdate(frmMain *main, nettools::frmUpdate *update) {
-    const bool shown = main->isVisible();
+    // A window that stands minimized for want of a tray host is in the tray.
+    TrayReach *reach = main->trayReach();
+    const bool inTray = !main->isVisible() || (reach && reach->standsMinimized());
     const bool minimized = main->isMinimized();
-    update->ShowMainWindow = [w = QPointer<frmMain>(main), shown, minimized] {
+    update->ShowMainWindow = [w = QPointer<frmMain>(main), inTray, minimized] {
         if (!w)
             return;
-        if (shown && !minimized) {
+        if (!inTray && !minimized) {
             w->setVisible(true);
             w->RebuildVisual();
             ShowAndRaise(w);
-        } else if (shown || !TrayHostAvailable()) {
-            // Minimized before, or hidden where no tray host could bring it
-            // back. Mapped again, it is a new window to the window manager.
+        } else if (!inTray || !TrayHostAvailable()) {
+            // Minimized before, or in the tray where no tray host could
+            // bring it back: it then stands minimized until one comes.
+            // Mapped again, it is a new window to the window manager.
             w->PlaceIfDue();
-            ShowMinimizedAtStart(w);
+            if (inTray && w->trayReach())
+                w->trayReach()->putInTray();
+            else
+                ShowMinimizedAtStart(w);
             w->RebuildVisual();
         }
-        // Hidden in the tray before: it stays there.
+        // In the tray before, with a tray host now: it stays there.
     };
     main->setVisible(false);
     main->setEnabled(false);

@@ -9,6 +9,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -247,28 +248,62 @@ std::optional<bool> SystemTrayPresent() {
     return owned;
 }
 
-std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival) {
+std::unique_ptr<QObject> WatchSystemTrays(std::function<void()> onChange) {
     xcb_connection_t *c = Connection();
     if (!c || !QCoreApplication::instance())
         return nullptr;
-    // Made when missing: the first tray on the server announces itself by it.
-    const char manager[] = "MANAGER";
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof manager - 1, manager), nullptr);
-    if (!reply)
+    // Both atoms made when missing: the first tray on the server announces
+    // itself by the one and takes the other.
+    const auto makeAtom = [c](const QByteArray &name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+        if (!reply)
+            return XCB_NONE;
+        const xcb_atom_t atom = reply->atom;
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t manager = makeAtom("MANAGER");
+    const xcb_atom_t selection = makeAtom("_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
+    if (manager == XCB_NONE || selection == XCB_NONE)
         return nullptr;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
+    auto watches = std::make_unique<QObject>();
     // The MANAGER messages a tray sends to the root window when it takes its
     // selection (the toolkit has the root window's structure events sent to
     // the application for this very message).
-    return std::make_unique<EventWatch>(
+    auto *arrivals = new EventWatch(
         XCB_CLIENT_MESSAGE,
-        [atom](const xcb_generic_event_t *event) {
+        [manager](const xcb_generic_event_t *event) {
             const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
-            return client->type == atom && client->format == 32;
+            return client->type == manager && client->format == 32;
         },
-        std::move(onArrival));
+        onChange);
+    arrivals->setParent(watches.get());
+    // A tray that goes sends nothing: the server tells of its selection's
+    // owner instead.
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    const xcb_window_t root = RootWindow(c);
+    if (xfixes && xfixes->present && root != XCB_NONE) {
+        std::free(xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        const uint32_t mask = XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE;
+        xcb_generic_error_t *error =
+            xcb_request_check(c, xcb_xfixes_select_selection_input_checked(c, root, selection, mask));
+        if (!error) {
+            auto *owners = new EventWatch(
+                static_cast<uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY),
+                [selection](const xcb_generic_event_t *event) {
+                    return reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event)->selection ==
+                           selection;
+                },
+                std::move(onChange));
+            owners->setParent(watches.get());
+        }
+        std::free(error);
+    }
+    return watches;
 }
 
 namespace {

@@ -46,11 +46,14 @@ bool MoveFrameTo(WId window, QPoint corner);
 // cannot be told.
 std::optional<bool> SystemTrayPresent();
 
-// Runs onArrival on the program's own thread each time a tray of embedded
-// icons announces on the root window that it took a screen's system-tray
-// selection (its MANAGER message), for as long as the returned object lives;
-// null when the application does not run on an X display.
-std::unique_ptr<QObject> WatchSystemTrayArrivals(std::function<void()> onArrival);
+// Runs onChange on the program's own thread each time a tray of embedded
+// icons comes or goes: a tray that announces on the root window that it took
+// a screen's system-tray selection (its MANAGER message), and any change of
+// the owner of the system-tray selection of the screen the application runs
+// on (XFixes): taken, given up, or gone with its window or its client (a
+// tray that ends or crashes). For as long as the returned object lives; null
+// when the application does not run on an X display.
+std::unique_ptr<QObject> WatchSystemTrays(std::function<void()> onChange);
 
 // The state the window manager gives a top-level window (WM_STATE); a
 // window it does not hold (unmapped, or never taken in) is withdrawn.

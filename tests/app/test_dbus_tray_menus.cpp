@@ -3,6 +3,7 @@
 // the user's language, with its check marks), choosing an item there runs
 // it, and each icon has an Id and title of its own. Played by a watcher on a
 // private session bus, and by XFCE's panel on a private X server.
+#include "core/version.h"
 #include "platform/registry.h"
 #include "sni_host.h"
 #include "sni_test_item.h"
@@ -610,6 +611,87 @@ TEST_P(TrayHostComesLater, TheIconsComeWithTheirMenusOnceAWatcherWithAHostIsTher
 INSTANTIATE_TEST_SUITE_P(Panels, TrayHostComesLater, ::testing::Values(false, true), [](const auto &info) {
     return info.param ? "HostRegistersWithAWatcherThere" : "WatcherComes";
 });
+
+// The program started in the tray under a StatusNotifierWatcher with a host,
+// and the watcher leaves the session bus (its panel crashed): the main
+// window stands minimized in the task list meanwhile. A watcher that comes
+// back takes the icons again, and the window goes back to the tray, from
+// where the usage icon's click brings it up.
+TEST_F(DBusTrayMenus, AWatcherThatLeavesTheBusLeavesTheWindowMinimizedUntilItComesBack) {
+    if (!startX({"openbox", "xdotool", "xprop"}))
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    programs.start("openbox", {}, environment(bus.address()));
+    ASSERT_TRUE(x->waitForWindowManager()) << "the window manager does not answer";
+    // Connections of this name that an earlier run in this process left are
+    // on another bus.
+    QDBusConnection::disconnectFromBus("tray-leaves-first");
+    QDBusConnection::disconnectFromBus("tray-leaves-second");
+    auto first = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "tray-leaves-first"));
+    ASSERT_TRUE(first->isConnected());
+    auto watcher = std::make_unique<WatcherStandIn>();
+    ASSERT_TRUE(watcher->serveOn(*first));
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->items.size() == 2; }, 30000)) << watcher->items.join('|').toStdString();
+
+    // The main window: "Iconic", "Normal" or "Withdrawn" as the window
+    // manager has it, and whether it is on the screen.
+    const QString title = "^" + QString::fromLatin1(core::kProgramTitle).replace(".", "\\.") + "$";
+    const auto mainWindow = [&] {
+        return x->run("xdotool", {"search", "--name", title}).section('\n', 0, 0).trimmed();
+    };
+    const auto wmState = [&](const QString &id) {
+        static const QRegularExpression state(R"(window state: (\w+))");
+        return id.isEmpty() ? QString() : state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
+    };
+    const auto onScreen = [&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", title}).trimmed().isEmpty();
+    };
+    const auto report = [&] {
+        const QString id = mainWindow();
+        return QStringLiteral("window %1: state %2, %3")
+            .arg(id, wmState(id), onScreen() ? QStringLiteral("on the screen") : QStringLiteral("not on the screen"))
+            .toStdString();
+    };
+    EXPECT_FALSE(onScreen()) << report();
+
+    // The watcher's connection closes, as a crashed panel's does (with the
+    // last reference to it).
+    first->unregisterObject("/StatusNotifierWatcher");
+    first.reset();
+    QDBusConnection::disconnectFromBus("tray-leaves-first");
+    watcher.reset();
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] {
+        id = mainWindow();
+        return wmState(id) == "Iconic" && x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN") &&
+               !onScreen();
+    }, 30000)) << "the window stayed out of reach; " << report();
+
+    // The watcher comes back: both icons register again, and the window
+    // goes back to the tray.
+    QDBusConnection second = QDBusConnection::connectToBus(bus.address(), "tray-leaves-second");
+    ASSERT_TRUE(second.isConnected());
+    watcher = std::make_unique<WatcherStandIn>();
+    ASSERT_TRUE(watcher->serveOn(second));
+    ASSERT_TRUE(WaitUntil([&] { return watcher->items.size() == 2; }, 30000)) << watcher->items.join('|').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) != "Iconic" && !onScreen(); }, 30000))
+        << "the window did not go back to the tray; " << report();
+    QString usage;
+    for (const QString &service : watcher->items)
+        if (snihost::Item(second, service).text("Id") == "pellor-usage")
+            usage = service;
+    ASSERT_FALSE(usage.isEmpty()) << watcher->items.join('|').toStdString();
+    const QDBusMessage click =
+        snihost::Item(second, usage).call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0});
+    EXPECT_EQ(click.type(), QDBusMessage::ReplyMessage) << click.errorMessage().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return onScreen() && wmState(mainWindow()) == "Normal"; }, 30000)) << report();
+    EXPECT_EQ(watcher->items.size(), 2);
+    endProgram(pellor);
+}
 
 // A watcher that restarts takes its name on the bus before its object is
 // there: the items are refused (UnknownObject) and try again, one after

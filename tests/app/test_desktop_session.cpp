@@ -416,6 +416,107 @@ TEST_P(ActivatedAfterAStartInTheTray, TheWindowStaysUpAlsoWhenATrayHostComes) {
 INSTANTIATE_TEST_SUITE_P(AfterStart, ActivatedAfterAStartInTheTray, ::testing::Values(5, 20),
                          [](const auto &info) { return std::to_string(info.param) + "Seconds"; });
 
+// A tray host (trayer) that ends while the program runs, and a new one that
+// comes. A window hidden in the tray stands minimized in the task list
+// meanwhile, and goes back to the tray as the icons come back; one the user
+// brings up meanwhile stays up, and one the user has up stays up throughout.
+struct HostGoesCase {
+    const char *name;
+    const char *alwaysOnTop;   // nullptr: not stored (its default)
+    bool startInTray;          // MinToTray "1"; else the window is up
+    bool userBringsItUp;       // its task-bar button clicked while no host is there
+};
+
+class ATrayHostThatGoes : public DesktopSession, public ::testing::WithParamInterface<HostGoesCase> {};
+
+TEST_P(ATrayHostThatGoes, LeavesTheWindowWithinReachAndTheNextHostTakesItBack) {
+    const HostGoesCase c = GetParam();
+    if (c.alwaysOnTop) {
+        setStored("AlwaysOnTop", c.alwaysOnTop);
+    } else {
+        platform::Registry store(env.registryPath());
+        store.deleteValue(platform::HKEY_CURRENT_USER, "Software\\Vondrel", "AlwaysOnTop");
+    }
+    setStored("MinToTray", c.startInTray ? "1" : "0");
+    startTrayHost();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment());
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "no icon in the tray";
+    QString id;
+    if (c.startInTray)
+        EXPECT_TRUE(visibleMainWindow().isEmpty());
+    else
+        ASSERT_TRUE(WaitUntil([&] { return !(id = visibleMainWindow()).isEmpty(); }, 30000));
+    const auto up = [&] { return !id.isEmpty() && visibleMainWindow() == id && wmState(id) == "Normal"; };
+    const auto minimized = [&] {
+        return wmState(id) == "Iconic" &&
+               x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN") &&
+               visibleMainWindow().isEmpty();
+    };
+    // Up for ms, and at every look meanwhile.
+    const auto staysUp = [&](qint64 ms) {
+        QElapsedTimer since;
+        since.start();
+        bool stayed = true;
+        WaitUntil([&] { return !(stayed = up()) || since.elapsed() >= ms; }, int(ms) + 30000);
+        return stayed && up();
+    };
+
+    // The tray host ends, and its manager selection with it. A window in the
+    // tray comes to the task list without coming up on the screen, not even
+    // for a moment.
+    traytest::FrameMaps shown(x->display());
+    ASSERT_TRUE(shown.watching());
+    trayer->kill();
+    ASSERT_TRUE(trayer->waitForFinished(30000));
+    EXPECT_EQ(trayer->exitStatus(), QProcess::CrashExit) << "the tray host ended otherwise than by the kill";
+    ASSERT_TRUE(WaitUntil([&] { return !x->run("xwininfo", {"-root", "-tree"}).contains("\"panel\""); }, 30000));
+    if (c.startInTray) {
+        ASSERT_TRUE(WaitUntil([&] { return !mainWindows().isEmpty() && !(id = mainWindows().first()).isEmpty() &&
+                                           minimized(); },
+                              30000))
+            << "the window stayed out of reach; " << report(mainWindows().value(0));
+        EXPECT_EQ(mainWindows().size(), 1);
+        EXPECT_EQ(shown.mapped(), 0) << "the window came up before it was minimized";
+        if (c.userBringsItUp) {
+            ASSERT_TRUE(AskWindowManagerToActivate(x->display(), id));
+            ASSERT_TRUE(WaitUntil(up, 30000)) << "the request did not bring the window up; " << report(id);
+        }
+    } else {
+        EXPECT_TRUE(staysUp(3000)) << "the window the user had up went down; " << report(id);
+    }
+
+    // A new tray host: the icons are embedded again.
+    startTrayHost();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&] { return iconInTray(); }, 30000)) << "the icons did not return";
+    if (c.startInTray && !c.userBringsItUp) {
+        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindow().isEmpty() && wmState(id) != "Iconic"; }, 30000))
+            << "the window did not go back to the tray; " << report(id);
+        // In the tray: a click on the icons (the usage icon's) brings it up.
+        QStringList ids;
+        for (const QString &icon : traytest::EmbeddedIcons(*x))
+            ids << icon.section(' ', 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return traytest::Viewable(*x, ids); }, 30000));
+        for (const QString &icon : ids)
+            x->run("xdotool", {"mousemove", "--window", icon, "5", "5", "click", "1"});
+        EXPECT_TRUE(WaitUntil(up, 30000)) << report(id);
+    } else {
+        EXPECT_TRUE(staysUp(3000)) << "the tray host took the window away; " << report(id);
+    }
+    EXPECT_EQ(mainWindows().size(), 1);
+    pellor->terminate();
+    expectCleanEnd(pellor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ATrayHostThatGoes,
+                         ::testing::Values(HostGoesCase{"InTheTray", nullptr, true, false},
+                                           HostGoesCase{"BroughtUpWhileNoHost", "0", true, true},
+                                           HostGoesCase{"UpAllAlong", nullptr, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Under a window manager that maps every new window in the normal state,
 // whatever state the window asked for (openbox told to start every window
 // normal), the window of a start in the tray comes up and is minimized once

@@ -680,6 +680,59 @@ TEST_F(MainWindowTest, WithoutATrayHostStartMinimizedMinimizes) {
     EXPECT_TRUE(w->isMinimized());
 }
 
+// A tray host that goes while the window is hidden in the tray: the window
+// stands minimized until a host comes back, which hides it again. A window
+// the user has up when the host goes, or brings up before it comes back,
+// stays as the user has it; one hidden while the update window holds it is
+// left to that window.
+TEST_F(MainWindowTest, ATrayHostThatGoesLeavesTheWindowInTheTrayMinimizedUntilOneComesBack) {
+    core::SaveSetting("MinToTray", "1", "", "-1", platform::HKEY_CURRENT_USER);
+    frmMain *w = load();
+    ASSERT_FALSE(w->isVisible());
+    TrayHostWatch &hosts = forms().trayHost();
+    const auto hostGoes = [&] {
+        trayHost = false;
+        emit hosts.changed();
+    };
+    const auto hostComes = [&] {
+        trayHost = true;
+        emit hosts.changed();
+    };
+
+    hostGoes();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isMinimized());
+    hostComes();
+    EXPECT_FALSE(w->isVisible()) << "not back in the tray";
+    EXPECT_TRUE(forms().sysTray()->isIconShown());
+
+    // Brought up while no host was there.
+    hostGoes();
+    ASSERT_TRUE(w->isMinimized());
+    w->showNormal();
+    hostComes();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+
+    // Up all along.
+    hostGoes();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+    hostComes();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+
+    // Hidden for the update window.
+    w->hide();
+    nettools::frmUpdate *update = forms().update();
+    update->show();
+    hostGoes();
+    EXPECT_FALSE(w->isVisible());
+    update->hide();
+    hostComes();
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(MainWindowTest, MinimisedToTrayStartsHidden) {
     core::SaveSetting("MinToTray", "1", "", "-1", platform::HKEY_CURRENT_USER);
     frmMain *w = load();

@@ -256,3 +256,40 @@ TEST_F(UpdateWindowWiringTest, RemindMeGivesTheMainWindowBackInItsEarlierState) 
     }
     EXPECT_TRUE(endings.isEmpty());
 }
+
+// The main window in the tray when the check hid it, standing minimized for
+// want of a tray host: "Remind me in 7 days!" puts it back in the tray. It
+// stands minimized again while no host is there, and is hidden once one
+// comes; a host that came while the update window was up finds it hidden.
+TEST_F(UpdateWindowWiringTest, AWindowInTheTrayGoesBackToTheTrayFromTheReminder) {
+    bool host = true;
+    forms().trayHostAvailable = [&] { return host; };
+    TrayHostWatch &hosts = forms().trayHost();
+    frmMain *w = LoadQuietMain();
+    for (const bool hostMeanwhile : {false, true}) {
+        SCOPED_TRACE(hostMeanwhile);
+        w->hide();
+        host = false;
+        emit hosts.changed();
+        ASSERT_TRUE(w->isMinimized());
+        if (!update())
+            w->CheckForUpdates();
+        else
+            w->mHelpUpdate->trigger();
+        ASSERT_TRUE(update());
+        ASSERT_TRUE(update()->isVisible());
+        ASSERT_FALSE(w->isVisible());
+        if (hostMeanwhile) {
+            host = true;
+            emit hosts.changed();
+        }
+        update()->cmbUpdate->setCurrentIndex(2);
+        update()->cmdOK_Click();
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_EQ(w->isVisible(), !hostMeanwhile);
+        host = true;
+        emit hosts.changed();
+        EXPECT_FALSE(w->isVisible()) << "not back in the tray";
+    }
+    EXPECT_TRUE(endings.isEmpty());
+}
