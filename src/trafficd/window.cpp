@@ -122,35 +122,46 @@ constexpr qint64 kNever = std::numeric_limits<qint64>::max() / 4;
 // A window's readings by place: 0 the final reading, then the readings in
 // the order read.
 struct Frame {
-    std::vector<quint64> value;
-    std::vector<qint64> ms;
-    std::vector<qint64> stillSince; // since when the counter read the value
-    std::vector<qint64> lag;        // the driver's lag a step from it takes in
-    // The least of cost - place over the places reached up to each place:
-    // no path through a place up to it leaves fewer readings out.
-    std::vector<qint64> lowest;
+    struct Place {
+        quint64 value;
+        qint64 ms;
+        qint64 stillSince; // since when the counter read the value
+        // The least of cost - place over the places reached up to this one:
+        // no path through a place up to it leaves fewer readings out.
+        qint64 lowest;
+    };
+    std::vector<Place> at;
 
-    size_t places() const { return value.size(); }
+    size_t places() const { return at.size(); }
+    // The driver's lag a step from a place takes in.
+    qint64 lag(size_t place) const { return std::min(kLagMs, at[place].ms - at[place].stillSince); }
     void first(const Reading &final, qint64 finalStill, size_t readings) {
-        for (auto *v : {&ms, &stillSince, &lag, &lowest})
-            v->resize(readings + 1);
-        value.resize(readings + 1);
-        value[0] = final.value;
-        ms[0] = final.ms;
-        stillSince[0] = std::min(finalStill, final.ms);
-        lag[0] = std::min(kLagMs, ms[0] - stillSince[0]);
+        at.resize(readings + 1);
+        at[0] = Place{final.value, final.ms, std::min(finalStill, final.ms), 0};
     }
     void set(size_t place, const Reading &r) {
-        value[place] = r.value;
-        ms[place] = r.ms;
-        stillSince[place] = r.value == value[place - 1] ? stillSince[place - 1] : r.ms;
-        lag[place] = std::min(kLagMs, r.ms - stillSince[place]);
+        const Place &before = at[place - 1];
+        at[place] = Place{r.value, r.ms, r.value == before.value ? before.stillSince : r.ms, 0};
     }
     void load(const Reading &final, qint64 finalStill, const std::vector<Reading> &readings) {
         first(final, finalStill, readings.size());
         for (size_t k = 0; k < readings.size(); ++k)
             set(k + 1, readings[k]);
     }
+    void load(const Reading &final, qint64 finalStill, const ReadingLog &log) {
+        first(final, finalStill, log.size());
+        Place *place = at.data();
+        log.forEach([&](const Reading &r) {
+            const qint64 still = r.value == place->value ? place->stillSince : r.ms;
+            *++place = Place{r.value, r.ms, still, 0};
+        });
+    }
+    void push(const Reading &r) {
+        at.emplace_back();
+        set(places() - 1, r);
+    }
+    // The first count places go: the one after them is the final reading.
+    void dropFront(size_t count) { at.erase(at.begin(), at.begin() + qsizetype(count)); }
 };
 
 // The windows' frames are loaded one at a time (the service counts its
@@ -158,10 +169,6 @@ struct Frame {
 Frame &sharedFrame() {
     static Frame frame;
     return frame;
-}
-std::vector<Reading> &decoded() {
-    static std::vector<Reading> readings;
-    return readings;
 }
 std::vector<char> &marks() {
     static std::vector<char> marks;
@@ -172,10 +179,10 @@ std::vector<char> &marks() {
 // nodes of the places before it (nodes[k]: place k + 1) and the lowest cost
 // up to each; places 1..closed are judged misreadings.
 Node nodeAt(const Frame &f, const std::vector<Node> &nodes, size_t j, size_t closed, quint64 bits, bool wide) {
-    const quint64 to = f.value[j];
+    const quint64 to = f.at[j].value;
     // A counter that started again is weighed in the time since the reading
     // just before it, whichever path keeps that one.
-    const Step restart = restartTo(to, bits, f.ms[j] - f.ms[j - 1] + f.lag[j - 1]);
+    const Step restart = restartTo(to, bits, f.at[j].ms - f.at[j - 1].ms + f.lag(j - 1));
     qint64 bestCost = kNever;
     quint64 bestCount = 0;
     qint32 bestFrom = -1;
@@ -194,14 +201,14 @@ Node nodeAt(const Frame &f, const std::vector<Node> &nodes, size_t j, size_t clo
     for (size_t i = j; i-- > 0;) {
         if (i == 0 || i > closed) {
             // No path through a place up to i leaves fewer readings out.
-            if (f.lowest[i] + qint64(j) - 1 > bestCost)
+            if (f.at[i].lowest + qint64(j) - 1 > bestCost)
                 break;
             const qint64 cost = i == 0 ? 0 : nodes[i - 1].cost;
             if (cost != CounterWindow::kUnreached) {
                 const qint64 base = cost + qint64(j - i - 1);
                 const quint64 count = i == 0 ? 0 : nodes[i - 1].count;
-                const quint64 from = f.value[i];
-                const qint64 stepMs = f.ms[j] - f.ms[i] + f.lag[i];
+                const quint64 from = f.at[i].value;
+                const qint64 stepMs = f.at[j].ms - f.at[i].ms + f.lag(i);
                 if (from <= to) {
                     if (!(anyAtOrBelow && highestAtOrBelow >= from)) {
                         const Step s = riseBetween(from, to, bits, stepMs);
@@ -221,7 +228,7 @@ Node nodeAt(const Frame &f, const std::vector<Node> &nodes, size_t j, size_t clo
         }
         if (i == 0)
             break;
-        const quint64 v = f.value[i];
+        const quint64 v = f.at[i].value;
         if (v <= to) {
             highestAtOrBelow = anyAtOrBelow ? std::max(highestAtOrBelow, v) : v;
             anyAtOrBelow = true;
@@ -240,17 +247,28 @@ Node nodeAt(const Frame &f, const std::vector<Node> &nodes, size_t j, size_t clo
     return Node{qint32(bestCost), bestFrom, bestCount};
 }
 
+// The lowest cost up to each place from first on (those before it hold).
+void lowestFrom(Frame &f, const std::vector<Node> &nodes, size_t first) {
+    f.at[0].lowest = 0;
+    for (size_t place = std::max<size_t>(first, 1); place < f.places(); ++place) {
+        const Node &node = nodes[place - 1];
+        const qint64 e = node.cost == CounterWindow::kUnreached ? kNever : qint64(node.cost) - qint64(place);
+        f.at[place].lowest = std::min(f.at[place - 1].lowest, e);
+    }
+}
+
 // The nodes of the places from first on (those marked kept hold, the others
-// are found again), and the lowest costs; the nodes before first hold.
+// are found again), and the lowest costs from there; the nodes and lowest
+// costs before first hold.
 void nodesFrom(Frame &f, std::vector<Node> &nodes, size_t first, const std::vector<char> *kept, size_t closed,
                quint64 bits, bool wide) {
-    f.lowest[0] = 0;
-    for (size_t place = 1; place < f.places(); ++place) {
+    f.at[0].lowest = 0;
+    for (size_t place = std::max<size_t>(first, 1); place < f.places(); ++place) {
         Node &node = nodes[place - 1];
-        if (place >= first && !(kept && (*kept)[place - 1]))
+        if (!(kept && (*kept)[place - 1]))
             node = place <= closed ? Node{} : nodeAt(f, nodes, place, closed, bits, wide);
         const qint64 e = node.cost == CounterWindow::kUnreached ? kNever : qint64(node.cost) - qint64(place);
-        f.lowest[place] = std::min(f.lowest[place - 1], e);
+        f.at[place].lowest = std::min(f.at[place - 1].lowest, e);
     }
 }
 
@@ -321,8 +339,9 @@ void ReadingLog::popFront() {
     if (token & 1)
         front_.value += unzigzag(getVarint(bytes_, head_));
     --count_;
-    // The room of readings gone is given back now and then, in one move.
-    if (head_ >= 256 && head_ * 2 >= bytes_.size()) {
+    // The room of readings gone is given back now and then, in one move
+    // (a window's readings take a few kilobytes at most).
+    if (head_ >= 64 && head_ * 4 >= bytes_.size()) {
         bytes_.erase(bytes_.begin(), bytes_.begin() + qsizetype(head_));
         head_ = 0;
     }
@@ -450,6 +469,7 @@ void CounterWindow::noteRate(const Reading &r) {
 }
 
 void CounterWindow::add(const Reading &r, quint64 reportedBits) {
+    framed_ = false;
     capability_.reported.note(reportedBits, r.ms);
     noteRate(r);
     const quint64 bits = capability_.bitsAt(r.ms);
@@ -463,9 +483,9 @@ void CounterWindow::add(const Reading &r, quint64 reportedBits) {
     leave(r.ms);
     const Reading before = lastReading();
     const qint64 still = log_.empty() ? finalStill_ : stillSince_;
-    log_.push(r);
-    stillSince_ = r.value == before.value ? still : r.ms;
     if (clean_) {
+        log_.push(r);
+        stillSince_ = r.value == before.value ? still : r.ms;
         const Step s = riseBetween(before.value, r.value, capBits_,
                                    r.ms - before.ms + std::min(kLagMs, before.ms - still));
         if (s.kind == Step::Kind::Rise && s.price == 0) {
@@ -479,12 +499,13 @@ void CounterWindow::add(const Reading &r, quint64 reportedBits) {
         return;
     }
     // One more node: its best path depends only on the nodes before it.
+    frame();
     Frame &f = sharedFrame();
-    std::vector<Reading> &readings = decoded();
-    log_.decode(readings);
-    f.load(final_, finalStill_, readings);
+    log_.push(r);
+    f.push(r);
+    stillSince_ = r.value == before.value ? still : r.ms;
     if (nodes_.size() == nodes_.capacity())
-        nodes_.reserve(nodes_.size() + nodes_.size() / 4 + 16);
+        nodes_.reserve(nodes_.size() + 16);
     nodes_.emplace_back();
     nodesFrom(f, nodes_, f.places() - 1, nullptr, closed_, capBits_, wide_);
     // The path that ended best leaves one more reading out after it now.
@@ -498,7 +519,20 @@ void CounterWindow::add(const Reading &r, quint64 reportedBits) {
     }
 }
 
-void CounterWindow::age(qint64 nowMs) { leave(nowMs); }
+void CounterWindow::age(qint64 nowMs) {
+    framed_ = false;
+    leave(nowMs);
+}
+
+void CounterWindow::frame() {
+    if (framed_)
+        return;
+    Frame &f = sharedFrame();
+    f.load(final_, finalStill_, log_);
+    if (nodes_.size() == log_.size())
+        lowestFrom(f, nodes_, 1);
+    framed_ = true;
+}
 
 void CounterWindow::leave(qint64 nowMs) {
     while (closed_ < log_.size()) {
@@ -519,14 +553,12 @@ void CounterWindow::leave(qint64 nowMs) {
             log_.popFront();
             continue;
         }
-        std::vector<Reading> &readings = decoded();
-        log_.decode(readings);
+        frame();
+        Frame &f = sharedFrame();
         const size_t k = closed_;
-        const Reading reading = readings[k];
+        const Reading reading{f.at[k + 1].value, f.at[k + 1].ms};
         if (nowMs - reading.ms <= kWindowMs)
             return;
-        Frame &f = sharedFrame();
-        f.load(final_, finalStill_, readings);
         // The first reading the best path keeps.
         int first = path_.end;
         while (first >= 0 && nodes_[size_t(first)].from >= 0)
@@ -545,10 +577,11 @@ void CounterWindow::leave(qint64 nowMs) {
             const Node here = nodes_[k];
             finalized_ = plus(finalized_, here.count);
             final_ = reading;
-            finalStill_ = f.stillSince[k + 1];
+            finalStill_ = f.at[k + 1].stillSince;
             const bool widened = !wide_ && reading.value >= kTop32;
             wide_ = wide_ || widened;
             dropFront(k + 1);
+            f.dropFront(k + 1);
             through.erase(through.begin(), through.begin() + qsizetype(k + 1));
             for (size_t m = 0; m < nodes_.size(); ++m) {
                 Node &node = nodes_[m];
@@ -562,12 +595,17 @@ void CounterWindow::leave(qint64 nowMs) {
                 recompute();
                 continue;
             }
-            log_.decode(readings);
-            f.load(final_, finalStill_, readings);
             // Unreached readings stay so: a path from here is one through here.
-            for (size_t m = 0; m < nodes_.size(); ++m)
+            size_t changed = nodes_.size() + 1;
+            for (size_t m = 0; m < nodes_.size(); ++m) {
                 through[m] = through[m] || nodes_[m].cost == kUnreached;
-            nodesFrom(f, nodes_, 1, &through, closed_, capBits_, wide_);
+                if (!through[m] && changed > nodes_.size())
+                    changed = m + 1;
+            }
+            // The lowest costs before the first node found again are those of
+            // the paths through it, shifted alike.
+            lowestFrom(f, nodes_, 1);
+            nodesFrom(f, nodes_, changed, &through, closed_, capBits_, wide_);
         } else if (path_.end >= 0) {
             // Left out while later readings are kept: a misreading (unless it
             // read what the final reading did: a counter that counted late).
@@ -576,10 +614,15 @@ void CounterWindow::leave(qint64 nowMs) {
             if (reading.value != final_.value)
                 ++left_.misreadings;
             ++closed_;
-            for (size_t m = 0; m < nodes_.size(); ++m)
+            size_t changed = nodes_.size() + 1;
+            for (size_t m = k; m < nodes_.size(); ++m) {
                 through[m] = !through[m];
+                if (!through[m] && changed > nodes_.size())
+                    changed = m + 1;
+            }
             through[k] = 0;
-            nodesFrom(f, nodes_, k + 1, &through, closed_, capBits_, wide_);
+            changed = std::min(changed, k + 1);
+            nodesFrom(f, nodes_, changed, &through, closed_, capBits_, wide_);
         } else {
             // No reading of the window joined the final one: the counter went on
             // from this one, and the step to it is not counted.
@@ -587,7 +630,7 @@ void CounterWindow::leave(qint64 nowMs) {
             left_.refusedFrom = final_;
             left_.refusedTo = reading;
             final_ = reading;
-            finalStill_ = f.stillSince[k + 1];
+            finalStill_ = f.at[k + 1].stillSince;
             wide_ = wide_ || reading.value >= kTop32;
             dropFront(k + 1);
             recompute();
@@ -613,13 +656,12 @@ void CounterWindow::recompute() {
         return;
     }
     clean_ = false;
-    std::vector<Reading> &readings = decoded();
-    log_.decode(readings);
+    framed_ = false;
+    frame();
     Frame &f = sharedFrame();
-    f.load(final_, finalStill_, readings);
-    if (nodes_.capacity() < readings.size())
-        nodes_.reserve(readings.size() + readings.size() / 4);
-    nodes_.assign(readings.size(), Node{});
+    if (nodes_.capacity() < log_.size())
+        nodes_.reserve(log_.size() + 16);
+    nodes_.assign(log_.size(), Node{});
     nodesFrom(f, nodes_, 1, nullptr, closed_, capBits_, wide_);
     chooseBest();
     checkClean();
@@ -631,14 +673,11 @@ void CounterWindow::checkClean() {
     if (clean_ || closed_ != 0 || path_.cost != 0 || path_.end != int(log_.size()) - 1)
         return;
     // Every reading kept, each by a free step: clean where each is a rise.
-    std::vector<Reading> &readings = decoded();
-    log_.decode(readings);
-    quint64 before = final_.value;
-    for (const Reading &r : readings) {
-        if (r.value < before)
+    frame();
+    const Frame &f = sharedFrame();
+    for (size_t place = 1; place < f.places(); ++place)
+        if (f.at[place].value < f.at[place - 1].value)
             return;
-        before = r.value;
-    }
     clean_ = true;
     std::vector<Node>().swap(nodes_);
 }

@@ -134,6 +134,9 @@ public:
     void clear();
     // Every reading, oldest first, into out (replaced).
     void decode(std::vector<Reading> &out) const;
+    // Calls visit(reading) for every reading, oldest first.
+    template <typename Visit>
+    void forEach(Visit &&visit) const;
 
 private:
     std::vector<quint8> bytes_; // the changes after front_, from head_
@@ -144,6 +147,34 @@ private:
     // one's time is told against.
     qint64 frontStep_ = 0, backStep_ = 0;
 };
+
+template <typename Visit>
+void ReadingLog::forEach(Visit &&visit) const {
+    if (count_ == 0)
+        return;
+    Reading r = front_;
+    qint64 step = frontStep_;
+    visit(r);
+    const quint8 *at = bytes_.data() + head_;
+    // Unsigned LEB128, most often one byte.
+    const auto next = [&at] {
+        quint64 v = *at & 0x7f;
+        for (int shift = 7; *at++ & 0x80 && shift < 64; shift += 7)
+            v |= quint64(*at & 0x7f) << shift;
+        return v;
+    };
+    for (size_t k = 1; k < count_; ++k) {
+        const quint64 token = next();
+        const quint64 z = token >> 1;
+        step += qint64((z >> 1) ^ (~(z & 1) + 1));
+        r.ms += step;
+        if (token & 1) {
+            const quint64 change = next();
+            r.value += (change >> 1) ^ (~(change & 1) + 1);
+        }
+        visit(r);
+    }
+}
 
 // The highest of the values noted lately: in the last kLatelyMs at least (a
 // slot a minute, one more than the time holds).
@@ -243,6 +274,9 @@ public:
 
 private:
     void leave(qint64 nowMs);
+    // The readings into the shared frame, unless they are there already
+    // (framed_: since this call began, and kept in step with the log).
+    void frame();
     // The best path again over the whole window.
     void recompute();
     // The nodes from first on again (those before it hold), and the best
@@ -276,6 +310,7 @@ private:
     Left left_;
     // While the window is not clean: one node per reading.
     std::vector<Node> nodes_;
+    bool framed_ = false;
 };
 
 } // namespace trafficd
