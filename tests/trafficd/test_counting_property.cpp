@@ -248,6 +248,14 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
         return nullptr;
     };
 
+    RC_LOG() << "link " << int(kind) << (narrow ? " narrow" : "") << " capacity " << capacity << " midnight "
+             << midnight << " seconds " << seconds << "\n";
+    for (const auto &[at, stop] : stops)
+        RC_LOG() << "stop at " << at << (stop.first == Stop::Term ? " term" : " crash") << " down " << stop.second
+                 << "\n";
+    for (const Event &e : events)
+        RC_LOG() << "event " << int(e.kind) << " [" << e.at.from << ", " << e.at.to << ") how " << int(e.how)
+                 << (e.tracking ? " tracking" : "") << " offset " << e.offset << "\n";
     Counter rx, tx;
     rx.narrow = tx.narrow = narrow;
     const auto startValue = [&]() -> quint64 {
@@ -404,8 +412,11 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
                 const quint64 price = quint64(std::min<rule::u128>((multiples - 1) * P, kWindowSeconds));
                 allow.loss += through + rate * (price + 20);
             }
-            if (e.how == Misread::Below && offset + rate > second / 2)
-                allow.loss += offset + through;
+            if (e.how == Misread::Below && offset + rate > second / 2) {
+                const rule::u128 multiples = (rule::u128(offset + rate) + second - 1) / second;
+                const quint64 price = quint64(std::min<rule::u128>((multiples - 1) * P, kWindowSeconds));
+                allow.loss += offset + through + rate * (price + 20);
+            }
             // 3: a jump up to it, priced: refused where the readings after it
             // do not outweigh the price.
             if (e.how == Misread::Above && offset > second / 2) {
@@ -413,8 +424,15 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
                 if (interrupted || (multiples - 1) * P >= 100)
                     allow.loss += offset + through;
             }
-            // 2: standing longer than about half the window.
-            if (length >= kHalfWindow) {
+            // 2: standing longer than about half the window, or with others
+            // in the window for as long together (the track between them
+            // then reads as the misreading).
+            int together = 0;
+            for (const Event &m : events)
+                if (m.kind == Event::Misreading &&
+                    m.at.meets(Interval{e.at.from - kWindowSeconds, e.at.to + kWindowSeconds}))
+                    together += m.at.to - m.at.from;
+            if (together >= kHalfWindow) {
                 allow.extra += (high > value ? high - value : 0) + top;
                 allow.loss += (value > low ? value - low : 0) + through + value;
             }

@@ -307,6 +307,10 @@ TEST(CounterWindowTest, WhatWentThroughIsCountedHoweverTheCounterReadsIt) {
          Readings{kTop32 - 40 * MB} + constant(std::nullopt, 180) + Readings{2000 * MB, 2001 * MB}, 2071 * MB},
         // Over the top of 64 bits, a counter started again: its new value
         // counts, once the readings after it outweigh a restart's price.
+        // A misreading above 2^32 marks nothing: only a final reading there
+        // tells a counter counts in 64 bits.
+        {"a 32-bit counter misread above 2^32, then over its top", card, kTop32 - 70 * MB,
+         Readings{kTop32 - 40 * MB, kTop32 + 5 * MB, kTop32 - 10 * MB, 20 * MB, 50 * MB}, 120 * MB},
         {"a 64-bit counter over its top", card, ~quint64(0) - 599,
          Readings{~quint64(0) - 499} + track(300, 100, int(kStepPrice) + 5), 100 + 400 + (kStepPrice + 4) * 100},
         {"a counter that starts again, its first reading 50 MB", card, 10 * GiB,
