@@ -1617,11 +1617,11 @@ int IndexOf(const QString &ns, const QString &name) {
     return ok ? index : -1;
 }
 
-// Sends count datagrams of 1000 bytes from the network namespace ns to the
-// address to; true when every one went out.
-bool SendDatagrams(const QString &ns, const char *to, int count) {
+// Sends count datagrams of size bytes (1000 unless told) from the network
+// namespace ns to the address to; true when every one went out.
+bool SendDatagrams(const QString &ns, const char *to, int count, int size = 1000) {
     const QByteArray path = QFile::encodeName("/run/netns/" + ns);
-    const QByteArray payload(1000, 'x');
+    const QByteArray payload(size, 'x');
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -1737,32 +1737,6 @@ std::optional<quint64> SentBytes(const QString &ns, const QString &name) {
     if (!bytes.isDouble())
         return std::nullopt;
     return quint64(bytes.toDouble());
-}
-
-// Sends bytes in datagrams of 60000 bytes from the network namespace ns to
-// the address to (over a link whose MTU holds them whole).
-bool SendBurst(const QString &ns, const char *to, quint64 bytes) {
-    const QByteArray path = QFile::encodeName("/run/netns/" + ns);
-    const QByteArray payload(60000, 'x');
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
-            ::_exit(2);
-        const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(9);
-        if (sock < 0 || ::inet_pton(AF_INET, to, &address.sin_addr) != 1)
-            ::_exit(3);
-        for (quint64 sent = 0; sent < bytes; sent += quint64(payload.size()))
-            if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
-                         reinterpret_cast<const struct sockaddr *>(&address), sizeof address) != payload.size())
-                ::_exit(4);
-        ::_exit(0);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A network namespace of its own, deleted at the end.
@@ -1882,7 +1856,8 @@ TEST(ServiceOnARealInterface, ABurstOnAVethIsCountedAsTheKernelsCountersShowIt) 
     ASSERT_TRUE(before);
     QElapsedTimer took;
     took.start();
-    ASSERT_TRUE(SendBurst(veth.first(), "10.213.0.2", burst));
+    // In datagrams of 60000 bytes, which the link's MTU holds whole.
+    ASSERT_TRUE(SendDatagrams(veth.first(), "10.213.0.2", int(burst / 60000) + 1, 60000));
     const qint64 ms = took.elapsed();
     const auto after = SentBytes(veth.first(), "vA");
     ASSERT_TRUE(after);
