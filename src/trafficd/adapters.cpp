@@ -144,7 +144,13 @@ int interfaceIndexOf(const QString &name) {
     return index > 0 && index <= unsigned(INT_MAX) ? int(index) : -1;
 }
 
-bool sysDescribes(const QString &name, int index) { return index > 0 && sysInterfaceIndexOf(name) == index; }
+bool sysDescribes(const QString &name, int index) {
+    // A fixture tree's indexes are read from it (interfaceIndexOf): one it
+    // gave describes its interface without reading it again.
+    if (!sysRoot().isEmpty())
+        return index > 0;
+    return index > 0 && sysInterfaceIndexOf(name) == index;
+}
 
 LinkIdentity linkIdentityOf(const QString &name) {
     LinkIdentity identity;

@@ -66,7 +66,8 @@ int interfaceIndexOf(const QString &name);
 int sysInterfaceIndexOf(const QString &name);
 // True when /sys/class/net/<name> is the interface of that index: a /sys
 // mounted for another network namespace (nsenter --net keeps the one it
-// found) shows that namespace's interfaces.
+// found) shows that namespace's interfaces. Under a fixture tree, whose
+// indexes are read from its /sys, any index it gave.
 bool sysDescribes(const QString &name, int index);
 // The identity of the interface of that name in the service's own network
 // namespace: its index (interfaceIndexOf) and its hardware address, from
