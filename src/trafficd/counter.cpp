@@ -1,5 +1,7 @@
 #include "trafficd/counter.h"
 
+#include "trafficd/varint.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,33 +33,6 @@ bool dayFigure(const std::optional<qint64> &v) {
     return v && *v <= qint64(kMostBytesInADay) && *v >= -qint64(kMostBytesInADay);
 }
 
-void putVarint(QByteArray &out, quint64 v) {
-    while (v >= 0x80) {
-        out.append(char(quint8(v | 0x80)));
-        v >>= 7;
-    }
-    out.append(char(quint8(v)));
-}
-
-// nullopt past the end or for more than 64 bits.
-std::optional<quint64> getVarint(const QByteArray &in, qsizetype &at) {
-    quint64 v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (at >= in.size())
-            return std::nullopt;
-        const auto b = quint8(in[at++]);
-        v |= quint64(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            return v;
-    }
-    return std::nullopt;
-}
-
-quint64 zigzag(quint64 change) {
-    const auto s = qint64(change);
-    return (quint64(s) << 1) ^ quint64(s >> 63);
-}
-quint64 unzigzag(quint64 z) { return (z >> 1) ^ (~(z & 1) + 1); }
 
 // The readings of a window, against the sorted times of every window's
 // readings: a run of readings at the next times with the value unchanged
@@ -106,20 +81,20 @@ std::optional<std::vector<Reading>> decodeReadings(const QByteArray &in, quint64
         return true;
     };
     while (at < in.size()) {
-        const auto token = getVarint(in, at);
-        if (!token)
+        quint64 token = 0;
+        if (!readVarint(in, at, token))
             return std::nullopt;
-        if (*token & 1) {
-            for (quint64 k = *token >> 1; k > 0; --k)
+        if (token & 1) {
+            for (quint64 k = token >> 1; k > 0; --k)
                 if (!put(0))
                     return std::nullopt;
             continue;
         }
-        const auto change = getVarint(in, at);
-        if (!change)
+        quint64 change = 0;
+        if (!readVarint(in, at, change))
             return std::nullopt;
-        value += unzigzag(*change);
-        if (!put(*token >> 1))
+        value += unzigzag(change);
+        if (!put(token >> 1))
             return std::nullopt;
     }
     return out;
@@ -400,10 +375,10 @@ std::optional<TrafficState> TrafficState::fromText(const QString &text) {
         const QByteArray timeBytes = QByteArray::fromBase64(o.value(QStringLiteral("times")).toString().toLatin1());
         qint64 at = 0;
         for (qsizetype i = 0; i < timeBytes.size();) {
-            const auto change = getVarint(timeBytes, i);
-            if (!change)
+            quint64 change = 0;
+            if (!readVarint(timeBytes, i, change))
                 return std::nullopt;
-            at += qint64(unzigzag(*change));
+            at += qint64(unzigzag(change));
             if (!times.empty() && at <= times.back())
                 return std::nullopt;
             times.push_back(at);
