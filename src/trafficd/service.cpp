@@ -133,6 +133,7 @@ void Service::load() {
     // Saved at the first sample whatever it reads: a start reserves the
     // state file's room while the disk has some.
     savedState_.clear();
+    savedPlain_ = -1;
     const qint64 lastStamp = state.stamp;
     counter_.begin(std::move(state), bootIdentity(), today);
     saveSoon_ = true;
@@ -500,12 +501,16 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
 bool Service::saveState(bool force, bool intoStore) {
     // Every window as it is, written from the running state itself (a copy
     // of its windows would cost the memory of all of them at every save),
-    // once: told from the state saved last by its text without the stamp.
-    QByteArray plain = stateText(counter_.state());
-    const bool changed = force || plain != savedState_;
+    // once, into the room of the text before: told from the state saved
+    // last by the text without the stamp.
+    QByteArray &text = stateText_;
+    writeStateText(counter_.state(), text);
+    const qsizetype plain = text.size();
+    const bool changed =
+        force || savedPlain_ < 0 || QByteArrayView(text) != QByteArrayView(savedState_).first(savedPlain_);
     bool saved = !changed && !intoStore;
     if (!saved) {
-        const QByteArray text = stampedStateText(plain, timeStamp());
+        stampStateText(text, timeStamp());
         bool inFile = false;
         if (changed) {
             QString why;
@@ -527,7 +532,10 @@ bool Service::saveState(bool force, bool intoStore) {
     }
     if (!saved)
         return false;
-    savedState_ = std::move(plain);
+    if (changed || intoStore) {
+        savedState_.swap(text);
+        savedPlain_ = plain;
+    }
     savedTick_ = ticks_;
     saveSoon_ = false;
     unsavedLogLine_ = false;

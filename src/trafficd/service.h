@@ -158,7 +158,12 @@ private:
     // Reading /proc/net/dev while the kernel cannot be asked (said once when
     // it starts, once when it ends).
     bool fallingBack_ = false;
-    QByteArray savedState_; // the text of the state saved last, without its stamp
+    // The text of the state saved last, and the size of that text without
+    // its stamp (-1: none saved); the text of the next save, made in the
+    // room of the one before.
+    QByteArray savedState_;
+    qsizetype savedPlain_ = -1;
+    QByteArray stateText_;
     QByteArray savedStats_;
     QDate markerDay_;
     QByteArray marker_;

@@ -68,9 +68,13 @@ std::optional<StateSlot> readStateSlot(QByteArrayView bytes) {
     return slot;
 }
 
-QByteArray stateSlotBytes(quint64 sequence, const QByteArrayView &text) {
-    QByteArray out = kMagic + ' ' + QByteArray::number(sequence) + ' ' + QByteArray::number(text.size()) + ' ' +
-                     crcOf(text) + '\n';
+QByteArray stateSlotHeader(quint64 sequence, QByteArrayView text) {
+    return kMagic + ' ' + QByteArray::number(sequence) + ' ' + QByteArray::number(text.size()) + ' ' + crcOf(text) +
+           '\n';
+}
+
+QByteArray stateSlotBytes(quint64 sequence, QByteArrayView text) {
+    QByteArray out = stateSlotHeader(sequence, text);
     out.append(text);
     return out;
 }
@@ -129,8 +133,11 @@ qint64 StateFile::placeFor(qint64 size) {
 }
 
 bool StateFile::save(const QByteArray &text, QString *why) {
-    const QByteArray bytes = stateSlotBytes(sequence_ + 1, text);
-    const qint64 at = placeFor(bytes.size());
+    // The header, then the text where it follows (no copy of a text that
+    // may be megabytes long).
+    const QByteArray header = stateSlotHeader(sequence_ + 1, text);
+    const qint64 size = header.size() + text.size();
+    const qint64 at = placeFor(size);
     // Beside the store, in its folder reached without following a link.
     const QFileInfo file(path_);
     const platform::OwnFolder folder = platform::OwnFolder::openPath(file.absolutePath(), why, false);
@@ -140,10 +147,11 @@ bool StateFile::save(const QByteArray &text, QString *why) {
     // Room for both slots (what the file had stays), the second with a
     // quarter more, at a run's first save and when they grow: the saves
     // after need no block of a disk that has filled since.
-    const qint64 room = roundUp(std::max(at + bytes.size(), second_ + bytes.size() + bytes.size() / 4));
+    const qint64 room = roundUp(std::max(at + size, second_ + size + size / 4));
     if (fd >= 0 && room > reserved_ && ::posix_fallocate(fd, 0, off_t(room)) == 0)
         reserved_ = room;
-    bool ok = fd >= 0 && platform::WriteAt(fd, bytes, off_t(at));
+    bool ok = fd >= 0 && platform::WriteAt(fd, header, off_t(at)) &&
+              platform::WriteAt(fd, text, off_t(at + header.size()));
     ok = ok && ::fdatasync(fd) == 0;
     if (!ok)
         *why = QString::fromLocal8Bit(std::strerror(errno));
@@ -153,7 +161,7 @@ bool StateFile::save(const QByteArray &text, QString *why) {
         return false;
     ++sequence_;
     latestAt_ = at;
-    latestEnd_ = at + bytes.size();
+    latestEnd_ = at + size;
     return true;
 }
 

@@ -35,8 +35,9 @@ struct StateSlot {
 // The slot starting at the beginning of bytes, when it is whole and its
 // check holds; anything after its text is ignored.
 std::optional<StateSlot> readStateSlot(QByteArrayView bytes);
-// A slot's bytes.
-QByteArray stateSlotBytes(quint64 sequence, const QByteArrayView &text);
+// A slot's header, and its bytes.
+QByteArray stateSlotHeader(quint64 sequence, QByteArrayView text);
+QByteArray stateSlotBytes(quint64 sequence, QByteArrayView text);
 
 class StateFile {
 public:

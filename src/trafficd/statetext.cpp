@@ -41,7 +41,7 @@ bool dayFigure(const std::optional<qint64> &v) {
 // (an idle counter's whole window) is one number; any other reading is the
 // times it skipped and its change from the reading before.
 void encodeReadings(const CounterWindow &window, const std::vector<qint64> &times, std::vector<Reading> &scratch,
-                    QByteArray &out) {
+                    std::vector<quint8> &out) {
     window.readings().decode(scratch);
     out.clear();
     quint64 value = window.finalReading().value;
@@ -109,37 +109,47 @@ std::optional<std::vector<Reading>> decodeReadings(const QByteArray &in, quint64
 // first would cost some times the windows' memory at every save).
 class StateWriter {
 public:
-    QByteArray out;
+    explicit StateWriter(QByteArray &text) : out(text) {}
+    QByteArray &out;
     // Scratch room of the windows' readings, kept from one to the next.
     std::vector<Reading> readings;
-    QByteArray encoded;
+    std::vector<quint8> encoded;
 
-    void raw(const char *text) { out.append(text); }
+    // Every piece goes through here: the text's room doubles as it fills
+    // (QByteArray's own appending makes room for little more than each
+    // piece, and a text of a megabyte would be copied at every few pieces).
+    void append(QByteArrayView bytes) {
+        if (out.capacity() - out.size() < bytes.size())
+            out.reserve(std::max(2 * out.capacity(), out.size() + bytes.size()));
+        out.append(bytes);
+    }
+    void append(char c) { append(QByteArrayView(&c, 1)); }
+    void raw(const char *text) { append(QByteArrayView(text)); }
     template <class Number> void number(Number v) {
         char buffer[24];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        out.append(buffer, end - buffer);
+        append(QByteArrayView(buffer, end - buffer));
     }
     template <class Number> void quoted(Number v) {
-        out.append('"');
+        append('"');
         number(v);
-        out.append('"');
+        append('"');
     }
     void string(const QString &text) {
-        out.append('"');
+        append('"');
         for (const char c : text.toUtf8()) {
             if (c == '"' || c == '\\') {
-                out.append('\\');
-                out.append(c);
+                append('\\');
+                append(c);
             } else if (quint8(c) < 0x20) {
-                out.append("\\u00");
-                out.append("0123456789abcdef"[(c >> 4) & 0xf]);
-                out.append("0123456789abcdef"[c & 0xf]);
+                raw("\\u00");
+                append("0123456789abcdef"[(c >> 4) & 0xf]);
+                append("0123456789abcdef"[c & 0xf]);
             } else {
-                out.append(c);
+                append(c);
             }
         }
-        out.append('"');
+        append('"');
     }
 };
 
@@ -151,7 +161,8 @@ void writeWindow(StateWriter &w, const CounterWindow &window, const std::vector<
     w.quoted(window.finalReading().ms);
     w.raw(",\"");
     encodeReadings(window, times, w.readings, w.encoded);
-    w.out.append(w.encoded.toBase64());
+    w.append(QByteArray::fromRawData(reinterpret_cast<const char *>(w.encoded.data()), qsizetype(w.encoded.size()))
+                 .toBase64());
     w.raw("\",");
     w.number(qint64(window.closed()));
     w.raw(",");
@@ -228,8 +239,9 @@ bool windowFromJson(const QJsonValue &v, const std::vector<qint64> &times, Count
 
 } // namespace
 
-QByteArray stateText(const TrafficState &state, qint64 stamp) {
-    StateWriter w;
+void writeStateText(const TrafficState &state, QByteArray &text) {
+    text.resize(0); // its room stays
+    StateWriter w(text);
     // The times of every reading kept, once: the readings of all windows
     // were taken at the same samples, so each window adds few or none.
     std::vector<qint64> times, merged;
@@ -261,7 +273,7 @@ QByteArray stateText(const TrafficState &state, qint64 stamp) {
     w.string(state.boot);
     w.raw(state.haveBaseline ? ",\"baseline\":true" : ",\"baseline\":false");
     w.raw(",\"times\":\"");
-    w.out.append(timeBytes.toBase64());
+    w.append(timeBytes.toBase64());
     w.raw("\"");
     // [index, name, address (null when unknown), received, sent]
     w.raw(",\"interfaces\":[");
@@ -304,18 +316,23 @@ QByteArray stateText(const TrafficState &state, qint64 stamp) {
     }
     w.raw("]");
     w.raw("}");
-    return stamp >= 0 ? stampedStateText(w.out, stamp) : w.out;
 }
 
-QByteArray stampedStateText(const QByteArray &unstamped, qint64 stamp) {
+void stampStateText(QByteArray &text, qint64 stamp) {
     // The stamp is the text's last member.
-    StateWriter w;
-    w.out.reserve(unstamped.size() + 32);
-    w.out.append(QByteArrayView(unstamped).chopped(1));
+    text.chop(1);
+    StateWriter w(text);
     w.raw(",\"stamp\":");
     w.quoted(stamp);
     w.raw("}");
-    return w.out;
+}
+
+QByteArray stateText(const TrafficState &state, qint64 stamp) {
+    QByteArray text;
+    writeStateText(state, text);
+    if (stamp >= 0)
+        stampStateText(text, stamp);
+    return text;
 }
 
 std::optional<TrafficState> stateFromText(const QByteArray &text) {

@@ -14,12 +14,15 @@
 
 namespace trafficd {
 
-// The text of state with the time stamp stamp (-1: none), made in one pass
-// over the windows: its time grows with the readings they hold.
+// The text of state without a time stamp into text (replacing what it
+// held; the room it had is used again), made in one pass over the windows:
+// its time grows with the readings they hold.
+void writeStateText(const TrafficState &state, QByteArray &text);
+// The time stamp added to such a text: the text a state saved with that
+// stamp has.
+void stampStateText(QByteArray &text, qint64 stamp);
+// The text of state with the time stamp stamp (-1: none).
 QByteArray stateText(const TrafficState &state, qint64 stamp = -1);
-// stateText(state, stamp) from stateText(state) (a save tells a state that
-// changed by its text without the stamp).
-QByteArray stampedStateText(const QByteArray &unstamped, qint64 stamp);
 // The state a text of any version holds; nullopt when the text is none, or
 // holds what no running state holds.
 std::optional<TrafficState> stateFromText(const QByteArray &text);
