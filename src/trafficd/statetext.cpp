@@ -7,9 +7,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <limits>
-#include <ranges>
 
 namespace trafficd {
 
@@ -249,9 +247,14 @@ void writeStateText(const TrafficState &state, QByteArray &text) {
         for (const CounterWindow *window : {&c.rx, &c.tx}) {
             window->readings().decode(w.readings);
             merged.clear();
-            std::ranges::set_union(times, std::views::transform(w.readings, &Reading::ms),
-                                   std::back_inserter(merged));
-            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+            size_t at = 0;
+            for (const Reading &r : w.readings) {
+                while (at < times.size() && times[at] <= r.ms)
+                    merged.push_back(times[at++]);
+                if (merged.empty() || merged.back() != r.ms)
+                    merged.push_back(r.ms);
+            }
+            merged.insert(merged.end(), times.begin() + qsizetype(at), times.end());
             times.swap(merged);
         }
     }
