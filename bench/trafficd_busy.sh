@@ -36,6 +36,8 @@
 #              disk, not a memory file system)
 #   PIN_CPU    the CPU the measured programs run on (default: the last one;
 #              "none" lets the scheduler place them)
+#   TURNS      the turns to take (default "busy idle netns vnstatd", those that
+#              can be had)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/cpu_common.sh"
 SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
@@ -52,7 +54,7 @@ require_tools python3
 pin_command
 other_cpus_command
 WORK=$(mktemp -d "${WORK_DIR:-$BUILD_DIR}/trafficd-busy.XXXXXX")
-NS= PEER=
+NS='' PEER=''
 cleanup() {
   kill $(jobs -p) 2>/dev/null || true
   wait 2>/dev/null || true
@@ -203,13 +205,21 @@ EOF
 }
 
 NAMES=(busy idle)
-if [ "$(id -u)" = 0 ] && command -v ip >/dev/null; then
+if [[ " ${TURNS:-netns} " != *" netns "* && " ${TURNS:-vnstatd} " != *" vnstatd "* ]]; then
+  :
+elif [ "$(id -u)" = 0 ] && command -v ip >/dev/null; then
   make_namespace
   NAMES+=(netns)
   if command -v vnstatd >/dev/null; then NAMES+=(vnstatd); else echo "vnstatd is not installed: measured without it."; fi
 else
   echo "(not root or no ip(8): no namespace of veth interfaces, no vnstatd)"
 fi
+if [ -n "${TURNS:-}" ]; then
+  wanted=()
+  for name in "${NAMES[@]}"; do [[ " $TURNS " == *" $name "* ]] && wanted+=("$name"); done
+  NAMES=("${wanted[@]}")
+fi
+[[ " ${NAMES[*]} " == *" busy "* ]] || { echo "the busy turn is needed (TURNS)" >&2; exit 1; }
 declare -A LABEL=([busy]="pellor-trafficd, $INTERFACES fixture interfaces busy"
                   [idle]="pellor-trafficd, the same interfaces idle"
                   [netns]="pellor-trafficd, $INTERFACES veth interfaces (rtnetlink)"

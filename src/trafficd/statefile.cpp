@@ -30,16 +30,16 @@ constexpr qsizetype kMostFile = qsizetype(1) << 30;
 // The check of a slot's text: a save cut short or written out of order
 // fails it. CRC-32 checks a megabyte in a fraction of a millisecond.
 QByteArray crcOf(QByteArrayView text) {
-    const auto crc = ::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(text.data()),
-                               size_t(text.size()));
+    const auto crc =
+        ::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(text.data()), size_t(text.size()));
     return QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
 }
 
-QByteArray sha256Of(QByteArrayView text) {
-    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
-}
+QByteArray sha256Of(QByteArrayView text) { return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex(); }
 
-qint64 roundUp(qint64 bytes) { return (bytes + StateFile::kSlotAlign - 1) / StateFile::kSlotAlign * StateFile::kSlotAlign; }
+qint64 roundUp(qint64 bytes) {
+    return (bytes + StateFile::kSlotAlign - 1) / StateFile::kSlotAlign * StateFile::kSlotAlign;
+}
 
 } // namespace
 
@@ -150,8 +150,8 @@ bool StateFile::save(const QByteArray &text, QString *why) {
     const qint64 room = roundUp(std::max(at + size, second_ + size + size / 4));
     if (fd >= 0 && room > reserved_ && ::posix_fallocate(fd, 0, off_t(room)) == 0)
         reserved_ = room;
-    bool ok = fd >= 0 && platform::WriteAt(fd, header, off_t(at)) &&
-              platform::WriteAt(fd, text, off_t(at + header.size()));
+    bool ok =
+        fd >= 0 && platform::WriteAt(fd, header, off_t(at)) && platform::WriteAt(fd, text, off_t(at + header.size()));
     ok = ok && ::fdatasync(fd) == 0;
     if (!ok)
         *why = QString::fromLocal8Bit(std::strerror(errno));

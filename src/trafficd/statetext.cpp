@@ -197,8 +197,7 @@ bool windowFromJson(const QJsonValue &v, const std::vector<qint64> &times, Count
     const auto ms = toSigned(a.at(1));
     if (!value || !ms || !a.at(2).isString())
         return false;
-    const auto readings =
-        decodeReadings(QByteArray::fromBase64(a.at(2).toString().toLatin1()), *value, times);
+    const auto readings = decodeReadings(QByteArray::fromBase64(a.at(2).toString().toLatin1()), *value, times);
     if (!readings)
         return false;
     const qint64 closed = a.at(3).toInteger(-1);
