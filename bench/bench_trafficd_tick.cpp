@@ -11,6 +11,8 @@
 #include "trafficd/netdev.h"
 #include "trafficd/paths.h"
 #include "trafficd/service.h"
+#include "trafficd/statefile.h"
+#include "trafficd/statetext.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -82,6 +84,60 @@ void BM_PublishLiveValue(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PublishLiveValue)->Unit(benchmark::kMicrosecond);
+
+// The running state of a host with busy interfaces (each counter rising
+// about a megabyte a second, its window full: five minutes of readings),
+// counted through the service's own counting.
+trafficd::TrafficState busyState(int interfaces) {
+    class Facts : public trafficd::InterfaceFacts {
+    public:
+        quint64 linkBits(const QString &, int) override { return 0; }
+        bool isLoopback(const QString &) override { return false; }
+    } facts;
+    trafficd::TrafficCounter counter;
+    counter.begin(trafficd::TrafficState{}, QStringLiteral("boot"), QDate(2024, 6, 10));
+    trafficd::NetDevSample sample;
+    for (int i = 0; i < interfaces; ++i) {
+        sample.interfaces.emplace_back(QStringLiteral("veth%1").arg(i), trafficd::IfCounters{quint64(i) << 30, 0});
+        trafficd::LinkIdentity identity;
+        identity.index = 100 + i;
+        sample.identities.push_back(identity);
+    }
+    quint64 x = 1;
+    for (qint64 ms = 1000; ms <= 1000 + trafficd::kWindowMs; ms += 1000) {
+        for (auto &[name, c] : sample.interfaces) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            c.rx += 1000000 + (x >> 44);
+            c.tx += 20000 + (x >> 54);
+        }
+        counter.tick(&sample, QString(), QDate(2024, 6, 10), ms, facts);
+    }
+    return counter.state();
+}
+
+// The minute's save of that state, as the service makes it: its text, in
+// the room of the text before, the stamp added, and the slot's header with
+// its check (what the disk then gets is the state file's write, not
+// measured here).
+void BM_StateSaveText(benchmark::State &state) {
+    const trafficd::TrafficState running = busyState(int(state.range(0)));
+    QByteArray text;
+    for (auto _ : state) {
+        trafficd::writeStateText(running, text);
+        trafficd::stampStateText(text, 123456);
+        benchmark::DoNotOptimize(trafficd::stateSlotHeader(7, text));
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_StateSaveText)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A start taking up that state from its text.
+void BM_StateLoadText(benchmark::State &state) {
+    const QByteArray text = trafficd::stateText(busyState(int(state.range(0))), 123456);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trafficd::stateFromText(text));
+}
+BENCHMARK(BM_StateLoadText)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

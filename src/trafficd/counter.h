@@ -91,6 +91,7 @@ struct TrafficState {
     quint64 shownSent() const { return sent > 0 ? quint64(sent) : 0; }
     quint64 shownReceived() const { return received > 0 ? quint64(received) : 0; }
 
+    // Its text and back (statetext.h).
     QString toText() const { return toText(stamp); }
     // With another time stamp (-1: none).
     QString toText(qint64 withStamp) const;

@@ -26,7 +26,7 @@ QString dataFolder() {
     return base + QStringLiteral("/Vondrel");
 }
 
-std::optional<QByteArray> readSmallFile(const QString &path) {
+std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most) {
     const QByteArray native = QFile::encodeName(path);
     // Without waiting on a FIFO at its place: what is no regular file (sysfs'
     // and procfs' files are) is not read.
@@ -51,7 +51,7 @@ std::optional<QByteArray> readSmallFile(const QString &path) {
         if (n == 0)
             break;
         out.append(buf, n);
-        if (out.size() > (1 << 20))
+        if (out.size() > most)
             break;
     }
     ::close(fd);

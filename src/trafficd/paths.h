@@ -31,8 +31,9 @@ QString systemPath(const QString &path);
 QString dataFolder();
 
 // The whole content of a small regular file (sysfs, procfs), nullopt when it
-// cannot be read or is no regular file (a FIFO is not waited on).
-std::optional<QByteArray> readSmallFile(const QString &path);
+// cannot be read or is no regular file (a FIFO is not waited on). Reading
+// stops past most bytes.
+std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most = qsizetype(1) << 20);
 // The first line of a small file, trimmed; empty when unreadable.
 QString readLine(const QString &path);
 

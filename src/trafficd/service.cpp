@@ -5,6 +5,7 @@
 #include "trafficd/adapters.h"
 #include "trafficd/linkdump.h"
 #include "trafficd/paths.h"
+#include "trafficd/statetext.h"
 #include "trafficd/trafficlog.h"
 
 #include <QDebug>
@@ -106,9 +107,9 @@ void Service::load() {
     // and in the state file (saved every minute in between): the later of
     // the two holds.
     const QString inStore = store_.getString(kMachine, kServiceKey, kStateValue).value_or(QString());
-    const QString inFile = QString::fromUtf8(stateFile_.load());
-    std::optional<TrafficState> parsed = TrafficState::fromText(inStore);
-    std::optional<TrafficState> fromFile = TrafficState::fromText(inFile);
+    const QByteArray inFile = stateFile_.load();
+    std::optional<TrafficState> parsed = stateFromText(inStore.toUtf8());
+    std::optional<TrafficState> fromFile = stateFromText(inFile);
     if (stateFile_.damaged() || (!inFile.isEmpty() && !fromFile))
         report(QStringLiteral("state file damaged"),
                QStringLiteral("the running state in %1 is damaged and is not used").arg(stateFile_.path()));
@@ -160,6 +161,7 @@ void Service::load() {
     // Saved at the first sample whatever it reads: a start reserves the
     // state file's room while the disk has some.
     savedState_.clear();
+    savedPlain_ = -1;
     const qint64 lastStamp = state.stamp;
     counter_.begin(std::move(state), bootIdentity(), today);
     saveSoon_ = true;
@@ -525,54 +527,23 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
     return false;
 }
 
-Service::StateTexts Service::stateTexts() {
-    // Written from the running state itself: a copy of its windows would
-    // cost the memory of all of them at every save.
-    const TrafficState &state = counter_.state();
-    StateTexts texts{state.toText(-1), QString()};
-    // A slot of the state file holds the windows of a few dozen busy
-    // interfaces: beyond, the windows that hold the most readings are
-    // saved as their last counted readings (a start then judges the next
-    // readings from there).
-    const qsizetype room = StateFile::kSlotSize - 256;
-    if (texts.plain.toUtf8().size() <= room) {
-        settle(QStringLiteral("state size"));
-        texts.stamped = state.toText(timeStamp());
-        return texts;
-    }
-    TrafficState saved = state;
-    std::vector<std::pair<size_t, InterfaceCounters *>> byReadings;
-    for (auto &[key, c] : saved.last)
-        byReadings.emplace_back(c.rx.readings().size() + c.tx.readings().size(), &c);
-    std::sort(byReadings.begin(), byReadings.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    size_t collapsed = 0;
-    for (const auto &[readings, c] : byReadings) {
-        c->rx.restore(c->rx.pathEnd(), c->rx.pathEnd().ms, {}, 0, c->rx.capability(), c->rx.wide());
-        c->tx.restore(c->tx.pathEnd(), c->tx.pathEnd().ms, {}, 0, c->tx.capability(), c->tx.wide());
-        ++collapsed;
-        texts.plain = saved.toText(-1);
-        if (texts.plain.toUtf8().size() <= room)
-            break;
-    }
-    report(QStringLiteral("state size"),
-           QStringLiteral("the readings of %1 interfaces are more than the state file holds: the readings of all but "
-                          "%2 of them are saved as their last counted readings")
-               .arg(byReadings.size())
-               .arg(byReadings.size() - collapsed));
-    texts.stamped = saved.toText(timeStamp());
-    return texts;
-}
-
 bool Service::saveState(bool force, bool intoStore) {
-    StateTexts texts = stateTexts();
-    const bool changed = force || texts.plain != savedState_;
+    // Every window as it is, written from the running state itself (a copy
+    // of its windows would cost the memory of all of them at every save),
+    // once, into the room of the text before: told from the state saved
+    // last by the text without the stamp.
+    QByteArray &text = stateText_;
+    writeStateText(counter_.state(), text);
+    const qsizetype plain = text.size();
+    const bool changed =
+        force || savedPlain_ < 0 || QByteArrayView(text) != QByteArrayView(savedState_).first(savedPlain_);
     bool saved = !changed && !intoStore;
     if (!saved) {
-        const QString &text = texts.stamped;
+        stampStateText(text, timeStamp());
         bool inFile = false;
         if (changed) {
             QString why;
-            inFile = stateFile_.save(text.toUtf8(), &why);
+            inFile = stateFile_.save(text, &why);
             stateInFile_ = inFile;
             if (inFile)
                 settle(QStringLiteral("state file"));
@@ -583,14 +554,17 @@ bool Service::saveState(bool force, bool intoStore) {
         }
         // Without the file, the store takes every save; a day's end and the
         // exit go to both.
-        const bool inStore = (intoStore || !inFile) && writeValue(kServiceKey, kStateValue, text);
+        const bool inStore = (intoStore || !inFile) && writeValue(kServiceKey, kStateValue, QString::fromUtf8(text));
         if (inStore)
             storeSoon_ = false;
         saved = inFile || inStore;
     }
     if (!saved)
         return false;
-    savedState_ = std::move(texts.plain);
+    if (changed || intoStore) {
+        savedState_.swap(text);
+        savedPlain_ = plain;
+    }
     savedTick_ = ticks_;
     saveSoon_ = false;
     unsavedLogLine_ = false;

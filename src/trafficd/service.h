@@ -88,12 +88,6 @@ private:
     // forced) and, when intoStore or when the file cannot be written, to the
     // store; false when it went nowhere.
     bool saveState(bool force, bool intoStore);
-    // The running state as it is to be saved (the windows as they are), as
-    // text without its time stamp (to tell whether it changed) and with it.
-    struct StateTexts {
-        QString plain, stamped;
-    };
-    StateTexts stateTexts();
     // The running state, the figures and the live values into the store in
     // one write (and the state into the file); true when the store has them.
     bool saveIntoStore();
@@ -164,7 +158,12 @@ private:
     // Reading /proc/net/dev while the kernel cannot be asked (said once when
     // it starts, once when it ends).
     bool fallingBack_ = false;
-    QString savedState_;
+    // The text of the state saved last, and the size of that text without
+    // its stamp (-1: none saved); the text of the next save, made in the
+    // room of the one before.
+    QByteArray savedState_;
+    qsizetype savedPlain_ = -1;
+    QByteArray stateText_;
     QByteArray savedStats_;
     QDate markerDay_;
     QByteArray marker_;

@@ -1,5 +1,7 @@
 #include "trafficd/window.h"
 
+#include "trafficd/varint.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -22,33 +24,6 @@ quint64 rateOf(quint64 bytes, qint64 ms) {
     const unsigned __int128 bits = (unsigned __int128)bytes * 8000 / quint64(ms);
     return bits > ~quint64(0) ? ~quint64(0) : quint64(bits);
 }
-
-// Unsigned LEB128.
-void putVarint(std::vector<quint8> &out, quint64 v) {
-    while (v >= 0x80) {
-        out.push_back(quint8(v | 0x80));
-        v >>= 7;
-    }
-    out.push_back(quint8(v));
-}
-
-quint64 getVarint(const std::vector<quint8> &in, size_t &at) {
-    quint64 v = 0;
-    for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
-        const quint8 b = in[at++];
-        v |= quint64(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            break;
-    }
-    return v;
-}
-
-// A change of value as a small number either way (zigzag).
-quint64 zigzag(quint64 change) {
-    const auto s = qint64(change);
-    return (quint64(s) << 1) ^ quint64(s >> 63);
-}
-quint64 unzigzag(quint64 z) { return (z >> 1) ^ (~(z & 1) + 1); }
 
 // The speed of the ceiling, with the margin.
 constexpr quint64 kCeilingBits = kCeilingBitsPerSecond * kSpeedMargin;

@@ -36,6 +36,8 @@
 // after it) becomes the new final reading, its step uncounted.
 #pragma once
 
+#include "trafficd/varint.h"
+
 #include <QtGlobal>
 #include <array>
 #include <limits>
@@ -155,23 +157,13 @@ void ReadingLog::forEach(Visit &&visit) const {
     Reading r = front_;
     qint64 step = frontStep_;
     visit(r);
-    const quint8 *at = bytes_.data() + head_;
-    // Unsigned LEB128, most often one byte.
-    const auto next = [&at] {
-        quint64 v = *at & 0x7f;
-        for (int shift = 7; *at++ & 0x80 && shift < 64; shift += 7)
-            v |= quint64(*at & 0x7f) << shift;
-        return v;
-    };
+    size_t at = head_;
     for (size_t k = 1; k < count_; ++k) {
-        const quint64 token = next();
-        const quint64 z = token >> 1;
-        step += qint64((z >> 1) ^ (~(z & 1) + 1));
+        const quint64 token = getVarint(bytes_, at);
+        step += qint64(unzigzag(token >> 1));
         r.ms += step;
-        if (token & 1) {
-            const quint64 change = next();
-            r.value += (change >> 1) ^ (~(change & 1) + 1);
-        }
+        if (token & 1)
+            r.value += unzigzag(getVarint(bytes_, at));
         visit(r);
     }
 }

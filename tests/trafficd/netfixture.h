@@ -6,6 +6,7 @@
 #include "support/tempenv.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -153,6 +154,18 @@ private:
     QString root_;
     std::vector<std::pair<QString, std::pair<quint64, quint64>>> counters_;
 };
+
+// A state file as the service wrote it before its slots were sized to what
+// they hold: two slots of 64 KiB, each "VONDREL-STATE <sequence> <length>
+// <SHA-256 of the text, hex>\n" <text>, the rest of a slot zeros.
+inline QByteArray earlierStateSlot(quint64 sequence, const QByteArray &text) {
+    return "VONDREL-STATE " + QByteArray::number(sequence) + ' ' + QByteArray::number(text.size()) + ' ' +
+           QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n' + text;
+}
+inline QByteArray earlierStateFile(const QByteArray &first, const QByteArray &second) {
+    constexpr qsizetype kSlot = 64 * 1024;
+    return first.leftJustified(kSlot, '\0', true) + second.leftJustified(kSlot, '\0', true);
+}
 
 // Collects the messages the code under test writes to standard error.
 class MessageLog {

@@ -1526,6 +1526,93 @@ TEST(Counting, AStateFileThatCannotBeWrittenLeavesTheSavesToTheStore) {
     EXPECT_EQ(b.stats().received, 2005u);
 }
 
+// A host with two hundred busy interfaces (containers, bridges, tunnels):
+// the minute's save and the exit save keep every window whole, a misreading
+// far beyond any link's speed standing on one of them. Killed after the
+// minute's save or stopped, then started again with the counter back on its
+// track, the service has counted exactly what went through.
+TEST(Counting, EveryWindowOfTwoHundredBusyInterfacesOutlivesAStopOrACrash) {
+    constexpr int kInterfaces = 200;
+    constexpr quint64 kMisread = quint64(50) << 30;
+    const QString misread = QStringLiteral("veth7");
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed after the minute's save" : "stopped");
+        ServiceBench b;
+        std::vector<std::pair<quint64, quint64>> counters; // what each interface really holds
+        for (int i = 0; i < kInterfaces; ++i) {
+            counters.emplace_back(quint64(3) << 30 | quint64(i), quint64(1) << 30 | quint64(i));
+            b.fx.addLink(QStringLiteral("veth%1").arg(i),
+                         Link{100 + i, 1, QString(), QStringLiteral("02:00:00:00:%1:%2")
+                                                         .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                                         .arg(i % 256, 2, 16, QLatin1Char('0')),
+                              QString()},
+                         counters.back().first, counters.back().second);
+        }
+        b.fx.writeDev();
+        quint64 received = 0, sent = 0;
+        const auto second = [&](bool misreading) {
+            for (int i = 0; i < kInterfaces; ++i) {
+                const quint64 rx = 1000000 + quint64(i) * 997, tx = 20000 + quint64(i);
+                counters[size_t(i)].first += rx;
+                counters[size_t(i)].second += tx;
+                received += rx;
+                sent += tx;
+                const bool wrong = misreading && i == 7;
+                b.fx.set(QStringLiteral("veth%1").arg(i), counters[size_t(i)].first + (wrong ? kMisread : 0),
+                         counters[size_t(i)].second);
+            }
+            b.fx.writeDev();
+            b.second();
+        };
+        b.startService();
+        for (int s = 0; s < 50; ++s)
+            second(false);
+        EXPECT_EQ(b.stats().received, received);
+        // The misreading stands until a minute's save has kept it.
+        const QByteArray before = inStateFile(b)->toText().toUtf8();
+        int misreadSeconds = 0;
+        do {
+            second(true);
+            ++misreadSeconds;
+        } while (inStateFile(b)->toText().toUtf8() == before && misreadSeconds < 90);
+        second(true);
+        ++misreadSeconds;
+        // Never counted, however long it stands: what went through beneath
+        // it is counted once the counter is read on its track again.
+        EXPECT_EQ(b.stats().received, received - quint64(misreadSeconds) * (1000000 + 7 * 997));
+        if (killed)
+            b.service.reset();
+        else
+            b.stopService();
+        const auto saved = killed ? inStateFile(b)
+                                  : trafficd::TrafficState::fromText(
+                                        b.machine(trafficd::kServiceKey, trafficd::kStateValue));
+        ASSERT_TRUE(saved);
+        int windows = 0;
+        for (const auto &[key, c] : saved->last) {
+            if (!c.name.startsWith(QLatin1String("veth")))
+                continue;
+            ++windows;
+            EXPECT_GE(c.rx.readings().size(), 45u) << c.name.toStdString();
+            EXPECT_GE(c.tx.readings().size(), 45u) << c.name.toStdString();
+            if (c.name == misread) {
+                EXPECT_EQ(c.rx.readings().back().value,
+                          counters[7].first - (killed ? 1000000 + 7 * 997 : 0) + kMisread);
+            }
+        }
+        EXPECT_EQ(windows, kInterfaces);
+
+        // Back on its track.
+        b.clock.advance(5);
+        b.startService();
+        for (int s = 0; s < 5; ++s)
+            second(false);
+        EXPECT_EQ(b.stats().received, received);
+        EXPECT_EQ(b.stats().sent, sent);
+        b.stopService();
+    }
+}
+
 TEST(ServiceClockTest, TodayIsTheLocalDateInEveryTimeZone) {
     // Zones on both sides of UTC, one with a half hour; the date is the one
     // the C library gives for now.

@@ -7,6 +7,7 @@
 #include "support/printers.h"
 #include "support/processes.h"
 #include "support/read_watch.h"
+#include "trafficd/counter.h"
 #include "trafficd/paths.h"
 #include "trafficd/trafficlog.h"
 
@@ -297,6 +298,153 @@ TEST_F(ServiceProcessTest, AMisreadingTheLinkCouldCarryReadFor20SecondsCountsNot
     EXPECT_EQ(stats().received, 0u) << again.errors().toStdString();
     ASSERT_TRUE(again.endWith(SIGTERM));
     EXPECT_EQ(again.process.exitCode(), 0) << again.errors().toStdString();
+}
+
+// A host with two hundred busy interfaces (containers, bridges, tunnels),
+// one of them misread far beyond any link's speed when the service is told
+// to end: the exit save keeps every window, and the next start, the counter
+// read on its track again, has counted exactly what went through.
+TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutliveASigterm) {
+    constexpr int kInterfaces = 200;
+    constexpr quint64 kMisread = quint64(50) << 30;
+    std::vector<std::pair<quint64, quint64>> counters;
+    for (int i = 0; i < kInterfaces; ++i) {
+        counters.emplace_back(quint64(3) << 30 | quint64(i), quint64(1) << 30 | quint64(i));
+        fx.addLink(QStringLiteral("veth%1").arg(i),
+                   Link{100 + i, 1, QString(),
+                        QStringLiteral("02:00:00:00:%1:%2")
+                            .arg(i / 256, 2, 16, QLatin1Char('0'))
+                            .arg(i % 256, 2, 16, QLatin1Char('0')),
+                        QString()},
+                   counters.back().first, counters.back().second);
+    }
+    fx.writeDev();
+    quint64 received = 0, sent = 0;
+    const auto traffic = [&](bool misreading) {
+        for (int i = 0; i < kInterfaces; ++i) {
+            const quint64 rx = 1000000 + quint64(i) * 997, tx = 20000 + quint64(i);
+            counters[size_t(i)].first += rx;
+            counters[size_t(i)].second += tx;
+            received += rx;
+            sent += tx;
+            fx.set(QStringLiteral("veth%1").arg(i), counters[size_t(i)].first + (misreading && i == 7 ? kMisread : 0),
+                   counters[size_t(i)].second);
+        }
+        fx.writeDev();
+    };
+    {
+        ServiceProcess service({"--clock", "2024-06-10 12:00:00"});
+        ASSERT_TRUE(service.started);
+        ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20240610"; }))
+            << service.errors().toStdString();
+        for (int second = 0; second < 20; ++second) {
+            traffic(false);
+            ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == received && s.sent == sent; }))
+                << stats().received << " of " << received << service.errors().toStdString();
+        }
+        // Two samples read the misreading (the first of them after the
+        // sample last published).
+        traffic(true);
+        const qint64 stamp = stats().seconds;
+        ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= stamp + 2; }))
+            << service.errors().toStdString();
+        EXPECT_LT(stats().received, received);
+        ASSERT_TRUE(service.endWith(SIGTERM));
+        EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+    }
+    const auto saved = trafficd::TrafficState::fromText(
+        store->getString(platform::HKEY_LOCAL_MACHINE, trafficd::kServiceKey, trafficd::kStateValue)
+            .value_or(QString()));
+    ASSERT_TRUE(saved);
+    int windows = 0;
+    for (const auto &[key, c] : saved->last) {
+        if (!c.name.startsWith(QLatin1String("veth")))
+            continue;
+        ++windows;
+        EXPECT_GE(c.rx.readings().size(), 15u) << c.name.toStdString();
+        EXPECT_GE(c.tx.readings().size(), 15u) << c.name.toStdString();
+        if (c.name == QLatin1String("veth7")) {
+            EXPECT_EQ(c.rx.readings().back().value, counters[7].first + kMisread);
+        }
+    }
+    EXPECT_EQ(windows, kInterfaces);
+
+    traffic(false);
+    ServiceProcess service({"--clock", "2024-06-10 12:01:00"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == received && s.sent == sent; }))
+        << "read back on its track " << stats().received << " of " << received << service.errors().toStdString();
+    traffic(false);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == received && s.sent == sent; }))
+        << stats().received << " of " << received << service.errors().toStdString();
+    const qint64 stamp = stats().seconds;
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= stamp + 2; }));
+    EXPECT_EQ(stats().received, received);
+    EXPECT_EQ(stats().sent, sent);
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+}
+
+// The state file as the service wrote it before its slots were sized to
+// what they hold (two slots of 64 KiB), its latest state in the second
+// slot: the last seconds of eth0, the last two readings a misreading far
+// beyond its link's speed. A start takes it up as it stands and counts on
+// exactly: the misreading never counted, the bytes since counted once.
+TEST_F(ServiceProcessTest, AStateFileOfTheEarlierLayoutIsTakenUpExactly) {
+    class Facts : public trafficd::InterfaceFacts {
+    public:
+        quint64 linkBits(const QString &name, int) override { return name == "eth0" ? 1000000000ull : 0; }
+        bool isLoopback(const QString &name) override { return name == "lo"; }
+    } facts;
+    constexpr quint64 MiB = 1048576;
+    const QDate day(2024, 6, 10);
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    trafficd::TrafficCounter counter;
+    counter.begin(trafficd::TrafficState{}, QStringLiteral("boot-1"), day);
+    quint64 rx = 1000000, tx = 300000;
+    QByteArray older;
+    for (int k = 0; k <= 20; ++k) {
+        rx += MiB;
+        tx += 1000;
+        const bool misread = k >= 19;
+        fx.set("eth0", rx + (misread ? quint64(50) << 30 : 0), tx);
+        trafficd::NetDevSample sample = trafficd::parseNetDev(fx.devText());
+        sample.identities.resize(2);
+        sample.identities[0].index = 1;
+        sample.identities[0].setAddressText(kLoopback.address);
+        sample.identities[1].index = 2;
+        sample.identities[1].setAddressText(kWired.address);
+        counter.tick(&sample, QString(), day, nowMs - (20 - k) * 1000, facts);
+        if (k == 10)
+            older = counter.state().toText(1000 + k).toUtf8();
+    }
+    // Counted up to the last reading on the track: 18 MiB received.
+    ASSERT_EQ(counter.state().received, qint64(18 * MiB));
+    const QByteArray latest = counter.state().toText(1020).toUtf8();
+    NetFixture::put(trafficd::runningStateFile(env.registryPath()),
+                    earlierStateFile(earlierStateSlot(41, older), earlierStateSlot(42, latest)));
+
+    // Back on its track, 4 MiB above the last reading on it.
+    rx += 2 * MiB;
+    tx += 2000;
+    fx.set("eth0", rx, tx);
+    fx.writeDev();
+    ServiceProcess service({"--clock", "2024-06-10 12:00:30"});
+    ASSERT_TRUE(service.started);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == 22 * MiB && s.sent == 22000; }))
+        << stats().received << " " << stats().sent << service.errors().toStdString();
+    EXPECT_GT(stats().seconds, 1020);
+    addTraffic(MiB, 10);
+    ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.received == 23 * MiB && s.sent == 22010; }))
+        << stats().received << " " << stats().sent << service.errors().toStdString();
+    ASSERT_TRUE(service.endWith(SIGTERM));
+    EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
+    EXPECT_FALSE(service.errors().contains("damaged")) << service.errors().toStdString();
 }
 
 TEST_F(ServiceProcessTest, OneInstancePerStore) {
