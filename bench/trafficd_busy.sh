@@ -85,6 +85,8 @@ done
 # The fixture's /proc/net/dev, replaced every second (busy) or written once
 # (idle).
 start_fixture_writer() { # busy|idle
+  # The counters the turn before left are no reading of this one.
+  rm -f "$SYSROOT/proc/net/dev"
   "${PIN_OTHERS[@]}" python3 - "$SYSROOT" "$INTERFACES" "$1" <<'EOF' &
 import os, random, sys, time
 root, count, busy = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "busy"
