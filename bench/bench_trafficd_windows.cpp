@@ -1,8 +1,11 @@
 // The counting's second with many interfaces, in the process: 200
 // interfaces (400 counters, each with its window) carrying about 1 MB/s,
-// read as they are, or with every counter read as zero every other second
-// (the worst case: every window holds half its readings as misreadings, and
-// each second a reading comes and one leaves). Each benchmark counts six
+// read as they are (misread 0), with every counter read as zero every other
+// second (misread 1, the worst case: every window holds half its readings
+// as misreadings, and each second a reading comes and one leaves), or with
+// every counter falling to a lower base that stays, once the windows are
+// full (misread 2: no path reaches the readings after the fall until it
+// leaves the windows, five minutes later). Each benchmark counts six
 // minutes first (the windows fill in five), then times each second it is
 // asked for; besides the mean (the benchmark's time), busiest_ms is the
 // busiest of those seconds and anon_kB the anonymous memory of the process
@@ -43,7 +46,8 @@ double threadMs() {
 }
 
 void BM_CountingSecond(benchmark::State &state) {
-    const bool misread = state.range(0) != 0;
+    const bool misread = state.range(0) == 1;
+    const bool fall = state.range(0) == 2;
     constexpr int kInterfaces = 200;
     const QDate day(2026, 12, 18);
     trafficd::TrafficCounter counter;
@@ -67,6 +71,11 @@ void BM_CountingSecond(benchmark::State &state) {
             trafficd::IfCounters read{rx[size_t(i)], tx[size_t(i)]};
             if (misread && second % 2)
                 read = trafficd::IfCounters{0, 0};
+            if (fall && second == 360) {
+                rx[size_t(i)] -= quint64(20) << 30;
+                tx[size_t(i)] -= quint64(10) << 30;
+                read = trafficd::IfCounters{rx[size_t(i)], tx[size_t(i)]};
+            }
             sample.interfaces.emplace_back(names[size_t(i)], read);
             trafficd::LinkIdentity identity;
             identity.index = i + 2;
@@ -86,7 +95,13 @@ void BM_CountingSecond(benchmark::State &state) {
     state.counters["busiest_ms"] = busiest;
     state.counters["anon_kB"] = double(anonKb());
 }
-BENCHMARK(BM_CountingSecond)->Arg(0)->Arg(1)->ArgNames({"misread"})->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"misread"})
+    ->Iterations(360)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
