@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,25 @@
 namespace trafficd {
 
 QString sysRoot() {
-    QString root = qEnvironmentVariable("VONDREL_SYSROOT");
+    // Asked for every path of /proc and /sys the service reads (a few
+    // thousand a second on a fixture tree of many interfaces): the text of
+    // the variable is read again each time, its QString made only when it
+    // changed (tests set it anew for each tree). Kept per thread: no lock.
+    thread_local QByteArray seen;
+    thread_local QString root;
+    thread_local bool known = false;
+    const char *raw = ::getenv("VONDREL_SYSROOT");
+    const QByteArrayView now = raw ? QByteArrayView(raw) : QByteArrayView();
+    if (known && now == QByteArrayView(seen) && (raw != nullptr) == !seen.isNull())
+        return root;
+    seen = raw ? QByteArray(raw) : QByteArray();
+    known = true;
+    root = QString::fromLocal8Bit(seen);
     while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
-    return root == QLatin1String("/") ? QString() : root;
+    if (root == QLatin1String("/"))
+        root.clear();
+    return root;
 }
 
 QString systemPath(const QString &path) { return sysRoot() + path; }
@@ -51,7 +67,8 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most) {
         if (n == 0)
             break;
         out.append(buf, n);
-        if (out.size() > most)
+        // A regular file reads short only at its end: no read more to learn it.
+        if (out.size() > most || size_t(n) < sizeof buf)
             break;
     }
     ::close(fd);
