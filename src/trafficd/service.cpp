@@ -716,7 +716,7 @@ void Service::publishLinkAdapters() {
         if (index < 0 || known == described_.end() ||
             std::find(touched_.begin(), touched_.end(), index) != touched_.end() ||
             known->second.info.name != link->name || known->second.info.linkType != link->linkType ||
-            known->second.info.hardwareAddress != link->identity.addressText()) {
+            known->second.identity != link->identity) {
             // A link's IPv4 addresses change with a notice of their own: the
             // address dump is asked only after one.
             QString ipv4;
@@ -738,6 +738,7 @@ void Service::publishLinkAdapters() {
                 speed = facts_->linkBits(link->name, index);
             Described d;
             d.info = describeLink(link->name, link->identity, link->linkType, ipv4, speed);
+            d.identity = link->identity;
             d.record = d.info.record();
             wanted << d.record;
             if (index >= 0)

@@ -173,6 +173,7 @@ private:
     // version of the links they were described from.
     struct Described {
         AdapterInfo info;
+        LinkIdentity identity; // as the links told it
         QString record;
     };
     std::map<int, Described> described_;
