@@ -381,18 +381,18 @@ void Service::tick() {
     fromLinks_ = fromLinks;
     if (links_ && fromLinks != !fallingBack_) {
         fallingBack_ = !fromLinks;
-        // The types the kernel told of its links stand for the names read
-        // meanwhile.
-        if (fallingBack_)
+        if (fallingBack_) {
+            // The types the kernel told of its links stand for the names
+            // read meanwhile.
             for (const LinkDumpReader::Link &link : links_->links())
                 linkTypes_.insert(link.name, link.linkType);
-        if (fallingBack_)
             qWarning().noquote() << QStringLiteral("cannot ask the kernel for its interfaces over rtnetlink (%1); "
                                                    "reading %2 until it answers again")
                                         .arg(links_->errorText(), reader_->path());
-        else
+        } else {
             qInfo().noquote() << QStringLiteral("the kernel answers over rtnetlink again; no longer reading %1")
                                      .arg(reader_->path());
+        }
     }
     if (fromLinks) {
         settle(QStringLiteral("read"));
