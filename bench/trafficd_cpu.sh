@@ -8,7 +8,7 @@
 # that many idle veth interfaces less one to the namespace (their peers in
 # the traffic's peer namespace), and the script stops when it cannot. Each round
 # starts fresh processes that take turns, one at a time, on one CPU
-# (PIN_CPU), the order alternating from round to round: the service, counting
+# (PIN_CPU), the order turning from round to round: the service, counting
 # into a new temporary store with its live values on a private runtime
 # folder, as on a desktop; then bwm-ng sampling every second (-t 1000, plain
 # output to nowhere). Each runs WARMUP seconds (cpu_common.sh) before it is
@@ -22,6 +22,9 @@
 # is given only when the load stayed at or below a quarter of the cores;
 # otherwise "no verdict" (status 2).
 #   BUILD_DIR   the build folder (default build/)
+#   COMPARE_DIR another build folder whose service takes its turn too, in
+#               the same rounds, printed with its own ratio to bwm-ng (to
+#               measure a change; the verdict is BUILD_DIR's)
 #   PIN_CPU     the CPU both run on (default: the last one; "none" lets the
 #               scheduler place them)
 #   CHURN       seconds between changes of a veth pair (churn0, its peer in
@@ -38,7 +41,8 @@ SERVICE=$BUILD_DIR/src/trafficd/pellor-trafficd
 SECONDS_TO_RUN=${1:-60}
 INTERFACES=${2:-1}
 ROUNDS=${3:-7}
-require_built "$SERVICE"
+COMPARE=${COMPARE_DIR:+$COMPARE_DIR/src/trafficd/pellor-trafficd}
+require_built "$SERVICE" ${COMPARE:+"$COMPARE"}
 ((ROUNDS >= 7)) || echo "(fewer than seven rounds: the medians say little)"
 
 traffic_work_dir
@@ -61,26 +65,30 @@ others=$(pgrep -x pellor-trafficd | wc -l || true)
 [ "$others" -gt 0 ] && echo "($others other pellor-trafficd processes run on this machine.)"
 
 NAMES=(service)
+[ -n "$COMPARE" ] && NAMES+=(compare)
 command -v bwm-ng >/dev/null && NAMES+=(bwm) || echo "bwm-ng is not installed: measuring the service alone."
 declare -A ROUND_MS
 for ((round = 1; round <= ROUNDS; round++)); do
   note_load
   echo "Round $round of $ROUNDS ($(load_note)):"
-  order=("${NAMES[@]}")
-  ((round % 2)) || order=($(printf '%s\n' "${NAMES[@]}" | tac))
-  S= B=
+  # The order turns from round to round (with two, it alternates).
+  order=()
+  for ((k = 0; k < ${#NAMES[@]}; k++)); do order+=("${NAMES[(k + round - 1) % ${#NAMES[@]}]}"); done
+  S= B= C=
   for name in "${order[@]}"; do
-    if [ "$name" = service ]; then
-      dir=$WORK/round$round
+    if [ "$name" = service ] || [ "$name" = compare ]; then
+      program=$SERVICE label=pellor-trafficd
+      [ "$name" = compare ] && program=$COMPARE label="pellor-trafficd (COMPARE_DIR)"
+      dir=$WORK/round$round-$name
       mkdir -p "$dir"
       runtime=$(make_runtime_dir "$dir/run")
       take_turn pellor-trafficd "$WARMUP" "$SECONDS_TO_RUN" env XDG_RUNTIME_DIR="$runtime" \
-        VONDREL_REGISTRY="$dir/registry.sqlite" XDG_DATA_HOME="$dir/data" "$SERVICE"
+        VONDREL_REGISTRY="$dir/registry.sqlite" XDG_DATA_HOME="$dir/data" "$program"
       rm -rf "$runtime"
       grep -i "cannot" "$TURN_DIR/pellor-trafficd.err" >&2 || true
       [ "$TURN_END" = "status 0" ] || { echo "The service did not end cleanly: $TURN_END" >&2; exit 1; }
-      S=$TURN_CPU
-      printf "  %-34s %7s ms of CPU per second  (%s)\n" pellor-trafficd "$S" "$TURN_END"
+      if [ "$name" = service ]; then S=$TURN_CPU; else C=$TURN_CPU; fi
+      printf "  %-34s %7s ms of CPU per second  (%s)\n" "$label" "$TURN_CPU" "$TURN_END"
     else
       take_turn bwm-ng "$WARMUP" "$SECONDS_TO_RUN" bwm-ng -t 1000 -o plain -c 0 >/dev/null
       B=$TURN_CPU
@@ -89,11 +97,17 @@ for ((round = 1; round <= ROUNDS; round++)); do
   done
   ROUND_MS[service]+="$S " ROUND_MS[bwm]+="${B:-} " ROUND_MS[ratio]+="$(ratio "$S" "$B") "
   echo "  pellor-trafficd / bwm-ng: $(ratio "$S" "$B")"
+  if [ -n "$COMPARE" ]; then
+    ROUND_MS[compare]+="$C " ROUND_MS[compare_ratio]+="$(ratio "$C" "$B") "
+    echo "  pellor-trafficd (COMPARE_DIR) / bwm-ng: $(ratio "$C" "$B")"
+  fi
 done
 note_load
 echo "Over $ROUNDS rounds of $SECONDS_TO_RUN s (the highest load seen: $MAX_LOAD_SEEN; $(load_note) at the end), ms of CPU per second:"
 # shellcheck disable=SC2086
 echo "  pellor-trafficd            $(spread ${ROUND_MS[service]})"
+# shellcheck disable=SC2086
+[ -n "$COMPARE" ] && echo "  the same of COMPARE_DIR    $(spread ${ROUND_MS[compare]})"
 [ -n "${B:-}" ] || exit 0
 # shellcheck disable=SC2086
 echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
@@ -101,6 +115,8 @@ echo "  bwm-ng -t 1000             $(spread ${ROUND_MS[bwm]})"
 TARGET=0.8
 [ -n "${CHURN:-}" ] && TARGET=1.0
 echo "  pellor-trafficd / bwm-ng   $(spread ${ROUND_MS[ratio]})   (target: median at most $TARGET)"
+# shellcheck disable=SC2086
+[ -n "$COMPARE" ] && echo "  COMPARE_DIR's / bwm-ng     $(spread ${ROUND_MS[compare_ratio]})"
 # shellcheck disable=SC2086
 spread ${ROUND_MS[ratio]} >/dev/null
 STATUS=0

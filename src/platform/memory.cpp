@@ -1,11 +1,8 @@
 #include "platform/memory.h"
 
 #include <cstdint>
-#include <elf.h>
-#include <link.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,47 +39,7 @@ void ReturnUnusedStack(std::uintptr_t keptBelow) {
     madvise(reinterpret_cast<void *>(low), end - low, MADV_DONTNEED);
 }
 
-// Whether a loaded object's code was patched when it was loaded: its pages
-// then differ from the file's, and stay.
-bool HasTextRelocations(const dl_phdr_info &object) {
-    for (int i = 0; i < object.dlpi_phnum; ++i) {
-        const ElfW(Phdr) &segment = object.dlpi_phdr[i];
-        if (segment.p_type != PT_DYNAMIC)
-            continue;
-        for (const auto *entry = reinterpret_cast<const ElfW(Dyn) *>(object.dlpi_addr + segment.p_vaddr);
-             entry->d_tag != DT_NULL; ++entry)
-            if (entry->d_tag == DT_TEXTREL || (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL)))
-                return true;
-    }
-    return false;
-}
-
-int UnmapUnwrittenSegments(dl_phdr_info *object, size_t, void *) {
-    if (HasTextRelocations(*object))
-        return 0;
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    // The kernel's own code for the process (the vDSO) is not a file's.
-    const std::uintptr_t kernels = getauxval(AT_SYSINFO_EHDR);
-    for (int i = 0; i < object->dlpi_phnum; ++i) {
-        const ElfW(Phdr) &segment = object->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
-            continue;
-        const std::uintptr_t start = object->dlpi_addr + segment.p_vaddr;
-        const std::uintptr_t end = start + segment.p_memsz;
-        if (kernels && kernels >= start && kernels < end)
-            continue;
-        // Whole pages of the segment alone.
-        const std::uintptr_t from = (start + page - 1) & ~(page - 1);
-        const std::uintptr_t to = end & ~(page - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
-    }
-    return 0;
-}
-
 } // namespace
-
-void UnmapStartPages() { dl_iterate_phdr(UnmapUnwrittenSegments, nullptr); }
 
 void ReturnFreedMemory() {
     malloc_trim(0);

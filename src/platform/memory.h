@@ -27,14 +27,4 @@ void ReturnStackOfEndingThread();
 // Called first thing in main, before any thread is started.
 void OneHeapForAllThreads();
 
-// Takes the pages of the program's and its libraries' code and constants
-// (their segments that are never written) out of this process's page
-// tables; the next use of one maps it again from the file, which the system
-// keeps in its cache. The start runs much code and reads many constants it
-// never needs again: a long-running process that wakes every second calls
-// this once started, so it keeps mapped only what its work uses (each wake
-// costs less with fewer pages mapped, on a virtual machine most of all). A
-// library whose code was patched at load (text relocations) is left alone.
-void UnmapStartPages();
-
 } // namespace platform

@@ -945,6 +945,16 @@ bool Registry::deleteLiveValue(long root, const QString &keyPath, const QString 
     return false;
 }
 
+bool Registry::deleteLiveValue(int slot) {
+    LiveFile *live = slot >= 0 && slot < kLiveSlots ? liveStore(true) : nullptr;
+    if (!live)
+        return false;
+    if (live->write(slot, std::nullopt))
+        return true;
+    live->discard();
+    return false;
+}
+
 QStringList Registry::valueNames(long root, const QString &keyPath) const {
     QStringList result;
     const char *hive = hiveName(root);

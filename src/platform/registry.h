@@ -63,6 +63,10 @@ public:
     // and no longer holds it; false when the value is no live value or the
     // live store was given up (deleteValue is then the way).
     bool deleteLiveValue(long root, const QString &keyPath, const QString &name);
+    // The same for a writer that knows the value by its slot (liveValueSlot)
+    // and knows it wrote a value there: the slot is emptied without a look
+    // at what it holds.
+    bool deleteLiveValue(int slot);
     // A number that changes when a change was committed to the store (by
     // this object, another one or another process; live values aside) since
     // it was last asked, or when the store was opened afresh; the same number

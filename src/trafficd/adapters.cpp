@@ -219,7 +219,10 @@ quint64 driverLinkBits(const QString &name) {
     return mbit > 0 && mbit != quint32(SPEED_UNKNOWN) ? quint64(mbit) * 1000000u : 0;
 }
 
-AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4) {
+bool namedByLinkType(int linkType) { return linkType == kLinkEther || linkType == kLinkPpp; }
+
+AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4,
+                         std::optional<quint64> driverBits) {
     AdapterInfo info;
     info.name = name;
     info.index = identity.index;
@@ -228,7 +231,7 @@ AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int 
     info.linkType = linkType;
     // Ethernet framing and point-to-point links are named by their link type
     // whatever the device.
-    const bool named = linkType == kLinkEther || linkType == kLinkPpp;
+    const bool named = namedByLinkType(linkType);
     QString deviceType;
     if (!sysRoot().isEmpty() || !named) {
         if (sysDescribes(name, identity.index)) {
@@ -237,7 +240,7 @@ AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int 
                 deviceType = deviceTypeOf(name);
         }
     } else {
-        info.speedBits = driverLinkBits(name);
+        info.speedBits = driverBits ? *driverBits : driverLinkBits(name);
     }
     info.type = adapterType(linkType, deviceType);
     return info;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace trafficd {
@@ -46,11 +47,18 @@ QString adapterType(int linkType, const QString &deviceType);
 // not negative (the others are then not read beyond their index).
 std::vector<AdapterInfo> describeAdapters(const QStringList &names, qsizetype limit = -1);
 
+// Whether a link type names the record's type itself ("Ethernet", "PPP"):
+// the speed of such a link is the one its driver tells.
+bool namedByLinkType(int linkType);
+
 // One interface as the kernel's link dump tells it (name, index, address,
 // link type) and its first IPv4 address, completed with its speed as its
 // driver tells it (under a fixture tree, /sys) and, for link types other
 // than Ethernet and PPP, its device type from /sys where /sys describes it.
-AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4);
+// driverBits: the speed the driver told, when the caller asked it already
+// (the driver is then not asked again).
+AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int linkType, const QString &ipv4,
+                         std::optional<quint64> driverBits = std::nullopt);
 
 // The link speed in bit/s the driver of the interface of that name in the
 // service's own network namespace gives (SIOCETHTOOL), 0 when unknown.

@@ -158,11 +158,10 @@ LinkDumpReader::LinkDumpReader() : buffer_(kDumpRoom) {}
 LinkDumpReader::~LinkDumpReader() { close(); }
 
 void LinkDumpReader::close() {
-    if (socket_)
-        mnl_socket_close(socket_);
-    if (notices_)
-        mnl_socket_close(notices_);
-    socket_ = notices_ = nullptr;
+    for (mnl_socket *open : {socket_, statsSocket_, notices_})
+        if (open)
+            mnl_socket_close(open);
+    socket_ = statsSocket_ = notices_ = nullptr;
     stale_ = true;
     // What comes until a socket is made anew is not told: every link is
     // read anew then. The deletions told so far still go with the next
@@ -175,13 +174,16 @@ bool LinkDumpReader::open() {
     // Notices first: a change made after the first link dump began is told.
     notices_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
     socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
-    if (!notices_ || !socket_ || mnl_socket_bind(notices_, RTMGRP_LINK | RTMGRP_IPV4_IFADDR, MNL_SOCKET_AUTOPID) < 0 ||
-        mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+    statsSocket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+    if (!notices_ || !socket_ || !statsSocket_ ||
+        mnl_socket_bind(notices_, RTMGRP_LINK | RTMGRP_IPV4_IFADDR, MNL_SOCKET_AUTOPID) < 0 ||
+        mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0 || mnl_socket_bind(statsSocket_, 0, MNL_SOCKET_AUTOPID) < 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         close();
         return false;
     }
     portId_ = mnl_socket_get_portid(socket_);
+    statsPortId_ = mnl_socket_get_portid(statsSocket_);
     stale_ = true;
     return true;
 }
@@ -330,15 +332,25 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
         auto *info = static_cast<ifinfomsg *>(mnl_nlmsg_put_extra_header(message, sizeof(ifinfomsg)));
         info->ifi_family = AF_UNSPEC;
     }
-    if (mnl_socket_sendto(socket_, message, message->nlmsg_len) < 0)
+    // The kernel makes each part of a dump's answer as large as the largest
+    // read its socket has seen (up to 32 kB), and never smaller than a page
+    // less its own bookkeeping. The stats dump of every second (a few
+    // hundred bytes a link) has a socket of its own, read a page at a time
+    // (libmnl's size): its parts then cost the kernel a page each rather
+    // than 32 kB. The link dump, whose messages can be long, keeps the room.
+    const bool stats = type == RTM_GETSTATS;
+    mnl_socket *const socket = stats ? statsSocket_ : socket_;
+    const size_t room = stats ? std::min<size_t>(buffer_.size(), MNL_SOCKET_BUFFER_SIZE) : buffer_.size();
+    if (mnl_socket_sendto(socket, message, message->nlmsg_len) < 0)
         return false;
     for (;;) {
-        const ssize_t n = mnl_socket_recvfrom(socket_, buffer_.data(), buffer_.size());
+        const ssize_t n = mnl_socket_recvfrom(socket, buffer_.data(), room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        const int result = mnl_cb_run(buffer_.data(), size_t(n), sequence_, portId_, take, data);
+        const int result =
+            mnl_cb_run(buffer_.data(), size_t(n), sequence_, stats ? statsPortId_ : portId_, take, data);
         if (result == MNL_CB_STOP)
             return true;
         if (result < 0)

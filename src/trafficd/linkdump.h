@@ -112,8 +112,11 @@ private:
     std::vector<std::pair<int, IfCounters>> stats_;
 
     mnl_socket *socket_ = nullptr;
+    // The stats dumps' own socket, read a page at a time (see dump()).
+    mnl_socket *statsSocket_ = nullptr;
     mnl_socket *notices_ = nullptr;
     unsigned portId_ = 0;
+    unsigned statsPortId_ = 0;
     unsigned sequence_ = 0;
     std::vector<char> buffer_;
     bool stale_ = true;         // the next read asks for the link dump

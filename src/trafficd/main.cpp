@@ -10,7 +10,6 @@
 // the day change. VONDREL_REGISTRY names the store, VONDREL_SYSROOT a folder
 // read in place of "/" for /proc and /sys, XDG_DATA_HOME the data folder's
 // parent (the traffic log goes to $XDG_DATA_HOME/Vondrel).
-#include "platform/memory.h"
 #include "platform/ownfolder.h"
 #include "platform/registry.h"
 #include "platform/regularfile.h"
@@ -157,8 +156,6 @@ int main(int argc, char **argv) {
         return kAlreadyRunning;
     }
     service.start();
-    // Started: from now on the same few functions run every second.
-    platform::UnmapStartPages();
     enum Source : uint32_t { kSignal, kLiveFile, kStore };
     const int waits = ::epoll_create1(EPOLL_CLOEXEC);
     // A watch tells once, then rests until the next sample: a program that

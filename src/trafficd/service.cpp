@@ -11,6 +11,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <charconv>
 #include <cstring>
@@ -94,7 +95,10 @@ Service::Service(platform::Registry &store, const ServiceClock &clock)
       links_(sysRoot().isEmpty() ? std::make_unique<LinkDumpReader>() : nullptr),
       dataFolder_(dataFolder()), stateFile_(runningStateFile(store.path())), folderLock_(dataFolder_),
       statsSlot_(platform::Registry::liveValueSlot(kMachine, kServiceKey, kNetworkStats)),
-      tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {}
+      tickPhaseMs_(tickPhaseOf(store.path())), facts_(std::make_unique<Facts>(*this)) {
+    // The environment that names it does not change while the service runs.
+    liveStoreNamed_ = !store.livePath().isEmpty();
+}
 
 Service::~Service() = default;
 
@@ -315,11 +319,20 @@ void Service::readSettings(bool withReduction) {
 }
 
 bool Service::isLoopback(const QString &name) {
+    AdapterInfo info;
+    info.name = name;
+    // Read from the kernel's links: the type it told with them.
+    if (fromLinks_) {
+        for (const LinkDumpReader::Link &link : links_->links()) {
+            if (link.name == name) {
+                info.linkType = link.linkType;
+                return info.isLoopback();
+            }
+        }
+    }
     auto it = linkTypes_.constFind(name);
     if (it == linkTypes_.constEnd())
         it = linkTypes_.insert(name, linkTypeOf(name));
-    AdapterInfo info;
-    info.name = name;
     info.linkType = it.value();
     return info.isLoopback();
 }
@@ -367,25 +380,29 @@ void Service::tick() {
     NetDevSample *sample = nullptr;
     const bool fromLinks = links_ && links_->read(sample_);
     facts_->readFromLinks(fromLinks);
+    fromLinks_ = fromLinks;
     if (links_ && fromLinks != !fallingBack_) {
         fallingBack_ = !fromLinks;
-        if (fallingBack_)
+        if (fallingBack_) {
+            // The types the kernel told of its links stand for the names
+            // read meanwhile.
+            for (const LinkDumpReader::Link &link : links_->links())
+                linkTypes_.insert(link.name, link.linkType);
             qWarning().noquote() << QStringLiteral("cannot ask the kernel for its interfaces over rtnetlink (%1); "
                                                    "reading %2 until it answers again")
                                         .arg(links_->errorText(), reader_->path());
-        else
+        } else {
             qInfo().noquote() << QStringLiteral("the kernel answers over rtnetlink again; no longer reading %1")
                                      .arg(reader_->path());
+        }
     }
     if (fromLinks) {
         settle(QStringLiteral("read"));
         sample = &sample_;
-        // The link types of the links the kernel lists, as it told them.
-        if (links_->linksVersion() != adapterLinks_) {
-            linkTypes_.clear();
-            for (const LinkDumpReader::Link &link : links_->links())
-                linkTypes_.insert(link.name, link.linkType);
-        }
+        // What the notices named: the counting asks their drivers' speeds
+        // again, and their records are described again (with those speeds).
+        touched_ = links_->takeTouched(touchedAll_, addressesTouched_);
+        facts_->forget(touched_, touchedAll_);
         checkSample(*sample);
     } else if (const auto text = reader_->read()) {
         settle(QStringLiteral("read"));
@@ -630,23 +647,24 @@ void Service::publishAdapters(const QStringList &names) {
     adapterLinks_ = 0;
     // Only the adapters that take a slot are read in full.
     const std::vector<AdapterInfo> adapters = describeAdapters(names, kAdapterSlots);
-    for (const AdapterInfo &a : adapters)
+    QStringList records;
+    records.reserve(qsizetype(adapters.size()));
+    for (const AdapterInfo &a : adapters) {
         linkTypes_.insert(a.name, a.linkType);
-    writeAdapterRecords(adapters);
+        records << a.record();
+    }
+    writeAdapterRecords(records);
 }
 
 void Service::publishLinkAdapters() {
-    bool all = false, addressesChanged = false;
-    const std::vector<int> touched = links_->takeTouched(all, addressesChanged);
-    facts_->forget(touched, all);
     const quint64 version = links_->linksVersion();
     // The usual second: no link changed, no notice.
-    if (!all && touched.empty() && version == adapterLinks_)
+    if (!touchedAll_ && touched_.empty() && version == adapterLinks_)
         return;
     adapterLinks_ = version;
     adapterNames_.clear();
     adaptersTick_ = ticks_;
-    if (all)
+    if (touchedAll_)
         described_.clear();
     // The slots go to the first links by index.
     const auto &links = links_->links();
@@ -659,24 +677,24 @@ void Service::publishLinkAdapters() {
     });
     if (order.size() > size_t(kAdapterSlots))
         order.resize(size_t(kAdapterSlots));
-    std::vector<AdapterInfo> adapters;
-    adapters.reserve(order.size());
+    QStringList wanted;
+    wanted.reserve(qsizetype(order.size()));
     std::vector<std::pair<int, QString>> addresses;
     bool addressesAsked = false;
-    std::map<int, AdapterInfo> described;
+    std::map<int, Described> described;
     for (const LinkDumpReader::Link *link : order) {
         const int index = link->identity.index;
-        const auto known = described_.find(index);
+        auto known = described_.find(index);
         // Known from before when no notice named it and the links known tell
         // the same of it.
         if (index < 0 || known == described_.end() ||
-            std::find(touched.begin(), touched.end(), index) != touched.end() || known->second.name != link->name ||
-            known->second.linkType != link->linkType ||
-            known->second.hardwareAddress != link->identity.addressText()) {
+            std::find(touched_.begin(), touched_.end(), index) != touched_.end() ||
+            known->second.info.name != link->name || known->second.info.linkType != link->linkType ||
+            known->second.identity != link->identity) {
             // A link's IPv4 addresses change with a notice of their own: the
             // address dump is asked only after one.
             QString ipv4;
-            if (addressesChanged) {
+            if (addressesTouched_) {
                 if (!addressesAsked) {
                     addressesAsked = true;
                     links_->ipv4Addresses(addresses);
@@ -685,30 +703,84 @@ void Service::publishLinkAdapters() {
                     if (at == index)
                         ipv4 = text;
             } else if (known != described_.end()) {
-                ipv4 = known->second.ipv4;
+                ipv4 = known->second.info.ipv4;
             }
-            adapters.push_back(describeLink(link->name, link->identity, link->linkType, ipv4));
+            // The driver's speed as the counting asked it (once for a link
+            // that came or that a notice named).
+            std::optional<quint64> speed;
+            if (namedByLinkType(link->linkType))
+                speed = facts_->linkBits(link->name, index);
+            Described d;
+            d.info = describeLink(link->name, link->identity, link->linkType, ipv4, speed);
+            d.identity = link->identity;
+            d.record = d.info.record();
+            wanted << d.record;
+            if (index >= 0)
+                described.insert_or_assign(index, std::move(d));
         } else {
-            adapters.push_back(known->second);
+            wanted << known->second.record;
+            described.insert(described_.extract(known));
         }
-        if (index >= 0)
-            described.insert_or_assign(index, adapters.back());
     }
     described_.swap(described);
-    writeAdapterRecords(adapters);
+    writeAdapterRecords(wanted);
 }
 
-void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
+namespace {
+
+// The names of the adapter slots, and their slots in the live store (-1
+// where there is none), made once.
+const QString &adapterSlotName(int slot) {
+    static const std::array<QString, kAdapterSlots> names = [] {
+        std::array<QString, kAdapterSlots> made;
+        for (int i = 0; i < kAdapterSlots; ++i)
+            made[size_t(i)] = QStringLiteral("Adapter%1").arg(i);
+        return made;
+    }();
+    return names[size_t(slot)];
+}
+
+int adapterLiveSlot(int slot) {
+    static const std::array<int, kAdapterSlots> liveSlots = [] {
+        std::array<int, kAdapterSlots> made;
+        for (int i = 0; i < kAdapterSlots; ++i)
+            made[size_t(i)] = platform::Registry::liveValueSlot(kMachine, kAdaptersKey, adapterSlotName(i));
+        return made;
+    }();
+    return liveSlots[size_t(slot)];
+}
+
+} // namespace
+
+bool Service::writeAdapterSlot(int slot, const QString &record) {
+    const int live = adapterLiveSlot(slot);
+    if (live < 0)
+        return writeValue(kAdaptersKey, adapterSlotName(slot), record);
+    // As writeValue writes it, by the slot found once.
+    if (store_.setLiveValue(live, record.toUtf8())) {
+        if (!notices_.isEmpty())
+            settle(QStringLiteral("store:") + adapterSlotName(slot));
+        return true;
+    }
+    report(QStringLiteral("store:") + adapterSlotName(slot),
+           QStringLiteral("cannot write %1 to the store %2; trying again").arg(adapterSlotName(slot), store_.path()));
+    return false;
+}
+
+void Service::writeAdapterRecords(const QStringList &records) {
     // What the slots hold: read once, then known from what was written.
     if (records_.isEmpty()) {
         for (int slot = 0; slot < kAdapterSlots; ++slot)
-            records_ << store_.getString(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot))
-                            .value_or(QString());
+            records_ << store_.getString(kMachine, kAdaptersKey, adapterSlotName(slot)).value_or(QString());
     }
-    QStringList wanted;
-    for (int slot = 0; slot < kAdapterSlots; ++slot)
-        wanted << (slot < static_cast<int>(adapters.size()) ? adapters[static_cast<size_t>(slot)].record() : QString());
-    if (wanted == records_)
+    const auto wanted = [&records](int slot) -> const QString & {
+        static const QString none;
+        return slot < records.size() ? records[slot] : none;
+    };
+    bool same = true;
+    for (int slot = 0; same && slot < kAdapterSlots; ++slot)
+        same = wanted(slot) == records_[slot];
+    if (same)
         return;
     // An adapter that comes or goes moves the slots after it: the slots that
     // changed are written together. They are live values (the runtime
@@ -719,10 +791,10 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
     // live store alone.
     bool emptied = false;
     for (int slot = 0; slot < kAdapterSlots; ++slot) {
-        if (!wanted[slot].isEmpty() || records_[slot].isEmpty())
+        if (!wanted(slot).isEmpty() || records_[slot].isEmpty())
             continue;
-        if (!fileMayHold_[size_t(slot)] &&
-            store_.deleteLiveValue(kMachine, kAdaptersKey, QStringLiteral("Adapter%1").arg(slot)))
+        const int live = adapterLiveSlot(slot);
+        if (!fileMayHold_[size_t(slot)] && live >= 0 && store_.deleteLiveValue(live))
             records_[slot].clear();
         else
             emptied = true;
@@ -731,22 +803,21 @@ void Service::writeAdapterRecords(const std::vector<AdapterInfo> &adapters) {
     std::bitset<kAdapterSlots> deleted;
     const auto write = [&] {
         for (int slot = 0; slot < kAdapterSlots; ++slot) {
-            const QString name = QStringLiteral("Adapter%1").arg(slot);
-            const QString &record = wanted[slot];
+            const QString &record = wanted(slot);
             if (record == records_[slot])
                 continue;
             if (record.isEmpty()) {
-                store_.deleteValue(kMachine, kAdaptersKey, name);
+                store_.deleteValue(kMachine, kAdaptersKey, adapterSlotName(slot));
                 records_[slot] = record;
                 deleted.set(size_t(slot));
-            } else if (writeValue(kAdaptersKey, name, record)) {
+            } else if (writeAdapterSlot(slot, record)) {
                 records_[slot] = record;
             }
         }
     };
     // Records written into the live store alone (a link that came) need no
     // commit; a slot emptied is deleted from the store file too.
-    if (!emptied && !store_.livePath().isEmpty()) {
+    if (!emptied && liveStoreNamed_) {
         write();
         return;
     }

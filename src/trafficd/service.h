@@ -99,8 +99,11 @@ private:
     // Read from the kernel's link dump: the records follow it, and only a
     // link that is new, changed or touched by a notice is described again.
     void publishLinkAdapters();
-    // The records into the slots, written where they changed.
-    void writeAdapterRecords(const std::vector<AdapterInfo> &adapters);
+    // The records (one a slot, from the first; the slots after them empty)
+    // into the slots, written where they changed.
+    void writeAdapterRecords(const QStringList &wanted);
+    // One slot's record written (the live store's slot where there is one).
+    bool writeAdapterSlot(int slot, const QString &record);
     // The readings the counting refused, on standard error, once a minute
     // at most.
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
@@ -150,11 +153,28 @@ private:
     // or not yet deleted there since): an emptied slot it does not hold is
     // deleted from the live store alone.
     std::bitset<kAdapterSlots> fileMayHold_ = std::bitset<kAdapterSlots>().set();
+    // Link types read from /sys or told by /proc/net/dev's records (read
+    // from the kernel's links, their types come with them).
     QHash<QString, int> linkTypes_;
-    // Link records as last described, by index; the version of the links
-    // they were described from.
-    std::map<int, AdapterInfo> described_;
+    // The last sample came from the kernel's links.
+    bool fromLinks_ = false;
+    // What the link notices of the last sample named (see
+    // LinkDumpReader::takeTouched), taken with the sample.
+    std::vector<int> touched_;
+    bool touchedAll_ = false;
+    bool addressesTouched_ = false;
+    // Link records as last described, with their text, by index; the
+    // version of the links they were described from.
+    struct Described {
+        AdapterInfo info;
+        LinkIdentity identity; // as the links told it
+        QString record;
+    };
+    std::map<int, Described> described_;
     quint64 adapterLinks_ = 0;
+    // The store has a live store's path (a runtime folder): records go
+    // there without a commit.
+    bool liveStoreNamed_ = false;
     // Reading /proc/net/dev while the kernel cannot be asked (said once when
     // it starts, once when it ends).
     bool fallingBack_ = false;

@@ -1,17 +1,11 @@
 // Memory given back: the heap's free pages and a thread's stack pages below
-// the caller, with the caller's frame and the stack's later use unharmed; the
-// start's code and constants taken out of the page tables.
+// the caller, with the caller's frame and the stack's later use unharmed.
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <functional>
 #include <sys/mman.h>
 #include <thread>
@@ -107,50 +101,4 @@ TEST(ReturnFreedMemory, AnEndingThreadKeepsOnlyAFewPagesOfItsStack) {
         // Still usable: an ending thread may yet call deep.
         EXPECT_NE(touchStack(2), 0u);
     }).join();
-}
-
-namespace {
-
-// The pages of files mapped by this process and in its page tables, in kB.
-long mappedFileKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssFile:", 0) == 0)
-            return std::stol(line.substr(8));
-    return -1;
-}
-
-int written = 1;
-
-int byValue(const void *a, const void *b) { return *static_cast<const int *>(a) - *static_cast<const int *>(b); }
-
-} // namespace
-
-// The code and constants of the program and its libraries leave the page
-// tables; whatever runs after maps again what it uses, and what was written
-// (data, the pointers relocated at load) stays as it was.
-TEST(UnmapStartPages, TakesCodeAndConstantsOutAndEverythingRunsOn) {
-    written = 42;
-    const long before = mappedFileKb();
-    ASSERT_GT(before, 0) << "the status names the mapped file pages";
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "the first call" : "a second call");
-        platform::UnmapStartPages();
-        const long after = mappedFileKb();
-        EXPECT_LT(after, before / 2) << before << " kB before";
-        EXPECT_EQ(written, 42);
-        // The program's code, the C library's through a pointer, the C++
-        // library's formatting.
-        int numbers[] = {5, 3, 9, 1};
-        int (*compare)(const void *, const void *) = byValue;
-        std::qsort(numbers, 4, sizeof(int), compare);
-        EXPECT_EQ(std::vector<int>(numbers, numbers + 4), (std::vector<int>{1, 3, 5, 9}));
-        std::ostringstream text;
-        text << 1234.5 << ' ' << std::string("abc");
-        EXPECT_EQ(text.str(), "1234.5 abc");
-        char printed[16];
-        std::snprintf(printed, sizeof printed, "%05d", 42);
-        EXPECT_STREQ(printed, "00042");
-    }
 }

@@ -731,6 +731,40 @@ TEST_F(RegistryTest, ALiveValueDeletedFromTheLiveStoreAloneLeavesTheStoreFile) {
               QString("7;;churn0;;0;Ethernet"));
 }
 
+// By its slot, as a writer empties a slot it wrote: the live store alone,
+// what it held not looked at first.
+TEST_F(RegistryTest, ALiveValueDeletedByItsSlotLeavesTheStoreFile) {
+    const QString path = env.registryPath();
+    const QString adapters = QStringLiteral("Software\\Vondrel\\Service\\Adapters");
+    const int slot = Registry::liveValueSlot(HKEY_LOCAL_MACHINE, adapters, "Adapter2");
+    ASSERT_GE(slot, 0);
+    Registry service(path), program(path);
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "7;;churn0;;0;Ethernet"));
+    EXPECT_TRUE(service.deleteLiveValue(slot));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"), std::nullopt);
+    EXPECT_TRUE(service.deleteLiveValue(slot)) << "gone already";
+
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "8;;churn0;;0;Ethernet"));
+    ASSERT_TRUE(service.saveLiveValues());
+    ASSERT_TRUE(service.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "9;;churn0;;0;Ethernet"));
+    EXPECT_TRUE(service.deleteLiveValue(slot));
+    EXPECT_EQ(program.getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"), QString("8;;churn0;;0;Ethernet"));
+    EXPECT_EQ(program.getLiveValue(slot), QString("8;;churn0;;0;Ethernet"));
+
+    for (const int none : {-1, 99})
+        EXPECT_FALSE(service.deleteLiveValue(none)) << "no slot " << none;
+
+    testsupport::TempEnv home;
+    home.setEnv("XDG_RUNTIME_DIR", "");
+    ::testing::internal::CaptureStderr();
+    Registry bare(home.registryPath());
+    ASSERT_TRUE(bare.setString(HKEY_LOCAL_MACHINE, adapters, "Adapter2", "7;;churn0;;0;Ethernet"));
+    EXPECT_FALSE(bare.deleteLiveValue(slot)) << "no live store";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Registry(home.registryPath()).getString(HKEY_LOCAL_MACHINE, adapters, "Adapter2"),
+              QString("7;;churn0;;0;Ethernet"));
+}
+
 TEST_F(RegistryTest, EachStoreHasItsOwnLiveStore) {
     // The standard store has the standard name; any other its own file.
     EXPECT_EQ(Registry(env.registryPath()).livePath(), env.runtimeDir() + "/vondrel/live.values");
