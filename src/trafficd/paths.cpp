@@ -67,8 +67,11 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most) {
         if (n == 0)
             break;
         out.append(buf, n);
-        // A regular file reads short only at its end: no read more to learn it.
-        if (out.size() > most || size_t(n) < sizeof buf)
+        // A file on disk tells its size: once it is all there, no read more
+        // to learn its end. What the kernel makes as it is read (procfs
+        // tells no size, and its lists come a few records a read; sysfs
+        // tells a page) is read until a read gives nothing.
+        if (out.size() > most || (st.st_size > 0 && out.size() >= st.st_size && size_t(n) < sizeof buf))
             break;
     }
     ::close(fd);

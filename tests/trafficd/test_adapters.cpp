@@ -2,6 +2,9 @@
 #include "support/printers.h"
 #include "trafficd/adapters.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace trafficdtest;
@@ -150,4 +153,30 @@ TEST(AdapterRecords, AnInterfaceIsCountedAndListedWholeWhateverItsNameHolds) {
     EXPECT_EQ(names, (QStringList{"lo", "eth0", "wlan0", "p|q", "a;b%"}));
     EXPECT_TRUE(records(b).contains("21;02:00:00:00:00:21;a%3Bb%25;;100000000;Ethernet"))
         << records(b).join('\n').toStdString();
+}
+
+// The service's small reads: a list the kernel makes as it is read comes a
+// few records a read, each read short of the room it was given, long before
+// its end; a file on disk is read whole however its size falls on the reads.
+TEST(SmallFiles, AFileIsReadToItsEndWhateverItsReadsGive) {
+    const auto maps = trafficd::readSmallFile(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.has_value());
+    EXPECT_GT(maps->size(), 4096) << "this process's map is too short to show it";
+    EXPECT_TRUE(maps->contains("[stack]")) << "the list was cut short after " << maps->size() << " bytes";
+    EXPECT_TRUE(maps->endsWith('\n'));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const qsizetype size : {qsizetype(0), qsizetype(5), qsizetype(4095), qsizetype(4096), qsizetype(4097),
+                                 qsizetype(3 * 4096 + 17)}) {
+        QByteArray text(size, 'x');
+        for (qsizetype i = 0; i < size; ++i)
+            text[i] = char('a' + i % 26);
+        const QString path = dir.filePath(QStringLiteral("f%1").arg(size));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        EXPECT_EQ(trafficd::readSmallFile(path), std::optional<QByteArray>(text)) << size << " bytes";
+    }
 }
