@@ -331,21 +331,9 @@ void ReadingLog::clear() {
 }
 
 void ReadingLog::decode(std::vector<Reading> &out) const {
-    out.resize(count_);
-    if (count_ == 0)
-        return;
-    Reading r = front_;
-    qint64 step = frontStep_;
-    out[0] = r;
-    size_t at = head_;
-    for (size_t k = 1; k < count_; ++k) {
-        const quint64 token = getVarint(bytes_, at);
-        step += qint64(unzigzag(token >> 1));
-        r.ms += step;
-        if (token & 1)
-            r.value += unzigzag(getVarint(bytes_, at));
-        out[k] = r;
-    }
+    out.clear();
+    out.reserve(count_);
+    forEach([&out](const Reading &r) { out.push_back(r); });
 }
 
 void LatelyMax::note(quint64 bitsPerSecond, qint64 nowMs) {
