@@ -155,6 +155,48 @@ private:
     std::vector<std::pair<QString, std::pair<quint64, quint64>>> counters_;
 };
 
+// Many busy interfaces on a fixture tree ("veth0", "veth1"... by index
+// from 100, each its own address), their counters far from zero: each
+// second() adds a megabyte or so to every one, and keeps what went through.
+// One interface can read a misreading above its track meanwhile.
+class BusyLinks {
+public:
+    BusyLinks(NetFixture &fx, int count) : fx_(fx) {
+        for (int i = 0; i < count; ++i) {
+            counters_.emplace_back(quint64(3) << 30 | quint64(i), quint64(1) << 30 | quint64(i));
+            fx.addLink(name(i),
+                       Link{100 + i, 1, QString(),
+                            QStringLiteral("02:00:00:00:%1:%2")
+                                .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                .arg(i % 256, 2, 16, QLatin1Char('0')),
+                            QString()},
+                       counters_.back().first, counters_.back().second);
+        }
+        fx.writeDev();
+    }
+    static QString name(int i) { return QStringLiteral("veth%1").arg(i); }
+    // One second of traffic; the interface "misread" (-1: none) reads
+    // "above" bytes over what it really holds.
+    void second(int misread = -1, quint64 above = 0) {
+        for (int i = 0; i < int(counters_.size()); ++i) {
+            const quint64 rx = 1000000 + quint64(i) * 997, tx = 20000 + quint64(i);
+            counters_[size_t(i)].first += rx;
+            counters_[size_t(i)].second += tx;
+            received += rx;
+            sent += tx;
+            fx_.set(name(i), counters_[size_t(i)].first + (i == misread ? above : 0), counters_[size_t(i)].second);
+        }
+        fx_.writeDev();
+    }
+    // What interface i really holds now, received.
+    quint64 holds(int i) const { return counters_[size_t(i)].first; }
+    quint64 received = 0, sent = 0; // what went through since they were made
+
+private:
+    NetFixture &fx_;
+    std::vector<std::pair<quint64, quint64>> counters_; // what each interface really holds
+};
+
 // A state file as the service wrote it before its slots were sized to what
 // they hold: two slots of 64 KiB, each "VONDREL-STATE <sequence> <length>
 // <SHA-256 of the text, hex>\n" <text>, the rest of a slot zeros.

@@ -1538,36 +1538,15 @@ TEST(Counting, EveryWindowOfTwoHundredBusyInterfacesOutlivesAStopOrACrash) {
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed after the minute's save" : "stopped");
         ServiceBench b;
-        std::vector<std::pair<quint64, quint64>> counters; // what each interface really holds
-        for (int i = 0; i < kInterfaces; ++i) {
-            counters.emplace_back(quint64(3) << 30 | quint64(i), quint64(1) << 30 | quint64(i));
-            b.fx.addLink(QStringLiteral("veth%1").arg(i),
-                         Link{100 + i, 1, QString(), QStringLiteral("02:00:00:00:%1:%2")
-                                                         .arg(i / 256, 2, 16, QLatin1Char('0'))
-                                                         .arg(i % 256, 2, 16, QLatin1Char('0')),
-                              QString()},
-                         counters.back().first, counters.back().second);
-        }
-        b.fx.writeDev();
-        quint64 received = 0, sent = 0;
+        BusyLinks links(b.fx, kInterfaces);
         const auto second = [&](bool misreading) {
-            for (int i = 0; i < kInterfaces; ++i) {
-                const quint64 rx = 1000000 + quint64(i) * 997, tx = 20000 + quint64(i);
-                counters[size_t(i)].first += rx;
-                counters[size_t(i)].second += tx;
-                received += rx;
-                sent += tx;
-                const bool wrong = misreading && i == 7;
-                b.fx.set(QStringLiteral("veth%1").arg(i), counters[size_t(i)].first + (wrong ? kMisread : 0),
-                         counters[size_t(i)].second);
-            }
-            b.fx.writeDev();
+            links.second(misreading ? 7 : -1, kMisread);
             b.second();
         };
         b.startService();
         for (int s = 0; s < 50; ++s)
             second(false);
-        EXPECT_EQ(b.stats().received, received);
+        EXPECT_EQ(b.stats().received, links.received);
         // The misreading stands until a minute's save has kept it.
         const QByteArray before = inStateFile(b)->toText().toUtf8();
         int misreadSeconds = 0;
@@ -1579,7 +1558,7 @@ TEST(Counting, EveryWindowOfTwoHundredBusyInterfacesOutlivesAStopOrACrash) {
         ++misreadSeconds;
         // Never counted, however long it stands: what went through beneath
         // it is counted once the counter is read on its track again.
-        EXPECT_EQ(b.stats().received, received - quint64(misreadSeconds) * (1000000 + 7 * 997));
+        EXPECT_EQ(b.stats().received, links.received - quint64(misreadSeconds) * (1000000 + 7 * 997));
         if (killed)
             b.service.reset();
         else
@@ -1597,7 +1576,7 @@ TEST(Counting, EveryWindowOfTwoHundredBusyInterfacesOutlivesAStopOrACrash) {
             EXPECT_GE(c.tx.readings().size(), 45u) << c.name.toStdString();
             if (c.name == misread) {
                 EXPECT_EQ(c.rx.readings().back().value,
-                          counters[7].first - (killed ? 1000000 + 7 * 997 : 0) + kMisread);
+                          links.holds(7) - (killed ? 1000000 + 7 * 997 : 0) + kMisread);
             }
         }
         EXPECT_EQ(windows, kInterfaces);
@@ -1607,8 +1586,8 @@ TEST(Counting, EveryWindowOfTwoHundredBusyInterfacesOutlivesAStopOrACrash) {
         b.startService();
         for (int s = 0; s < 5; ++s)
             second(false);
-        EXPECT_EQ(b.stats().received, received);
-        EXPECT_EQ(b.stats().sent, sent);
+        EXPECT_EQ(b.stats().received, links.received);
+        EXPECT_EQ(b.stats().sent, links.sent);
         b.stopService();
     }
 }

@@ -307,31 +307,9 @@ TEST_F(ServiceProcessTest, AMisreadingTheLinkCouldCarryReadFor20SecondsCountsNot
 TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutliveASigterm) {
     constexpr int kInterfaces = 200;
     constexpr quint64 kMisread = quint64(50) << 30;
-    std::vector<std::pair<quint64, quint64>> counters;
-    for (int i = 0; i < kInterfaces; ++i) {
-        counters.emplace_back(quint64(3) << 30 | quint64(i), quint64(1) << 30 | quint64(i));
-        fx.addLink(QStringLiteral("veth%1").arg(i),
-                   Link{100 + i, 1, QString(),
-                        QStringLiteral("02:00:00:00:%1:%2")
-                            .arg(i / 256, 2, 16, QLatin1Char('0'))
-                            .arg(i % 256, 2, 16, QLatin1Char('0')),
-                        QString()},
-                   counters.back().first, counters.back().second);
-    }
-    fx.writeDev();
-    quint64 received = 0, sent = 0;
-    const auto traffic = [&](bool misreading) {
-        for (int i = 0; i < kInterfaces; ++i) {
-            const quint64 rx = 1000000 + quint64(i) * 997, tx = 20000 + quint64(i);
-            counters[size_t(i)].first += rx;
-            counters[size_t(i)].second += tx;
-            received += rx;
-            sent += tx;
-            fx.set(QStringLiteral("veth%1").arg(i), counters[size_t(i)].first + (misreading && i == 7 ? kMisread : 0),
-                   counters[size_t(i)].second);
-        }
-        fx.writeDev();
-    };
+    BusyLinks links(fx, kInterfaces);
+    quint64 &received = links.received, &sent = links.sent;
+    const auto traffic = [&](bool misreading) { links.second(misreading ? 7 : -1, kMisread); };
     {
         ServiceProcess service({"--clock", "2024-06-10 12:00:00"});
         ASSERT_TRUE(service.started);
@@ -365,7 +343,7 @@ TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutlive
         EXPECT_GE(c.rx.readings().size(), 15u) << c.name.toStdString();
         EXPECT_GE(c.tx.readings().size(), 15u) << c.name.toStdString();
         if (c.name == QLatin1String("veth7")) {
-            EXPECT_EQ(c.rx.readings().back().value, counters[7].first + kMisread);
+            EXPECT_EQ(c.rx.readings().back().value, links.holds(7) + kMisread);
         }
     }
     EXPECT_EQ(windows, kInterfaces);
