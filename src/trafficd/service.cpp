@@ -534,7 +534,17 @@ void Service::flushPending() {
 }
 
 bool Service::writeValue(const QString &key, const QString &name, const QString &value) {
-    if (store_.setString(kMachine, key, name, value)) {
+    return stored(store_.setString(kMachine, key, name, value), name);
+}
+
+bool Service::writeLiveValue(int slot, const QString &key, const QString &name, QByteArrayView utf8) {
+    if (slot < 0)
+        return writeValue(key, name, QString::fromUtf8(utf8));
+    return stored(store_.setLiveValue(slot, utf8), name);
+}
+
+bool Service::stored(bool written, const QString &name) {
+    if (written) {
         if (!notices_.isEmpty())
             settle(QStringLiteral("store:") + name);
         return true;
@@ -624,18 +634,10 @@ void Service::writeStats() {
     const QByteArrayView text(buffer, p - buffer);
     if (text == QByteArrayView(savedStats_))
         return;
-    if (statsSlot_ < 0) {
-        if (writeValue(kServiceKey, kNetworkStats, QString::fromUtf8(text)))
-            savedStats_ = text.toByteArray();
-    } else if (store_.setLiveValue(statsSlot_, text)) {
-        if (!notices_.isEmpty())
-            settle(QStringLiteral("store:") + kNetworkStats);
+    if (writeLiveValue(statsSlot_, kServiceKey, kNetworkStats, text)) {
         // In place: the room of the last text is kept.
         savedStats_.resize(text.size());
         std::memcpy(savedStats_.data(), text.data(), size_t(text.size()));
-    } else {
-        report(QStringLiteral("store:") + kNetworkStats, QStringLiteral("cannot write %1 to the store %2; trying again")
-                                                             .arg(kNetworkStats, store_.path()));
     }
 }
 
@@ -752,21 +754,6 @@ int adapterLiveSlot(int slot) {
 
 } // namespace
 
-bool Service::writeAdapterSlot(int slot, const QString &record) {
-    const int live = adapterLiveSlot(slot);
-    if (live < 0)
-        return writeValue(kAdaptersKey, adapterSlotName(slot), record);
-    // As writeValue writes it, by the slot found once.
-    if (store_.setLiveValue(live, record.toUtf8())) {
-        if (!notices_.isEmpty())
-            settle(QStringLiteral("store:") + adapterSlotName(slot));
-        return true;
-    }
-    report(QStringLiteral("store:") + adapterSlotName(slot),
-           QStringLiteral("cannot write %1 to the store %2; trying again").arg(adapterSlotName(slot), store_.path()));
-    return false;
-}
-
 void Service::writeAdapterRecords(const QStringList &records) {
     // What the slots hold: read once, then known from what was written.
     if (records_.isEmpty()) {
@@ -810,7 +797,7 @@ void Service::writeAdapterRecords(const QStringList &records) {
                 store_.deleteValue(kMachine, kAdaptersKey, adapterSlotName(slot));
                 records_[slot] = record;
                 deleted.set(size_t(slot));
-            } else if (writeAdapterSlot(slot, record)) {
+            } else if (writeLiveValue(adapterLiveSlot(slot), kAdaptersKey, adapterSlotName(slot), record.toUtf8())) {
                 records_[slot] = record;
             }
         }

@@ -102,8 +102,6 @@ private:
     // The records (one a slot, from the first; the slots after them empty)
     // into the slots, written where they changed.
     void writeAdapterRecords(const QStringList &wanted);
-    // One slot's record written (the live store's slot where there is one).
-    bool writeAdapterSlot(int slot, const QString &record);
     // The readings the counting refused, on standard error, once a minute
     // at most.
     void reportRefusals(const std::vector<TrafficCounter::Refusal> &refused);
@@ -112,6 +110,11 @@ private:
     size_t unsaidRefusals_ = 0;
     bool isLoopback(const QString &name);
     bool writeValue(const QString &key, const QString &name, const QString &value);
+    // A value of the live store written by its slot found once (-1: none,
+    // written as writeValue writes it).
+    bool writeLiveValue(int slot, const QString &key, const QString &name, QByteArrayView utf8);
+    // A store write's outcome said (once while it fails) or settled.
+    bool stored(bool written, const QString &name);
     // A line on standard error once while the condition lasts.
     void report(const QString &key, const QString &text);
     void settle(const QString &key);
