@@ -166,7 +166,7 @@ protected:
                 return connection.interface()->isServiceRegistered("org.xfce.Xfconf").value();
             }, 30000)) << "xfconfd did not come up";
         }
-        programs.start("xfce4-panel", {}, desktop);
+        panel = programs.start("xfce4-panel", {}, desktop);
         auto hostRegistered = [&] {
             QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                                               "org.freedesktop.DBus.Properties", "Get");
@@ -181,6 +181,7 @@ protected:
 
     static const char kPanelConfig[];
 
+    QProcess *panel = nullptr; // the panel startXfcePanel started
     TempEnv env;
     std::unique_ptr<XServer> x;
     Programs programs;
@@ -690,6 +691,85 @@ TEST_F(DBusTrayMenus, AWatcherThatLeavesTheBusLeavesTheWindowMinimizedUntilItCom
     EXPECT_EQ(click.type(), QDBusMessage::ReplyMessage) << click.errorMessage().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return onScreen() && wmState(mainWindow()) == "Normal"; }, 30000)) << report();
     EXPECT_EQ(watcher->items.size(), 2);
+    endProgram(pellor);
+}
+
+// XFCE's panel, showing another program's icon, quits while the program
+// sits in its tray (a panel switched off), then is started again: meanwhile
+// the window stands minimized in the task list; then the icons come back to
+// the new panel and the window goes back to its tray.
+TEST_F(DBusTrayMenus, AnXfcePanelThatQuitsAndStartsAgainTakesTheWindowBackToItsTray) {
+    if (!startX({"xfce4-panel", "openbox", "xdotool", "xprop"}))
+        GTEST_SKIP() << why.toStdString();
+    set("Software\\Vondrel", "Language", "EN");
+    set("Software\\Vondrel\\Disk", "DriveTrayIconType", "0");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    // Connections of these names that an earlier run in this process left
+    // are on another bus.
+    QDBusConnection::disconnectFromBus("tray-xfce-quits");
+    QDBusConnection::disconnectFromBus("tray-xfce-quits-other");
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "tray-xfce-quits");
+    ASSERT_TRUE(connection.isConnected());
+    const QProcessEnvironment desktop = startXfcePanel(connection, bus.address());
+    if (HasFatalFailure())
+        return;
+    snihost::TestItem other;
+    QDBusConnection otherConnection = QDBusConnection::connectToBus(bus.address(), "tray-xfce-quits-other");
+    ASSERT_TRUE(other.registerOn(otherConnection));
+
+    const auto ours = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+        const QDBusMessage r = connection.call(get, QDBus::Block, 5000);
+        int n = 0;
+        for (const QString &item : r.arguments().value(0).value<QDBusVariant>().variant().toStringList())
+            n += item.startsWith(otherConnection.baseService()) ? 0 : 1;
+        return n;
+    };
+    const QString title = "^" + QString::fromLatin1(core::kProgramTitle).replace(".", "\\.") + "$";
+    const auto mainWindow = [&] {
+        return x->run("xdotool", {"search", "--name", title}).section('\n', 0, 0).trimmed();
+    };
+    const auto wmState = [&](const QString &id) {
+        static const QRegularExpression state(R"(window state: (\w+))");
+        return id.isEmpty() ? QString() : state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
+    };
+    const auto onScreen = [&] {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", title}).trimmed().isEmpty();
+    };
+    const auto report = [&] {
+        const QString id = mainWindow();
+        return QStringLiteral("window %1: state %2, %3")
+            .arg(id, wmState(id), onScreen() ? QStringLiteral("on the screen") : QStringLiteral("not on the screen"))
+            .toStdString();
+    };
+
+    QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
+    ASSERT_TRUE(WaitUntil([&] { return ours() == 2; }, 30000)) << ours() << " of our items listed";
+    EXPECT_FALSE(onScreen()) << report();
+
+    // The panel quits as its own command has it do.
+    QProcess quit;
+    quit.setProcessEnvironment(desktop);
+    quit.start("xfce4-panel", {"--quit"});
+    ASSERT_TRUE(quit.waitForFinished(30000));
+    ASSERT_TRUE(panel->waitForFinished(30000)) << "the panel did not quit";
+    EXPECT_EQ(panel->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panel->exitCode(), 0);
+    QString id;
+    ASSERT_TRUE(WaitUntil([&] {
+        id = mainWindow();
+        return wmState(id) == "Iconic" &&
+               x->run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_HIDDEN") && !onScreen();
+    }, 30000)) << "the window stayed out of reach; " << report();
+
+    // A panel again: our icons come back and the window goes back to the tray.
+    panel = programs.start("xfce4-panel", {}, desktop);
+    ASSERT_TRUE(WaitUntil([&] { return ours() == 2; }, 60000)) << ours() << " of our items listed";
+    EXPECT_TRUE(WaitUntil([&] { return wmState(id) != "Iconic" && !onScreen(); }, 30000))
+        << "the window did not go back to the tray; " << report();
     endProgram(pellor);
 }
 
