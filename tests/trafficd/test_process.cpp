@@ -2359,7 +2359,10 @@ TEST_F(ServiceProcessTest, AnAdapterThatGoesLeavesNoRecordBeforeOrAfterTheDaysEn
     ASSERT_TRUE(testsupport::WaitUntil(listed, 30000)) << service.errors().toStdString();
     EXPECT_NE(stats().marker, "20250101") << "the day ended before the adapter came back: a weaker case";
 
-    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; })) << service.errors().toStdString();
+    // Midnight is half a minute after the start by the service's clock: the
+    // wait covers that and a loaded machine's late samples.
+    ASSERT_TRUE(waitForStats([](const Stats &s) { return s.marker == "20250101"; }, 90000))
+        << service.errors().toStdString();
     fx.removeLink("tun1");
     fx.writeDev();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !listed(); }, 30000))
