@@ -152,16 +152,24 @@ bool sysDescribes(const QString &name, int index) {
     return index > 0 && sysInterfaceIndexOf(name) == index;
 }
 
-LinkIdentity linkIdentityOf(const QString &name) {
+LinkIdentity linkIdentityOf(const QString &name, const SysLeafReader &readLeaf) {
+    const auto sysIndex = [&] {
+        bool ok = false;
+        const auto text = readLeaf("ifindex");
+        const int index = text ? firstLine(*text).toInt(&ok) : -1;
+        return ok && index > 0 ? index : -1;
+    };
     LinkIdentity identity;
-    identity.index = interfaceIndexOf(name);
-    if (sysDescribes(name, identity.index)) {
-        if (const auto text = readSmallFile(netPath(name, "address")))
+    // A fixture tree stands for the whole system, its indexes included: one
+    // it gave describes its interface.
+    const bool fixture = !sysRoot().isEmpty();
+    identity.index = fixture ? sysIndex() : interfaceIndexOf(name);
+    if (identity.index > 0 && (fixture || sysIndex() == identity.index)) {
+        if (const auto text = readLeaf("address"))
             identity.setAddressText(QString::fromLatin1(text->trimmed()));
         return identity;
     }
-    // A fixture tree stands for the whole system.
-    if (identity.index < 0 || !sysRoot().isEmpty())
+    if (identity.index < 0 || fixture)
         return identity;
     const QByteArray native = QFile::encodeName(name);
     struct ifreq request {};
@@ -183,7 +191,18 @@ LinkIdentity linkIdentityOf(const QString &name) {
     return identity;
 }
 
+LinkIdentity linkIdentityOf(const QString &name) {
+    return linkIdentityOf(name, [&name](const char *leaf) { return readSmallFile(netPath(name, leaf)); });
+}
+
 quint64 sysLinkBitsOf(const QString &name, int index) { return sysDescribes(name, index) ? sysLinkBits(name) : 0; }
+
+bool reportsCurrentRate(const QString &name, int index) {
+    if (!sysDescribes(name, index))
+        return false;
+    const QString type = deviceTypeOf(name);
+    return type == QLatin1String("wlan") || type == QLatin1String("wwan");
+}
 
 quint64 driverLinkBits(const QString &name) {
     // The number of words of the link mode masks, learnt from the kernel's

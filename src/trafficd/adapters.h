@@ -7,7 +7,9 @@
 #include "trafficd/netdev.h"
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -83,9 +85,18 @@ bool sysDescribes(const QString &name, int index);
 // (SIOCGIFHWADDR) for the link types whose address length is known; what is
 // unknown is -1.
 LinkIdentity linkIdentityOf(const QString &name);
+// The same, the files of /sys/class/net/<name> read through readLeaf (given
+// the file's name, its text; nothing when it cannot be read).
+using SysLeafReader = std::function<std::optional<QByteArray>(const char *leaf)>;
+LinkIdentity linkIdentityOf(const QString &name, const SysLeafReader &readLeaf);
 // The link speed in bit/s /sys shows for the interface of that name and
 // index (a card's, a veth's, a tun device's nominal 10 Mbit/s alike), where
 // /sys describes that interface; 0 where it shows none.
 quint64 sysLinkBitsOf(const QString &name, int index);
+// True for the interface of that name and index whose driver reports the
+// rate it carries at the moment (wireless and mobile broadband: their
+// device type in /sys, where /sys describes that interface); a card's or a
+// virtual link's speed changes only with its link.
+bool reportsCurrentRate(const QString &name, int index);
 
 } // namespace trafficd

@@ -78,12 +78,14 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most) {
     return out;
 }
 
+QString firstLine(const QByteArray &text) {
+    const qsizetype nl = text.indexOf('\n');
+    return QString::fromUtf8(nl < 0 ? text : text.left(nl)).trimmed();
+}
+
 QString readLine(const QString &path) {
     const auto data = readSmallFile(path);
-    if (!data)
-        return QString();
-    const qsizetype nl = data->indexOf('\n');
-    return QString::fromUtf8(nl < 0 ? *data : data->left(nl)).trimmed();
+    return data ? firstLine(*data) : QString();
 }
 
 QString bootIdentity() {

@@ -36,6 +36,8 @@ QString dataFolder();
 std::optional<QByteArray> readSmallFile(const QString &path, qsizetype most = qsizetype(1) << 20);
 // The first line of a small file, trimmed; empty when unreadable.
 QString readLine(const QString &path);
+// The first line of a file's text, trimmed.
+QString firstLine(const QByteArray &text);
 
 // Identity of the running boot: the kernel's boot id, else the boot time of
 // /proc/stat; empty when neither can be read.

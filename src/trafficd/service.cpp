@@ -49,30 +49,34 @@ qint64 tickPhaseOf(const QString &path) {
 // What the counting asks of the system: a link's speed as its driver tells
 // it (every link that tells one, virtual links included), the loopback test
 // through the service's cache of link types.
+//
+// The counting asks for a link's speed every second its counters move. A
+// driver that reports the rate it carries at the moment (wireless, mobile
+// broadband) is asked each time; any other link's speed changes only with
+// the link: its answer is kept, followed by the link notices, and where
+// samples come without them (/proc/net/dev, a fixture tree) for a minute.
 class Service::Facts : public InterfaceFacts {
 public:
     explicit Facts(Service &service) : service_(service) {}
     quint64 linkBits(const QString &name, int index) override {
-        // Under a fixture tree, /sys tells (what it says of another network
-        // namespace's interface is no fact here).
-        if (!service_.links_)
-            return sysLinkBitsOf(name, index);
-        if (!fromLinks_)
-            return driverLinkBits(name);
-        // Followed by the link notices: asked of the driver once, and again
-        // after a notice names the link.
+        const qint64 nowMs = service_.clock_.monotonicMs();
         const auto known = speeds_.find(index);
-        if (known != speeds_.end() && known->second.first == name)
-            return known->second.second;
-        const quint64 bits = driverLinkBits(name);
+        const bool kept = known != speeds_.end() && known->second.name == name &&
+                          (fromLinks_ || (nowMs >= known->second.askedMs &&
+                                          nowMs - known->second.askedMs < kSpeedKeptWithoutNoticesMs));
+        if (kept && !known->second.current)
+            return known->second.bits;
+        Speed speed = kept ? known->second : Speed{name, 0, reportsCurrentRate(name, index), nowMs};
+        const quint64 bits = ask(name, index);
+        speed.bits = bits;
         if (index >= 0)
-            speeds_.insert_or_assign(index, std::make_pair(name, bits));
+            speeds_.insert_or_assign(index, std::move(speed));
         return bits;
     }
     bool isLoopback(const QString &name) override { return service_.isLoopback(name); }
     // The sample came from the link dump, whose notices tell the changes.
     void readFromLinks(bool fromLinks) {
-        if (!fromLinks)
+        if (fromLinks != fromLinks_)
             speeds_.clear();
         fromLinks_ = fromLinks;
     }
@@ -84,9 +88,22 @@ public:
     }
 
 private:
+    static constexpr qint64 kSpeedKeptWithoutNoticesMs = 60 * 1000;
+    struct Speed {
+        QString name;
+        quint64 bits = 0;
+        bool current = false; // the driver reports its current rate
+        qint64 askedMs = 0;   // when current was told
+    };
+    quint64 ask(const QString &name, int index) const {
+        // Under a fixture tree, /sys tells (what it says of another network
+        // namespace's interface is no fact here).
+        return service_.links_ ? driverLinkBits(name) : sysLinkBitsOf(name, index);
+    }
+
     Service &service_;
     bool fromLinks_ = false;
-    std::map<int, std::pair<QString, quint64>> speeds_;
+    std::map<int, Speed> speeds_;
 };
 
 Service::Service(platform::Registry &store, const ServiceClock &clock)
@@ -397,6 +414,8 @@ void Service::tick() {
         }
     }
     if (fromLinks) {
+        if (identityFiles_.keptCount())
+            identityFiles_.clear();
         settle(QStringLiteral("read"));
         sample = &sample_;
         // What the notices named: the counting asks their drivers' speeds
@@ -413,7 +432,8 @@ void Service::tick() {
         sample_.noticesLost = false;
         sample_.identities.resize(sample_.interfaces.size());
         for (size_t i = 0; i < sample_.interfaces.size(); ++i)
-            sample_.identities[i] = linkIdentityOf(sample_.interfaces[i].first);
+            sample_.identities[i] = identityFiles_.identityOf(sample_.interfaces[i].first);
+        identityFiles_.sampleRead();
         sample = &sample_;
         checkSample(*sample);
     } else {

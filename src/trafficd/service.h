@@ -8,6 +8,7 @@
 #include "trafficd/clock.h"
 #include "trafficd/counter.h"
 #include "trafficd/folderlock.h"
+#include "trafficd/identityfiles.h"
 #include "trafficd/linkdump.h"
 #include "trafficd/netdev.h"
 #include "trafficd/statefile.h"
@@ -123,6 +124,7 @@ private:
     const ServiceClock &clock_;
     TrafficCounter counter_;
     std::unique_ptr<NetDevReader> reader_;
+    IdentityFiles identityFiles_; // the identities of what reader_ reads
     std::unique_ptr<LinkDumpReader> links_; // none on a fixture tree
     NetDevSample sample_; // the last one read, filled again in place
     QString selection_;
