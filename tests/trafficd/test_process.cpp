@@ -1746,8 +1746,7 @@ int IndexOf(const QString &ns, const QString &name) {
 
 // Sends count datagrams of size bytes (1000 unless told) from the network
 // namespace ns to the address to; true when every one went out.
-// At most bytesPerSecond when given: each datagram waits for its time.
-bool SendDatagrams(const QString &ns, const char *to, int count, int size = 1000, qint64 bytesPerSecond = 0) {
+bool SendDatagrams(const QString &ns, const char *to, int count, int size = 1000) {
     const QByteArray path = QFile::encodeName("/run/netns/" + ns);
     const QByteArray payload(size, 'x');
     const pid_t pid = ::fork();
@@ -1761,24 +1760,10 @@ bool SendDatagrams(const QString &ns, const char *to, int count, int size = 1000
         address.sin_port = htons(9);
         if (sock < 0 || ::inet_pton(AF_INET, to, &address.sin_addr) != 1)
             ::_exit(3);
-        const auto nowNs = [] {
-            struct timespec t {};
-            ::clock_gettime(CLOCK_MONOTONIC, &t);
-            return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-        };
-        const qint64 begun = nowNs();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             if (::sendto(sock, payload.constData(), size_t(payload.size()), 0,
                          reinterpret_cast<const struct sockaddr *>(&address), sizeof address) != payload.size())
                 ::_exit(4);
-            if (bytesPerSecond <= 0)
-                continue;
-            const qint64 due = begun + qint64((long double)(i + 1) * size * 1e9L / (long double)bytesPerSecond);
-            for (qint64 now = nowNs(); now < due; now = nowNs()) {
-                const struct timespec wait {(due - now) / 1000000000, long((due - now) % 1000000000)};
-                ::nanosleep(&wait, nullptr);
-            }
-        }
         ::_exit(0);
     }
     int status = 0;
@@ -1996,28 +1981,38 @@ TEST(ServiceOnARealInterface, ABurstOnAVethIsCountedAsTheKernelsCountersShowIt) 
     const quint64 start = stats().sent;
     const auto before = SentBytes(veth.first(), "vA");
     ASSERT_TRUE(before);
-    QElapsedTimer took;
-    took.start();
-    // In datagrams of 60000 bytes, which the link's MTU holds whole, over
-    // two seconds: beyond what 1 Gbit/s carries, within 10 Gbit/s however
-    // the samples fall (sent as fast as a veth goes, a part read in a sample
-    // that came late could go beyond even that).
-    ASSERT_TRUE(SendDatagrams(veth.first(), "10.213.0.2", int(burst / 60000) + 1, 60000, burst / 2));
-    const qint64 ms = took.elapsed();
+    // In two halves, in datagrams of 60000 bytes, which the link's MTU holds
+    // whole, as fast as the veth goes; each half once the service has read
+    // the counters after the one before, so that no two samples hold more
+    // than a half between them. The service's samples are at least half a
+    // second apart: a half is within what 10 Gbit/s carries however they
+    // fall, and beyond what 1 Gbit/s carries in a second.
+    constexpr quint64 half = burst / 2;
+    qint64 slowestMs = 0;
+    for (int k = 0; k < 2; ++k) {
+        const qint64 seen = stats().seconds;
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds > seen; }, 30000)) << errors();
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(SendDatagrams(veth.first(), "10.213.0.2", int(half / 60000) + 1, 60000));
+        slowestMs = std::max(slowestMs, took.elapsed());
+    }
     const auto after = SentBytes(veth.first(), "vA");
     ASSERT_TRUE(after);
     const quint64 moved = *after - *before;
     ASSERT_GE(moved, burst);
-    // Over twice what 1 Gbit/s carries with its margin (the first second has
+    // Over twice what 1 Gbit/s carries with its margin (the first half has
     // the driver's lag besides): weighed against 10 Gbit/s it counts at once,
     // within a few samples.
-    const bool beyondAGigabit = moved * 1000 / quint64(std::max<qint64>(ms, 1)) > 600 * quint64(1000000);
+    const quint64 rate = half * 1000 / quint64(std::max<qint64>(slowestMs, 1));
+    const bool beyondAGigabit = rate > 600 * quint64(1000000);
     const qint64 read = stats().seconds;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().seconds >= read + 3; }, 30000)) << errors();
     if (beyondAGigabit)
-        EXPECT_GE(stats().sent, start + moved) << "burst of " << moved << " bytes in " << ms << " ms " << errors();
+        EXPECT_GE(stats().sent, start + moved) << "burst of " << moved << " bytes, the slower half in " << slowestMs
+                                               << " ms " << errors();
     else
-        std::cout << "(the burst went at " << moved * 1000 / quint64(std::max<qint64>(ms, 1))
+        std::cout << "(a half of the burst went at " << rate
                   << " bytes a second: too slow here to tell 10 Gbit/s from 1)" << std::endl;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return stats().sent >= start + moved; }, 60000))
         << stats().sent - start << " of " << moved << errors();
