@@ -2,10 +2,13 @@
 // on a card, a wireless link whose reported speed changes, a veth reporting
 // 10 Gbit/s and a virtual link reporting nothing; counters from zero to
 // 2^48, near zero and near 2^32, and 32-bit counters that wrap at any gap.
-// Among the readings: misreadings of every kind a link could or could not
-// carry (from one byte to beyond the ceiling, above and below the track,
-// following it or standing; zero; all ones), from one reading to half the
-// window; bursts beyond the reported speed; counters that start again at
+// Busy links, and trickles that keep a counter small for long. Among the
+// readings: misreadings of every kind a link could or could not carry (from
+// one byte to beyond the ceiling, as often kilobytes or megabytes as
+// hundreds of them; above and below the track, following it or standing;
+// zero; all ones), from one reading to half the window, read for their
+// whole time or every other second; bursts beyond the reported speed;
+// counters that start again at
 // any value the link could carry since the reading before; falls to a lower
 // base that stay; readings missing; stops, crashes and midnight anywhere.
 //
@@ -107,6 +110,7 @@ struct Event {
     Interval at; // the seconds it lasts
     Misread how = Misread::Zero;
     bool tracking = false;
+    bool flicker = false; // misread every other second of its interval, read right between
     quint64 offset = 0; // a misreading's distance; a burst's bytes; a fall's drop (received; sent a tenth)
 };
 
@@ -150,6 +154,7 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
     const auto speedLow = [&] { return rule::kMargin * std::max<rule::u128>(reported, reported ? 0 : 1'000'000'000); };
 
     const int seconds = int(between(300, 1500));
+    const bool trickle = chance(3);
     const int tail = kWindowSeconds + 130; // on the track, for every reading to leave the window
 
     // Stops and midnight anywhere.
@@ -196,11 +201,18 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
             e.at.to = e.at.from + length;
             e.how = Misread(between(0, 3));
             e.tracking = chance(2);
+            e.flicker = chance(4);
             // From one byte to beyond the ceiling, in what the link carries
-            // in a second.
-            const quint64 scale = pick({0, 1, 2, 3, 4, 5, 6});
+            // in a second; as often a few kilobytes or megabytes as a few
+            // hundred.
+            const quint64 scale = pick({0, 1, 2, 3, 4, 5, 6, 7, 7});
             switch (scale) {
             case 0: e.offset = between(1, 1000); break;
+            case 7: {
+                const int bits = int(between(10, quint64(std::max(10, 63 - __builtin_clzll(unit | 1)))));
+                e.offset = between(quint64(1) << (bits - 1), quint64(1) << bits);
+                break;
+            }
             case 1: e.offset = between(1, unit); break;
             case 2: e.offset = unit * between(90, 110) / 100; break;
             case 3: e.offset = unit * between(150, 700) / 100; break;
@@ -255,15 +267,18 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
                  << "\n";
     for (const Event &e : events)
         RC_LOG() << "event " << int(e.kind) << " [" << e.at.from << ", " << e.at.to << ") how " << int(e.how)
-                 << (e.tracking ? " tracking" : "") << " offset " << e.offset << "\n";
+                 << (e.tracking ? " tracking" : "") << (e.flicker ? " every other second" : "") << " offset "
+                 << e.offset << "\n";
     Counter rx, tx;
     rx.narrow = tx.narrow = narrow;
     const auto startValue = [&]() -> quint64 {
         const quint64 near = std::min(400 * capacity, kTop32 / 2);
         if (narrow)
             return chance(2) ? between(kTop32 - near, kTop32 - 1) : between(0, kTop32 - 1);
-        switch (between(0, 3)) {
+        switch (between(0, 5)) {
         case 0: return between(0, 400 * capacity);
+        case 4:
+        case 5: return between(0, quint64(1) << between(10, 32)); // a few kilobytes to a few gigabytes
         case 1: return between(kTop32 - near, kTop32 + near);
         default: return between(0, quint64(1) << 48);
         }
@@ -347,11 +362,13 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
             const quint64 distance = v < kTop32 ? kTop32 - v : v - kTop32;
             return !wide && rule::u128(distance) <= rule::u128(capacity) * quint64(seconds) + carriesAtMost(gapMs + 3000);
         };
-        const auto nearTop = [&](quint64 v, int seconds, quint64 through) {
+        // Each time it happens: a wrap over 2^32 is free, so a low reading
+        // read again and again near it reads as a wrap each time.
+        const auto nearTop = [&](quint64 v, int seconds, quint64 through, int times = 1) {
             if (!near(v, seconds))
                 return;
-            allow.extra += kTop32 + through;
-            allow.loss += kTop32 + through;
+            allow.extra += Wide(times) * (kTop32 + through);
+            allow.loss += Wide(times) * (kTop32 + through);
         };
         // A restart explains a fall to a value the link carries in the time.
         const auto restarts = [&](quint64 to) { return to <= carriesAtMost(gapMs + 3000); };
@@ -391,9 +408,9 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
                         during.to += 62 + stop.second + length;
                 allow.passing.push_back({during, high - value});
             }
-            // 1: near 2^32.
+            // 1: near 2^32 (read every other second: each misread reading).
             for (const quint64 v : {value, low, high})
-                nearTop(v, length + P + 15, through);
+                nearTop(v, length + P + 15, through, e.flicker ? (length + 1) / 2 : 1);
             // 1: read low for longer than a restart's price: a counter that
             // started again (its value counted again); the rise back may be
             // too dear (3).
@@ -487,9 +504,10 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
         quint64 cap = capacity;
         if (kind == LinkKind::Wireless)
             cap = std::min(capacity, reported / 8 * 90 / 100);
-        quint64 rate = between(0, cap);
+        // Busy, or a trickle (a counter that stays small for a long time).
+        quint64 rate = between(0, trickle ? std::min<quint64>(cap, 20000) : cap);
         if (kind == LinkKind::Virtual && chance(2))
-            rate = cap; // steadily: a rate the readings sustain
+            rate = trickle ? std::min<quint64>(cap, 20000) : cap; // steadily: a rate the readings sustain
         // The first second is the first reading's: counting begins there.
         if (t == 1)
             rate = 0;
@@ -576,7 +594,7 @@ RC_GTEST_PROP(CountingProperty, NoDayLineOrSavedStateHoldsMoreThanWentThroughAnd
         sample.identities.push_back(lo);
         if (!(scenario && active(t, Event::Missing))) {
             IfCounters read{rx.value, tx.value};
-            if (misreading) {
+            if (misreading && !(misreading->flicker && (t - misreading->at.from) % 2)) {
                 for (Counter *c : {&rx, &tx}) {
                     quint64 &v = c == &rx ? read.rx : read.tx;
                     const quint64 offset = c == &rx ? misreading->offset : misreading->offset / 10 + 1;
