@@ -179,6 +179,28 @@ protected:
         return desktop;
     }
 
+    // The main window: its id, "Iconic", "Normal" or "Withdrawn" as the
+    // window manager has it, whether it is on the screen, and all three said.
+    static QString mainWindowTitle() {
+        return "^" + QString::fromLatin1(core::kProgramTitle).replace(".", "\\.") + "$";
+    }
+    QString mainWindow() const {
+        return x->run("xdotool", {"search", "--name", mainWindowTitle()}).section('\n', 0, 0).trimmed();
+    }
+    QString wmState(const QString &id) const {
+        static const QRegularExpression state(R"(window state: (\w+))");
+        return id.isEmpty() ? QString() : state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
+    }
+    bool onScreen() const {
+        return !x->run("xdotool", {"search", "--onlyvisible", "--name", mainWindowTitle()}).trimmed().isEmpty();
+    }
+    std::string report() const {
+        const QString id = mainWindow();
+        return QStringLiteral("window %1: state %2, %3")
+            .arg(id, wmState(id), onScreen() ? QStringLiteral("on the screen") : QStringLiteral("not on the screen"))
+            .toStdString();
+    }
+
     static const char kPanelConfig[];
 
     QProcess *panel = nullptr; // the panel startXfcePanel started
@@ -638,25 +660,6 @@ TEST_F(DBusTrayMenus, AWatcherThatLeavesTheBusLeavesTheWindowMinimizedUntilItCom
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
     ASSERT_TRUE(WaitUntil([&] { return watcher->items.size() == 2; }, 30000)) << watcher->items.join('|').toStdString();
 
-    // The main window: "Iconic", "Normal" or "Withdrawn" as the window
-    // manager has it, and whether it is on the screen.
-    const QString title = "^" + QString::fromLatin1(core::kProgramTitle).replace(".", "\\.") + "$";
-    const auto mainWindow = [&] {
-        return x->run("xdotool", {"search", "--name", title}).section('\n', 0, 0).trimmed();
-    };
-    const auto wmState = [&](const QString &id) {
-        static const QRegularExpression state(R"(window state: (\w+))");
-        return id.isEmpty() ? QString() : state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
-    };
-    const auto onScreen = [&] {
-        return !x->run("xdotool", {"search", "--onlyvisible", "--name", title}).trimmed().isEmpty();
-    };
-    const auto report = [&] {
-        const QString id = mainWindow();
-        return QStringLiteral("window %1: state %2, %3")
-            .arg(id, wmState(id), onScreen() ? QStringLiteral("on the screen") : QStringLiteral("not on the screen"))
-            .toStdString();
-    };
     EXPECT_FALSE(onScreen()) << report();
 
     // The watcher's connection closes, as a crashed panel's does (with the
@@ -727,23 +730,6 @@ TEST_F(DBusTrayMenus, AnXfcePanelThatQuitsAndStartsAgainTakesTheWindowBackToItsT
         for (const QString &item : r.arguments().value(0).value<QDBusVariant>().variant().toStringList())
             n += item.startsWith(otherConnection.baseService()) ? 0 : 1;
         return n;
-    };
-    const QString title = "^" + QString::fromLatin1(core::kProgramTitle).replace(".", "\\.") + "$";
-    const auto mainWindow = [&] {
-        return x->run("xdotool", {"search", "--name", title}).section('\n', 0, 0).trimmed();
-    };
-    const auto wmState = [&](const QString &id) {
-        static const QRegularExpression state(R"(window state: (\w+))");
-        return id.isEmpty() ? QString() : state.match(x->run("xprop", {"-id", id, "WM_STATE"})).captured(1);
-    };
-    const auto onScreen = [&] {
-        return !x->run("xdotool", {"search", "--onlyvisible", "--name", title}).trimmed().isEmpty();
-    };
-    const auto report = [&] {
-        const QString id = mainWindow();
-        return QStringLiteral("window %1: state %2, %3")
-            .arg(id, wmState(id), onScreen() ? QStringLiteral("on the screen") : QStringLiteral("not on the screen"))
-            .toStdString();
     };
 
     QProcess *pellor = programs.start(PELLOR_PATH, {}, environment(bus.address()));
