@@ -24,9 +24,6 @@ constexpr int kLinkEther = 1;
 constexpr int kLinkPpp = 512;
 constexpr int kLinkLoopback = 772;
 
-QString netPath(const QString &name, const char *leaf) {
-    return systemPath(QStringLiteral("/sys/class/net/") + name + u'/' + QLatin1String(leaf));
-}
 
 int readInt(const QString &path, int fallback) {
     bool ok = false;
@@ -95,6 +92,10 @@ QHash<QString, QString> ipv4Addresses() {
 }
 
 } // namespace
+
+QString netPath(const QString &name, const char *leaf) {
+    return systemPath(QStringLiteral("/sys/class/net/") + name + u'/' + QLatin1String(leaf));
+}
 
 bool AdapterInfo::isLoopback() const {
     return linkType == kLinkLoopback || (linkType < 0 && name == QLatin1String("lo"));

@@ -66,6 +66,9 @@ AdapterInfo describeLink(const QString &name, const LinkIdentity &identity, int 
 // service's own network namespace gives (SIOCETHTOOL), 0 when unknown.
 quint64 driverLinkBits(const QString &name);
 
+// The path of the file leaf of /sys/class/net/<name> (under a fixture tree,
+// the tree's).
+QString netPath(const QString &name, const char *leaf);
 // The kernel's link type of one interface, -1 when unknown.
 int linkTypeOf(const QString &name);
 // The kernel's interface index of the interface of that name in the

@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char *kLeafNames[] = {"ifindex", "address"};
 
-QString folderOf(const QString &name) { return systemPath(QStringLiteral("/sys/class/net/") + name); }
-
 bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool before(const timespec &a, const timespec &b) {
@@ -30,11 +28,10 @@ qint64 nsBetween(const timespec &from, const timespec &to) {
     return (qint64(to.tv_sec) - qint64(from.tv_sec)) * 1'000'000'000 + (qint64(to.tv_nsec) - qint64(from.tv_nsec));
 }
 
-// An identity file of the folder, opened for reading again and again; -1
-// where it cannot be opened or is no regular file (sysfs' files are).
-int openLeaf(const QByteArray &folder, const char *leaf) {
-    const QByteArray path = folder + '/' + leaf;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+// An identity file, opened for reading again and again; -1 where it cannot
+// be opened or is no regular file (sysfs' files are).
+int openLeaf(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -71,7 +68,6 @@ void IdentityFiles::close(Kept &kept) {
     }
     kept.index.reset();
     kept.settled = false;
-    kept.current = false;
 }
 
 IdentityFiles::Kept *IdentityFiles::keptFor(const QString &name) {
@@ -85,7 +81,7 @@ IdentityFiles::Kept *IdentityFiles::keptFor(const QString &name) {
     if (kept.looked == sample_)
         return &kept;
     kept.looked = sample_;
-    const QByteArray folder = QFile::encodeName(folderOf(name));
+    const QByteArray folder = QFile::encodeName(netPath(name, "."));
     struct stat st {};
     if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         close(kept);
@@ -95,10 +91,8 @@ IdentityFiles::Kept *IdentityFiles::keptFor(const QString &name) {
     // written anew in place is read anew; one replaced, a folder renamed,
     // removed or made again changes the folder's identity or times.
     if (kept.settled && st.st_dev == kept.device && st.st_ino == kept.inode &&
-        sameTime(st.st_mtim, kept.modified) && sameTime(st.st_ctim, kept.changed)) {
-        kept.current = true;
+        sameTime(st.st_mtim, kept.modified) && sameTime(st.st_ctim, kept.changed))
         return &kept;
-    }
     close(kept);
     kept.device = st.st_dev;
     kept.inode = st.st_ino;
@@ -108,15 +102,14 @@ IdentityFiles::Kept *IdentityFiles::keptFor(const QString &name) {
     ::clock_gettime(CLOCK_REALTIME, &now);
     const timespec &last = before(st.st_mtim, st.st_ctim) ? st.st_ctim : st.st_mtim;
     kept.settled = nsBetween(last, now) >= kSettledNs;
-    for (int leaf = 0; leaf < kLeaves; ++leaf)
-        kept.fds[leaf] = openLeaf(folder, kLeafNames[leaf]);
     // Opened after the look: the folder's files now, whatever changed since.
-    kept.current = true;
+    for (int leaf = 0; leaf < kLeaves; ++leaf)
+        kept.fds[leaf] = openLeaf(netPath(name, kLeafNames[leaf]));
     return &kept;
 }
 
 std::optional<QByteArray> IdentityFiles::read(const QString &name, Kept *kept, Leaf leaf) {
-    if (kept && kept->current && kept->fds[leaf] >= 0) {
+    if (kept && kept->fds[leaf] >= 0) {
         if (leaf == kIndexLeaf && kept->index)
             return kept->index;
         char buf[256];
@@ -134,7 +127,7 @@ std::optional<QByteArray> IdentityFiles::read(const QString &name, Kept *kept, L
         // an identity's: read by its name.
         close(*kept);
     }
-    return readSmallFile(folderOf(name) + u'/' + QLatin1String(kLeafNames[leaf]));
+    return readSmallFile(netPath(name, kLeafNames[leaf]));
 }
 
 LinkIdentity IdentityFiles::identityOf(const QString &name) {
@@ -143,7 +136,7 @@ LinkIdentity IdentityFiles::identityOf(const QString &name) {
         for (int known = 0; known < kLeaves; ++known)
             if (std::strcmp(leaf, kLeafNames[known]) == 0)
                 return read(name, kept, Leaf(known));
-        return readSmallFile(folderOf(name) + u'/' + QLatin1String(leaf));
+        return readSmallFile(netPath(name, leaf));
     });
 }
 

@@ -51,7 +51,6 @@ private:
         std::optional<QByteArray> index;
         bool settled = false; // the folder had not changed for a while when looked at
         quint64 looked = 0;   // the sample the folder was last looked at in
-        bool current = false; // its files are the folder's now
     };
 
     Kept *keptFor(const QString &name);
