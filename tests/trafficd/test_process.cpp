@@ -301,13 +301,22 @@ TEST_F(ServiceProcessTest, AMisreadingTheLinkCouldCarryReadFor20SecondsCountsNot
     EXPECT_EQ(again.process.exitCode(), 0) << again.errors().toStdString();
 }
 
+struct StandingMisreading {
+    const char *name;
+    quint64 above; // bytes above the track
+    bool carried;  // within what the link (1 Gbit/s at least) carries in a second
+};
+class BusyMisreadTest : public ServiceProcessTest, public ::testing::WithParamInterface<StandingMisreading> {};
+
 // A host with two hundred busy interfaces (containers, bridges, tunnels),
-// one of them misread far beyond any link's speed when the service is told
-// to end: the exit save keeps every window, and the next start, the counter
-// read on its track again, has counted exactly what went through.
-TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutliveASigterm) {
+// one of them misread when the service is told to end: far beyond any
+// link's speed (never counted), or by what its link could carry (counted as
+// it stands, at most its distance above the track). The exit save keeps
+// every window, and the next start, the counter read on its track again, has
+// counted exactly what went through.
+TEST_P(BusyMisreadTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutliveASigterm) {
     constexpr int kInterfaces = 200;
-    constexpr quint64 kMisread = quint64(50) << 30;
+    const quint64 kMisread = GetParam().above;
     BusyLinks links(fx, kInterfaces);
     quint64 &received = links.received, &sent = links.sent;
     const auto traffic = [&](bool misreading) { links.second(misreading ? 7 : -1, kMisread); };
@@ -327,7 +336,10 @@ TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutlive
         const qint64 stamp = stats().seconds;
         ASSERT_TRUE(waitForStats([&](const Stats &s) { return s.seconds >= stamp + 2; }))
             << service.errors().toStdString();
-        EXPECT_LT(stats().received, received);
+        if (GetParam().carried)
+            EXPECT_LE(stats().received, received + kMisread);
+        else
+            EXPECT_LT(stats().received, received);
         ASSERT_TRUE(service.endWith(SIGTERM));
         EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
@@ -365,6 +377,11 @@ TEST_F(ServiceProcessTest, TwoHundredBusyInterfacesAndAStandingMisreadingOutlive
     EXPECT_EQ(service.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.process.exitCode(), 0) << service.errors().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Misreadings, BusyMisreadTest,
+                         ::testing::Values(StandingMisreading{"FarBeyondAnyLink", quint64(50) << 30, false},
+                                           StandingMisreading{"AHundredMegabytesTheLinkCarries", 100000000, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The state file as the service wrote it before its slots were sized to
 // what they hold (two slots of 64 KiB), its latest state in the second
