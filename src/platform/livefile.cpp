@@ -1,4 +1,5 @@
 #include "platform/livefile.h"
+#include "base/everysecond.h"
 #include "platform/errno_text.h"
 
 #include "platform/nofollow.h"
@@ -11,8 +12,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
+#include <csignal>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +43,66 @@ quint64 slotCheck(quint32 length, const char *data, qsizetype size) {
     return h;
 }
 
+
+// A write through the mapping of a live file under way on this thread: the
+// mapping's bytes, and whether the file under them was cut short (someone
+// truncated it), which the system tells with SIGBUS. The handler then puts
+// memory of the process's own in the mapping's place, the store goes there
+// and the copy ends as usual; the writer makes the file whole again.
+struct MappedWrite {
+    char *begin = nullptr;
+    char *end = nullptr;
+    volatile sig_atomic_t cutShort = 0;
+};
+thread_local MappedWrite *mappedWrite = nullptr;
+struct sigaction previousBusAction;
+
+void onBusError(int, siginfo_t *info, void *) {
+    MappedWrite *write = mappedWrite;
+    const char *at = static_cast<const char *>(info->si_addr);
+    if (write && at >= write->begin && at < write->end) {
+        const int saved = errno;
+        void *own = ::mmap(write->begin, size_t(write->end - write->begin), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        errno = saved;
+        if (own != MAP_FAILED) {
+            write->cutShort = 1;
+            return;
+        }
+    }
+    // Nothing of a live value's: the fault comes again on return and goes
+    // as it would have without this handler.
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+// Whether a write through a mapping comes back from a file cut short.
+bool busErrorsCaught() {
+    static const bool caught = [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+    }();
+    return caught;
+}
+
+// Copies size bytes to the mapped at (inside [begin, end)); false when the
+// file under the mapping no longer reached that far (the mapping is then
+// memory of the process's own).
+VONDREL_EVERY_SECOND bool copyToMapping(char *at, const char *bytes, size_t size, char *begin, char *end) {
+    MappedWrite write;
+    write.begin = begin;
+    write.end = end;
+    mappedWrite = &write;
+    // Kept in this order for the handler: the copy touches nothing the
+    // compiler knows the handler reads.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(at, bytes, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    mappedWrite = nullptr;
+    return !write.cutShort;
+}
 
 // Bytes read at offset: short at the end of the file; -1 on an error.
 qsizetype readAt(int fd, char *data, qsizetype size, off_t offset) {
@@ -236,9 +300,16 @@ LiveFile::~LiveFile() {
 }
 
 void LiveFile::closeFile() {
+    unmap();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+void LiveFile::unmap() {
+    if (map_)
+        ::munmap(map_, size_t(slots_) * kSlotSize);
+    map_ = nullptr;
 }
 
 std::optional<QByteArray> LiveFile::read(int slot) const {
@@ -324,12 +395,12 @@ bool LiveFile::write(int slot, const std::optional<QByteArray> &value, QString *
     return value ? writeBytes(slot, QByteArrayView(*value), why) : writeSlot(slot, nullptr, 0, why);
 }
 
-bool LiveFile::writeBytes(int slot, QByteArrayView value, QString *why) {
+VONDREL_EVERY_SECOND bool LiveFile::writeBytes(int slot, QByteArrayView value, QString *why) {
     // Never a null pointer for a value, even an empty one.
     return writeSlot(slot, value.isNull() ? "" : value.data(), value.size(), why);
 }
 
-bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *why) {
+VONDREL_EVERY_SECOND bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *why) {
     QString ignored;
     if (!why)
         why = &ignored;
@@ -354,6 +425,17 @@ bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *wh
     }
     if (reopen && !openForWriting(why))
         return false;
+    if (map_) {
+        char *const begin = static_cast<char *>(map_);
+        if (copyToMapping(begin + qsizetype(slot) * kSlotSize, bytes.constData(), size_t(bytes.size()), begin,
+                          begin + qsizetype(slots_) * kSlotSize))
+            return true;
+        // Cut short under the mapping: written and kept whole again from
+        // now on, without one.
+        mapBroken_ = true;
+        if (!openForWriting(why))
+            return false;
+    }
     if (!WriteAt(fd_, bytes, off_t(slot) * kSlotSize)) {
         *why = errnoText(errno);
         return false;
@@ -363,6 +445,7 @@ bool LiveFile::writeSlot(int slot, const char *data, qsizetype size, QString *wh
 
 bool LiveFile::openForWriting(QString *why) {
     // Called with mutex_ held; the file open until now, if any, was deleted.
+    unmap();
     const int old = fd_;
     fd_ = -1;
     const auto fail = [old] {
@@ -423,6 +506,15 @@ bool LiveFile::openForWriting(QString *why) {
     }
     fd_ = fd;
     stale_ = false;
+    // A writer told of changes by its watch writes each value with a store
+    // to memory, no system call: the file is mapped (every page of it has
+    // its room, written above). A reader that catches a store half done sees
+    // the check fail, as with a write.
+    if (notify_ >= 0 && !mapBroken_ && busErrorsCaught()) {
+        void *map = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED)
+            map_ = map;
+    }
     return true;
 }
 

@@ -7,8 +7,9 @@
 //   4 bytes  zero
 //   8 bytes  FNV-1a check of the length and the value
 //   the value's bytes, the rest of the page unused
-// A write rewrites one slot in place with one system call; a reader that
-// catches a write half done sees the check fail and reads again. A slot of
+// A write rewrites one slot in place, with one system call or, for a writer
+// with a change watch, a store into the mapped file; a reader that catches a
+// write half done sees the check fail and reads again. A slot of
 // other bytes (a new file is all zero) holds no value.
 #pragma once
 
@@ -69,7 +70,10 @@ public:
     // replaced, or its folder is; -1 when the system gives none. From the
     // first call on, a write no longer looks at the file before writing: the
     // caller calls noticeChanges() whenever the descriptor is readable, and
-    // the next write makes the file again when it went. Without a call, each
+    // the next write makes the file again when it went. Such a writer maps
+    // the file and writes with a store to memory; a file cut short under the
+    // mapping (SIGBUS, caught while the store runs) is made whole again and
+    // written with a system call from then on. Without a call, each
     // write looks at the open file itself (one more system call).
     int changeWatch();
     // Takes what the descriptor of changeWatch() holds.
@@ -83,6 +87,7 @@ private:
     bool writeSlot(int slot, const char *data, qsizetype size, QString *why);
     bool openForWriting(QString *why);
     void closeFile();
+    void unmap();
     // For read (with readMutex_ held): the file at the path, the one kept
     // open when nothing changed since it was opened; -1 when there is none.
     // *keep false: a file opened for this read alone (no watch to be had).
@@ -96,6 +101,10 @@ private:
     int slots_;
     mutable std::mutex mutex_;
     int fd_ = -1;
+    // The file mapped for a writer with a change watch (null: written with
+    // pwrite), and whether a mapping failed once (cut short under it).
+    void *map_ = nullptr;
+    bool mapBroken_ = false;
     // The change watch (inotify) and its watch of the file's folder.
     int notify_ = -1;
     int watch_ = -1;

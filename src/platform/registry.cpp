@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "base/everysecond.h"
 #include "platform/errno_text.h"
 
 #include "platform/livefile.h"
@@ -608,7 +609,7 @@ void Registry::giveUpLiveStore(const QString &why) const {
     report(QStringLiteral("%1; the live values are kept in the settings store \"%2\"").arg(why, d->path));
 }
 
-LiveFile *Registry::liveStore(bool forWriting) const {
+VONDREL_EVERY_SECOND LiveFile *Registry::liveStore(bool forWriting) const {
     std::lock_guard lock(d->liveMutex);
     if (d->liveGivenUp)
         return nullptr;
@@ -805,7 +806,7 @@ int Registry::liveValueSlot(long root, const QString &keyPath, const QString &na
     return usableName(keyPath) && usableName(name) ? liveSlot(root, keyPath, name) : -1;
 }
 
-bool Registry::setLiveValue(int slot, QByteArrayView utf8) {
+VONDREL_EVERY_SECOND bool Registry::setLiveValue(int slot, QByteArrayView utf8) {
     if (slot < 0 || slot >= kLiveSlots)
         return false;
     if (writeLive(slot, utf8))
@@ -814,7 +815,7 @@ bool Registry::setLiveValue(int slot, QByteArrayView utf8) {
     return setStringHere(hiveName(v.root), QLatin1String(v.key), QLatin1String(v.name), QString::fromUtf8(utf8));
 }
 
-bool Registry::writeLive(int slot, QByteArrayView utf8) {
+VONDREL_EVERY_SECOND bool Registry::writeLive(int slot, QByteArrayView utf8) {
     LiveFile *live = liveStore(true);
     if (!live)
         return false;

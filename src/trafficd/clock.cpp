@@ -1,10 +1,11 @@
 #include "trafficd/clock.h"
+#include "base/everysecond.h"
 
 #include <ctime>
 
 namespace trafficd {
 
-QDate ServiceClock::today() const {
+VONDREL_EVERY_SECOND QDate ServiceClock::today() const {
     // The system's clock as such: the time zone's offset is asked of Qt only
     // now and then (below).
     struct timespec now {};
@@ -26,7 +27,7 @@ QDate ServiceClock::today() const {
 
 QDateTime ServiceClock::now() const { return QDateTime::currentDateTime(); }
 
-qint64 ServiceClock::monotonicMs() const {
+VONDREL_EVERY_SECOND qint64 ServiceClock::monotonicMs() const {
     struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;

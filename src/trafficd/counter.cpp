@@ -1,4 +1,5 @@
 #include "trafficd/counter.h"
+#include "base/everysecond.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ bool TrafficCounter::begin(TrafficState state, const QString &bootId, const QDat
     return rebooted;
 }
 
-void TrafficCounter::rollDay(const QDate &today, Result &result) {
+VONDREL_EVERY_SECOND void TrafficCounter::rollDay(const QDate &today, Result &result) {
     // A clock set back keeps counting into the later day, so the log stays
     // in date order.
     if (!today.isValid() || today <= state_.day)
@@ -115,7 +116,7 @@ void TrafficCounter::erase(Entry entry) {
     state_.last.erase(entry);
 }
 
-void TrafficCounter::follow(InterfaceCounters &entry, Result &result) {
+VONDREL_EVERY_SECOND void TrafficCounter::follow(InterfaceCounters &entry, Result &result) {
     const auto one = [&](CounterWindow &w, quint64 &seen, qint64 &day, bool received) {
         const quint64 total = w.total();
         if (entry.counted) {
@@ -156,7 +157,7 @@ void TrafficCounter::follow(InterfaceCounters &entry, Result &result) {
     one(entry.tx, entry.txTotal, state_.sent, false);
 }
 
-TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QString &selection, const QDate &today,
+VONDREL_EVERY_SECOND TrafficCounter::Result TrafficCounter::tick(const NetDevSample *sample, const QString &selection, const QDate &today,
                                             qint64 nowMs, InterfaceFacts &facts) {
     Result result;
     rollDay(today, result);

@@ -1,4 +1,5 @@
 #include "trafficd/linkdump.h"
+#include "base/everysecond.h"
 
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
@@ -53,7 +54,7 @@ constexpr size_t kStats64 = offsetof(rtnl_link_stats64, tx_bytes) + sizeof(quint
 
 // Keeps each attribute of a message in a table of Max + 1 by its type.
 template <int Max>
-int keepAttribute(const nlattr *attribute, void *data) {
+VONDREL_EVERY_SECOND int keepAttribute(const nlattr *attribute, void *data) {
     const int type = mnl_attr_get_type(attribute);
     if (type >= 0 && type <= Max)
         static_cast<const nlattr **>(data)[type] = attribute;
@@ -120,6 +121,24 @@ int takeLink(const nlmsghdr *message, void *data) {
     return MNL_CB_OK;
 }
 
+// Whether a read of the notices' socket holds a notice (the kernel sends
+// each alone) rather than a part of a dump's answer.
+bool isNotice(const char *bytes, size_t size) {
+    if (size < sizeof(nlmsghdr))
+        return false;
+    nlmsghdr header;
+    std::memcpy(&header, bytes, sizeof header);
+    switch (header.nlmsg_type) {
+    case RTM_NEWLINK:
+    case RTM_DELLINK:
+    case RTM_NEWADDR:
+    case RTM_DELADDR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // An address dump's pass: the first IPv4 address of each link.
 int takeAddress(const nlmsghdr *message, void *data) {
     auto &out = *static_cast<std::vector<std::pair<int, QString>> *>(data);
@@ -153,15 +172,16 @@ struct StatsTaking {
     static int take(const nlmsghdr *message, void *data);
 };
 
-LinkDumpReader::LinkDumpReader() : buffer_(kDumpRoom) {}
+LinkDumpReader::LinkDumpReader()
+    : buffer_(kDumpRoom), statsRoom_(std::min<size_t>(kDumpRoom, size_t(MNL_SOCKET_BUFFER_SIZE))) {}
 
 LinkDumpReader::~LinkDumpReader() { close(); }
 
 void LinkDumpReader::close() {
-    for (mnl_socket *open : {socket_, statsSocket_, notices_})
+    for (mnl_socket *open : {socket_, statsSocket_})
         if (open)
             mnl_socket_close(open);
-    socket_ = statsSocket_ = notices_ = nullptr;
+    socket_ = statsSocket_ = nullptr;
     stale_ = true;
     // What comes until a socket is made anew is not told: every link is
     // read anew then. The deletions told so far still go with the next
@@ -171,13 +191,13 @@ void LinkDumpReader::close() {
 }
 
 bool LinkDumpReader::open() {
-    // Notices first: a change made after the first link dump began is told.
-    notices_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+    // The notices' socket first: a change made after the first link dump
+    // began is told.
     statsSocket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
-    if (!notices_ || !socket_ || !statsSocket_ ||
-        mnl_socket_bind(notices_, RTMGRP_LINK | RTMGRP_IPV4_IFADDR, MNL_SOCKET_AUTOPID) < 0 ||
-        mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0 || mnl_socket_bind(statsSocket_, 0, MNL_SOCKET_AUTOPID) < 0) {
+    socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+    if (!socket_ || !statsSocket_ ||
+        mnl_socket_bind(statsSocket_, RTMGRP_LINK | RTMGRP_IPV4_IFADDR, MNL_SOCKET_AUTOPID) < 0 ||
+        mnl_socket_bind(socket_, 0, MNL_SOCKET_AUTOPID) < 0) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         close();
         return false;
@@ -193,7 +213,7 @@ void LinkDumpReader::touch(int index) {
         touched_.push_back(index);
 }
 
-std::vector<int> LinkDumpReader::takeTouched(bool &all, bool &addresses) {
+VONDREL_EVERY_SECOND std::vector<int> LinkDumpReader::takeTouched(bool &all, bool &addresses) {
     all = allTouched_;
     addresses = all || addressesTouched_;
     allTouched_ = addressesTouched_ = false;
@@ -288,7 +308,7 @@ void LinkDumpReader::readNotices() {
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
         }
-        const int n = ::recvmmsg(mnl_socket_get_fd(notices_), messages, kBatch, MSG_DONTWAIT, nullptr);
+        const int n = ::recvmmsg(mnl_socket_get_fd(statsSocket_), messages, kBatch, MSG_DONTWAIT, nullptr);
         if (n > 0) {
             for (int i = 0; i < n; ++i) {
                 // A notice too long for its room is a notice lost.
@@ -315,7 +335,7 @@ void LinkDumpReader::readNotices() {
     }
 }
 
-bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void *data) {
+VONDREL_EVERY_SECOND bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void *data) {
     char request[MNL_ALIGN(sizeof(nlmsghdr)) + MNL_ALIGN(sizeof(ifinfomsg)) + MNL_ALIGN(sizeof(if_stats_msg))] = {};
     nlmsghdr *message = mnl_nlmsg_put_header(request);
     message->nlmsg_type = static_cast<quint16>(type);
@@ -338,9 +358,14 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
     // hundred bytes a link) has a socket of its own, read a page at a time
     // (libmnl's size): its parts then cost the kernel a page each rather
     // than 32 kB. The link dump, whose messages can be long, keeps the room.
+    // That socket hears the notices too (one read less a second): a notice
+    // queued before a part of the answer is read before it and applied
+    // then, so notices and counters are taken in the order the kernel gave
+    // them; those queued after the answer wait for the next sample (the
+    // counters were read before their change).
     const bool stats = type == RTM_GETSTATS;
     mnl_socket *const socket = stats ? statsSocket_ : socket_;
-    const size_t room = stats ? std::min<size_t>(buffer_.size(), MNL_SOCKET_BUFFER_SIZE) : buffer_.size();
+    const size_t room = stats ? statsRoom_ : buffer_.size();
     if (mnl_socket_sendto(socket, message, message->nlmsg_len) < 0)
         return false;
     for (;;) {
@@ -349,6 +374,13 @@ bool LinkDumpReader::dump(int type, int (*take)(const nlmsghdr *, void *), void 
             continue;
         if (n <= 0)
             return false;
+        // A notice carries the sequence and port of whoever asked for the
+        // change, if anyone: it is no part of the answer.
+        if (stats && isNotice(buffer_.data(), size_t(n))) {
+            if (mnl_cb_run(buffer_.data(), size_t(n), 0, 0, Noticing::take, this) < 0)
+                stale_ = true;
+            continue;
+        }
         const int result =
             mnl_cb_run(buffer_.data(), size_t(n), sequence_, stats ? statsPortId_ : portId_, take, data);
         if (result == MNL_CB_STOP)
@@ -393,7 +425,7 @@ bool LinkDumpReader::ipv4Addresses(std::vector<std::pair<int, QString>> &out) {
     return false;
 }
 
-int StatsTaking::take(const nlmsghdr *message, void *data) {
+VONDREL_EVERY_SECOND int StatsTaking::take(const nlmsghdr *message, void *data) {
     auto &filling = *static_cast<Filling *>(data);
     if (message->nlmsg_flags & NLM_F_DUMP_INTR)
         filling.interrupted = true;
@@ -413,7 +445,7 @@ int StatsTaking::take(const nlmsghdr *message, void *data) {
     return MNL_CB_OK;
 }
 
-LinkDumpReader::Stats LinkDumpReader::dumpStats() {
+VONDREL_EVERY_SECOND LinkDumpReader::Stats LinkDumpReader::dumpStats() {
     stats_.clear();
     Filling filling;
     filling.stats = &stats_;
@@ -426,7 +458,7 @@ LinkDumpReader::Stats LinkDumpReader::dumpStats() {
     return filling.interrupted ? Stats::Stale : Stats::Taken;
 }
 
-bool LinkDumpReader::putStats(NetDevSample &sample) {
+VONDREL_EVERY_SECOND bool LinkDumpReader::putStats(NetDevSample &sample) {
     size_t count = 0;
     for (const auto &[index, counters] : stats_) {
         // In the order of the links known as a rule: looked for from the
@@ -461,7 +493,7 @@ bool LinkDumpReader::putStats(NetDevSample &sample) {
     return true;
 }
 
-bool LinkDumpReader::taken(NetDevSample &sample) {
+VONDREL_EVERY_SECOND bool LinkDumpReader::taken(NetDevSample &sample) {
     // Every interface of the namespace, and those that left since the last
     // sample.
     sample.complete = true;
@@ -472,26 +504,23 @@ bool LinkDumpReader::taken(NetDevSample &sample) {
     return true;
 }
 
-bool LinkDumpReader::read(NetDevSample &sample) {
+VONDREL_EVERY_SECOND bool LinkDumpReader::read(NetDevSample &sample) {
     if (!sample.badLines.isEmpty())
         sample.badLines.clear();
     if (!sample.badNames.isEmpty())
         sample.badNames.clear();
-    // The counters alone, then the notices that came before they were read
+    // The counters alone, with the notices that came before they were read
     // (still queued then) and while they were: the counters go under the
     // identities the links have after those.
     if (socket_ && !stale_ && statsDumps_) {
         const Stats stats = dumpStats();
         // A socket left with part of an answer is made anew.
-        if (stats == Stats::Failed) {
+        if (stats == Stats::Failed)
             close();
-        } else {
-            readNotices();
-            if (!stale_ && stats == Stats::Taken && putStats(sample)) {
-                if (!error_.isEmpty())
-                    error_.clear();
-                return taken(sample);
-            }
+        else if (!stale_ && stats == Stats::Taken && putStats(sample)) {
+            if (!error_.isEmpty())
+                error_.clear();
+            return taken(sample);
         }
     }
     // A dump the kernel says was interrupted (an interface came or went

@@ -20,8 +20,9 @@ struct Noticing;
 // counters alone cost (the kernel fills some forty attributes a link). The
 // reader therefore asks for it once, then listens to the kernel's link
 // notices: each second it asks for the counters alone (a stats dump, by
-// index), then reads the notices that came meanwhile and puts the counters
-// under the names, indexes and addresses the links have after them. A notice
+// index), reads the notices that came before them and while they were read,
+// in the order the kernel gave them, and puts the counters under the names,
+// indexes and addresses the links have after those. A notice
 // of a link made, moved in, renamed or given another address tells the whole
 // link as a link dump would; one of a link deleted or moved out takes it
 // away. Only when the notices cannot tell (notices lost, one that cannot be
@@ -112,13 +113,15 @@ private:
     std::vector<std::pair<int, IfCounters>> stats_;
 
     mnl_socket *socket_ = nullptr;
-    // The stats dumps' own socket, read a page at a time (see dump()).
+    // The stats dumps' own socket, read a page at a time, which hears the
+    // link and IPv4 address notices too (see dump()).
     mnl_socket *statsSocket_ = nullptr;
-    mnl_socket *notices_ = nullptr;
     unsigned portId_ = 0;
     unsigned statsPortId_ = 0;
     unsigned sequence_ = 0;
     std::vector<char> buffer_;
+    // The stats socket's reads: a page (libmnl's size), found once.
+    size_t statsRoom_;
     bool stale_ = true;         // the next read asks for the link dump
     bool statsDumps_ = true;    // the kernel answers stats dumps
     quint64 linkDumps_ = 0;

@@ -1,4 +1,5 @@
 #include "trafficd/service.h"
+#include "base/everysecond.h"
 
 #include "base/values.h"
 #include "platform/registry.h"
@@ -58,7 +59,7 @@ qint64 tickPhaseOf(const QString &path) {
 class Service::Facts : public InterfaceFacts {
 public:
     explicit Facts(Service &service) : service_(service) {}
-    quint64 linkBits(const QString &name, int index) override {
+    VONDREL_EVERY_SECOND quint64 linkBits(const QString &name, int index) override {
         const qint64 nowMs = service_.clock_.monotonicMs();
         const auto known = speeds_.find(index);
         const bool kept = known != speeds_.end() && known->second.name == name &&
@@ -119,7 +120,7 @@ Service::Service(platform::Registry &store, const ServiceClock &clock)
 
 Service::~Service() = default;
 
-qint64 Service::timeStamp() const { return stampOffset_ + clock_.monotonicMs() / 1000; }
+VONDREL_EVERY_SECOND qint64 Service::timeStamp() const { return stampOffset_ + clock_.monotonicMs() / 1000; }
 
 void Service::load() {
     const QDate today = clock_.today();
@@ -296,7 +297,7 @@ void Service::setToldOfStoreChanges(bool told) {
 
 void Service::storeChanged() { storeChanged_ = true; }
 
-qint64 Service::msUntilNextTick() const {
+VONDREL_EVERY_SECOND qint64 Service::msUntilNextTick() const {
     const qint64 mono = clock_.monotonicMs();
     qint64 next = (mono / 1000) * 1000 + tickPhaseMs_;
     while (next < mono + 500)
@@ -354,7 +355,7 @@ bool Service::isLoopback(const QString &name) {
     return info.isLoopback();
 }
 
-void Service::checkSample(const NetDevSample &sample) {
+VONDREL_EVERY_SECOND void Service::checkSample(const NetDevSample &sample) {
     // The usual second: every line read, nothing reported.
     if (sample.badLines.isEmpty() && notices_.isEmpty())
         return;
@@ -372,7 +373,7 @@ void Service::checkSample(const NetDevSample &sample) {
             settle(key);
 }
 
-void Service::tick() {
+VONDREL_EVERY_SECOND void Service::tick() {
     if (!loaded_)
         load();
     ++ticks_;
@@ -557,13 +558,13 @@ bool Service::writeValue(const QString &key, const QString &name, const QString 
     return stored(store_.setString(kMachine, key, name, value), name);
 }
 
-bool Service::writeLiveValue(int slot, const QString &key, const QString &name, QByteArrayView utf8) {
+VONDREL_EVERY_SECOND bool Service::writeLiveValue(int slot, const QString &key, const QString &name, QByteArrayView utf8) {
     if (slot < 0)
         return writeValue(key, name, QString::fromUtf8(utf8));
     return stored(store_.setLiveValue(slot, utf8), name);
 }
 
-bool Service::stored(bool written, const QString &name) {
+VONDREL_EVERY_SECOND bool Service::stored(bool written, const QString &name) {
     if (written) {
         if (!notices_.isEmpty())
             settle(QStringLiteral("store:") + name);
@@ -626,7 +627,7 @@ void Service::saveLiveValues() {
                QStringLiteral("cannot write the live values to the store %1; trying again").arg(store_.path()));
 }
 
-void Service::writeStats() {
+VONDREL_EVERY_SECOND void Service::writeStats() {
     // The day's best count now: it falls when readings counted turn out to
     // be misreadings (never below zero).
     const TrafficState &state = counter_.state();
@@ -678,7 +679,7 @@ void Service::publishAdapters(const QStringList &names) {
     writeAdapterRecords(records);
 }
 
-void Service::publishLinkAdapters() {
+VONDREL_EVERY_SECOND void Service::publishLinkAdapters() {
     const quint64 version = links_->linksVersion();
     // The usual second: no link changed, no notice.
     if (!touchedAll_ && touched_.empty() && version == adapterLinks_)
@@ -885,7 +886,7 @@ void Service::report(const QString &key, const QString &text) {
     qWarning().noquote() << text;
 }
 
-void Service::settle(const QString &key) {
+VONDREL_EVERY_SECOND void Service::settle(const QString &key) {
     if (!notices_.isEmpty())
         notices_.remove(key);
 }

@@ -2,13 +2,14 @@
 // in the saved running state: unsigned LEB128 (seven bits a byte, low bits
 // first) and zigzag for a change that may go either way.
 #pragma once
+#include "base/everysecond.h"
 
 #include <QtGlobal>
 
 namespace trafficd {
 
 // v onto the end of out (a std::vector<quint8> or a QByteArray).
-template <class Bytes> void putVarint(Bytes &out, quint64 v) {
+template <class Bytes> VONDREL_EVERY_SECOND void putVarint(Bytes &out, quint64 v) {
     using Byte = typename Bytes::value_type;
     while (v >= 0x80) {
         out.push_back(Byte(quint8(v | 0x80)));

@@ -1,4 +1,5 @@
 #include "trafficd/window.h"
+#include "base/everysecond.h"
 
 #include "trafficd/varint.h"
 
@@ -30,7 +31,7 @@ constexpr quint64 kCeilingBits = kCeilingBitsPerSecond * kSpeedMargin;
 
 } // namespace
 
-quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms) {
+VONDREL_EVERY_SECOND quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms) {
     if (ms <= 0)
         return 0;
     // bits * ms / 8000 bytes, and a tenth more: exact, to the byte.
@@ -41,7 +42,7 @@ quint64 mostBytesIn(quint64 bitsPerSecond, qint64 ms) {
     return bytes > ~quint64(0) ? ~quint64(0) : quint64(bytes);
 }
 
-Step riseBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs) {
+VONDREL_EVERY_SECOND Step riseBetween(quint64 from, quint64 to, quint64 bitsPerSecond, qint64 stepMs) {
     if (to < from)
         return Step{};
     const quint64 rise = to - from;
@@ -286,7 +287,7 @@ constexpr qint64 kUsualStepMs = 1000;
 
 // A reading is one number, the change of its time step (zigzag) times two,
 // plus one when its value changed too; then that change (zigzag).
-void ReadingLog::push(const Reading &r) {
+VONDREL_EVERY_SECOND void ReadingLog::push(const Reading &r) {
     if (count_ == 0) {
         front_ = back_ = r;
         frontStep_ = backStep_ = kUsualStepMs;
@@ -322,7 +323,7 @@ void ReadingLog::popFront() {
     }
 }
 
-void ReadingLog::clear() {
+VONDREL_EVERY_SECOND void ReadingLog::clear() {
     bytes_.clear();
     head_ = 0;
     count_ = 0;
@@ -336,7 +337,7 @@ void ReadingLog::decode(std::vector<Reading> &out) const {
     forEach([&out](const Reading &r) { out.push_back(r); });
 }
 
-void LatelyMax::note(quint64 bitsPerSecond, qint64 nowMs) {
+VONDREL_EVERY_SECOND void LatelyMax::note(quint64 bitsPerSecond, qint64 nowMs) {
     const auto kbits = quint32(std::min<quint64>(bitsPerSecond / 1000, std::numeric_limits<quint32>::max()));
     if (kbits == 0)
         return;
@@ -351,7 +352,7 @@ void LatelyMax::note(quint64 bitsPerSecond, qint64 nowMs) {
     }
 }
 
-quint64 LatelyMax::at(qint64 nowMs) const {
+VONDREL_EVERY_SECOND quint64 LatelyMax::at(qint64 nowMs) const {
     const qint64 minute = minuteOf(nowMs);
     quint32 out = 0;
     for (size_t k = 0; k < size_t(kSlots); ++k)
@@ -375,14 +376,14 @@ void LatelyMax::setHeld(const std::vector<std::pair<qint64, quint64>> &held) {
         note(value, minute * 60000);
 }
 
-quint64 Capability::bitsAt(qint64 nowMs) const {
+VONDREL_EVERY_SECOND quint64 Capability::bitsAt(qint64 nowMs) const {
     const quint64 told = reported.at(nowMs);
     const quint64 carried = sustained.at(nowMs);
     const quint64 base = std::max({told, carried, told ? 0 : kQuietBitsPerSecond});
     return times(base, kSpeedMargin);
 }
 
-void CounterWindow::start(const Reading &final) {
+VONDREL_EVERY_SECOND void CounterWindow::start(const Reading &final) {
     final_ = final;
     log_.clear();
     finalized_ = 0;
@@ -417,7 +418,7 @@ void CounterWindow::restore(const Reading &final, qint64 finalStill, const std::
     recompute();
 }
 
-void CounterWindow::noteRate(const Reading &r) {
+VONDREL_EVERY_SECOND void CounterWindow::noteRate(const Reading &r) {
     const Reading &before = lastReading();
     const quint64 rate = r.value > before.value ? rateOf(r.value - before.value, r.ms - before.ms) : 0;
     std::move(rates_.begin() + 1, rates_.end(), rates_.begin());
@@ -431,7 +432,7 @@ void CounterWindow::noteRate(const Reading &r) {
         capability_.sustained.note(*low, r.ms);
 }
 
-void CounterWindow::add(const Reading &r, quint64 reportedBits) {
+VONDREL_EVERY_SECOND void CounterWindow::add(const Reading &r, quint64 reportedBits) {
     framed_ = false;
     capability_.reported.note(reportedBits, r.ms);
     noteRate(r);
@@ -497,7 +498,7 @@ void CounterWindow::frame() {
     framed_ = true;
 }
 
-void CounterWindow::leave(qint64 nowMs) {
+VONDREL_EVERY_SECOND void CounterWindow::leave(qint64 nowMs) {
     while (closed_ < log_.size()) {
         if (clean_) {
             const Reading front = log_.front();
@@ -655,7 +656,7 @@ Reading CounterWindow::pathEnd() const {
     return readings[size_t(path_.end)];
 }
 
-CounterWindow::Left CounterWindow::takeLeft() {
+VONDREL_EVERY_SECOND CounterWindow::Left CounterWindow::takeLeft() {
     const Left out = left_;
     left_ = Left{};
     return out;

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -151,30 +154,74 @@ TEST_F(LiveFileTest, DamagedOrForeignSlotsHoldNoValue) {
     EXPECT_EQ(reader.read(0), QByteArray("20241231;1;2;4"));
 }
 
+// A writer with a change watch stores into the mapped file; one without
+// writes with a system call. Either way a reader sees one value or the other.
 TEST_F(LiveFileTest, AReaderNeverSeesAWriteHalfDone) {
-    LiveFile writer(path(), 1), reader(path(), 1);
-    // Values of different lengths and bytes: a mix of two shows.
-    const QByteArray a(3000, 'a'), b(40, 'b');
-    ASSERT_TRUE(writer.write(0, a));
-    std::atomic<bool> done{false};
-    std::atomic<int> failed{0};
-    std::thread writing([&] {
-        for (int i = 0; i < 20000 && !failed; ++i)
-            if (!writer.write(0, i % 2 ? a : b))
-                ++failed;
-        done = true;
-    });
-    int reads = 0, bad = 0;
-    while (!done) {
-        const auto value = reader.read(0);
-        ++reads;
-        if (value != a && value != b)
-            ++bad;
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "a watched writer" : "a writer without a watch");
+        QFile::remove(path());
+        LiveFile writer(path(), 1), reader(path(), 1);
+        if (watched) {
+            ASSERT_GE(writer.changeWatch(), 0);
+        }
+        // Values of different lengths and bytes: a mix of two shows.
+        const QByteArray a(3000, 'a'), b(40, 'b');
+        ASSERT_TRUE(writer.write(0, a));
+        std::atomic<bool> done{false};
+        std::atomic<int> failed{0};
+        std::thread writing([&] {
+            for (int i = 0; i < 20000 && !failed; ++i)
+                if (!writer.write(0, i % 2 ? a : b))
+                    ++failed;
+            done = true;
+        });
+        int reads = 0, bad = 0;
+        while (!done) {
+            const auto value = reader.read(0);
+            ++reads;
+            if (value != a && value != b)
+                ++bad;
+        }
+        writing.join();
+        EXPECT_EQ(failed, 0);
+        EXPECT_GT(reads, 100);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(reader.read(0), a) << "the last value stays";
     }
-    writing.join();
-    EXPECT_EQ(failed, 0);
-    EXPECT_GT(reads, 100);
-    EXPECT_EQ(bad, 0);
+}
+
+// Cut short under a writer that stores into its mapping (no watch tells of a
+// truncation): the write comes back, the file is whole again and the value
+// in it, and the writer goes on. A bus error of anything else still ends the
+// process as it would have.
+TEST_F(LiveFileTest, AFileCutShortUnderTheWriterIsWrittenWholeAgain) {
+    for (const qint64 length : {qint64(0), qint64(LiveFile::kSlotSize + 10)}) {
+        SCOPED_TRACE(length);
+        QFile::remove(path());
+        LiveFile writer(path(), 3), reader(path(), 3);
+        ASSERT_GE(writer.changeWatch(), 0);
+        ASSERT_TRUE(writer.write(0, QByteArray("zero")));
+        ASSERT_TRUE(writer.write(2, QByteArray("two")));
+        ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), length), 0);
+        ASSERT_TRUE(writer.write(2, QByteArray("two again")));
+        EXPECT_EQ(QFileInfo(path()).size(), 3 * LiveFile::kSlotSize);
+        EXPECT_EQ(reader.read(2), QByteArray("two again"));
+        ASSERT_TRUE(writer.write(1, QByteArray("one")));
+        EXPECT_EQ(reader.read(1), QByteArray("one"));
+        EXPECT_EQ(reader.read(0), length > 0 ? std::optional<QByteArray>("zero") : std::nullopt)
+            << "what the truncation left";
+    }
+    // The handler is in place now: a fault of another mapping is no write
+    // of a live value.
+    const QString other = env.root() + "/other";
+    EXPECT_EXIT(
+        {
+            const int fd = ::open(QFile::encodeName(other).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            void *map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            static_cast<volatile char *>(map)[0] = 1;
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST_F(LiveFileTest, DeletedOrReplacedTheFileIsMadeAgainWithItsValues) {
