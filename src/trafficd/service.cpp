@@ -359,6 +359,10 @@ VONDREL_EVERY_SECOND void Service::checkSample(const NetDevSample &sample) {
     // The usual second: every line read, nothing reported.
     if (sample.badLines.isEmpty() && notices_.isEmpty())
         return;
+    reportBadLines(sample);
+}
+
+void Service::reportBadLines(const NetDevSample &sample) {
     QSet<QString> bad;
     for (qsizetype i = 0; i < sample.badLines.size(); ++i) {
         const QString &line = sample.badLines[i];
@@ -680,11 +684,14 @@ void Service::publishAdapters(const QStringList &names) {
 }
 
 VONDREL_EVERY_SECOND void Service::publishLinkAdapters() {
-    const quint64 version = links_->linksVersion();
     // The usual second: no link changed, no notice.
-    if (!touchedAll_ && touched_.empty() && version == adapterLinks_)
+    if (!touchedAll_ && touched_.empty() && links_->linksVersion() == adapterLinks_)
         return;
-    adapterLinks_ = version;
+    describeLinkAdapters();
+}
+
+void Service::describeLinkAdapters() {
+    adapterLinks_ = links_->linksVersion();
     adapterNames_.clear();
     adaptersTick_ = ticks_;
     if (touchedAll_)

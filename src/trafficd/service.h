@@ -81,6 +81,8 @@ public:
 private:
     void readSettings(bool withReduction);
     void checkSample(const NetDevSample &sample);
+    // The rest of checkSample, for a second with something to say.
+    void reportBadLines(const NetDevSample &sample);
     void flushPending();
     // The wall clock went back before the day being counted.
     void followClockBack(const QDate &today);
@@ -100,6 +102,8 @@ private:
     // Read from the kernel's link dump: the records follow it, and only a
     // link that is new, changed or touched by a notice is described again.
     void publishLinkAdapters();
+    // The rest of publishLinkAdapters, for a second whose links changed.
+    void describeLinkAdapters();
     // The records (one a slot, from the first; the slots after them empty)
     // into the slots, written where they changed.
     void writeAdapterRecords(const QStringList &wanted);
