@@ -212,16 +212,26 @@ TEST_F(LiveFileTest, AFileCutShortUnderTheWriterIsWrittenWholeAgain) {
             << "what the truncation left";
     }
     // The handler is in place now: a fault of another mapping is no write
-    // of a live value.
+    // of a live value, and goes on to the disposition the process had (the
+    // default, or a sanitizer's report).
     const QString other = env.root() + "/other";
-    EXPECT_EXIT(
-        {
-            const int fd = ::open(QFile::encodeName(other).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-            void *map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            static_cast<volatile char *>(map)[0] = 1;
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGBUS), "");
+    const auto faultElsewhere = [&] {
+        const int fd = ::open(QFile::encodeName(other).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        void *map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        static_cast<volatile char *>(map)[0] = 1;
+        std::_Exit(0);
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(faultElsewhere(), "AddressSanitizer: BUS");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    EXPECT_DEATH(faultElsewhere(), "AddressSanitizer: BUS");
+#else
+    EXPECT_EXIT(faultElsewhere(), ::testing::KilledBySignal(SIGBUS), "");
+#endif
+#else
+    EXPECT_EXIT(faultElsewhere(), ::testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 TEST_F(LiveFileTest, DeletedOrReplacedTheFileIsMadeAgainWithItsValues) {

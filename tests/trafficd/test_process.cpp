@@ -951,9 +951,11 @@ TEST_F(ServiceProcessTest, TheLiveFileGoneOrReplacedUnderTheServiceHoldsTheFigur
         {"its folder removed", [&] { return QDir(folder).removeRecursively(); }},
     };
 
-    // Waits on the file's events (made, renamed into place, written) until
-    // the store reads figures that hold everything added: only the live file
-    // has them (the store file gets them at the day's end and on exit).
+    // Waits on the file's events (made, renamed into place) until the store
+    // reads figures that hold everything added: only the live file has them
+    // (the store file gets them at the day's end and on exit). The service
+    // stores its figures into the mapped file, which tells no event: between
+    // events the figures are looked at again every quarter second.
     const auto waitForLiveFigures = [&](quint64 received) {
         const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (events < 0)
@@ -969,7 +971,7 @@ TEST_F(ServiceProcessTest, TheLiveFileGoneOrReplacedUnderTheServiceHoldsTheFigur
             if (found)
                 break;
             struct pollfd p {events, POLLIN, 0};
-            ::poll(&p, 1, int(std::max<qint64>(1, 30000 - t.elapsed())));
+            ::poll(&p, 1, int(std::clamp<qint64>(30000 - t.elapsed(), 1, 250)));
             char buffer[4096];
             while (::read(events, buffer, sizeof buffer) > 0) {
             }
