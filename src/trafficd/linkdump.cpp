@@ -222,7 +222,8 @@ VONDREL_EVERY_SECOND std::vector<int> LinkDumpReader::takeTouched(bool &all, boo
     return out;
 }
 
-// The notices of one read of the notice socket, applied to the links known.
+// The notices of one read of the stats socket (which hears them too),
+// applied to the links known.
 struct Noticing {
     static int take(const nlmsghdr *message, void *data) {
         auto &reader = *static_cast<LinkDumpReader *>(data);
